@@ -1,0 +1,13 @@
+# Flags shared by every target of the project. Link `zal_common` PRIVATE into each
+# target so that warnings are errors on our code but never on system headers.
+add_library(zal_common INTERFACE)
+target_compile_features(zal_common INTERFACE cxx_std_20)
+target_compile_options(zal_common INTERFACE
+    -Wall -Wextra -Wpedantic -Werror
+    $<$<CONFIG:Debug>:-O0 -g>)
+target_compile_definitions(zal_common INTERFACE
+    QT_NO_CAST_FROM_ASCII
+    QT_NO_CONTEXTLESS_CONNECT
+    QT_NO_KEYWORDS
+    $<$<PLATFORM_ID:Windows>:ZAL_CRLF=1>)
+target_include_directories(zal_common INTERFACE ${PROJECT_SOURCE_DIR}/src)

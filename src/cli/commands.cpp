@@ -1,0 +1,221 @@
+#include "cli/commands.h"
+
+#include "engine/atomic_file.h"
+#include "engine/coerce.h"
+#include "engine/json_writer.h"
+#include "engine/model_catalog.h"
+#include "engine/serial_line.h"
+#include "engine/workbook.h"
+
+#include <boost/json/object.hpp>
+#include <boost/json/string.hpp>
+
+#include <map>
+#include <optional>
+#include <ostream>
+
+namespace zal::cli {
+
+const char* const kUsage =
+    "usage: zalvenn-cli compute WORKBOOK [--model NAME] [--days D]\n"
+    "       zalvenn-cli models WORKBOOK\n"
+    "       zalvenn-cli copy WORKBOOK SOURCE NEW\n"
+    "       zalvenn-cli rename WORKBOOK OLD NEW\n"
+    "       zalvenn-cli delete WORKBOOK NAME";
+
+namespace {
+
+struct Parsed {
+    std::vector<std::string> positional;
+    std::map<std::string, std::string> options;
+};
+
+// Splits arguments into positionals and "--name value" options from `allowed`.
+Parsed parse_args(const std::vector<std::string>& args, std::size_t first,
+                  const std::vector<std::string>& allowed) {
+    Parsed p;
+    for (std::size_t i = first; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a.rfind("--", 0) == 0) {
+            const std::string name = a.substr(2);
+            bool known = false;
+            for (const auto& k : allowed) {
+                known = known || k == name;
+            }
+            if (!known) {
+                throw UsageError("unknown option '" + a + "'");
+            }
+            if (i + 1 >= args.size()) {
+                throw UsageError("option '" + a + "' needs a value");
+            }
+            p.options[name] = args[++i];
+        } else {
+            p.positional.push_back(a);
+        }
+    }
+    return p;
+}
+
+void expect_positionals(const Parsed& p, std::size_t n) {
+    if (p.positional.size() != n) {
+        throw UsageError("wrong number of arguments");
+    }
+}
+
+// The workbook must exist and parse; its shape is read tolerantly, as the model tab does.
+boost::json::object read_workbook_for_cli(const std::string& path) {
+    auto r = read_json_file(path);
+    if (r.status != ReadStatus::ok) {
+        throw CliError(r.error);
+    }
+    if (!is_workbook(r.content)) {
+        return empty_workbook();
+    }
+    return std::move(r.content.get_object());
+}
+
+// The catalogue on an existing, readable workbook; never creates or replaces a file.
+ModelCatalog open_catalog(const std::string& path) {
+    if (!file_exists(path)) {
+        throw CliError("The file '" + path + "' does not exist");
+    }
+    ModelCatalog cat(path);
+    if (!cat.readable()) {
+        auto r = read_json_file(path);
+        throw CliError(r.status == ReadStatus::ok ? "The file '" + path +
+                                                        "' is not a Zalvenn workbook"
+                                                  : r.error);
+    }
+    return cat;
+}
+
+void print(std::ostream& out, const boost::json::value& v) {
+    out << write_json(v, "\n") << '\n';
+}
+
+int cmd_compute(const std::vector<std::string>& args, std::ostream& out) {
+    const Parsed p = parse_args(args, 1, {"model", "days"});
+    expect_positionals(p, 1);
+    double days = 1.0;
+    if (auto it = p.options.find("days"); it != p.options.end()) {
+        const auto d = parse_number(normalize_number_text(it->second));
+        if (!d) {
+            throw UsageError("--days needs a number, not '" + it->second + "'");
+        }
+        days = *d;
+    }
+    const auto wb = read_workbook_for_cli(p.positional[0]);
+    const auto& models = wb.at("models").get_object();
+    auto compute = [days](const std::string& name, const boost::json::value& model) {
+        try {
+            return to_json(compute_serial_line(model, days));
+        } catch (const std::invalid_argument& e) {
+            throw CliError("Model '" + name + "': " + e.what());
+        }
+    };
+    if (auto it = p.options.find("model"); it != p.options.end()) {
+        const auto* model = models.if_contains(it->second);
+        if (!model) {
+            throw CliError("Model '" + it->second + "' not found");
+        }
+        print(out, compute(it->second, *model));
+        return 0;
+    }
+    boost::json::object all;
+    for (const auto& kv : models) {
+        const std::string name(kv.key());
+        all.emplace(name, compute(name, kv.value()));
+    }
+    print(out, all);
+    return 0;
+}
+
+int cmd_models(const std::vector<std::string>& args, std::ostream& out) {
+    const Parsed p = parse_args(args, 1, {});
+    expect_positionals(p, 1);
+    const auto wb = read_workbook_for_cli(p.positional[0]);
+    std::vector<std::string> names;
+    for (const auto& kv : wb.at("models").get_object()) {
+        names.emplace_back(kv.key());
+    }
+    std::sort(names.begin(), names.end());
+    for (const auto& n : names) {
+        out << n << '\n';
+    }
+    return 0;
+}
+
+int cmd_copy(const std::vector<std::string>& args, std::ostream&) {
+    const Parsed p = parse_args(args, 1, {});
+    expect_positionals(p, 3);
+    auto cat = open_catalog(p.positional[0]);
+    const std::string src(trim(p.positional[1]));
+    const std::string dst(trim(p.positional[2]));
+    const auto* record = cat.get(src);
+    if (src.empty() || !record) {
+        throw CliError("The model '" + src + "' does not exist in the database.");
+    }
+    if (dst.empty()) {
+        throw CliError("El nuevo nombre no puede estar vacío");
+    }
+    if (cat.get(dst)) {
+        throw CliError("A model with that name already exists.");
+    }
+    boost::json::value copy = *record;
+    if (copy.is_object()) {
+        put_ordered(copy.get_object(), "line_name", boost::json::string(dst));
+    }
+    cat.upsert(dst, std::move(copy));
+    return 0;
+}
+
+int cmd_rename(const std::vector<std::string>& args, std::ostream&) {
+    const Parsed p = parse_args(args, 1, {});
+    expect_positionals(p, 3);
+    auto cat = open_catalog(p.positional[0]);
+    try {
+        cat.rename(trim(p.positional[1]), p.positional[2]);
+    } catch (const CatalogError& e) {
+        throw CliError(e.what());
+    }
+    return 0;
+}
+
+int cmd_delete(const std::vector<std::string>& args, std::ostream&) {
+    const Parsed p = parse_args(args, 1, {});
+    expect_positionals(p, 2);
+    auto cat = open_catalog(p.positional[0]);
+    const std::string name(trim(p.positional[1]));
+    if (!cat.get(name)) {
+        throw CliError("That model does not exist in the database.");
+    }
+    cat.remove(name);
+    return 0;
+}
+
+} // namespace
+
+int run(const std::vector<std::string>& args, std::ostream& out) {
+    if (args.empty()) {
+        throw UsageError("no command given");
+    }
+    const std::string& cmd = args[0];
+    if (cmd == "compute") {
+        return cmd_compute(args, out);
+    }
+    if (cmd == "models") {
+        return cmd_models(args, out);
+    }
+    if (cmd == "copy") {
+        return cmd_copy(args, out);
+    }
+    if (cmd == "rename") {
+        return cmd_rename(args, out);
+    }
+    if (cmd == "delete") {
+        return cmd_delete(args, out);
+    }
+    throw UsageError("unknown command '" + cmd + "'");
+}
+
+} // namespace zal::cli

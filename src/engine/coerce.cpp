@@ -1,0 +1,270 @@
+#include "engine/coerce.h"
+
+#include "engine/json_writer.h"
+
+#include <boost/json/string.hpp>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace zal {
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Length of a UTF-8 white-space sequence at the front of `s`, 0 when there is none.
+std::size_t leading_space(std::string_view s) {
+    if (s.empty()) {
+        return 0;
+    }
+    const auto c = static_cast<unsigned char>(s[0]);
+    if (c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F)) {
+        return 1;
+    }
+    if (c == 0xC2 && s.size() >= 2 && static_cast<unsigned char>(s[1]) == 0xA0) {
+        return 2;
+    }
+    return 0;
+}
+
+std::size_t trailing_space(std::string_view s) {
+    if (s.empty()) {
+        return 0;
+    }
+    const auto c = static_cast<unsigned char>(s.back());
+    if (c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F)) {
+        return 1;
+    }
+    if (c == 0xA0 && s.size() >= 2 && static_cast<unsigned char>(s[s.size() - 2]) == 0xC2) {
+        return 2;
+    }
+    return 0;
+}
+
+} // namespace
+
+std::string_view trim(std::string_view s) {
+    while (std::size_t n = leading_space(s)) {
+        s.remove_prefix(n);
+    }
+    while (std::size_t n = trailing_space(s)) {
+        s.remove_suffix(n);
+    }
+    return s;
+}
+
+std::optional<double> parse_number(std::string_view s) {
+    std::size_t i = 0;
+    const std::size_t n = s.size();
+    bool negative = false;
+    if (i < n && (s[i] == '+' || s[i] == '-')) {
+        negative = s[i] == '-';
+        ++i;
+    }
+    const std::size_t start = i;
+    std::size_t intDigits = 0;
+    std::size_t leadingZeros = 0;
+    bool seenNonZero = false;
+    while (i < n && is_digit(s[i])) {
+        if (s[i] != '0') {
+            seenNonZero = true;
+        } else if (!seenNonZero) {
+            ++leadingZeros;
+        }
+        ++intDigits;
+        ++i;
+    }
+    std::size_t fracDigits = 0;
+    if (i < n && s[i] == '.') {
+        ++i;
+        while (i < n && is_digit(s[i])) {
+            ++fracDigits;
+            ++i;
+        }
+    }
+    if (intDigits + fracDigits == 0) {
+        return std::nullopt;
+    }
+    if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+        std::size_t j = i + 1;
+        if (j < n && (s[j] == '+' || s[j] == '-')) {
+            ++j;
+        }
+        if (j >= n || !is_digit(s[j])) {
+            return std::nullopt;
+        }
+        while (j < n && is_digit(s[j])) {
+            ++j;
+        }
+        i = j;
+    }
+    if (i != n) {
+        return std::nullopt;
+    }
+    double value = 0.0;
+    const auto res = std::from_chars(s.data() + start, s.data() + n, value);
+    if (res.ec == std::errc::result_out_of_range) {
+        // Too small to represent reads as zero; too large is not a usable number.
+        const bool tiny = intDigits == leadingZeros || s.find("e-") != std::string_view::npos ||
+                          s.find("E-") != std::string_view::npos;
+        if (!tiny) {
+            return std::nullopt;
+        }
+        value = 0.0;
+    } else if (res.ec != std::errc() || res.ptr != s.data() + n || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return negative ? -value : value;
+}
+
+std::string normalize_number_text(std::string_view text) {
+    std::string s(trim(text));
+    for (char& c : s) {
+        if (c == ',') {
+            c = '.';
+        }
+    }
+    return s;
+}
+
+std::optional<std::string> text_form(const boost::json::value& v) {
+    switch (v.kind()) {
+    case boost::json::kind::string: return std::string(v.get_string());
+    case boost::json::kind::int64: return std::to_string(v.get_int64());
+    case boost::json::kind::uint64: return std::to_string(v.get_uint64());
+    case boost::json::kind::double_: return format_double(v.get_double());
+    default: return std::nullopt;
+    }
+}
+
+namespace {
+
+// The number a JSON value holds directly, when it is a number.
+std::optional<double> json_number(const boost::json::value& v) {
+    switch (v.kind()) {
+    case boost::json::kind::int64: return static_cast<double>(v.get_int64());
+    case boost::json::kind::uint64: return static_cast<double>(v.get_uint64());
+    case boost::json::kind::double_: return v.get_double();
+    default: return std::nullopt;
+    }
+}
+
+std::string_view json_text(const boost::json::value& v) {
+    const auto& s = v.get_string();
+    return std::string_view(s.data(), s.size());
+}
+
+} // namespace
+
+namespace {
+
+// Runs `fn` on the trimmed text with "," replaced by "."; short texts stay on the stack
+// because cells and stored values are coerced in hot loops.
+template <typename Fn> auto with_normalized(std::string_view text, Fn&& fn) {
+    const std::string_view t = trim(text);
+    char buf[64];
+    if (t.size() <= sizeof buf) {
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            buf[i] = t[i] == ',' ? '.' : t[i];
+        }
+        return fn(std::string_view(buf, t.size()));
+    }
+    const std::string s = normalize_number_text(t);
+    return fn(std::string_view(s));
+}
+
+} // namespace
+
+double _f(std::string_view text, double def) {
+    return with_normalized(text, [def](std::string_view body) {
+    if (!body.empty() && body.back() == '%') {
+        body.remove_suffix(1);
+        const auto v = parse_number(trim(body));
+        return v ? *v / 100.0 : def;
+    }
+    const auto v = parse_number(body);
+    return v ? *v : def;
+    });
+}
+
+double _f_slow(const boost::json::value& v, double def) {
+    if (const auto n = json_number(v)) {
+        return std::isfinite(*n) ? *n : def;
+    }
+    return v.is_string() ? _f(json_text(v), def) : def;
+}
+
+long long truncate_to_integer(double v) {
+    constexpr double hi = 9223372036854775807.0;
+    if (v >= hi) {
+        return std::numeric_limits<long long>::max();
+    }
+    if (v <= -hi) {
+        return std::numeric_limits<long long>::min();
+    }
+    return static_cast<long long>(v);
+}
+
+long long _i(double v, long long def) {
+    return std::isfinite(v) ? truncate_to_integer(v) : def;
+}
+
+long long _i(std::string_view text, long long def) {
+    return with_normalized(text, [def](std::string_view body) {
+        const auto v = parse_number(body);
+        return v ? truncate_to_integer(*v) : def;
+    });
+}
+
+long long _i(const boost::json::value& v, long long def) {
+    if (v.is_int64()) {
+        return v.get_int64();
+    }
+    if (const auto n = json_number(v)) {
+        return _i(*n, def);
+    }
+    return v.is_string() ? _i(json_text(v), def) : def;
+}
+
+double _clamp01(double x) {
+    if (x < 0.0) {
+        return 0.0;
+    }
+    if (x > 1.0) {
+        return 1.0;
+    }
+    return x;
+}
+
+double _pct01(double v, double def) {
+    if (!std::isfinite(v)) {
+        return def;
+    }
+    return _clamp01(v > 1.0 ? v / 100.0 : v);
+}
+
+double _pct01(std::string_view text, double def) {
+    return with_normalized(text, [def](std::string_view body) {
+    if (body.empty()) {
+        return def;
+    }
+    if (body.back() == '%') {
+        body.remove_suffix(1);
+        const auto v = parse_number(trim(body));
+        return v ? _clamp01(*v / 100.0) : def;
+    }
+    const auto v = parse_number(body);
+    return v ? _pct01(*v, def) : def;
+    });
+}
+
+double _pct01_slow(const boost::json::value& v, double def) {
+    if (const auto n = json_number(v)) {
+        return _pct01(*n, def);
+    }
+    return v.is_string() ? _pct01(json_text(v), def) : def;
+}
+
+} // namespace zal

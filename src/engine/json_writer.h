@@ -1,0 +1,32 @@
+#pragma once
+
+#include <boost/json/value.hpp>
+
+#include <string>
+#include <string_view>
+
+namespace zal {
+
+// Text line ending of workbook files: the platform's own.
+#if defined(ZAL_CRLF)
+inline constexpr std::string_view kFileLineEnd = "\r\n";
+#else
+inline constexpr std::string_view kFileLineEnd = "\n";
+#endif
+
+// Shortest round-trip text of a double, laid out the way workbook files carry numbers:
+// fixed notation with at least one fractional digit for decimal exponents -4..15
+// ("1.0", "0.0001", "0.9998999999999999"), otherwise "1e-05" / "1.5e+16".
+std::string format_double(double d);
+void append_double(std::string& out, double d);
+
+// Appends `s` as a JSON string literal; non-ASCII text stays raw UTF-8.
+void append_json_string(std::string& out, std::string_view s);
+
+// The workbook layout: 2-space indent, one member or element per line, ": " after keys,
+// inline {} and [], no final line break.
+std::string write_json(const boost::json::value& v, std::string_view eol = kFileLineEnd);
+void append_json(std::string& out, const boost::json::value& v,
+                 std::string_view eol = kFileLineEnd);
+
+} // namespace zal

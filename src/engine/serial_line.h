@@ -1,0 +1,92 @@
+#pragma once
+
+#include <boost/json/object.hpp>
+#include <boost/json/value.hpp>
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+// Capacity of a serial line: operations are visited in list order, the first one is fed at its
+// own capacity and every later one receives what the one before it passed on.
+
+namespace zal {
+
+// One operation's fields after coercion, as the computation reads them.
+struct OperationInput {
+    long long op_num = 0;
+    std::string op_name;
+    double equipment_available = 1.0;
+    double operators_per_equipment = 1.0;
+    double pieces_per_cycle = 1.0;
+    double cycle_time_sec = 10.0;
+    double availability_hours_per_day = 8.0;
+    double shifts_per_day = 1.0;
+    double setups_per_day = 0.0;   // floored at 0
+    double minutes_per_setup = 0.0; // floored at 0
+    double uptime = 1.0;           // fraction 0-1
+    double scrap = 0.0;            // fraction 0-1
+    double rework = 0.0;           // fraction, at least 0
+};
+
+struct OperationResult {
+    long long op_num = 0;
+    std::string op_name;
+    double installed_capacity = 0.0;
+    double setup_loss = 0.0;
+    double inefficiency_loss = 0.0;
+    double scrap = 0.0;
+    double rework = 0.0;
+    double availcapacity = 0.0;
+    double throughput = 0.0;
+    double received = 0.0;
+    double utilization = 0.0;
+    double uptime = 0.0;
+    int bn_flag = 0;
+};
+
+struct Bottleneck {
+    long long op_num = 0;
+    std::string op_name;
+    bool operator==(const Bottleneck&) const = default;
+};
+
+struct LineResult {
+    double hours_per_day = 0.0;
+    double days = 1.0;
+    double operators_required = 0.0;
+    double line_throughput_horizon = 0.0;
+    double line_throughput_phour = 0.0;
+    std::optional<Bottleneck> bottleneck;
+    std::vector<OperationResult> op_rows;
+};
+
+// Reads one operation record with the coercions and defaults of the computation.
+// Throws std::invalid_argument when `op` is not an object.
+OperationInput read_operation(const boost::json::value& op);
+
+// 0 (or absent) means one day; anything else below 0.0001 is raised to 0.0001.
+double normalize_days(double days);
+
+// round(x, ndigits) with exact halves going to the even neighbour, on the exact binary value.
+double round_half_even(double x, int ndigits);
+
+double installed_capacity_pday(const OperationInput& op);
+double installed_capacity_pday(const boost::json::value& op);
+double setup_loss_week(const OperationInput& op, double days);
+double setup_loss_week(const boost::json::value& op, double days);
+double installed_capacity_week(const OperationInput& op, double days);
+double installed_capacity_week(const boost::json::value& op, double days);
+
+LineResult compute_serial_line(std::span<const OperationInput> ops, double days = 1.0);
+// Reads the model's "operations" (absent or null: none). Throws std::invalid_argument for a
+// model that is not an object or operations that are not a list of objects.
+LineResult compute_serial_line(const boost::json::value& model, double days = 1.0);
+
+// The line result as JSON, keys in their documented order; the bottleneck as
+// [op_num, op_name] or null.
+boost::json::object to_json(const LineResult& r);
+boost::json::object to_json(const OperationResult& r);
+
+} // namespace zal

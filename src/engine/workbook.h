@@ -1,0 +1,53 @@
+#pragma once
+
+#include <boost/json/object.hpp>
+#include <boost/json/value.hpp>
+
+#include <string>
+#include <string_view>
+
+// The workbook file: one JSON object whose "models" member maps model names to records.
+
+namespace zal {
+
+// {"models": {}}
+boost::json::object empty_workbook();
+
+// Parses JSON text with the limits a workbook needs; throws std::system_error on bad text.
+boost::json::value parse_json(std::string_view text);
+
+enum class ReadStatus { ok, missing, unreadable };
+
+struct WorkbookRead {
+    ReadStatus status = ReadStatus::missing;
+    boost::json::value content; // the parsed file when status is ok, else null
+    std::string error;          // why the file could not be read
+};
+
+// Reads and parses a whole file as UTF-8 JSON (a byte-order mark is not JSON).
+WorkbookRead read_json_file(const std::string& path);
+
+// True when `content` is an object with an object-valued "models" member.
+bool is_workbook(const boost::json::value& content);
+
+// The parsed content when the file is UTF-8 JSON holding an object, else an empty object.
+// Never reports anything.
+boost::json::object _safe_load_json(const std::string& path);
+
+// Creates the missing folders and writes the empty workbook. Throws FileError.
+void _write_empty_db(const std::string& path);
+
+// The model tab's reader: a workbook object whose "models" is an object, or the empty
+// workbook for a missing, unreadable or differently shaped file.
+boost::json::object load_workbook_tolerant(const std::string& path);
+
+// Serialises with the workbook layout and replaces the file atomically. Throws FileError.
+void save_json_file(const std::string& path, const boost::json::value& content);
+
+// Removes `key` keeping the order of the other members (object::erase does not).
+bool erase_ordered(boost::json::object& obj, std::string_view key);
+
+// Stores `value` under `key`: in place when the key exists, appended otherwise.
+void put_ordered(boost::json::object& obj, std::string_view key, boost::json::value value);
+
+} // namespace zal

@@ -1,0 +1,109 @@
+#include "support/run_process.h"
+#include "support/temp_dir.h"
+
+#include <boost/json.hpp>
+#include <gtest/gtest.h>
+
+namespace {
+
+using zal::test::read_text;
+using zal::test::TempDir;
+using zal::test::write_text;
+
+const char* const kWorkbook = R"({"models": {
+  "Line B": {"operations": [
+    {"op_num": 10, "op_name": "Cut", "equipment_available": 2, "cycle_time_sec": 30,
+     "setups_per_day": 1, "minutes_per_setup": 30, "uptime_pct": 0.9, "scrap_pct": 0.02},
+    {"op_num": 20, "op_name": "Weld", "operators_per_equipment": 2, "cycle_time_sec": "20",
+     "uptime_pct": "95%", "rework_pct": 0.05},
+    {"op_num": 30, "op_name": "Pack", "pieces_per_cycle": 2, "cycle_time_sec": 8,
+     "availability_hours_per_day": "10", "shifts_per_day": 2, "setups_per_day": 2,
+     "minutes_per_setup": 15, "uptime_pct": 80, "scrap_pct": 0.01}]},
+  "A": {"line_name": "A", "operations": [], "note": "kept"}
+}, "other": true})";
+
+class Cli : public ::testing::Test {
+protected:
+    zal::test::ProcessResult cli(std::vector<std::string> args) {
+        return zal::test::run_process(ZAL_CLI_PATH, args, dir.file("stderr.txt"));
+    }
+    TempDir dir;
+    std::string book = dir.file("book.zal");
+    void SetUp() override { write_text(book, kWorkbook); }
+};
+
+TEST_F(Cli, ComputeOneModelAndAll) {
+    auto r = cli({"compute", book, "--model", "Line B", "--days", "5"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto v = boost::json::parse(r.out);
+    EXPECT_NEAR(v.at("line_throughput_horizon").as_double(), 6433.02, 1e-9);
+    EXPECT_NEAR(v.at("line_throughput_phour").as_double(), 160.8255, 1e-9);
+    EXPECT_EQ(v.at("bottleneck"), boost::json::parse(R"([20, "Weld"])"));
+    EXPECT_EQ(v.at("op_rows").as_array().size(), 3u);
+    EXPECT_EQ(r.out.rfind("{\n  \"hours_per_day\": 8.0,\n  \"days\": 5.0,", 0), 0u);
+
+    r = cli({"compute", book});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto all = boost::json::parse(r.out).as_object();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all.begin()->key(), "Line B");
+    EXPECT_TRUE(all.at("A").at("bottleneck").is_null());
+}
+
+TEST_F(Cli, ModelsAreSorted) {
+    const auto r = cli({"models", book});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "A\nLine B\n");
+}
+
+TEST_F(Cli, CopyRenameDelete) {
+    ASSERT_EQ(cli({"copy", book, " A ", " A2 "}).status, 0);
+    auto wb = boost::json::parse(read_text(book));
+    EXPECT_EQ(wb.at("models").at("A2").at("line_name"), "A2");
+    EXPECT_EQ(wb.at("models").at("A2").at("note"), "kept");
+    EXPECT_EQ(wb.at("other"), true);
+
+    ASSERT_EQ(cli({"rename", book, "A", "Z"}).status, 0);
+    ASSERT_EQ(cli({"delete", book, "Line B"}).status, 0);
+    wb = boost::json::parse(read_text(book));
+    std::vector<std::string> order;
+    for (const auto& kv : wb.at("models").as_object()) {
+        order.emplace_back(kv.key());
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"A2", "Z"}));
+}
+
+TEST_F(Cli, BadInputExitsTwoWithoutWriting) {
+    const std::string before = read_text(book);
+    const struct {
+        std::vector<std::string> args;
+        const char* error;
+    } cases[] = {
+        {{"copy", book, "nope", "X"}, "The model 'nope' does not exist in the database."},
+        {{"copy", book, "A", "Line B"}, "A model with that name already exists."},
+        {{"rename", book, "A", "Line B"}, "Ya existe un modelo con ese nombre"},
+        {{"rename", book, "nope", "X"}, "Model 'nope' not found"},
+        {{"delete", book, "nope"}, "That model does not exist in the database."},
+        {{"compute", book, "--model", "nope"}, "Model 'nope' not found"},
+        {{"compute", book, "--days", "abc"}, "usage:"},
+        {{"compute", book, "--color", "red"}, "usage:"},
+        {{"frobnicate"}, "usage:"},
+        {{}, "usage:"},
+        {{"models", dir.file("missing.zal")}, "does not exist"},
+    };
+    for (const auto& c : cases) {
+        const auto r = cli(c.args);
+        EXPECT_EQ(r.status, 2) << c.error;
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(read_text(book), before);
+
+    const std::string garbage = "{ not a workbook";
+    write_text(book, garbage);
+    EXPECT_EQ(cli({"delete", book, "A"}).status, 2);
+    EXPECT_EQ(cli({"compute", book}).status, 2);
+    EXPECT_EQ(read_text(book), garbage);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("missing.zal")));
+}
+
+} // namespace

@@ -1,0 +1,231 @@
+#include "engine/serial_line.h"
+
+#include <boost/json.hpp>
+#include <gtest/gtest.h>
+
+namespace {
+
+using boost::json::array;
+using boost::json::object;
+using boost::json::parse;
+using boost::json::value;
+using zal::compute_serial_line;
+
+value worked_example() {
+    return parse(R"({"operations": [
+      {"op_num": 10, "op_name": "Cut", "equipment_available": 2, "operators_per_equipment": 1,
+       "pieces_per_cycle": 1, "cycle_time_sec": 30, "availability_hours_per_day": 8,
+       "shifts_per_day": 1, "setups_per_day": 1, "minutes_per_setup": 30,
+       "uptime_pct": 0.90, "scrap_pct": 0.02, "rework_pct": 0},
+      {"op_num": 20, "op_name": " Weld ", "equipment_available": 1, "operators_per_equipment": 2,
+       "pieces_per_cycle": 1, "cycle_time_sec": 20, "availability_hours_per_day": 8,
+       "shifts_per_day": 1, "setups_per_day": 0, "minutes_per_setup": 0,
+       "uptime_pct": 0.95, "scrap_pct": 0, "rework_pct": 0.05},
+      {"op_num": 30, "op_name": "Pack", "equipment_available": 1, "operators_per_equipment": 1,
+       "pieces_per_cycle": 2, "cycle_time_sec": 8, "availability_hours_per_day": 10,
+       "shifts_per_day": 2, "setups_per_day": 2, "minutes_per_setup": 15,
+       "uptime_pct": 0.80, "scrap_pct": 0.01, "rework_pct": 0}]})");
+}
+
+void expect_close(double actual, double expected, const char* what) {
+    EXPECT_NEAR(actual, expected, 1e-9 * std::max(1.0, std::abs(expected))) << what;
+}
+
+TEST(SerialLine, WorkedExampleOverOneAndFiveDays) {
+    const struct {
+        double k, r, w, u, a, i, q, t, s;
+        int bn;
+    } rows[] = {
+        {1800, 1800, 0, 1.0, 0, 180, 32.4, 1587.6, 120, 1},
+        {1440, 1587.6, 68.4, 1.15, 0, 72, 0, 1299.6, 0, 1},
+        {8550, 1299.6, 0, 0.152, 7250.4, 0, 12.996, 1286.604, 450, 0},
+    };
+    for (double days : {1.0, 5.0}) {
+        const auto res = compute_serial_line(worked_example(), days);
+        expect_close(res.hours_per_day, 8.0, "hours");
+        expect_close(res.days, days, "days");
+        expect_close(res.operators_required, 6.0, "operators");
+        expect_close(res.line_throughput_horizon, 1286.604 * days, "throughput");
+        expect_close(res.line_throughput_phour, 160.8255, "per hour");
+        ASSERT_TRUE(res.bottleneck);
+        EXPECT_EQ(*res.bottleneck, (zal::Bottleneck{20, "Weld"}));
+        ASSERT_EQ(res.op_rows.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            const auto& got = res.op_rows[i];
+            const auto& want = rows[i];
+            expect_close(got.installed_capacity, want.k * days, "K");
+            expect_close(got.received, want.r * days, "R");
+            expect_close(got.rework, want.w * days, "W");
+            expect_close(got.utilization, want.u, "U");
+            expect_close(got.availcapacity, want.a * days, "A");
+            expect_close(got.inefficiency_loss, want.i * days, "I");
+            expect_close(got.scrap, want.q * days, "Q");
+            expect_close(got.throughput, want.t * days, "T");
+            expect_close(got.setup_loss, want.s * days, "S");
+            EXPECT_EQ(got.bn_flag, want.bn);
+        }
+    }
+    const auto example = worked_example();
+    const auto& ops = example.at("operations").as_array();
+    EXPECT_DOUBLE_EQ(zal::installed_capacity_pday(ops[2]), 9000.0);
+    EXPECT_DOUBLE_EQ(zal::setup_loss_week(ops[2], 2.0), 900.0);
+    EXPECT_DOUBLE_EQ(zal::installed_capacity_week(ops[0], 0.0), 1800.0);
+}
+
+TEST(SerialLine, ResultAsJsonKeepsKeyOrder) {
+    const auto o = zal::to_json(compute_serial_line(worked_example()));
+    std::vector<std::string> keys;
+    for (const auto& kv : o) {
+        keys.emplace_back(kv.key());
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"hours_per_day", "days", "operators_required",
+                                              "line_throughput_horizon", "line_throughput_phour",
+                                              "bottleneck", "op_rows"}));
+    EXPECT_EQ(o.at("bottleneck"), parse(R"([20, "Weld"])"));
+    std::vector<std::string> rowKeys;
+    for (const auto& kv : o.at("op_rows").at(0).as_object()) {
+        rowKeys.emplace_back(kv.key());
+    }
+    EXPECT_EQ(rowKeys,
+              (std::vector<std::string>{"op_num", "op_name", "installed_capacity", "setup_loss",
+                                        "inefficiency_loss", "scrap", "rework", "availcapacity",
+                                        "throughput", "received", "utilization", "uptime",
+                                        "bn_flag"}));
+}
+
+TEST(SerialLine, EmptyModelsAndHorizon) {
+    for (const char* m : {R"({})", R"({"operations": null})", R"({"operations": []})"}) {
+        const auto res = compute_serial_line(parse(m), -3.0);
+        EXPECT_EQ(res.hours_per_day, 0.0);
+        EXPECT_EQ(res.days, 0.0001);
+        EXPECT_EQ(res.operators_required, 0.0);
+        EXPECT_EQ(res.line_throughput_horizon, 0.0);
+        EXPECT_FALSE(res.bottleneck);
+        EXPECT_TRUE(res.op_rows.empty());
+    }
+    EXPECT_EQ(compute_serial_line(parse("{}"), 0.0).days, 1.0);
+    EXPECT_THROW(compute_serial_line(parse(R"({"operations": [1]})")), std::invalid_argument);
+    EXPECT_THROW(compute_serial_line(parse(R"([])")), std::invalid_argument);
+}
+
+value line_with_hours(std::initializer_list<value> hours) {
+    array ops;
+    for (const auto& h : hours) {
+        object op;
+        if (!h.is_null()) {
+            op["availability_hours_per_day"] = h;
+        }
+        ops.push_back(std::move(op));
+    }
+    return object{{"operations", std::move(ops)}};
+}
+
+TEST(SerialLine, ScheduledHoursAreTheSmallestMostFrequentRoundedValue) {
+    const struct {
+        value model;
+        double hours;
+    } cases[] = {
+        {line_with_hours({10, 8}), 8.0},
+        {line_with_hours({7.999, 8, 9}), 8.0},
+        {line_with_hours({0, -2}), 8.0},
+        {line_with_hours({nullptr, 10}), 8.0},
+        {line_with_hours({"abc", 10, 10}), 10.0},
+        {line_with_hours({8.125, 8.125, 8.12}), 8.12},
+        {line_with_hours({8.135, 8.135, 9}), 8.13}, // 8.135 sits just below the half
+        {line_with_hours({0.001}), 0.0001},
+        {line_with_hours({"7,5", 7.5, 9}), 7.5},
+    };
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(compute_serial_line(c.model).hours_per_day, c.hours)
+            << boost::json::serialize(c.model);
+    }
+}
+
+TEST(SerialLine, RoundHalfEvenOnTheBinaryValue) {
+    EXPECT_EQ(zal::round_half_even(8.125, 2), 8.12);
+    EXPECT_EQ(zal::round_half_even(8.375, 2), 8.38);
+    EXPECT_EQ(zal::round_half_even(2.675, 2), 2.67);
+    EXPECT_EQ(zal::round_half_even(1.005, 2), 1.0);
+    EXPECT_EQ(zal::round_half_even(0.5, 0), 0.0);
+    EXPECT_EQ(zal::round_half_even(1.5, 0), 2.0);
+}
+
+value line(std::initializer_list<object> ops) {
+    array a;
+    for (const auto& o : ops) {
+        a.push_back(o);
+    }
+    return object{{"operations", std::move(a)}};
+}
+
+TEST(SerialLine, FieldReadingAndCapacityEdges) {
+    // 1,5 reads 1.5; 1,000 reads 1.0; 50% in a count reads 0.5.
+    EXPECT_DOUBLE_EQ(zal::installed_capacity_pday(object{{"equipment_available", "1,5"}}), 4320.0);
+    EXPECT_DOUBLE_EQ(zal::installed_capacity_pday(object{{"equipment_available", "1,000"}}), 2880.0);
+    EXPECT_DOUBLE_EQ(zal::installed_capacity_pday(object{{"equipment_available", "50%"}}), 1440.0);
+    EXPECT_DOUBLE_EQ(zal::installed_capacity_pday(object{{"cycle_time_sec", -10}}), 0.0);
+    EXPECT_DOUBLE_EQ(zal::installed_capacity_pday(
+                         object{{"cycle_time_sec", -10}, {"pieces_per_cycle", -1}}),
+                     2880.0);
+    EXPECT_DOUBLE_EQ(zal::installed_capacity_pday(object{{"pieces_per_cycle", 0}}), 0.0);
+
+    for (const value& pct : {value(0.5), value(50), value("50%"), value("50")}) {
+        const auto r = compute_serial_line(line({object{{"uptime_pct", pct}}}));
+        EXPECT_DOUBLE_EQ(r.op_rows[0].uptime, 0.5) << boost::json::serialize(pct);
+    }
+    const struct {
+        value v;
+        double uptime;
+    } uptimes[] = {{value(1), 1.0}, {value(1.5), 0.015}, {value(150), 1.0}, {value(""), 1.0},
+                   {value("x"), 1.0}};
+    for (const auto& c : uptimes) {
+        EXPECT_DOUBLE_EQ(compute_serial_line(line({object{{"uptime_pct", c.v}}})).op_rows[0].uptime,
+                         c.uptime);
+    }
+}
+
+TEST(SerialLine, ZeroCapacityStopsTheFlow) {
+    const auto head = compute_serial_line(line({object{{"cycle_time_sec", 0}}, object{}}));
+    EXPECT_EQ(head.line_throughput_horizon, 0.0);
+    EXPECT_FALSE(head.bottleneck);
+
+    const auto middle = compute_serial_line(
+        line({object{{"op_num", 1}}, object{{"op_num", 2}, {"cycle_time_sec", 0}},
+              object{{"op_num", 3}, {"cycle_time_sec", 1}}}));
+    EXPECT_EQ(middle.line_throughput_horizon, 0.0);
+    ASSERT_TRUE(middle.bottleneck);
+    EXPECT_EQ(middle.bottleneck->op_num, 1);
+
+    const auto down = compute_serial_line(
+        line({object{{"op_num", 1}}, object{{"op_num", 2}, {"uptime_pct", 0}}}));
+    EXPECT_EQ(down.op_rows[1].bn_flag, 1);
+    EXPECT_EQ(down.op_rows[1].throughput, 0.0);
+    EXPECT_EQ(down.bottleneck->op_num, 2);
+}
+
+TEST(SerialLine, SetupsBeyondCapacityAndOperatorCounting) {
+    const auto r = compute_serial_line(line(
+        {object{{"setups_per_day", 10}, {"minutes_per_setup", 60}, {"shifts_per_day", 1.5}},
+         object{{"cycle_time_sec", 0}, {"equipment_available", 2}},
+         object{{"equipment_available", -1}}}));
+    EXPECT_EQ(r.op_rows[0].installed_capacity, 0.0);
+    EXPECT_DOUBLE_EQ(r.op_rows[0].setup_loss, 3600.0);
+    EXPECT_DOUBLE_EQ(r.operators_required, 1.5 + 2.0 + 0.0);
+}
+
+TEST(SerialLine, SeriesAddUpToGrossCapacityAndScaleWithTheHorizon) {
+    const auto one = compute_serial_line(worked_example(), 1.0);
+    const auto two = compute_serial_line(worked_example(), 2.0);
+    const auto example = worked_example();
+    const auto& ops = example.at("operations").as_array();
+    for (std::size_t i = 0; i < one.op_rows.size(); ++i) {
+        const auto& r = one.op_rows[i];
+        const double sum = r.throughput + r.scrap + r.rework + r.inefficiency_loss +
+                           r.availcapacity + r.setup_loss;
+        EXPECT_NEAR(sum, zal::installed_capacity_pday(ops[i]), 1e-9);
+        EXPECT_NEAR(two.op_rows[i].throughput, 2 * r.throughput, 1e-9);
+    }
+    EXPECT_NEAR(two.line_throughput_phour, one.line_throughput_phour, 1e-12);
+}
+
+} // namespace
