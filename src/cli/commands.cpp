@@ -16,12 +16,11 @@
 
 namespace zal::cli {
 
-const char* const kUsage =
-    "usage: zalvenn-cli compute WORKBOOK [--model NAME] [--days D]\n"
-    "       zalvenn-cli models WORKBOOK\n"
-    "       zalvenn-cli copy WORKBOOK SOURCE NEW\n"
-    "       zalvenn-cli rename WORKBOOK OLD NEW\n"
-    "       zalvenn-cli delete WORKBOOK NAME";
+const char* const kUsage = "usage: zalvenn-cli compute WORKBOOK [--model NAME] [--days D]\n"
+                           "       zalvenn-cli models WORKBOOK\n"
+                           "       zalvenn-cli copy WORKBOOK SOURCE NEW\n"
+                           "       zalvenn-cli rename WORKBOOK OLD NEW\n"
+                           "       zalvenn-cli delete WORKBOOK NAME";
 
 namespace {
 
@@ -82,9 +81,9 @@ ModelCatalog open_catalog(const std::string& path) {
     ModelCatalog cat(path);
     if (!cat.readable()) {
         auto r = read_json_file(path);
-        throw CliError(r.status == ReadStatus::ok ? "The file '" + path +
-                                                        "' is not a Zalvenn workbook"
-                                                  : r.error);
+        throw CliError(r.status == ReadStatus::ok
+                           ? "The file '" + path + "' is not a Zalvenn workbook"
+                           : r.error);
     }
     return cat;
 }

@@ -21,7 +21,9 @@ namespace zal {
 namespace {
 
 // Paths travel as UTF-8 text; these keep that true on every platform.
-fs::path to_path(const std::string& s) { return fs::path(std::u8string(s.begin(), s.end())); }
+fs::path to_path(const std::string& s) {
+    return fs::path(std::u8string(s.begin(), s.end()));
+}
 
 std::string from_path(const fs::path& p) {
     const auto u = p.u8string();

@@ -6,13 +6,16 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace zal {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Length of a UTF-8 white-space sequence at the front of `s`, 0 when there is none.
 std::size_t leading_space(std::string_view s) {
@@ -55,7 +58,9 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-std::optional<double> parse_number(std::string_view s) {
+namespace {
+
+std::optional<double> parse_number_uncached(std::string_view s) {
     std::size_t i = 0;
     const std::size_t n = s.size();
     bool negative = false;
@@ -64,6 +69,10 @@ std::optional<double> parse_number(std::string_view s) {
         ++i;
     }
     const std::size_t start = i;
+    // The significant digits, kept exactly while they fit: most cell texts ("1.00", "12.5")
+    // then convert with one correctly rounded division instead of a general parse.
+    std::uint64_t mantissa = 0;
+    std::size_t significant = 0;
     std::size_t intDigits = 0;
     std::size_t leadingZeros = 0;
     bool seenNonZero = false;
@@ -73,6 +82,10 @@ std::optional<double> parse_number(std::string_view s) {
         } else if (!seenNonZero) {
             ++leadingZeros;
         }
+        if (seenNonZero) {
+            ++significant;
+        }
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(s[i] - '0');
         ++intDigits;
         ++i;
     }
@@ -80,6 +93,13 @@ std::optional<double> parse_number(std::string_view s) {
     if (i < n && s[i] == '.') {
         ++i;
         while (i < n && is_digit(s[i])) {
+            if (s[i] != '0') {
+                seenNonZero = true;
+            }
+            if (seenNonZero) {
+                ++significant;
+            }
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(s[i] - '0');
             ++fracDigits;
             ++i;
         }
@@ -87,7 +107,9 @@ std::optional<double> parse_number(std::string_view s) {
     if (intDigits + fracDigits == 0) {
         return std::nullopt;
     }
+    bool hasExponent = false;
     if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+        hasExponent = true;
         std::size_t j = i + 1;
         if (j < n && (s[j] == '+' || s[j] == '-')) {
             ++j;
@@ -102,6 +124,13 @@ std::optional<double> parse_number(std::string_view s) {
     }
     if (i != n) {
         return std::nullopt;
+    }
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (!hasExponent && significant <= 15 && intDigits + fracDigits <= 19 && fracDigits <= 22) {
+        const double v = static_cast<double>(mantissa) / kPow10[fracDigits];
+        return negative ? -v : v;
     }
     double value = 0.0;
     const auto res = std::from_chars(s.data() + start, s.data() + n, value);
@@ -119,6 +148,42 @@ std::optional<double> parse_number(std::string_view s) {
     return negative ? -value : value;
 }
 
+// Sheets repeat the same few texts ("1.00", "8.00", "0.00") thousands of times; a small
+// direct-mapped memo of short texts keeps coercing them as cheap as reading a number.
+struct ParseMemo {
+    struct Slot {
+        std::uint64_t key = 0;
+        std::uint8_t len = 0xFF;
+        bool ok = false;
+        double value = 0.0;
+    };
+    Slot slots[256];
+};
+
+} // namespace
+
+std::optional<double> parse_number(std::string_view s) {
+    if (s.empty() || s.size() > 8) {
+        return parse_number_uncached(s);
+    }
+    std::uint64_t key = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        key |= static_cast<std::uint64_t>(static_cast<unsigned char>(s[i])) << (8 * i);
+    }
+    thread_local ParseMemo memo;
+    const std::uint64_t h = (key ^ s.size()) * 0x9E3779B97F4A7C15ULL;
+    auto& slot = memo.slots[h >> 56];
+    if (slot.len == s.size() && slot.key == key) {
+        return slot.ok ? std::optional<double>(slot.value) : std::nullopt;
+    }
+    const auto v = parse_number_uncached(s);
+    slot.key = key;
+    slot.len = static_cast<std::uint8_t>(s.size());
+    slot.ok = v.has_value();
+    slot.value = v.value_or(0.0);
+    return v;
+}
+
 std::string normalize_number_text(std::string_view text) {
     std::string s(trim(text));
     for (char& c : s) {
@@ -131,11 +196,16 @@ std::string normalize_number_text(std::string_view text) {
 
 std::optional<std::string> text_form(const boost::json::value& v) {
     switch (v.kind()) {
-    case boost::json::kind::string: return std::string(v.get_string());
-    case boost::json::kind::int64: return std::to_string(v.get_int64());
-    case boost::json::kind::uint64: return std::to_string(v.get_uint64());
-    case boost::json::kind::double_: return format_double(v.get_double());
-    default: return std::nullopt;
+    case boost::json::kind::string:
+        return std::string(v.get_string());
+    case boost::json::kind::int64:
+        return std::to_string(v.get_int64());
+    case boost::json::kind::uint64:
+        return std::to_string(v.get_uint64());
+    case boost::json::kind::double_:
+        return format_double(v.get_double());
+    default:
+        return std::nullopt;
     }
 }
 
@@ -144,10 +214,14 @@ namespace {
 // The number a JSON value holds directly, when it is a number.
 std::optional<double> json_number(const boost::json::value& v) {
     switch (v.kind()) {
-    case boost::json::kind::int64: return static_cast<double>(v.get_int64());
-    case boost::json::kind::uint64: return static_cast<double>(v.get_uint64());
-    case boost::json::kind::double_: return v.get_double();
-    default: return std::nullopt;
+    case boost::json::kind::int64:
+        return static_cast<double>(v.get_int64());
+    case boost::json::kind::uint64:
+        return static_cast<double>(v.get_uint64());
+    case boost::json::kind::double_:
+        return v.get_double();
+    default:
+        return std::nullopt;
     }
 }
 
@@ -179,13 +253,13 @@ template <typename Fn> auto with_normalized(std::string_view text, Fn&& fn) {
 
 double _f(std::string_view text, double def) {
     return with_normalized(text, [def](std::string_view body) {
-    if (!body.empty() && body.back() == '%') {
-        body.remove_suffix(1);
-        const auto v = parse_number(trim(body));
-        return v ? *v / 100.0 : def;
-    }
-    const auto v = parse_number(body);
-    return v ? *v : def;
+        if (!body.empty() && body.back() == '%') {
+            body.remove_suffix(1);
+            const auto v = parse_number(trim(body));
+            return v ? *v / 100.0 : def;
+        }
+        const auto v = parse_number(body);
+        return v ? *v : def;
     });
 }
 
@@ -247,16 +321,16 @@ double _pct01(double v, double def) {
 
 double _pct01(std::string_view text, double def) {
     return with_normalized(text, [def](std::string_view body) {
-    if (body.empty()) {
-        return def;
-    }
-    if (body.back() == '%') {
-        body.remove_suffix(1);
-        const auto v = parse_number(trim(body));
-        return v ? _clamp01(*v / 100.0) : def;
-    }
-    const auto v = parse_number(body);
-    return v ? _pct01(*v, def) : def;
+        if (body.empty()) {
+            return def;
+        }
+        if (body.back() == '%') {
+            body.remove_suffix(1);
+            const auto v = parse_number(trim(body));
+            return v ? _clamp01(*v / 100.0) : def;
+        }
+        const auto v = parse_number(body);
+        return v ? _pct01(*v, def) : def;
     });
 }
 

@@ -38,12 +38,18 @@ inline double _f(const boost::json::value& v, double def = 0.0) {
     }
     return _f_slow(v, def);
 }
-inline double _f(const char* text, double def = 0.0) { return _f(std::string_view(text), def); }
-inline double _f(double v, double /*def*/ = 0.0) { return v; }
+inline double _f(const char* text, double def = 0.0) {
+    return _f(std::string_view(text), def);
+}
+inline double _f(double v, double /*def*/ = 0.0) {
+    return v;
+}
 
 long long _i(std::string_view text, long long def = 0);
 long long _i(const boost::json::value& v, long long def = 0);
-inline long long _i(const char* text, long long def = 0) { return _i(std::string_view(text), def); }
+inline long long _i(const char* text, long long def = 0) {
+    return _i(std::string_view(text), def);
+}
 long long _i(double v, long long def = 0);
 
 double _pct01(std::string_view text, double def = 0.0);

@@ -94,13 +94,27 @@ void append_json_string(std::string& out, std::string_view s) {
         out.append(s.data() + run, i - run);
         run = i + 1;
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
         default:
             out += "\\u00";
             out += hex[c >> 4];
@@ -121,8 +135,12 @@ void newline(std::string& out, std::string_view eol, std::size_t indent) {
 void write_value(std::string& out, const boost::json::value& v, std::string_view eol,
                  std::size_t indent) {
     switch (v.kind()) {
-    case boost::json::kind::null: out += "null"; break;
-    case boost::json::kind::bool_: out += v.get_bool() ? "true" : "false"; break;
+    case boost::json::kind::null:
+        out += "null";
+        break;
+    case boost::json::kind::bool_:
+        out += v.get_bool() ? "true" : "false";
+        break;
     case boost::json::kind::int64: {
         char buf[24];
         const auto r = std::to_chars(buf, buf + sizeof buf, v.get_int64());
@@ -135,7 +153,9 @@ void write_value(std::string& out, const boost::json::value& v, std::string_view
         out.append(buf, r.ptr);
         break;
     }
-    case boost::json::kind::double_: append_double(out, v.get_double()); break;
+    case boost::json::kind::double_:
+        append_double(out, v.get_double());
+        break;
     case boost::json::kind::string: {
         const auto& s = v.get_string();
         append_json_string(out, std::string_view(s.data(), s.size()));

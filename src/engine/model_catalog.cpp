@@ -40,9 +40,8 @@ void ModelCatalog::load() {
     if (text && trim(*text).empty()) {
         return;
     }
-    unreadable_reason_ = r.status == ReadStatus::ok
-                             ? "The file '" + path_ + "' is not a Zalvenn workbook"
-                             : r.error;
+    unreadable_reason_ =
+        r.status == ReadStatus::ok ? "The file '" + path_ + "' is not a Zalvenn workbook" : r.error;
 }
 
 void ModelCatalog::save() {

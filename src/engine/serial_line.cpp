@@ -48,50 +48,108 @@ enum Field {
 
 Field field_of(std::string_view k) {
     switch (k.size()) {
-    case 6: return k == "op_num" ? kOpNum : kNone;
-    case 7: return k == "op_name" ? kOpName : kNone;
-    case 9: return k == "scrap_pct" ? kScrap : kNone;
+    case 6:
+        return k == "op_num" ? kOpNum : kNone;
+    case 7:
+        return k == "op_name" ? kOpName : kNone;
+    case 9:
+        return k == "scrap_pct" ? kScrap : kNone;
     case 10:
         return k == "uptime_pct" ? kUptime : k == "rework_pct" ? kRework : kNone;
     case 14:
-        return k == "cycle_time_sec" ? kCycle : k == "shifts_per_day" ? kShifts
-                                            : k == "setups_per_day" ? kSetups
-                                                                    : kNone;
-    case 16: return k == "pieces_per_cycle" ? kPieces : kNone;
-    case 17: return k == "minutes_per_setup" ? kMinutes : kNone;
-    case 19: return k == "equipment_available" ? kEquipment : kNone;
-    case 23: return k == "operators_per_equipment" ? kOperators : kNone;
-    case 26: return k == "availability_hours_per_day" ? kAvailability : kNone;
-    default: return kNone;
+        return k == "cycle_time_sec"   ? kCycle
+               : k == "shifts_per_day" ? kShifts
+               : k == "setups_per_day" ? kSetups
+                                       : kNone;
+    case 16:
+        return k == "pieces_per_cycle" ? kPieces : kNone;
+    case 17:
+        return k == "minutes_per_setup" ? kMinutes : kNone;
+    case 19:
+        return k == "equipment_available" ? kEquipment : kNone;
+    case 23:
+        return k == "operators_per_equipment" ? kOperators : kNone;
+    case 26:
+        return k == "availability_hours_per_day" ? kAvailability : kNone;
+    default:
+        return kNone;
+    }
+}
+
+} // namespace
+
+namespace {
+
+void read_operation_into(const boost::json::value& v, OperationInput& op) {
+    if (!v.is_object()) {
+        throw std::invalid_argument("an operation record is not an object");
+    }
+    op.op_num = 0;
+    op.op_name.clear();
+    op.equipment_available = 1.0;
+    op.operators_per_equipment = 1.0;
+    op.pieces_per_cycle = 1.0;
+    op.cycle_time_sec = 10.0;
+    op.availability_hours_per_day = 8.0;
+    op.shifts_per_day = 1.0;
+    op.setups_per_day = 0.0;
+    op.minutes_per_setup = 0.0;
+    op.uptime = 1.0;
+    op.scrap = 0.0;
+    op.rework = 0.0;
+    for (const auto& kv : v.get_object()) {
+        const auto& x = kv.value();
+        switch (field_of(std::string_view(kv.key().data(), kv.key().size()))) {
+        case kOpNum:
+            op.op_num = _i(x, 0);
+            break;
+        case kOpName:
+            op.op_name = name_text(x);
+            break;
+        case kEquipment:
+            op.equipment_available = _f(x, 1.0);
+            break;
+        case kOperators:
+            op.operators_per_equipment = _f(x, 1.0);
+            break;
+        case kPieces:
+            op.pieces_per_cycle = _f(x, 1.0);
+            break;
+        case kCycle:
+            op.cycle_time_sec = _f(x, 10.0);
+            break;
+        case kAvailability:
+            op.availability_hours_per_day = _f(x, 8.0);
+            break;
+        case kShifts:
+            op.shifts_per_day = _f(x, 1.0);
+            break;
+        case kSetups:
+            op.setups_per_day = std::max(0.0, _f(x, 0.0));
+            break;
+        case kMinutes:
+            op.minutes_per_setup = std::max(0.0, _f(x, 0.0));
+            break;
+        case kUptime:
+            op.uptime = _clamp01(_pct01(x, 1.0));
+            break;
+        case kScrap:
+            op.scrap = _clamp01(_pct01(x, 0.0));
+            break;
+        case kRework:
+            op.rework = std::max(0.0, _pct01(x, 0.0));
+            break;
+        case kNone:
+            break;
+        }
     }
 }
 
 } // namespace
 
 OperationInput read_operation(const boost::json::value& v) {
-    if (!v.is_object()) {
-        throw std::invalid_argument("an operation record is not an object");
-    }
     OperationInput op;
-    for (const auto& kv : v.get_object()) {
-        const auto& x = kv.value();
-        switch (field_of(std::string_view(kv.key().data(), kv.key().size()))) {
-        case kOpNum: op.op_num = _i(x, 0); break;
-        case kOpName: op.op_name = name_text(x); break;
-        case kEquipment: op.equipment_available = _f(x, 1.0); break;
-        case kOperators: op.operators_per_equipment = _f(x, 1.0); break;
-        case kPieces: op.pieces_per_cycle = _f(x, 1.0); break;
-        case kCycle: op.cycle_time_sec = _f(x, 10.0); break;
-        case kAvailability: op.availability_hours_per_day = _f(x, 8.0); break;
-        case kShifts: op.shifts_per_day = _f(x, 1.0); break;
-        case kSetups: op.setups_per_day = std::max(0.0, _f(x, 0.0)); break;
-        case kMinutes: op.minutes_per_setup = std::max(0.0, _f(x, 0.0)); break;
-        case kUptime: op.uptime = _clamp01(_pct01(x, 1.0)); break;
-        case kScrap: op.scrap = _clamp01(_pct01(x, 0.0)); break;
-        case kRework: op.rework = std::max(0.0, _pct01(x, 0.0)); break;
-        case kNone: break;
-        }
-    }
+    read_operation_into(v, op);
     return op;
 }
 
@@ -231,7 +289,7 @@ LineResult compute_line(std::size_t count, double daysIn, Next next, TakeName ta
 
     HoursMode mode;
     double operators = 0.0;
-    res.op_rows.resize(count);
+    res.op_rows.reserve(count);
     double prev = 0.0;
     const OperationResult* lastFlagged = nullptr;
     for (std::size_t idx = 0; idx < count; ++idx) {
@@ -239,8 +297,8 @@ LineResult compute_line(std::size_t count, double daysIn, Next next, TakeName ta
         if (op.availability_hours_per_day > 0.0) {
             mode.add(op.availability_hours_per_day);
         }
-        operators += std::max(0.0, op.equipment_available * op.operators_per_equipment *
-                                       op.shifts_per_day);
+        operators +=
+            std::max(0.0, op.equipment_available * op.operators_per_equipment * op.shifts_per_day);
         const double u = op.uptime;
         const double sigma = op.scrap;
         const double rho = op.rework;
@@ -284,7 +342,7 @@ LineResult compute_line(std::size_t count, double daysIn, Next next, TakeName ta
         }
         T = std::max(0.0, T);
 
-        auto& row = res.op_rows[idx];
+        auto& row = res.op_rows.emplace_back();
         row.op_num = op.op_num;
         row.op_name = takeName(op);
         row.installed_capacity = K;
@@ -340,7 +398,7 @@ LineResult compute_serial_line(const boost::json::value& model, double days) {
     return compute_line(
         arr.size(), days,
         [&arr, &current](std::size_t i) -> OperationInput& {
-            current = read_operation(arr[i]);
+            read_operation_into(arr[i], current);
             return current;
         },
         [](OperationInput& op) { return std::move(op.op_name); });

@@ -23,11 +23,11 @@ struct OperationInput {
     double cycle_time_sec = 10.0;
     double availability_hours_per_day = 8.0;
     double shifts_per_day = 1.0;
-    double setups_per_day = 0.0;   // floored at 0
+    double setups_per_day = 0.0;    // floored at 0
     double minutes_per_setup = 0.0; // floored at 0
-    double uptime = 1.0;           // fraction 0-1
-    double scrap = 0.0;            // fraction 0-1
-    double rework = 0.0;           // fraction, at least 0
+    double uptime = 1.0;            // fraction 0-1
+    double scrap = 0.0;             // fraction 0-1
+    double rework = 0.0;            // fraction, at least 0
 };
 
 struct OperationResult {

@@ -20,12 +20,29 @@ TEST(Coerce, FloatFromTexts) {
         const char* text;
         double expected;
     } cases[] = {
-        {"1,5", 1.5},       {"50%", 0.5},      {" 5 % ", 0.05},  {"1,000", 1.0},
-        {"1,000.5", kDef},  {"", kDef},        {"  ", kDef},     {"abc", kDef},
-        {"-2.5e2", -250.0}, {"+3", 3.0},       {".5", 0.5},      {"5.", 5.0},
-        {"%", kDef},        {"inf", kDef},     {"nan", kDef},    {"1e999", kDef},
-        {"1e", kDef},       {"--1", kDef},     {"\t7\n", 7.0},   {"1 000", kDef},
-        {"\xC2\xA0" "4", 4.0},
+        {"1,5", 1.5},
+        {"50%", 0.5},
+        {" 5 % ", 0.05},
+        {"1,000", 1.0},
+        {"1,000.5", kDef},
+        {"", kDef},
+        {"  ", kDef},
+        {"abc", kDef},
+        {"-2.5e2", -250.0},
+        {"+3", 3.0},
+        {".5", 0.5},
+        {"5.", 5.0},
+        {"%", kDef},
+        {"inf", kDef},
+        {"nan", kDef},
+        {"1e999", kDef},
+        {"1e", kDef},
+        {"--1", kDef},
+        {"\t7\n", 7.0},
+        {"1 000", kDef},
+        {"\xC2\xA0"
+         "4",
+         4.0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(_f(std::string_view(c.text), kDef), c.expected) << '"' << c.text << '"';
@@ -49,9 +66,9 @@ TEST(Coerce, IntegerTruncatesTowardZero) {
         value v;
         long long expected;
     } cases[] = {
-        {value(10.9), 10},   {value("2.9"), 2}, {value("-2.9"), -2}, {value("10%"), -1},
-        {value("1,7"), 1},   {value(""), -1},   {value(30), 30},     {value("1e3"), 1000},
-        {value(1e30), 9223372036854775807LL},
+        {value(10.9), 10},  {value("2.9"), 2},    {value("-2.9"), -2},
+        {value("10%"), -1}, {value("1,7"), 1},    {value(""), -1},
+        {value(30), 30},    {value("1e3"), 1000}, {value(1e30), 9223372036854775807LL},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(_i(c.v, -1), c.expected) << boost::json::serialize(c.v);
@@ -63,11 +80,10 @@ TEST(Coerce, PercentToFraction) {
         value v;
         double expected;
     } cases[] = {
-        {value(""), kDef},      {value(0.95), 0.95},    {value(95), 0.95},
-        {value("95 %"), 0.95},  {value("95%"), 0.95},   {value(1), 1.0},
-        {value(1.5), 0.015},    {value(150), 1.0},      {value(-3), 0.0},
-        {value("0,5"), 0.5},    {value("50"), 0.5},     {value("abc"), kDef},
-        {value("-5%"), 0.0},    {value("150%"), 1.0},   {value(nullptr), kDef},
+        {value(""), kDef},    {value(0.95), 0.95},  {value(95), 0.95},      {value("95 %"), 0.95},
+        {value("95%"), 0.95}, {value(1), 1.0},      {value(1.5), 0.015},    {value(150), 1.0},
+        {value(-3), 0.0},     {value("0,5"), 0.5},  {value("50"), 0.5},     {value("abc"), kDef},
+        {value("-5%"), 0.0},  {value("150%"), 1.0}, {value(nullptr), kDef},
     };
     for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(_pct01(c.v, kDef), c.expected) << boost::json::serialize(c.v);

@@ -26,8 +26,8 @@ std::vector<std::string> file_order(const ModelCatalog& cat) {
 }
 
 std::size_t entries_in(const std::filesystem::path& dir) {
-    return static_cast<std::size_t>(
-        std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()));
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir),
+                                                  std::filesystem::directory_iterator()));
 }
 
 TEST(ModelCatalog, MissingFileIsCreatedEmptyWithItsFolders) {
@@ -53,7 +53,9 @@ TEST(ModelCatalog, NamesSortByCodePoint) {
 TEST(ModelCatalog, UpsertRemoveAndRenameKeepEntryOrder) {
     TempDir dir;
     const auto path = dir.file("w.zal");
-    write_text(path, R"({"models":{"A":{"operations":[]},"B":{"operations":[],"k":1},"C":{}},"keep":[1]})");
+    write_text(
+        path,
+        R"({"models":{"A":{"operations":[]},"B":{"operations":[],"k":1},"C":{}},"keep":[1]})");
     ModelCatalog cat(path);
     cat.upsert("A", boost::json::object{{"operations", boost::json::array{}}, {"v", 2}});
     EXPECT_EQ(file_order(cat), (std::vector<std::string>{"A", "B", "C"}));
@@ -68,8 +70,9 @@ TEST(ModelCatalog, UpsertRemoveAndRenameKeepEntryOrder) {
     ModelCatalog reread(path);
     EXPECT_EQ(file_order(reread), (std::vector<std::string>{"D", "A"}));
     EXPECT_EQ(reread.data().at("keep"), boost::json::parse("[1]"));
-    EXPECT_EQ(read_text(path).rfind("{\n  \"models\": {\n    \"D\": {\n      \"operations\": [],", 0),
-              0u);
+    EXPECT_EQ(
+        read_text(path).rfind("{\n  \"models\": {\n    \"D\": {\n      \"operations\": [],", 0),
+        0u);
 }
 
 TEST(ModelCatalog, RenameErrorsLeaveDataAndFileAlone) {
@@ -115,7 +118,8 @@ TEST(ModelCatalog, SaveReplacesAtomicallyWithoutLeftovers) {
     ModelCatalog cat(path);
     cat.upsert("M", boost::json::object{{"operations", boost::json::array{}}});
     EXPECT_EQ(entries_in(dir.path()), 1u);
-    EXPECT_EQ(read_text(path), "{\n  \"models\": {\n    \"M\": {\n      \"operations\": []\n    }\n  }\n}");
+    EXPECT_EQ(read_text(path),
+              "{\n  \"models\": {\n    \"M\": {\n      \"operations\": []\n    }\n  }\n}");
 }
 
 TEST(ModelCatalog, UnreadableFileIsNeverOverwritten) {

@@ -86,11 +86,10 @@ TEST(SerialLine, ResultAsJsonKeepsKeyOrder) {
     for (const auto& kv : o.at("op_rows").at(0).as_object()) {
         rowKeys.emplace_back(kv.key());
     }
-    EXPECT_EQ(rowKeys,
-              (std::vector<std::string>{"op_num", "op_name", "installed_capacity", "setup_loss",
-                                        "inefficiency_loss", "scrap", "rework", "availcapacity",
-                                        "throughput", "received", "utilization", "uptime",
-                                        "bn_flag"}));
+    EXPECT_EQ(rowKeys, (std::vector<std::string>{"op_num", "op_name", "installed_capacity",
+                                                 "setup_loss", "inefficiency_loss", "scrap",
+                                                 "rework", "availcapacity", "throughput",
+                                                 "received", "utilization", "uptime", "bn_flag"}));
 }
 
 TEST(SerialLine, EmptyModelsAndHorizon) {
@@ -161,12 +160,13 @@ value line(std::initializer_list<object> ops) {
 TEST(SerialLine, FieldReadingAndCapacityEdges) {
     // 1,5 reads 1.5; 1,000 reads 1.0; 50% in a count reads 0.5.
     EXPECT_DOUBLE_EQ(zal::installed_capacity_pday(object{{"equipment_available", "1,5"}}), 4320.0);
-    EXPECT_DOUBLE_EQ(zal::installed_capacity_pday(object{{"equipment_available", "1,000"}}), 2880.0);
+    EXPECT_DOUBLE_EQ(zal::installed_capacity_pday(object{{"equipment_available", "1,000"}}),
+                     2880.0);
     EXPECT_DOUBLE_EQ(zal::installed_capacity_pday(object{{"equipment_available", "50%"}}), 1440.0);
     EXPECT_DOUBLE_EQ(zal::installed_capacity_pday(object{{"cycle_time_sec", -10}}), 0.0);
-    EXPECT_DOUBLE_EQ(zal::installed_capacity_pday(
-                         object{{"cycle_time_sec", -10}, {"pieces_per_cycle", -1}}),
-                     2880.0);
+    EXPECT_DOUBLE_EQ(
+        zal::installed_capacity_pday(object{{"cycle_time_sec", -10}, {"pieces_per_cycle", -1}}),
+        2880.0);
     EXPECT_DOUBLE_EQ(zal::installed_capacity_pday(object{{"pieces_per_cycle", 0}}), 0.0);
 
     for (const value& pct : {value(0.5), value(50), value("50%"), value("50")}) {
@@ -176,7 +176,10 @@ TEST(SerialLine, FieldReadingAndCapacityEdges) {
     const struct {
         value v;
         double uptime;
-    } uptimes[] = {{value(1), 1.0}, {value(1.5), 0.015}, {value(150), 1.0}, {value(""), 1.0},
+    } uptimes[] = {{value(1), 1.0},
+                   {value(1.5), 0.015},
+                   {value(150), 1.0},
+                   {value(""), 1.0},
                    {value("x"), 1.0}};
     for (const auto& c : uptimes) {
         EXPECT_DOUBLE_EQ(compute_serial_line(line({object{{"uptime_pct", c.v}}})).op_rows[0].uptime,
@@ -204,10 +207,10 @@ TEST(SerialLine, ZeroCapacityStopsTheFlow) {
 }
 
 TEST(SerialLine, SetupsBeyondCapacityAndOperatorCounting) {
-    const auto r = compute_serial_line(line(
-        {object{{"setups_per_day", 10}, {"minutes_per_setup", 60}, {"shifts_per_day", 1.5}},
-         object{{"cycle_time_sec", 0}, {"equipment_available", 2}},
-         object{{"equipment_available", -1}}}));
+    const auto r = compute_serial_line(
+        line({object{{"setups_per_day", 10}, {"minutes_per_setup", 60}, {"shifts_per_day", 1.5}},
+              object{{"cycle_time_sec", 0}, {"equipment_available", 2}},
+              object{{"equipment_available", -1}}}));
     EXPECT_EQ(r.op_rows[0].installed_capacity, 0.0);
     EXPECT_DOUBLE_EQ(r.op_rows[0].setup_loss, 3600.0);
     EXPECT_DOUBLE_EQ(r.operators_required, 1.5 + 2.0 + 0.0);
