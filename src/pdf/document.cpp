@@ -1,0 +1,77 @@
+#include "pdf/document.h"
+
+#include <QFontDatabase>
+#include <QStringList>
+
+#include <numeric>
+
+namespace zal::pdf {
+
+QString sans_family() {
+    // Debian ships Helvetica's metrics as Liberation Sans (fonts-liberation2) and Nimbus Sans
+    // (fonts-urw-base35); fontconfig's own substitute is the last resort.
+    static const QString family = [] {
+        for (const auto& name : {QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
+                                 QStringLiteral("Arimo")}) {
+            if (QFontDatabase::hasFamily(name)) {
+                return name;
+            }
+        }
+        return QStringLiteral("Helvetica");
+    }();
+    return family;
+}
+
+ParagraphStyle title_style(double size) {
+    ParagraphStyle s;
+    s.face = Face::Bold;
+    s.size = size;
+    s.leading = size * 1.2;
+    s.align = HAlign::Center;
+    s.space_after = 6.0;
+    return s;
+}
+
+ParagraphStyle body_style(double size) {
+    ParagraphStyle s;
+    s.size = size;
+    s.leading = size * 1.2;
+    return s;
+}
+
+Paragraph::Paragraph(QString text, ParagraphStyle s)
+    : runs{Run{std::move(text), std::nullopt, std::nullopt}}, style(std::move(s)) {}
+
+Paragraph::Paragraph(std::vector<Run> r, ParagraphStyle s)
+    : runs(std::move(r)), style(std::move(s)) {}
+
+QString Paragraph::text() const {
+    QString t;
+    for (const auto& r : runs) {
+        t += r.text;
+    }
+    return t;
+}
+
+Cell::Cell(Paragraph p) : content{std::move(p)} {}
+
+Cell::Cell(QString text, ParagraphStyle s) : content{Paragraph(std::move(text), std::move(s))} {}
+
+Cell& Cell::span(int rows, int cols) {
+    row_span = rows;
+    col_span = cols;
+    return *this;
+}
+
+double Table::width() const {
+    return std::accumulate(col_widths.begin(), col_widths.end(), 0.0);
+}
+
+QSizeF PageSetup::page_size() const {
+    const QSizeF s = size.size(QPageSize::Point);
+    const bool wide = s.width() > s.height();
+    const bool want_wide = orientation == QPageLayout::Landscape;
+    return wide == want_wide ? s : s.transposed();
+}
+
+} // namespace zal::pdf

@@ -1,0 +1,147 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QString>
+
+#include <optional>
+#include <variant>
+#include <vector>
+
+// A small flowing document model for PDF reports: paragraphs, spacers, images and tables are
+// laid out top to bottom in the page frame and break across pages as needed. Every unit is a
+// point (1/72 in). Texts are always printed literally; nothing in them is markup.
+
+namespace zal::pdf {
+
+// The sans family used for every text: metric-compatible with Helvetica, so layouts measured
+// for the standard PDF fonts keep their line breaks.
+QString sans_family();
+
+enum class Face { Regular, Bold, Italic, BoldItalic };
+
+enum class Wrap {
+    Words,    // at word boundaries; a word longer than the line breaks where it must
+    Anywhere, // between any two characters
+    None,     // one line per hard line; cut with "..." where it would overflow
+};
+
+enum class HAlign { Left, Center, Right };
+enum class VAlign { Top, Middle, Bottom };
+
+struct ParagraphStyle {
+    Face face = Face::Regular;
+    double size = 10.0;
+    double leading = 12.0;
+    HAlign align = HAlign::Left;
+    QColor color = Qt::black;
+    double space_before = 0.0;
+    double space_after = 0.0;
+    Wrap wrap = Wrap::Words;
+};
+
+// The document title and body text of every report unless a report sets its own.
+ParagraphStyle title_style(double size = 18.0);
+ParagraphStyle body_style(double size = 10.0);
+
+// A piece of a paragraph's text with its own face or colour ("SIMULATION:" in bold).
+struct Run {
+    QString text;
+    std::optional<Face> face;
+    std::optional<QColor> color;
+};
+
+// "\n" in the text is a line break.
+struct Paragraph {
+    std::vector<Run> runs;
+    ParagraphStyle style;
+
+    Paragraph() = default;
+    Paragraph(QString text, ParagraphStyle s);
+    Paragraph(std::vector<Run> r, ParagraphStyle s);
+    QString text() const;
+};
+
+struct Spacer {
+    double height = 0.0;
+};
+
+// Drawn at exactly width × height; a null image keeps its space empty.
+struct Image {
+    QImage image;
+    double width = 0.0;
+    double height = 0.0;
+    HAlign align = HAlign::Left;
+};
+
+using CellBlock = std::variant<Paragraph, Spacer, Image>;
+
+// A line drawn along a row edge; width 0 draws nothing.
+struct Rule {
+    double width = 0.0;
+    QColor color = Qt::black;
+};
+
+struct Padding {
+    double left = 0.0;
+    double right = 0.0;
+    double top = 0.0;
+    double bottom = 0.0;
+};
+
+struct Cell {
+    std::vector<CellBlock> content;
+    int row_span = 1;
+    int col_span = 1;
+    std::optional<QColor> background; // over the row's background
+    std::optional<VAlign> valign;     // over the table's
+    std::optional<Padding> padding;   // over the table's
+
+    Cell() = default;
+    Cell(Paragraph p); // implicit: a cell of one paragraph is written as the paragraph
+    Cell(QString text, ParagraphStyle s);
+    Cell& span(int rows, int cols);
+};
+
+struct Row {
+    // One entry per column; entries covered by another cell's span are ignored.
+    std::vector<Cell> cells;
+    std::optional<QColor> background;
+    // Lines along the row's top and bottom edges; where set they take the grid's place there.
+    Rule line_above;
+    Rule line_below;
+    double min_height = 0.0;
+};
+
+struct Table {
+    std::vector<double> col_widths;
+    std::vector<Row> rows;
+    int header_rows = 0; // the first rows, repeated at the top of every page the table reaches
+    Padding padding;
+    Rule grid; // around and between all cells
+    VAlign valign = VAlign::Top;
+    HAlign align = HAlign::Center; // placement in the frame when narrower or wider than it
+
+    double width() const;
+};
+
+using Block = std::variant<Paragraph, Spacer, Image, Table>;
+
+struct PageSetup {
+    QPageSize size = QPageSize(QPageSize::A4);
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    QMarginsF margins; // left, top, right, bottom
+
+    QSizeF page_size() const; // in points, oriented
+};
+
+struct Document {
+    PageSetup page;
+    QString title;
+    std::vector<Block> blocks;
+};
+
+} // namespace zal::pdf

@@ -1,0 +1,904 @@
+#include "pdf/pdf_writer.h"
+
+#include "engine/atomic_file.h"
+
+#include <QBuffer>
+#include <QFont>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+namespace zal::pdf {
+
+namespace {
+
+// Slack for sums of point sizes, so that a table that fits exactly is not pushed on.
+constexpr double kEps = 1e-6;
+const QString kEllipsis = QStringLiteral("...");
+
+QFont make_font(Face face, double size) {
+    QFont f(sans_family());
+    f.setPointSizeF(size);
+    f.setBold(face == Face::Bold || face == Face::BoldItalic);
+    f.setItalic(face == Face::Italic || face == Face::BoldItalic);
+    // Unhinted outlines: advances at small sizes on a 72-dpi device must not snap to pixels.
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+}
+
+// ---- Drawing operations, collected per page and painted once the layout is complete.
+
+struct FillOp {
+    QRectF rect;
+    QColor color;
+};
+
+struct LineOp {
+    QLineF line;
+    double width;
+    QColor color;
+};
+
+struct TextOp {
+    const QTextLayout* layout;
+    int line;
+    QPointF pos; // top-left of the line box
+    QColor color;
+};
+
+struct PictureOp {
+    const QImage* image;
+    QRectF rect;
+};
+
+struct Page {
+    std::vector<FillOp> fills;
+    std::vector<LineOp> lines;
+    std::vector<TextOp> texts;
+    std::vector<PictureOp> pictures;
+};
+
+// ---- Measured content: a vertical list of pieces that can be split between any two.
+
+struct Piece {
+    enum Kind { Gap, Line, Picture } kind = Gap;
+    double height = 0.0;
+    const QTextLayout* layout = nullptr;
+    int line = 0;
+    double x = 0.0;         // offset from the content's left edge
+    double glyph_top = 0.0; // offset of the line box inside the piece
+    QColor color;
+    const QImage* image = nullptr;
+    double width = 0.0;
+};
+
+struct Stack {
+    std::vector<Piece> pieces;
+    double height() const {
+        double h = 0.0;
+        for (const auto& p : pieces) {
+            h += p.height;
+        }
+        return h;
+    }
+};
+
+class Measurer {
+public:
+    explicit Measurer(const QPaintDevice* device) : device_(device) {}
+
+    // The laid-out texts that the collected drawing operations point at.
+    std::vector<std::unique_ptr<QTextLayout>> take_layouts() { return std::move(layouts_); }
+
+    void paragraph(const Paragraph& p, double width, Stack& out) {
+        const auto& st = p.style;
+        if (st.space_before > 0) {
+            out.pieces.push_back(gap(st.space_before));
+        }
+        // Hard lines are laid out one by one, so that each can be cut on its own.
+        const QString text = p.text();
+        int start = 0;
+        while (true) {
+            int end = text.indexOf(QLatin1Char('\n'), start);
+            const bool last = end < 0;
+            if (last) {
+                end = static_cast<int>(text.size());
+            }
+            hard_line(p, start, end, width, out);
+            if (last) {
+                break;
+            }
+            start = end + 1;
+        }
+        if (st.space_after > 0) {
+            out.pieces.push_back(gap(st.space_after));
+        }
+    }
+
+    void image(const Image& img, double width, Stack& out) {
+        Piece pc;
+        pc.kind = Piece::Picture;
+        pc.height = img.height;
+        pc.width = img.width;
+        pc.image = img.image.isNull() ? nullptr : &img.image;
+        pc.x = align_offset(img.align, width, img.width);
+        out.pieces.push_back(pc);
+    }
+
+    // A cell's content: the space before its first block and after its last is dropped, so that
+    // padding alone sets the distance to the cell's edges.
+    Stack cell(const std::vector<CellBlock>& content, double width) {
+        Stack s;
+        for (const auto& b : content) {
+            if (const auto* p = std::get_if<Paragraph>(&b)) {
+                paragraph(*p, width, s);
+            } else if (const auto* sp = std::get_if<Spacer>(&b)) {
+                s.pieces.push_back(gap(sp->height));
+            } else if (const auto* im = std::get_if<Image>(&b)) {
+                image(*im, width, s);
+            }
+        }
+        while (!s.pieces.empty() && s.pieces.front().kind == Piece::Gap) {
+            s.pieces.erase(s.pieces.begin());
+        }
+        while (!s.pieces.empty() && s.pieces.back().kind == Piece::Gap) {
+            s.pieces.pop_back();
+        }
+        return s;
+    }
+
+    static Piece gap(double h) {
+        Piece p;
+        p.kind = Piece::Gap;
+        p.height = h;
+        return p;
+    }
+
+private:
+    static double align_offset(HAlign a, double avail, double used) {
+        switch (a) {
+        case HAlign::Left:
+            return 0.0;
+        case HAlign::Center:
+            return (avail - used) / 2.0;
+        case HAlign::Right:
+            return avail - used;
+        }
+        return 0.0;
+    }
+
+    QList<QTextLayout::FormatRange> formats(const Paragraph& p, int start, int end) const {
+        QList<QTextLayout::FormatRange> out;
+        int pos = 0;
+        for (const auto& r : p.runs) {
+            const int rs = pos;
+            const int re = pos + static_cast<int>(r.text.size());
+            pos = re;
+            if (!r.face && !r.color) {
+                continue;
+            }
+            const int a = std::max(rs, start);
+            const int b = std::min(re, end);
+            if (a >= b) {
+                continue;
+            }
+            QTextLayout::FormatRange fr;
+            fr.start = a - start;
+            fr.length = b - a;
+            if (r.face) {
+                fr.format.setFont(QFont(make_font(*r.face, p.style.size), device_));
+            }
+            if (r.color) {
+                fr.format.setForeground(*r.color);
+            }
+            out.push_back(fr);
+        }
+        return out;
+    }
+
+    QTextLayout* layout(const QString& text, const Paragraph& p,
+                        const QList<QTextLayout::FormatRange>& fmts, double width) {
+        auto owned =
+            std::make_unique<QTextLayout>(text, make_font(p.style.face, p.style.size), device_);
+        QTextOption opt;
+        opt.setUseDesignMetrics(true);
+        switch (p.style.wrap) {
+        case Wrap::Words:
+            opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            break;
+        case Wrap::Anywhere:
+            opt.setWrapMode(QTextOption::WrapAnywhere);
+            break;
+        case Wrap::None:
+            opt.setWrapMode(QTextOption::NoWrap);
+            break;
+        }
+        owned->setTextOption(opt);
+        owned->setFormats(fmts);
+        owned->beginLayout();
+        while (true) {
+            QTextLine line = owned->createLine();
+            if (!line.isValid()) {
+                break;
+            }
+            line.setLineWidth(p.style.wrap == Wrap::None ? 1e6 : std::max(width, 1.0));
+            line.setPosition(QPointF(0, 0));
+        }
+        owned->endLayout();
+        layouts_.push_back(std::move(owned));
+        return layouts_.back().get();
+    }
+
+    static double natural_width(const QTextLayout* l) {
+        double w = 0.0;
+        for (int i = 0; i < l->lineCount(); ++i) {
+            w = std::max(w, l->lineAt(i).naturalTextWidth());
+        }
+        return w;
+    }
+
+    void hard_line(const Paragraph& p, int start, int end, double width, Stack& out) {
+        const QString full = p.text();
+        QString text = full.mid(start, end - start);
+        auto fmts = formats(p, start, end);
+        QTextLayout* l = layout(text, p, fmts, width);
+        if (p.style.wrap == Wrap::None && natural_width(l) > width + kEps) {
+            l = cut_to_fit(p, text, fmts, width);
+        }
+        for (int i = 0; i < l->lineCount(); ++i) {
+            const QTextLine line = l->lineAt(i);
+            Piece pc;
+            pc.kind = Piece::Line;
+            pc.height = p.style.leading;
+            pc.layout = l;
+            pc.line = i;
+            pc.x = align_offset(p.style.align, width, line.naturalTextWidth());
+            // The glyph box sits centred in the leading.
+            pc.glyph_top = (p.style.leading - line.height()) / 2.0;
+            pc.color = p.style.color;
+            out.pieces.push_back(pc);
+        }
+    }
+
+    // The longest prefix that fits together with "...", found by bisection.
+    QTextLayout* cut_to_fit(const Paragraph& p, const QString& text,
+                            const QList<QTextLayout::FormatRange>& fmts, double width) {
+        auto candidate = [&](int n) {
+            QString t = text.left(n);
+            while (!t.isEmpty() && t.back().isSpace()) {
+                t.chop(1);
+            }
+            return t + kEllipsis;
+        };
+        auto clipped = [&](int len) {
+            QList<QTextLayout::FormatRange> out;
+            for (auto f : fmts) {
+                if (f.start >= len) {
+                    continue;
+                }
+                f.length = std::min(f.length, len - f.start);
+                out.push_back(f);
+            }
+            return out;
+        };
+        int lo = 0;
+        int hi = static_cast<int>(text.size()) - 1;
+        QTextLayout* best = nullptr;
+        while (lo <= hi) {
+            const int mid = (lo + hi) / 2;
+            const QString t = mid == 0 ? QString() : candidate(mid);
+            QTextLayout* l = layout(t, p, clipped(static_cast<int>(t.size())), width);
+            if (natural_width(l) <= width + kEps) {
+                best = l;
+                lo = mid + 1;
+            } else {
+                hi = mid - 1;
+            }
+        }
+        return best ? best : layout(QString(), p, {}, width);
+    }
+
+    const QPaintDevice* device_;
+    std::vector<std::unique_ptr<QTextLayout>> layouts_;
+};
+
+void place_pieces(Page& page, const std::vector<Piece>& pieces, std::size_t from, std::size_t to,
+                  double left, double top) {
+    double y = top;
+    for (std::size_t i = from; i < to; ++i) {
+        const Piece& pc = pieces[i];
+        if (pc.kind == Piece::Line) {
+            page.texts.push_back(
+                TextOp{pc.layout, pc.line, QPointF(left + pc.x, y + pc.glyph_top), pc.color});
+        } else if (pc.kind == Piece::Picture && pc.image) {
+            page.pictures.push_back(
+                PictureOp{pc.image, QRectF(left + pc.x, y, pc.width, pc.height)});
+        }
+        y += pc.height;
+    }
+}
+
+// ---- Pagination of the whole document.
+
+class Flow {
+public:
+    Flow(const Document& doc, Measurer& m) : m_(m) {
+        const QSizeF size = doc.page.page_size();
+        const auto& mg = doc.page.margins;
+        frame_ = QRectF(mg.left(), mg.top(), std::max(1.0, size.width() - mg.left() - mg.right()),
+                        std::max(1.0, size.height() - mg.top() - mg.bottom()));
+        pages_.emplace_back();
+        y_ = frame_.top();
+    }
+
+    void add(const Block& b) {
+        if (const auto* p = std::get_if<Paragraph>(&b)) {
+            Stack s;
+            m_.paragraph(*p, frame_.width(), s);
+            flow_pieces(s);
+        } else if (const auto* sp = std::get_if<Spacer>(&b)) {
+            if (y_ + sp->height > bottom() + kEps) {
+                new_page(); // a spacer never carries over to the next page
+            } else {
+                y_ += sp->height;
+            }
+        } else if (const auto* im = std::get_if<Image>(&b)) {
+            add_image(*im);
+        } else if (const auto* t = std::get_if<Table>(&b)) {
+            add_table(*t);
+        }
+    }
+
+    std::vector<Page> take_pages() { return std::move(pages_); }
+
+private:
+    double bottom() const { return frame_.bottom(); }
+    bool at_page_top() const { return y_ <= frame_.top() + kEps; }
+    Page& page() { return pages_.back(); }
+
+    void new_page() {
+        pages_.emplace_back();
+        y_ = frame_.top();
+    }
+
+    void flow_pieces(const Stack& s) {
+        for (const auto& pc : s.pieces) {
+            if (pc.kind == Piece::Gap) {
+                if (!at_page_top()) {
+                    y_ = std::min(y_ + pc.height, bottom());
+                }
+                continue;
+            }
+            if (y_ + pc.height > bottom() + kEps && !at_page_top()) {
+                new_page();
+            }
+            place_pieces(page(), {pc}, 0, 1, frame_.left(), y_);
+            y_ += pc.height;
+        }
+    }
+
+    void add_image(const Image& im) {
+        // An image larger than the frame is scaled down to fit it, keeping its proportions.
+        const double sx = im.width > frame_.width() ? frame_.width() / im.width : 1.0;
+        const double sy = im.height > frame_.height() ? frame_.height() / im.height : 1.0;
+        Image fitted = im;
+        fitted.width *= std::min(sx, sy);
+        fitted.height *= std::min(sx, sy);
+        Stack st;
+        m_.image(fitted, frame_.width(), st);
+        st.pieces.back().image = im.image.isNull() ? nullptr : &im.image;
+        flow_pieces(st);
+    }
+
+    // ---- Tables.
+
+    struct Owner {
+        int row = -1;
+        int col = -1;
+        int cell = -1;
+    };
+
+    struct CellInfo {
+        int row = 0;
+        int col = 0;
+        int rows = 1;
+        int cols = 1;
+        const Cell* cell = nullptr;
+        Padding pad;
+        Stack stack;
+    };
+
+    struct Slice {
+        int row = 0;
+        double height = 0.0;
+        bool first_part = true; // the row's top edge lies in this slice
+        bool last_part = true;  // the row's bottom edge lies in this slice
+        // For a row split across pages: which pieces of each cell this part shows.
+        std::vector<std::pair<std::size_t, std::size_t>> ranges; // indexed by cell index
+    };
+
+    struct TableState {
+        const Table* table = nullptr;
+        int ncols = 0;
+        std::vector<double> col_x;
+        double x0 = 0.0;
+        std::vector<std::vector<Owner>> owner;
+        std::vector<CellInfo> cells;
+        std::vector<std::vector<int>> cells_in_row; // cells starting in each row
+        std::vector<double> height;
+        int header = 0; // rows repeated on every page
+        double header_h = 0.0;
+    };
+
+    void add_table(const Table& t) {
+        TableState ts;
+        if (!prepare(t, ts)) {
+            return;
+        }
+        const int nrows = static_cast<int>(t.rows.size());
+        const double fresh_capacity = frame_.height() - ts.header_h;
+
+        // Never leave the header alone at the foot of a page.
+        const double first_h = ts.header < nrows ? ts.height[ts.header] : 0.0;
+        if (!at_page_top() && y_ + ts.header_h + first_h > bottom() + kEps) {
+            new_page();
+        }
+        begin_chunk(ts);
+
+        // Rows joined by a span form one segment, kept on one page when it fits on one.
+        int r = ts.header;
+        while (r < nrows) {
+            int end = r + 1;
+            for (int k = r; k < end; ++k) {
+                for (int ci : ts.cells_in_row[k]) {
+                    end = std::max(end, ts.cells[ci].row + ts.cells[ci].rows);
+                }
+            }
+            double seg_h = 0.0;
+            for (int k = r; k < end; ++k) {
+                seg_h += ts.height[k];
+            }
+            if (y_ + seg_h > bottom() + kEps && !chunk_fresh_ && seg_h <= fresh_capacity + kEps) {
+                next_chunk(ts);
+            }
+            for (int k = r; k < end; ++k) {
+                place_row(ts, k, fresh_capacity);
+            }
+            r = end;
+        }
+        end_chunk(ts);
+    }
+
+    bool prepare(const Table& t, TableState& ts) {
+        ts.table = &t;
+        ts.ncols = static_cast<int>(t.col_widths.size());
+        const int nrows = static_cast<int>(t.rows.size());
+        if (ts.ncols == 0 || nrows == 0) {
+            return false;
+        }
+        ts.col_x.assign(ts.ncols + 1, 0.0);
+        for (int c = 0; c < ts.ncols; ++c) {
+            ts.col_x[c + 1] = ts.col_x[c] + std::max(0.0, t.col_widths[c]);
+        }
+        const double w = ts.col_x.back();
+        switch (t.align) {
+        case HAlign::Left:
+            ts.x0 = frame_.left();
+            break;
+        case HAlign::Center:
+            ts.x0 = frame_.left() + (frame_.width() - w) / 2.0;
+            break;
+        case HAlign::Right:
+            ts.x0 = frame_.right() - w;
+            break;
+        }
+        ts.header = std::clamp(t.header_rows, 0, nrows);
+        ts.owner.assign(nrows, std::vector<Owner>(ts.ncols));
+        ts.cells_in_row.assign(nrows, {});
+
+        for (int r = 0; r < nrows; ++r) {
+            const auto& row = t.rows[r];
+            // Spans stay inside the header or inside the body.
+            const int span_end = r < ts.header ? ts.header : nrows;
+            for (int c = 0; c < ts.ncols; ++c) {
+                if (ts.owner[r][c].row >= 0) {
+                    continue;
+                }
+                static const Cell kEmpty;
+                const Cell& cell = c < static_cast<int>(row.cells.size()) ? row.cells[c] : kEmpty;
+                int cols = std::clamp(cell.col_span, 1, ts.ncols - c);
+                for (int k = c + 1; k < c + cols; ++k) {
+                    if (ts.owner[r][k].row >= 0) {
+                        cols = k - c;
+                        break;
+                    }
+                }
+                int rows = std::clamp(cell.row_span, 1, span_end - r);
+                for (int k = r + 1; k < r + rows; ++k) {
+                    bool taken = false;
+                    for (int j = c; j < c + cols; ++j) {
+                        taken = taken || ts.owner[k][j].row >= 0;
+                    }
+                    if (taken) {
+                        rows = k - r;
+                        break;
+                    }
+                }
+                for (int k = r; k < r + rows; ++k) {
+                    for (int j = c; j < c + cols; ++j) {
+                        ts.owner[k][j] = Owner{r, c, static_cast<int>(ts.cells.size())};
+                    }
+                }
+                CellInfo info;
+                info.row = r;
+                info.col = c;
+                info.rows = rows;
+                info.cols = cols;
+                info.cell = &cell;
+                info.pad = cell.padding.value_or(t.padding);
+                const double inner = std::max(1.0, ts.col_x[c + cols] - ts.col_x[c] -
+                                                       info.pad.left - info.pad.right);
+                info.stack = m_.cell(cell.content, inner);
+                ts.cells_in_row[r].push_back(static_cast<int>(ts.cells.size()));
+                ts.cells.push_back(std::move(info));
+            }
+        }
+
+        ts.height.assign(nrows, 0.0);
+        for (int r = 0; r < nrows; ++r) {
+            ts.height[r] = std::max(0.0, t.rows[r].min_height);
+            for (int ci : ts.cells_in_row[r]) {
+                const auto& info = ts.cells[ci];
+                if (info.rows == 1) {
+                    ts.height[r] = std::max(ts.height[r], needed(info));
+                }
+            }
+        }
+        // A spanning cell taller than its rows makes its last row taller.
+        for (const auto& info : ts.cells) {
+            if (info.rows > 1) {
+                double sum = 0.0;
+                for (int k = info.row; k < info.row + info.rows; ++k) {
+                    sum += ts.height[k];
+                }
+                const double deficit = needed(info) - sum;
+                if (deficit > 0) {
+                    ts.height[info.row + info.rows - 1] += deficit;
+                }
+            }
+        }
+        ts.header_h = 0.0;
+        for (int r = 0; r < ts.header; ++r) {
+            ts.header_h += ts.height[r];
+        }
+        // A header that would leave little room for the body is not repeated.
+        if (ts.header_h > frame_.height() / 2.0) {
+            ts.header = 0;
+            ts.header_h = 0.0;
+        }
+        return true;
+    }
+
+    static double needed(const CellInfo& info) {
+        return info.stack.height() + info.pad.top + info.pad.bottom;
+    }
+
+    void begin_chunk(const TableState& ts) {
+        chunk_.clear();
+        chunk_y_ = y_;
+        chunk_fresh_ = true;
+        for (int r = 0; r < ts.header; ++r) {
+            chunk_.push_back(Slice{r, ts.height[r], true, true, {}});
+            y_ += ts.height[r];
+        }
+    }
+
+    void end_chunk(const TableState& ts) {
+        // A chunk of header rows only is dropped: the header comes again on the next page.
+        if (chunk_fresh_ && ts.header > 0 && static_cast<int>(ts.table->rows.size()) > ts.header) {
+            y_ = chunk_y_;
+            return;
+        }
+        emit_chunk(ts);
+    }
+
+    void next_chunk(const TableState& ts) {
+        end_chunk(ts);
+        new_page();
+        begin_chunk(ts);
+    }
+
+    void place_row(const TableState& ts, int r, double fresh_capacity) {
+        const double h = ts.height[r];
+        if (y_ + h > bottom() + kEps && (!chunk_fresh_ || !at_chunk_page_top())) {
+            if (h <= fresh_capacity + kEps || !chunk_fresh_) {
+                next_chunk(ts);
+            }
+        }
+        if (y_ + h <= bottom() + kEps) {
+            chunk_.push_back(Slice{r, h, true, true, {}});
+            chunk_fresh_ = false;
+            y_ += h;
+            return;
+        }
+        split_row(ts, r);
+    }
+
+    bool at_chunk_page_top() const { return chunk_y_ <= frame_.top() + kEps; }
+
+    // A row taller than a page: each cell shows the pieces that fit, the rest continues under
+    // the repeated header on the next page.
+    void split_row(const TableState& ts, int r) {
+        const auto& in_row = ts.cells_in_row[r];
+        std::vector<std::size_t> cursor(ts.cells.size(), 0);
+        bool first = true;
+        while (true) {
+            const double cap = bottom() - y_;
+            Slice s;
+            s.row = r;
+            s.first_part = first;
+            s.ranges.assign(ts.cells.size(), {0, 0});
+            double used = 0.0;
+            bool done = true;
+            for (int ci : in_row) {
+                const auto& info = ts.cells[ci];
+                if (info.rows > 1) {
+                    continue; // spanning cells show in every part of their span
+                }
+                const auto& pieces = info.stack.pieces;
+                std::size_t k = cursor[ci];
+                const std::size_t from = k;
+                double h = info.pad.top + info.pad.bottom;
+                while (k < pieces.size() && (h + pieces[k].height <= cap + kEps || k == from)) {
+                    h += pieces[k].height;
+                    ++k;
+                }
+                s.ranges[ci] = {from, k};
+                cursor[ci] = k;
+                used = std::max(used, h);
+                done = done && k >= pieces.size();
+            }
+            s.height = done ? std::max(used, ts.table->rows[r].min_height) : std::max(used, cap);
+            s.last_part = done;
+            chunk_.push_back(std::move(s));
+            chunk_fresh_ = false;
+            y_ += chunk_.back().height;
+            first = false;
+            if (done) {
+                return;
+            }
+            next_chunk(ts);
+        }
+    }
+
+    void emit_chunk(const TableState& ts) {
+        if (chunk_.empty()) {
+            return;
+        }
+        const Table& t = *ts.table;
+        Page& pg = page();
+        const int n = static_cast<int>(chunk_.size());
+        std::vector<double> ys(n + 1, chunk_y_);
+        for (int i = 0; i < n; ++i) {
+            ys[i + 1] = ys[i] + chunk_[i].height;
+        }
+        auto rule_at_top = [&](int i) -> Rule {
+            const Slice& s = chunk_[i];
+            if (!s.first_part) {
+                return t.grid;
+            }
+            if (t.rows[s.row].line_above.width > 0) {
+                return t.rows[s.row].line_above;
+            }
+            if (i > 0 && chunk_[i - 1].last_part &&
+                t.rows[chunk_[i - 1].row].line_below.width > 0) {
+                return t.rows[chunk_[i - 1].row].line_below;
+            }
+            return t.grid;
+        };
+        auto rule_at_bottom = [&](int i) -> Rule {
+            const Slice& s = chunk_[i];
+            if (s.last_part && t.rows[s.row].line_below.width > 0) {
+                return t.rows[s.row].line_below;
+            }
+            return t.grid;
+        };
+        auto stroke = [&](QLineF l, const Rule& rule) {
+            if (rule.width > 0) {
+                pg.lines.push_back(LineOp{l, rule.width, rule.color});
+            }
+        };
+
+        for (int i = 0; i < n; ++i) {
+            const int r = chunk_[i].row;
+            for (int c = 0; c < ts.ncols; ++c) {
+                const Owner o = ts.owner[r][c];
+                // A cell shows where it starts, or at the first row of the chunk its span reaches.
+                if (o.col != c || !(o.row == r || i == 0 || chunk_[i - 1].row < o.row)) {
+                    continue;
+                }
+                const int ci = o.cell;
+                const CellInfo& info = ts.cells[ci];
+                int j = i;
+                while (j + 1 < n && chunk_[j + 1].row < info.row + info.rows &&
+                       chunk_[j + 1].row > chunk_[j].row) {
+                    ++j;
+                }
+                const double x = ts.x0 + ts.col_x[c];
+                const double w = ts.col_x[c + info.cols] - ts.col_x[c];
+                const QRectF rect(x, ys[i], w, ys[j + 1] - ys[i]);
+
+                const auto bg =
+                    info.cell->background ? info.cell->background : t.rows[info.row].background;
+                if (bg && bg->alpha() > 0) {
+                    pg.fills.push_back(FillOp{rect, *bg});
+                }
+
+                // Edges: top and left always; bottom and right where the chunk or table ends,
+                // the neighbour's top and left edge elsewhere.
+                stroke(QLineF(rect.topLeft(), rect.topRight()), rule_at_top(i));
+                stroke(QLineF(rect.topLeft(), rect.bottomLeft()), t.grid);
+                if (j == n - 1) {
+                    stroke(QLineF(rect.bottomLeft(), rect.bottomRight()), rule_at_bottom(j));
+                }
+                if (c + info.cols == ts.ncols) {
+                    stroke(QLineF(rect.topRight(), rect.bottomRight()), t.grid);
+                }
+
+                place_cell(pg, info, chunk_[i], rect, info.rows > 1 || chunk_[i].ranges.empty(),
+                           ts.table->valign, ci);
+            }
+        }
+        chunk_.clear();
+    }
+
+    void place_cell(Page& pg, const CellInfo& info, const Slice& s, const QRectF& rect, bool whole,
+                    VAlign table_valign, int ci) {
+        const auto& pieces = info.stack.pieces;
+        const QRectF inner =
+            rect.adjusted(info.pad.left, info.pad.top, -info.pad.right, -info.pad.bottom);
+        if (!whole) {
+            const auto [from, to] = s.ranges[ci];
+            place_pieces(pg, pieces, from, to, inner.left(), inner.top());
+            return;
+        }
+        const double h = info.stack.height();
+        const VAlign va = info.cell->valign.value_or(table_valign);
+        double top = inner.top();
+        if (h <= inner.height() + kEps) {
+            if (va == VAlign::Middle) {
+                top += (inner.height() - h) / 2.0;
+            } else if (va == VAlign::Bottom) {
+                top += inner.height() - h;
+            }
+        }
+        // Part of a span on this page: show what fits whole, never a cut line.
+        std::size_t to = 0;
+        double used = 0.0;
+        while (to < pieces.size() && top + used + pieces[to].height <= inner.bottom() + 0.5) {
+            used += pieces[to].height;
+            ++to;
+        }
+        place_pieces(pg, pieces, 0, to, inner.left(), top);
+    }
+
+    Measurer& m_;
+    QRectF frame_;
+    std::vector<Page> pages_;
+    double y_ = 0.0;
+
+    std::vector<Slice> chunk_;
+    double chunk_y_ = 0.0;
+    bool chunk_fresh_ = true;
+};
+
+void paint(QPainter& p, const Page& page) {
+    for (const auto& f : page.fills) {
+        p.fillRect(f.rect, f.color);
+    }
+    QPen pen;
+    pen.setCapStyle(Qt::SquareCap);
+    for (const auto& l : page.lines) {
+        if (pen.widthF() != l.width || pen.color() != l.color) {
+            pen.setWidthF(l.width);
+            pen.setColor(l.color);
+            p.setPen(pen);
+        }
+        p.drawLine(l.line);
+    }
+    for (const auto& im : page.pictures) {
+        p.drawImage(im.rect, *im.image);
+    }
+    for (const auto& t : page.texts) {
+        p.setPen(t.color);
+        t.layout->lineAt(t.line).draw(&p, t.pos);
+    }
+}
+
+} // namespace
+
+WriteResult render_pdf(const Document& doc, QByteArray& out) {
+    WriteResult result;
+    out.clear();
+    QBuffer buffer(&out);
+    if (!buffer.open(QIODevice::WriteOnly)) {
+        result.error = QStringLiteral("Cannot prepare the PDF document in memory.");
+        return result;
+    }
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(72);
+        writer.setPageLayout(QPageLayout(doc.page.size, doc.page.orientation, QMarginsF(0, 0, 0, 0),
+                                         QPageLayout::Point));
+        writer.setTitle(doc.title);
+        writer.setCreator(QStringLiteral("Zalvenn"));
+
+        Measurer measurer(&writer);
+        Flow flow(doc, measurer);
+        for (const auto& b : doc.blocks) {
+            flow.add(b);
+        }
+        const auto pages = flow.take_pages();
+        const auto layouts = measurer.take_layouts();
+
+        QPainter painter;
+        if (!painter.begin(&writer)) {
+            result.error = QStringLiteral("Cannot start the PDF document.");
+            return result;
+        }
+        painter.setRenderHint(QPainter::Antialiasing);
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            if (i > 0 && !writer.newPage()) {
+                result.error = QStringLiteral("Cannot add a page to the PDF document.");
+                return result;
+            }
+            paint(painter, pages[i]);
+        }
+        if (!painter.end()) {
+            result.error = QStringLiteral("Cannot finish the PDF document.");
+            return result;
+        }
+        result.pages = static_cast<int>(pages.size());
+    }
+    return result;
+}
+
+WriteResult write_pdf(const Document& doc, QIODevice& device) {
+    if (!device.isOpen() || !device.isWritable()) {
+        return WriteResult{QStringLiteral("The PDF target is not open for writing."), 0};
+    }
+    QByteArray bytes;
+    WriteResult r = render_pdf(doc, bytes);
+    if (!r.ok()) {
+        return r;
+    }
+    if (device.write(bytes) != bytes.size()) {
+        r.error = device.errorString();
+        if (r.error.isEmpty()) {
+            r.error = QStringLiteral("Cannot write the PDF document.");
+        }
+    }
+    return r;
+}
+
+WriteResult write_pdf_file(const Document& doc, const QString& path) {
+    QByteArray bytes;
+    WriteResult r = render_pdf(doc, bytes);
+    if (!r.ok()) {
+        return r;
+    }
+    try {
+        write_file_atomic(
+            path.toStdString(),
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    } catch (const std::exception& e) {
+        r.error = QString::fromStdString(e.what());
+    }
+    return r;
+}
+
+} // namespace zal::pdf
