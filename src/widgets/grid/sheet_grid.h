@@ -1,0 +1,222 @@
+#pragma once
+
+#include "widgets/grid/sheet_model.h"
+
+#include <QPointer>
+#include <QTableView>
+
+#include <optional>
+
+class QUndoStack;
+
+namespace zal {
+
+class CellEditor;
+class SheetDelegate;
+
+// A cell position in the sheet.
+struct CellRef {
+    int row = -1;
+    int column = -1;
+    friend bool operator==(const CellRef&, const CellRef&) = default;
+};
+
+// The spreadsheet grid both tabs show: a virtualised table of display strings with one undo
+// stack, read-only columns, highlights, clipboard exchange with spreadsheet programs and an
+// in-cell editor that commits and moves on the arrow keys.
+//
+// A tab configures it once (titles, header height, widths, alignments, read-only columns,
+// input filter, hooks) and then replaces the content when it loads rows and writes single
+// cells in place while the user works. Every method taking a row or column ignores positions
+// outside the sheet (and returns false or an empty value where it returns something), so
+// callers need not guard their calls.
+//
+// Keys while the grid has the focus: arrows move the current cell; Return moves one row down;
+// Delete clears the selected cells; Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo, Ctrl+X,
+// Ctrl+C and Ctrl+V cut, copy and paste. The grid claims these keys before window shortcuts
+// see them (ShortcutOverride), so a window's Edit menu actions bound to the same keys run once,
+// through the grid. A printable key, F2, a double click or a single click on the cell alone
+// selected opens the editor.
+//
+// In the editor: an arrow key commits the text, closes the editor, emits editEnded and, after
+// kEditorMoveDelayMs, selects the neighbouring cell alone (no wrapping at the edges) with the
+// keyboard focus on the grid; the caret never moves. Return commits, emits editEnded and then
+// acts as Return on the grid. Tab commits and edits the next cell. Escape cancels
+// (editCancelled). Leaving the editor by clicking elsewhere commits.
+class SheetGrid : public QTableView {
+    Q_OBJECT
+
+public:
+    // Delay between an arrow-key commit and the move to the neighbouring cell, so that the
+    // closed editor is gone before the new selection is made.
+    static constexpr int kEditorMoveDelayMs = 25;
+
+    explicit SheetGrid(QWidget* parent = nullptr);
+    ~SheetGrid() override;
+
+    SheetModel* sheetModel() const { return sheet; }
+    // The per-sheet history; use undo()/redo() below rather than the stack's own, so that the
+    // undoneOrRedone hook runs.
+    QUndoStack* undoStack() const;
+
+    // --- Columns -------------------------------------------------------------------------
+
+    // Sets the column count; "\n" breaks a title over lines. Existing rows are padded or cut.
+    void setColumnTitles(const QStringList& titles);
+    QStringList columnTitles() const;
+    int rowCount() const;
+    int columnCount() const;
+
+    // Height of the column header in pixels (enough for two-line titles at about 50).
+    void setHeaderHeight(int pixels);
+    int headerHeight() const;
+    // Alignment of every header text (default: centred).
+    void setHeaderAlignment(Qt::Alignment alignment);
+
+    // Widths in column order; extra entries are ignored, missing ones leave columns alone.
+    void setColumnWidths(const QList<int>& widths);
+    QList<int> columnWidths() const;
+    // Width that shows the column's title and its cells' texts (the visible part of a long
+    // sheet, as the header's double-click does).
+    void fitColumnToContent(int column);
+
+    // Horizontal alignment of a column's cells and of the editor opened on them.
+    void setColumnAlignment(int column, Qt::Alignment alignment);
+    void setAllColumnsAlignment(Qt::Alignment alignment);
+    Qt::Alignment columnAlignment(int column) const;
+
+    // A read-only column refuses the editor, paste, Delete and Cut; programmatic writes still
+    // go through. The flag survives content replacement.
+    void setColumnReadOnly(int column, bool readOnly = true);
+    bool isColumnReadOnly(int column) const;
+
+    // --- Content -------------------------------------------------------------------------
+
+    // Replaces every row (each padded or cut to the column count). Clears the undo history,
+    // the highlights and the selection; column widths, alignments and read-only flags stay.
+    // An open editor is closed without committing (editCancelled).
+    void setRows(const QList<QStringList>& rows);
+    // All cell texts, row by row; every row has columnCount() cells.
+    const QList<QStringList>& rows() const;
+    QString cellText(int row, int column) const;
+
+    // In-place writes that keep the undo history (see UndoMode). They ignore read-only flags
+    // and the input filter and emit none of the hooks below. The batch form is one undo step
+    // and one redraw request; use it for passes over many cells. They return whether / how
+    // many cells changed.
+    bool setCell(int row, int column, const QString& text, UndoMode mode = UndoMode::Record);
+    int setCells(const QList<CellChange>& changes, UndoMode mode = UndoMode::Record);
+
+    // Turns what the user typed, pasted or cleared into the text stored (for example a
+    // column's display form); applied inside the same undo step.
+    void setInputFilter(SheetModel::InputFilter filter);
+
+    // --- Highlights ----------------------------------------------------------------------
+
+    // An invalid colour leaves that part of the cell's look alone. A cell's own highlight wins
+    // over its row's. Highlights last until clearHighlights() or the next setRows().
+    void highlightCell(int row, int column, const QColor& background, const QColor& text);
+    void highlightRow(int row, const QColor& background, const QColor& text);
+    void clearHighlights();
+
+    // --- Selection -----------------------------------------------------------------------
+
+    // The current cell (where the keyboard acts), if any.
+    std::optional<CellRef> currentCell() const;
+    // Makes (row, column) current and the only selected cell.
+    bool selectCell(int row, int column);
+    // Selects the whole row alone and makes its first cell current.
+    bool selectWholeRow(int row);
+    // The rows that are selected as whole rows, ascending, without repeats.
+    QList<int> selectedWholeRows() const;
+    void scrollToCell(int row, int column);
+    // The row under a point in viewport coordinates (as contextMenuRequested gives), or -1.
+    int rowAtPosition(const QPoint& viewportPos) const;
+    // Redraws the cells and the header.
+    void refresh();
+
+    // --- Editing -------------------------------------------------------------------------
+
+    // The open in-cell editor, or null.
+    CellEditor* cellEditor() const;
+    bool isEditing() const { return cellEditor() != nullptr; }
+    // Default on: a single click on a cell opens its editor when that cell is the only one
+    // selected and no modifier is held.
+    void setEditOnSingleClick(bool on) { editOnClick = on; }
+    // Default on: Return moves the current cell one row down (no move from the last row).
+    void setMoveDownOnReturn(bool on) { moveDownOnReturn = on; }
+    // Default on: Ctrl+left-click asks for the context menu (as a right click does) instead
+    // of toggling the cell's selection.
+    void setCtrlClickOpensContextMenu(bool on) { ctrlClickMenu = on; }
+
+    bool canUndo() const;
+    bool canRedo() const;
+
+public Q_SLOTS:
+    // With the editor open, undo and redo act on its text; otherwise on the sheet's history.
+    void undo();
+    void redo();
+    // The selection (or the current cell) as tab-separated text on the system clipboard;
+    // unselected cells inside the selection's bounding box copy as empty cells.
+    void copy();
+    // Copy, then clear the selected editable cells (one undo step). Emits cellsCleared.
+    void cut();
+    // Writes the clipboard's tab-separated block at the selection's top-left cell, cut at the
+    // sheet's edges and skipping read-only cells; a single value fills every selected cell.
+    // One undo step; the written area becomes the selection. Emits pasted.
+    void paste();
+    // Clears the selected editable cells (one undo step). Emits cellsCleared.
+    void deleteSelectedCells();
+
+Q_SIGNALS:
+    // The editor is opening on (row, column); emitted before it gets the cell's text.
+    void editBegun(int row, int column);
+    // The editor's text was committed into (row, column) and the editor closed, by Return,
+    // Tab, an arrow key or leaving the editor.
+    void editEnded(int row, int column);
+    // The editor closed without committing (Escape, content replaced while editing).
+    void editCancelled(int row, int column);
+    void pasted();
+    // The Delete key or Cut cleared the selected cells.
+    void cellsCleared();
+    // Return was pressed with (row, column) current, after the move one row down.
+    void returnPressed(int row, int column);
+    // Right click, the context-menu key or (by default) Ctrl+left-click.
+    void contextMenuRequested(const QPoint& viewportPos, const QPoint& globalPos);
+    // Undo or redo changed cells.
+    void undoneOrRedone();
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+protected Q_SLOTS:
+    void commitData(QWidget* editor) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+
+private:
+    friend class SheetDelegate;
+
+    void editorOpened(CellEditor* editor);
+    void commitEditorAndMove(CellEditor* editor, int key);
+    void commitEditorAndReturn(CellEditor* editor);
+    void returnAction();
+    // Selected cells, or the current cell when nothing is selected.
+    QModelIndexList targetCells() const;
+    void clearCells(const QString& undoText);
+    bool handleEditKey(QKeyEvent* event, bool run);
+
+    SheetModel* sheet;
+    SheetDelegate* delegate;
+    QPointer<CellEditor> openEditor;
+    QPointer<QWidget> committedEditor;
+    QPersistentModelIndex pressedCell;
+    bool editOnClick = true;
+    bool moveDownOnReturn = true;
+    bool ctrlClickMenu = true;
+};
+
+} // namespace zal

@@ -1,0 +1,142 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class QUndoStack;
+
+namespace zal {
+
+// One cell write: the text that (row, column) is to hold.
+struct CellChange {
+    int row = 0;
+    int column = 0;
+    QString text;
+};
+
+// How a programmatic write enters the undo history.
+enum class UndoMode {
+    // A step of its own, undone by the next Undo.
+    Record,
+    // Becomes part of the step that the next Undo would undo, so that a clean-up pass after an
+    // edit (normalising what was typed) is undone together with the edit. With an empty
+    // history (just after a replacement) the write is not recorded at all: it belongs to the
+    // loaded content. With steps waiting to be redone it is recorded as a step of its own.
+    JoinLast,
+    // Never enters the history (computed columns). Undoing an older step that touched the
+    // same cell still puts back that step's text.
+    None,
+};
+
+// Background and text colour of a highlighted cell; an invalid colour leaves that role alone.
+struct CellHighlight {
+    QColor background;
+    QColor foreground;
+};
+
+// The sheet's content: rows of display strings, exactly as many cells per row as there are
+// column titles. Holds per-column alignment and read-only flags, cell and row highlights,
+// and records every user edit in its undo stack. SheetGrid owns one and is the usual way in;
+// the model is public so that tests and tools can reach it.
+class SheetModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    // Called on every write that comes from the user (editor commit, paste, Delete, Cut) to
+    // turn the typed text into the text stored; tabs use it to keep cells in display form.
+    using InputFilter = std::function<QString(int row, int column, const QString& typed)>;
+
+    explicit SheetModel(QObject* parent = nullptr);
+    ~SheetModel() override;
+
+    // Titles may hold "\n" for multi-line headers. Changing the number of titles resets the
+    // model; existing rows are padded with empty cells or cut to the new column count.
+    void setColumnTitles(const QStringList& titles);
+    const QStringList& columnTitles() const { return titles; }
+
+    // Replaces the whole content: rows are padded or cut to the column count, the undo
+    // history and every highlight are cleared. Read-only columns and alignments stay.
+    void setContent(QList<QStringList> rows);
+    const QList<QStringList>& allRows() const { return content; }
+    // Empty text for a cell outside the sheet.
+    QString cellText(int row, int column) const;
+
+    // Programmatic writes; they ignore read-only flags and the input filter. Cells outside
+    // the sheet and cells whose text would not change are skipped. Returns the number of
+    // cells written. A batch is one undo step and one change notification.
+    int setCells(const QList<CellChange>& changes, UndoMode mode,
+                 const QString& undoText = QString());
+    bool setCellText(int row, int column, const QString& text, UndoMode mode);
+
+    // User writes: read-only cells are skipped, the input filter applies, and the batch is
+    // one undo step named undoText. Returns the number of cells written.
+    int applyUserChanges(const QList<CellChange>& changes, const QString& undoText);
+
+    void setInputFilter(InputFilter filter) { inputFilter = std::move(filter); }
+    // The text a user write of typed into (row, column) would store.
+    QString filteredInput(int row, int column, const QString& typed) const;
+
+    QUndoStack* undoStack() const { return history; }
+
+    void setColumnReadOnly(int column, bool readOnly);
+    bool isColumnReadOnly(int column) const;
+
+    // Horizontal alignment of a column's cells (vertically always centred). Default: left.
+    void setColumnAlignment(int column, Qt::Alignment alignment);
+    Qt::Alignment columnAlignment(int column) const;
+    void setHeaderAlignment(Qt::Alignment alignment);
+    Qt::Alignment headerAlignment() const { return headerAlign; }
+
+    // A cell highlight wins over its row's highlight.
+    void setCellHighlight(int row, int column, const CellHighlight& highlight);
+    void setRowHighlight(int row, const CellHighlight& highlight);
+    void clearHighlights();
+    std::optional<CellHighlight> highlightAt(int row, int column) const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // EditRole writes are user writes (the view's editor commits through here).
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+private:
+    friend class SetCellsCommand;
+
+    struct Write {
+        int row;
+        int column;
+        QString before;
+        QString after;
+    };
+
+    // Stores the given side of each write and tells the views once.
+    void store(const QList<Write>& writes, bool after);
+    void record(QList<Write> writes, UndoMode mode, const QString& undoText);
+    bool inside(int row, int column) const;
+    static quint64 key(int row, int column) {
+        return (static_cast<quint64>(static_cast<quint32>(row)) << 32) |
+               static_cast<quint32>(column);
+    }
+
+    QStringList titles;
+    QList<QStringList> content;
+    QList<Qt::Alignment> alignments;
+    QList<bool> readOnly;
+    Qt::Alignment headerAlign = Qt::AlignCenter;
+    QHash<quint64, CellHighlight> cellHighlights;
+    QHash<int, CellHighlight> rowHighlights;
+    InputFilter inputFilter;
+    QUndoStack* history;
+};
+
+} // namespace zal
