@@ -2,7 +2,9 @@
 
 #include "widgets/grid/sheet_grid.h"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QPainter>
 
 namespace zal {
 
@@ -24,6 +26,51 @@ QWidget* SheetDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
     editor->setAccessibleName(title);
     grid->editorOpened(editor);
     return editor;
+}
+
+// Cells are one line of plain text, so they are drawn directly instead of through the
+// style's general item layout, which costs several times more per cell while scrolling.
+void SheetDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const {
+    const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                       : (option.state & QStyle::State_Active) ? QPalette::Normal
+                                                                               : QPalette::Inactive;
+    const bool selected = option.state & QStyle::State_Selected;
+    QColor text =
+        option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
+    if (selected) {
+        painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+    } else {
+        const QVariant background = index.data(Qt::BackgroundRole);
+        if (background.isValid()) {
+            painter->fillRect(option.rect, background.value<QBrush>());
+        }
+        const QVariant foreground = index.data(Qt::ForegroundRole);
+        if (foreground.isValid()) {
+            text = foreground.value<QBrush>().color();
+        }
+    }
+    const QString value = index.data(Qt::DisplayRole).toString();
+    if (!value.isEmpty()) {
+        const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+        const int margin =
+            style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
+        const QRect area = option.rect.adjusted(margin, 0, -margin, 0);
+        const auto alignment = index.data(Qt::TextAlignmentRole).value<Qt::Alignment>();
+        painter->setPen(text);
+        painter->drawText(area, static_cast<int>(alignment) | Qt::TextSingleLine,
+                          option.fontMetrics.elidedText(value, Qt::ElideRight, area.width()));
+    }
+    if (option.state & QStyle::State_HasFocus) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(option);
+        focus.rect = option.rect;
+        focus.state |= QStyle::State_KeyboardFocusChange;
+        focus.backgroundColor =
+            option.palette.color(group, selected ? QPalette::Highlight : QPalette::Base);
+        const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+        style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, option.widget);
+    }
 }
 
 bool SheetDelegate::eventFilter(QObject* object, QEvent* event) {

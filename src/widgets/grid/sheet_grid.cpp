@@ -41,6 +41,9 @@ QUndoStack* SheetGrid::undoStack() const {
 }
 
 void SheetGrid::setColumnTitles(const QStringList& titles) {
+    if (CellEditor* editor = cellEditor()) {
+        closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    }
     sheet->setColumnTitles(titles);
 }
 
@@ -227,6 +230,8 @@ bool SheetGrid::canUndo() const {
 bool SheetGrid::canRedo() const {
     return undoStack()->canRedo();
 }
+
+void SheetGrid::keyboardSearch(const QString& /*search*/) {}
 
 void SheetGrid::undo() {
     if (CellEditor* editor = cellEditor()) {

@@ -35,14 +35,33 @@ struct CellRef {
 // Delete clears the selected cells; Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo, Ctrl+X,
 // Ctrl+C and Ctrl+V cut, copy and paste. The grid claims these keys before window shortcuts
 // see them (ShortcutOverride), so a window's Edit menu actions bound to the same keys run once,
-// through the grid. A printable key, F2, a double click or a single click on the cell alone
-// selected opens the editor.
+// through the grid. A printable key (which replaces the text), F2, or a plain click on a cell
+// (not a drag, no modifier) opens the editor.
 //
 // In the editor: an arrow key commits the text, closes the editor, emits editEnded and, after
 // kEditorMoveDelayMs, selects the neighbouring cell alone (no wrapping at the edges) with the
 // keyboard focus on the grid; the caret never moves. Return commits, emits editEnded and then
 // acts as Return on the grid. Tab commits and edits the next cell. Escape cancels
-// (editCancelled). Leaving the editor by clicking elsewhere commits.
+// (editCancelled). Leaving the editor by clicking elsewhere commits. A tab's editing flag is
+// set on editBegun and cleared on editEnded or editCancelled; exactly one of them follows
+// every editBegun.
+//
+// Typical set-up:
+//     grid->setColumnTitles(titles);               // "Cycle Time\n(sec/pc)"
+//     grid->setHeaderHeight(56);
+//     grid->setAllColumnsAlignment(Qt::AlignCenter);
+//     grid->setColumnAlignment(1, Qt::AlignLeft);
+//     grid->setColumnReadOnly(8);                  // computed column
+//     grid->setInputFilter(formatByColumn);        // typed "95%" is stored as "95.00"
+//     grid->setAccessibleName(tr("Process conditions"));
+//     connect(grid, &SheetGrid::editEnded, this, &Tab::onSheetChanged);
+//     connect(grid, &SheetGrid::pasted, this, &Tab::onSheetChanged);
+//     connect(grid, &SheetGrid::cellsCleared, this, &Tab::onSheetChanged);
+//     connect(grid, &SheetGrid::contextMenuRequested, this, &Tab::showRowMenu);
+// Loading: grid->setRows(rows). Clean-up after an edit, keeping one undo step per edit:
+//     const auto pass = grid->updatePass();
+//     grid->setCell(r, c, formatted, UndoMode::JoinLast);   // for each cell that differs
+// A computed column: grid->setCell(r, c, text, UndoMode::None).
 class SheetGrid : public QTableView {
     Q_OBJECT
 
@@ -62,6 +81,8 @@ public:
     // --- Columns -------------------------------------------------------------------------
 
     // Sets the column count; "\n" breaks a title over lines. Existing rows are padded or cut.
+    // A new column count resets the content's history and highlights and closes an open
+    // editor without committing.
     void setColumnTitles(const QStringList& titles);
     QStringList columnTitles() const;
     int rowCount() const;
@@ -106,6 +127,9 @@ public:
     // many cells changed.
     bool setCell(int row, int column, const QString& text, UndoMode mode = UndoMode::Record);
     int setCells(const QList<CellChange>& changes, UndoMode mode = UndoMode::Record);
+    // Around a loop of setCell calls: one redraw request for all of them when it ends.
+    //     { const auto pass = grid->updatePass(); for (...) grid->setCell(...); }
+    [[nodiscard]] SheetUpdatePass updatePass() { return SheetUpdatePass(sheet); }
 
     // Turns what the user typed, pasted or cleared into the text stored (for example a
     // column's display form); applied inside the same undo step.
@@ -151,6 +175,10 @@ public:
 
     bool canUndo() const;
     bool canRedo() const;
+
+    // Typing on a cell edits it; on a read-only cell it does nothing (no jump to a matching
+    // row, as list views do).
+    void keyboardSearch(const QString& search) override;
 
 public Q_SLOTS:
     // With the editor open, undo and redo act on its text; otherwise on the sheet's history.

@@ -30,6 +30,7 @@ public:
     int id() const override { return kId; }
 
     void append(const QList<SheetModel::Write>& more) { writes.append(more); }
+    void append(const SheetModel::Write& one) { writes.append(one); }
 
 private:
     SheetModel* model;
@@ -60,6 +61,7 @@ void SheetModel::setColumnTitles(const QStringList& newTitles) {
     }
     cellHighlights.clear();
     rowHighlights.clear();
+    pendingBottom = -1;
     endResetModel();
     history->clear();
 }
@@ -75,6 +77,7 @@ void SheetModel::setContent(QList<QStringList> rows) {
     }
     cellHighlights.clear();
     rowHighlights.clear();
+    pendingBottom = -1;
     endResetModel();
     history->clear();
 }
@@ -113,7 +116,64 @@ void SheetModel::store(const QList<Write>& writes, bool after) {
             put(*it);
         }
     }
-    Q_EMIT dataChanged(index(top, left), index(bottom, right), {Qt::DisplayRole, Qt::EditRole});
+    textChanged(top, left, bottom, right);
+}
+
+void SheetModel::textChanged(int top, int left, int bottom, int right) {
+    if (passDepth == 0) {
+        static const QList<int> roles{Qt::DisplayRole, Qt::EditRole};
+        Q_EMIT dataChanged(index(top, left), index(bottom, right), roles);
+        return;
+    }
+    if (pendingBottom < 0) {
+        pendingTop = top;
+        pendingLeft = left;
+        pendingBottom = bottom;
+        pendingRight = right;
+        return;
+    }
+    pendingTop = std::min(pendingTop, top);
+    pendingLeft = std::min(pendingLeft, left);
+    pendingBottom = std::max(pendingBottom, bottom);
+    pendingRight = std::max(pendingRight, right);
+}
+
+void SheetModel::beginPass() {
+    ++passDepth;
+}
+
+void SheetModel::endPass() {
+    if (passDepth == 0 || --passDepth > 0 || pendingBottom < 0) {
+        return;
+    }
+    const int bottom = std::min(pendingBottom, rowCount() - 1);
+    const int right = std::min(pendingRight, columnCount() - 1);
+    pendingBottom = -1;
+    if (bottom >= pendingTop && right >= pendingLeft) {
+        textChanged(pendingTop, pendingLeft, bottom, right);
+    }
+}
+
+// The step the next Undo would undo, when it is ours and nothing waits to be redone.
+SetCellsCommand* SheetModel::lastStep() const {
+    const int count = history->count();
+    if (count == 0 || history->index() != count) {
+        return nullptr;
+    }
+    // Only this model pushes on its stack, and its commands are not const.
+    auto* top = const_cast<QUndoCommand*>(history->command(count - 1)); // NOLINT
+    return top->id() == SetCellsCommand::kId ? static_cast<SetCellsCommand*>(top) : nullptr;
+}
+
+bool SheetModel::appendToLastStep(const Write& write) {
+    if (history->count() == 0) {
+        return true; // nothing to join: the write belongs to the loaded content
+    }
+    if (SetCellsCommand* last = lastStep()) {
+        last->append(write);
+        return true;
+    }
+    return false;
 }
 
 void SheetModel::record(QList<Write> writes, UndoMode mode, const QString& undoText) {
@@ -121,20 +181,16 @@ void SheetModel::record(QList<Write> writes, UndoMode mode, const QString& undoT
         return;
     }
     if (mode == UndoMode::JoinLast) {
-        const int count = history->count();
-        if (count == 0) {
+        if (history->count() == 0) {
             return;
         }
-        if (history->index() == count) {
-            // Only our own commands are ever pushed on this stack, and they are not const.
-            auto* topStep = const_cast<QUndoCommand*>(history->command(count - 1)); // NOLINT
-            if (topStep->id() == SetCellsCommand::kId) {
-                static_cast<SetCellsCommand*>(topStep)->append(writes);
-                return;
-            }
+        if (SetCellsCommand* last = lastStep()) {
+            last->append(writes);
+            return;
         }
     }
-    history->push(new SetCellsCommand(this, std::move(writes), undoText));
+    history->push(new SetCellsCommand(this, std::move(writes),
+                                      undoText.isEmpty() ? tr("Set cells") : undoText));
 }
 
 int SheetModel::setCells(const QList<CellChange>& changes, UndoMode mode, const QString& undoText) {
@@ -166,13 +222,28 @@ int SheetModel::setCells(const QList<CellChange>& changes, UndoMode mode, const 
         left = std::min(left, w.column);
         right = std::max(right, w.column);
     }
-    Q_EMIT dataChanged(index(top, left), index(bottom, right), {Qt::DisplayRole, Qt::EditRole});
-    record(std::move(writes), mode, undoText.isEmpty() ? tr("Set cells") : undoText);
+    textChanged(top, left, bottom, right);
+    record(std::move(writes), mode, undoText);
     return written;
 }
 
+// The single-cell path avoids the batch's allocations: clean-up passes call it per cell.
 bool SheetModel::setCellText(int row, int column, const QString& text, UndoMode mode) {
-    return setCells({CellChange{row, column, text}}, mode, tr("Set cell")) > 0;
+    if (!inside(row, column)) {
+        return false;
+    }
+    QString& cell = content[row][column];
+    if (cell == text) {
+        return false;
+    }
+    Write write{row, column, cell, text};
+    cell = text;
+    textChanged(row, column, row, column);
+    if (mode == UndoMode::None || (mode == UndoMode::JoinLast && appendToLastStep(write))) {
+        return true;
+    }
+    record({std::move(write)}, mode, tr("Set cell"));
+    return true;
 }
 
 QString SheetModel::filteredInput(int row, int column, const QString& typed) const {

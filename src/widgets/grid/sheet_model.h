@@ -14,6 +14,8 @@ class QUndoStack;
 
 namespace zal {
 
+class SetCellsCommand;
+
 // One cell write: the text that (row, column) is to hold.
 struct CellChange {
     int row = 0;
@@ -44,7 +46,8 @@ struct CellHighlight {
 // The sheet's content: rows of display strings, exactly as many cells per row as there are
 // column titles. Holds per-column alignment and read-only flags, cell and row highlights,
 // and records every user edit in its undo stack. SheetGrid owns one and is the usual way in;
-// the model is public so that tests and tools can reach it.
+// the model is public so that tests and tools can reach it. Replace content through the grid,
+// which closes an open editor first.
 class SheetModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -100,6 +103,10 @@ public:
     void clearHighlights();
     std::optional<CellHighlight> highlightAt(int row, int column) const;
 
+    // See SheetUpdatePass, the usual way to call these.
+    void beginPass();
+    void endPass();
+
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -122,6 +129,10 @@ private:
     // Stores the given side of each write and tells the views once.
     void store(const QList<Write>& writes, bool after);
     void record(QList<Write> writes, UndoMode mode, const QString& undoText);
+    SetCellsCommand* lastStep() const;
+    // True when the write is taken care of (joined, or nothing to join).
+    bool appendToLastStep(const Write& write);
+    void textChanged(int top, int left, int bottom, int right);
     bool inside(int row, int column) const;
     static quint64 key(int row, int column) {
         return (static_cast<quint64>(static_cast<quint32>(row)) << 32) |
@@ -137,6 +148,25 @@ private:
     QHash<int, CellHighlight> rowHighlights;
     InputFilter inputFilter;
     QUndoStack* history;
+    int passDepth = 0;
+    int pendingTop = 0;
+    int pendingLeft = 0;
+    int pendingBottom = -1;
+    int pendingRight = 0;
+};
+
+// Holds back the change notifications of the cell writes made while it lives and sends one
+// for the area they covered when the outermost pass ends; views redraw once. Use it around a
+// loop of single-cell writes (a clean-up pass over the sheet).
+class SheetUpdatePass {
+public:
+    explicit SheetUpdatePass(SheetModel* model) : model(model) { model->beginPass(); }
+    ~SheetUpdatePass() { model->endPass(); }
+    SheetUpdatePass(const SheetUpdatePass&) = delete;
+    SheetUpdatePass& operator=(const SheetUpdatePass&) = delete;
+
+private:
+    SheetModel* model;
 };
 
 } // namespace zal

@@ -235,9 +235,11 @@ TEST_F(SheetGridTest, CutAndDeleteClearTheSelectedEditableCells) {
 TEST_F(SheetGridTest, ReadOnlyColumnsOpenNoEditor) {
     grid->setColumnReadOnly(2);
     EXPECT_EQ(openEditorAt(0, 2), nullptr);
-    QTest::keyClick(grid, Qt::Key_9);
+    // Typing neither edits nor jumps to the row whose cell starts with the key.
+    QTest::keyClick(grid, Qt::Key_3);
     EXPECT_FALSE(grid->isEditing());
     EXPECT_EQ(grid->cellText(0, 2), s("1.00"));
+    EXPECT_EQ(grid->currentCell(), (CellRef{0, 2}));
     // Re-applied flags after a replacement are harmless; the column stays read-only.
     grid->setRows(threeRows());
     grid->setColumnReadOnly(2);
@@ -459,9 +461,19 @@ TEST_F(SheetGridTest, HighlightsAreShownUntilCleared) {
     };
     EXPECT_EQ(background(1, 3), QColor(Qt::red));
     EXPECT_EQ(background(0, 2), QColor(0x3b82f6));
+    // Drawn as well: a corner of the cell, away from its text and grid lines.
+    auto drawnAt = [&](int row, int column) {
+        const QImage shot = grid->viewport()->grab().toImage();
+        const QRect cell = grid->visualRect(grid->model()->index(row, column));
+        return QColor(shot.pixel(cell.topLeft() + QPoint(3, 3)));
+    };
+    EXPECT_EQ(drawnAt(1, 3), QColor(Qt::red));
+    EXPECT_EQ(drawnAt(0, 2), QColor(0x3b82f6));
+
     grid->clearHighlights();
     EXPECT_FALSE(grid->model()->index(1, 3).data(Qt::BackgroundRole).isValid());
     EXPECT_FALSE(grid->model()->index(0, 2).data(Qt::ForegroundRole).isValid());
+    EXPECT_NE(drawnAt(1, 3), QColor(Qt::red));
 }
 
 } // namespace

@@ -169,6 +169,33 @@ TEST_F(SheetModelTest, HighlightsColourCellsAndRowsUntilCleared) {
     EXPECT_FALSE(model.highlightAt(0, 0).has_value());
 }
 
+TEST_F(SheetModelTest, AnUpdatePassSendsOneNotificationForTheAreaItWrote) {
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    {
+        zal::SheetUpdatePass pass(&model);
+        {
+            zal::SheetUpdatePass inner(&model);
+            model.setCellText(0, 1, s("Drill"), UndoMode::None);
+        }
+        model.setCellText(1, 2, s("9.00"), UndoMode::None);
+        model.setCellText(1, 0, s("20"), UndoMode::None); // unchanged: no area
+        // Stored at once; only the notification waits.
+        EXPECT_EQ(model.cellText(0, 1), s("Drill"));
+        EXPECT_EQ(changed.count(), 0);
+    }
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.first().at(0).toModelIndex(), model.index(0, 1));
+    EXPECT_EQ(changed.first().at(1).toModelIndex(), model.index(1, 2));
+
+    // A replacement inside a pass already told the views everything.
+    {
+        zal::SheetUpdatePass pass(&model);
+        model.setCellText(1, 2, s("1.00"), UndoMode::None);
+        model.setContent({{s("1"), s("x"), s("y")}});
+    }
+    EXPECT_EQ(changed.count(), 1);
+}
+
 TEST_F(SheetModelTest, ShowsTitlesAlignmentAndRowNumbers) {
     model.setColumnAlignment(0, Qt::AlignCenter);
     EXPECT_EQ(model.headerData(2, Qt::Horizontal).toString(), s("Scrap %"));
