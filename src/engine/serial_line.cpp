@@ -277,8 +277,9 @@ namespace {
 
 // One pass over the line: the flow does not depend on the scheduled hours, so they and the
 // operator count are gathered on the way. `next(idx)` yields the operation at idx and
-// `takeName` hands its name over to the result.
-template <typename Next, typename TakeName>
+// `takeName` hands its name over to the result. Without rows only the line totals are
+// produced (no per-operation rows, no bottleneck).
+template <bool WithRows, typename Next, typename TakeName>
 LineResult compute_line(std::size_t count, double daysIn, Next next, TakeName takeName) {
     LineResult res;
     const double days = normalize_days(daysIn);
@@ -289,7 +290,9 @@ LineResult compute_line(std::size_t count, double daysIn, Next next, TakeName ta
 
     HoursMode mode;
     double operators = 0.0;
-    res.op_rows.reserve(count);
+    if constexpr (WithRows) {
+        res.op_rows.reserve(count);
+    }
     double prev = 0.0;
     const OperationResult* lastFlagged = nullptr;
     for (std::size_t idx = 0; idx < count; ++idx) {
@@ -342,22 +345,24 @@ LineResult compute_line(std::size_t count, double daysIn, Next next, TakeName ta
         }
         T = std::max(0.0, T);
 
-        auto& row = res.op_rows.emplace_back();
-        row.op_num = op.op_num;
-        row.op_name = takeName(op);
-        row.installed_capacity = K;
-        row.setup_loss = S;
-        row.inefficiency_loss = I;
-        row.scrap = Q;
-        row.rework = W;
-        row.availcapacity = A;
-        row.throughput = T;
-        row.received = R;
-        row.utilization = U;
-        row.uptime = u;
-        row.bn_flag = U >= u ? 1 : 0;
-        if (row.bn_flag) {
-            lastFlagged = &row;
+        if constexpr (WithRows) {
+            auto& row = res.op_rows.emplace_back();
+            row.op_num = op.op_num;
+            row.op_name = takeName(op);
+            row.installed_capacity = K;
+            row.setup_loss = S;
+            row.inefficiency_loss = I;
+            row.scrap = Q;
+            row.rework = W;
+            row.availcapacity = A;
+            row.throughput = T;
+            row.received = R;
+            row.utilization = U;
+            row.uptime = u;
+            row.bn_flag = U >= u ? 1 : 0;
+            if (row.bn_flag) {
+                lastFlagged = &row;
+            }
         }
         prev = T;
     }
@@ -367,7 +372,7 @@ LineResult compute_line(std::size_t count, double daysIn, Next next, TakeName ta
     if (lastFlagged) {
         res.bottleneck = Bottleneck{lastFlagged->op_num, lastFlagged->op_name};
     }
-    res.line_throughput_horizon = res.op_rows.back().throughput;
+    res.line_throughput_horizon = prev; // the last operation's throughput
     res.line_throughput_phour = res.line_throughput_horizon / (res.hours_per_day * days);
     return res;
 }
@@ -375,9 +380,15 @@ LineResult compute_line(std::size_t count, double daysIn, Next next, TakeName ta
 } // namespace
 
 LineResult compute_serial_line(std::span<const OperationInput> ops, double days) {
-    return compute_line(
+    return compute_line<true>(
         ops.size(), days, [&ops](std::size_t i) -> const OperationInput& { return ops[i]; },
         [](const OperationInput& op) { return op.op_name; });
+}
+
+LineResult compute_serial_line_totals(std::span<const OperationInput> ops, double days) {
+    return compute_line<false>(
+        ops.size(), days, [&ops](std::size_t i) -> const OperationInput& { return ops[i]; },
+        [](const OperationInput&) { return std::string(); });
 }
 
 LineResult compute_serial_line(const boost::json::value& model, double days) {
@@ -386,7 +397,7 @@ LineResult compute_serial_line(const boost::json::value& model, double days) {
     }
     const auto* opsValue = model.get_object().if_contains("operations");
     if (!opsValue || opsValue->is_null()) {
-        return compute_line(
+        return compute_line<true>(
             0, days, [](std::size_t) { return OperationInput{}; },
             [](OperationInput& op) { return std::move(op.op_name); });
     }
@@ -395,7 +406,7 @@ LineResult compute_serial_line(const boost::json::value& model, double days) {
     }
     const auto& arr = opsValue->get_array();
     OperationInput current;
-    return compute_line(
+    return compute_line<true>(
         arr.size(), days,
         [&arr, &current](std::size_t i) -> OperationInput& {
             read_operation_into(arr[i], current);

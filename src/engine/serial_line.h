@@ -80,6 +80,9 @@ double installed_capacity_week(const OperationInput& op, double days);
 double installed_capacity_week(const boost::json::value& op, double days);
 
 LineResult compute_serial_line(std::span<const OperationInput> ops, double days = 1.0);
+// The same line totals (hours, operators, throughput) without per-operation rows or bottleneck,
+// for callers that recompute one line many times in a row.
+LineResult compute_serial_line_totals(std::span<const OperationInput> ops, double days = 1.0);
 // Reads the model's "operations" (absent or null: none). Throws std::invalid_argument for a
 // model that is not an object or operations that are not a list of objects.
 LineResult compute_serial_line(const boost::json::value& model, double days = 1.0);

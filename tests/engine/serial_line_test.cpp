@@ -232,3 +232,26 @@ TEST(SerialLine, SeriesAddUpToGrossCapacityAndScaleWithTheHorizon) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SerialLine, TotalsAloneMatchTheFullComputation) {
+    const value model = worked_example();
+    std::vector<zal::OperationInput> ops;
+    for (const auto& op : model.at("operations").as_array()) {
+        ops.push_back(zal::read_operation(op));
+    }
+    for (const double days : {1.0, 5.0}) {
+        const auto full = compute_serial_line(ops, days);
+        const auto totals = zal::compute_serial_line_totals(ops, days);
+        EXPECT_EQ(totals.hours_per_day, full.hours_per_day);
+        EXPECT_EQ(totals.days, full.days);
+        EXPECT_EQ(totals.operators_required, full.operators_required);
+        EXPECT_EQ(totals.line_throughput_horizon, full.line_throughput_horizon);
+        EXPECT_EQ(totals.line_throughput_phour, full.line_throughput_phour);
+        EXPECT_TRUE(totals.op_rows.empty());
+    }
+    EXPECT_EQ(zal::compute_serial_line_totals({}, 1.0).line_throughput_horizon, 0.0);
+}
+
+} // namespace
