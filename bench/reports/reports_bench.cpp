@@ -1,0 +1,80 @@
+#include "reports/phase/delta_change.h"
+#include "reports/phase/phase_plan.h"
+
+#include <benchmark/benchmark.h>
+#include <boost/json.hpp>
+
+#include <string>
+
+namespace {
+
+// A 500-operation line as the database tab stores it, and an improved copy in which every
+// operation differs in one field, so that detection yields one change per operation.
+boost::json::value make_model(int n, bool improved) {
+    boost::json::array ops;
+    for (int i = 0; i < n; ++i) {
+        boost::json::object op;
+        op["op_num"] = (i + 1) * 10;
+        op["op_name"] = "Operation " + std::to_string(i + 1);
+        op["equipment_available"] = 1 + i % 3;
+        op["operators_per_equipment"] = 1 + i % 2;
+        op["pieces_per_cycle"] = 1;
+        op["cycle_time_sec"] = 20.0 + (i * 7) % 40;
+        op["availability_hours_per_day"] = 8.0;
+        op["shifts_per_day"] = 1;
+        op["setups_per_day"] = i % 3;
+        op["minutes_per_setup"] = 15.0;
+        op["uptime_pct"] = 0.85 + (i % 10) * 0.01;
+        op["scrap_pct"] = 0.01 * (i % 4);
+        op["rework_pct"] = 0.005 * (i % 3);
+        if (improved) {
+            switch (i % 4) {
+            case 0:
+                op["cycle_time_sec"] = 18.0 + (i * 7) % 40;
+                break;
+            case 1:
+                op["uptime_pct"] = 0.97;
+                break;
+            case 2:
+                op["equipment_available"] = 2 + i % 3;
+                break;
+            default:
+                op["scrap_pct"] = 0.0;
+                break;
+            }
+        }
+        ops.push_back(std::move(op));
+    }
+    return boost::json::object{{"operations", std::move(ops)}};
+}
+
+// One full recomputation, as every reorder step of a drag runs it (the window throttles
+// those steps to one per 15 ms).
+void BM_CumulativeRecomputation(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const auto baseline = make_model(n, false);
+    auto changes = zal::phase::_detect_changes(baseline, make_model(n, true));
+    if (static_cast<int>(changes.size()) != n) {
+        state.SkipWithError("unexpected number of changes");
+        return;
+    }
+    for (auto _ : state) {
+        zal::phase::recompute_cumulative_kpis(&baseline, changes);
+        benchmark::DoNotOptimize(changes.back().pcs_per_day);
+    }
+    state.counters["changes"] = static_cast<double>(changes.size());
+}
+BENCHMARK(BM_CumulativeRecomputation)->Arg(500)->Unit(benchmark::kMillisecond);
+
+void BM_DetectChanges(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const auto baseline = make_model(n, false);
+    const auto improved = make_model(n, true);
+    for (auto _ : state) {
+        auto changes = zal::phase::_detect_changes(baseline, improved);
+        benchmark::DoNotOptimize(changes.data());
+    }
+}
+BENCHMARK(BM_DetectChanges)->Arg(500)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The comma-separated files both reports write and read: UTF-8, fields quoted only when they
+// hold a comma, a double quote or a line break (inner quotes doubled), records ended by CR LF.
+
+namespace zal::reports {
+
+using CsvRecord = std::vector<std::string>;
+
+// A CSV file that cannot be read as text; what() says why.
+class CsvError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Appends one record, CR LF included.
+void append_csv_record(std::string& out, const CsvRecord& fields);
+
+// Splits CSV text into records. A leading byte-order mark is dropped; CR LF, LF and CR all end
+// a record; quoted fields may hold line breaks; text after a closing quote joins the field and
+// an unterminated quote runs to the end of the text. An empty line gives an empty record when
+// `keep_empty_lines` is set and is skipped otherwise. Throws CsvError when the text is not
+// UTF-8.
+std::vector<CsvRecord> parse_csv(std::string_view text, bool keep_empty_lines);
+
+// Reads a whole file and parses it as above. Throws CsvError when it cannot be read.
+std::vector<CsvRecord> read_csv_file(const std::string& path, bool keep_empty_lines);
+
+} // namespace zal::reports

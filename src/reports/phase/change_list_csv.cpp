@@ -1,0 +1,245 @@
+#include "reports/phase/change_list_csv.h"
+
+#include "engine/atomic_file.h"
+#include "engine/coerce.h"
+#include "reports/csv.h"
+#include "reports/phase/change_format.h"
+#include "reports/text_format.h"
+
+#include <boost/json/string.hpp>
+
+#include <charconv>
+#include <cmath>
+
+namespace zal::phase {
+
+using reports::CsvRecord;
+using reports::Message;
+
+std::string changes_to_csv(const std::vector<DeltaChange>& changes) {
+    std::string out;
+    reports::append_csv_record(out,
+                               CsvRecord(std::begin(kChangeCsvHeader), std::end(kChangeCsvHeader)));
+    for (const auto& c : changes) {
+        reports::append_csv_record(out, {std::to_string(c.seq), operation_text(c), c.variable,
+                                         original_text(c), improved_text(c), c.summary,
+                                         throughput_cell_text(c.throughput_hr),
+                                         operators_cell_text(c.operators_req),
+                                         productivity_cell_text(c.productivity), c.phase, c.notes});
+    }
+    return out;
+}
+
+void write_changes_csv(const std::string& path, const std::vector<DeltaChange>& changes) {
+    write_file_atomic(path, changes_to_csv(changes));
+}
+
+namespace {
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+} // namespace
+
+std::optional<double> _parse_number_from_text(std::string_view text) {
+    std::string s;
+    for (char c : trim(text)) {
+        if (c != ',') {
+            s += c;
+        }
+    }
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        std::size_t j = i;
+        if (s[j] == '-') {
+            ++j;
+        }
+        if (j >= s.size() || !is_digit(s[j])) {
+            continue;
+        }
+        while (j < s.size() && is_digit(s[j])) {
+            ++j;
+        }
+        if (j + 1 < s.size() && s[j] == '.' && is_digit(s[j + 1])) {
+            j += 2;
+            while (j < s.size() && is_digit(s[j])) {
+                ++j;
+            }
+        }
+        const auto v = parse_number(std::string_view(s).substr(i, j - i));
+        return v && std::isfinite(*v) ? v : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<double> _parse_number_from_text(const boost::json::value& v) {
+    if (v.is_null()) {
+        return std::nullopt;
+    }
+    return _parse_number_from_text(std::string_view(reports::value_text(v)));
+}
+
+namespace {
+
+bool is_blank(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+struct Cursor {
+    std::string_view s;
+    std::size_t i = 0;
+    void blanks() {
+        while (i < s.size() && is_blank(s[i])) {
+            ++i;
+        }
+    }
+    bool op() {
+        if (i + 1 < s.size() && (s[i] == 'o' || s[i] == 'O') &&
+            (s[i + 1] == 'p' || s[i + 1] == 'P')) {
+            i += 2;
+            return true;
+        }
+        return false;
+    }
+    std::optional<long long> digits() {
+        const std::size_t start = i;
+        while (i < s.size() && is_digit(s[i])) {
+            ++i;
+        }
+        long long n = 0;
+        const auto res = std::from_chars(s.data() + start, s.data() + i, n);
+        if (i == start || res.ec != std::errc()) {
+            return std::nullopt;
+        }
+        return n;
+    }
+    bool at_end() const { return i == s.size(); }
+};
+
+// Number and name after an optional "Op": digits, then either the end or a dash and the rest.
+std::optional<std::pair<long long, std::string>> match_operation(std::string_view t, bool withOp) {
+    Cursor c{t};
+    if (withOp) {
+        if (!c.op()) {
+            return std::nullopt;
+        }
+        c.blanks();
+    }
+    const auto num = c.digits();
+    if (!num) {
+        return std::nullopt;
+    }
+    c.blanks();
+    if (c.i < t.size() && t[c.i] == '-') {
+        return std::pair{*num, std::string(trim(t.substr(c.i + 1)))};
+    }
+    if (withOp && c.at_end()) {
+        return std::pair{*num, std::string()};
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::pair<long long, std::string> _parse_operation_text(std::string_view text) {
+    const std::string_view t = trim(text);
+    if (auto m = match_operation(t, true)) {
+        return *m;
+    }
+    if (auto m = match_operation(t, false)) {
+        return *m;
+    }
+    return {0, std::string(t)};
+}
+
+std::vector<DeltaChange> parse_changes_csv(std::string_view text) {
+    const auto records = reports::parse_csv(text, false);
+    std::vector<DeltaChange> changes;
+    if (records.empty()) {
+        return changes;
+    }
+    const CsvRecord& header = records.front();
+    auto column = [&header](std::string_view name) -> std::optional<std::size_t> {
+        for (std::size_t i = 0; i < header.size(); ++i) {
+            if (header[i] == name) {
+                return i;
+            }
+        }
+        return std::nullopt;
+    };
+    std::optional<std::size_t> cols[std::size(kChangeCsvHeader)];
+    for (std::size_t k = 0; k < std::size(kChangeCsvHeader); ++k) {
+        cols[k] = column(kChangeCsvHeader[k]);
+    }
+    for (std::size_t r = 1; r < records.size(); ++r) {
+        const CsvRecord& rec = records[r];
+        auto cell = [&](std::size_t k) -> std::string {
+            return cols[k] && *cols[k] < rec.size() ? rec[*cols[k]] : std::string();
+        };
+        DeltaChange c;
+        const auto seq = _parse_number_from_text(std::string_view(cell(0)));
+        c.seq = seq ? truncate_to_integer(*seq) : 0;
+        if (c.seq == 0) {
+            c.seq = static_cast<long long>(r);
+        }
+        auto [num, name] = _parse_operation_text(cell(1));
+        c.op_num = num;
+        c.op_name = std::move(name);
+        c.variable = cell(2);
+        c.before = boost::json::string(cell(3));
+        c.after = boost::json::string(cell(4));
+        c.summary = cell(5);
+        c.throughput_hr = _parse_number_from_text(std::string_view(cell(6)));
+        c.operators_req = _parse_number_from_text(std::string_view(cell(7)));
+        c.productivity = _parse_number_from_text(std::string_view(cell(8)));
+        c.phase = cell(9);
+        c.notes = cell(10);
+        changes.push_back(std::move(c));
+    }
+    return changes;
+}
+
+std::vector<DeltaChange> _load_changes_csv(const std::string& path) {
+    if (!file_exists(path)) {
+        throw reports::CsvError("The file '" + path + "' does not exist.");
+    }
+    const auto text = read_file(path);
+    if (!text) {
+        throw reports::CsvError("The file '" + path + "' cannot be read.");
+    }
+    return parse_changes_csv(*text);
+}
+
+std::optional<Message> export_precheck(const std::vector<DeltaChange>& changes) {
+    if (changes.empty()) {
+        return Message{Message::Kind::info, "Export", "There are no changes to export."};
+    }
+    return std::nullopt;
+}
+
+std::optional<Message> export_csv(const std::string& path,
+                                  const std::vector<DeltaChange>& changes) {
+    try {
+        write_changes_csv(path, changes);
+    } catch (const std::exception& e) {
+        return Message{Message::Kind::error, "Export",
+                       std::string("Could not export the CSV.\n\nDetails: ") + e.what()};
+    }
+    return std::nullopt;
+}
+
+std::optional<Message> open_csv(PhaseSession& s, const std::string& path) {
+    std::vector<DeltaChange> loaded;
+    try {
+        loaded = _load_changes_csv(path);
+    } catch (const std::exception& e) {
+        return Message{Message::Kind::error, "Open CSV",
+                       std::string("Could not open the CSV.\n\nDetails: ") + e.what()};
+    }
+    s.changes = std::move(loaded);
+    s.baseline_snapshot.reset();
+    renumber(s.changes);
+    return std::nullopt;
+}
+
+} // namespace zal::phase

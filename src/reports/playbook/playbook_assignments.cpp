@@ -1,0 +1,131 @@
+#include "reports/playbook/playbook_assignments.h"
+
+#include "engine/coerce.h"
+#include "reports/text_format.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace zal::playbook {
+
+namespace {
+
+bool is_blank(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+std::string_view last_word(std::string_view s) {
+    std::size_t end = s.size();
+    while (end > 0 && is_blank(s[end - 1])) {
+        --end;
+    }
+    std::size_t start = end;
+    while (start > 0 && !is_blank(s[start - 1])) {
+        --start;
+    }
+    return s.substr(start, end - start);
+}
+
+} // namespace
+
+std::vector<OperatorAssignment> build_assignments(const std::vector<PlaybookLine>& lines) {
+    const LetterSets sets = _operator_letter_sets(lines);
+    std::map<char, std::vector<Activity>> byLetter;
+    std::size_t fullCounter = 0;
+    for (const auto& l : lines) {
+        if (!(l.qty > 0.0)) {
+            continue;
+        }
+        const std::string name(trim(l.op_name));
+        if (is_full_line(l)) {
+            if (sets.letters.empty()) {
+                continue;
+            }
+            const char letter = fullCounter < sets.full_letters.size()
+                                    ? sets.full_letters[fullCounter]
+                                    : sets.letters.back();
+            ++fullCounter;
+            auto& acts = byLetter[letter];
+            if (!name.empty()) {
+                acts.push_back({name, 100.0});
+            }
+            continue;
+        }
+        const std::string_view op = trim(l.operator_);
+        if (op.empty() || op == "Select...") {
+            continue;
+        }
+        const std::string_view word = last_word(op);
+        if (word.size() != 1 || sets.fractional_letters.find(word[0]) == std::string::npos) {
+            continue;
+        }
+        auto& acts = byLetter[word[0]];
+        if (!name.empty()) {
+            acts.push_back({name, l.qty * 100.0});
+        }
+    }
+    std::vector<OperatorAssignment> out;
+    for (auto& [letter, acts] : byLetter) {
+        out.push_back({std::string("OP ") + letter, letter, std::move(acts)});
+    }
+    return out;
+}
+
+long long activity_max_chars(double width, double size) {
+    const double raw = width / (size * 0.55);
+    const long long n = std::isfinite(raw) ? truncate_to_integer(raw) : 0;
+    return std::max(18LL, n);
+}
+
+std::string percent_text(double percent) {
+    return reports::format_fixed(percent, 0) + "%";
+}
+
+std::array<PlaybookHeaderLine, 4> playbook_header_lines(std::string_view model_name,
+                                                        const ModelKpis& kpis, double headcount) {
+    std::array<PlaybookHeaderLine, 4> h;
+    h[0] = {"SIMULATION:", model_name.empty() ? std::string("(Model)") : std::string(model_name)};
+    h[1] = {"THROUGHPUT:", kpis.throughput_per_hour
+                               ? reports::format_fixed(*kpis.throughput_per_hour, 0) + " pcs"
+                               : std::string("0 pcs")};
+    h[2] = {"HEADCOUNT:", headcount != 0.0 ? reports::format_fixed(headcount, 2) : std::string()};
+    h[3] = {"PRODUCTIVITY:", (kpis.productivity ? reports::format_fixed(*kpis.productivity, 2)
+                                                : std::string("0.00")) +
+                                 " pcs/hr/operador"};
+    return h;
+}
+
+std::vector<PlaybookTableRow> playbook_table_rows(const std::vector<OperatorAssignment>& ops,
+                                                  long long max_chars) {
+    std::vector<PlaybookTableRow> rows;
+    for (const auto& op : ops) {
+        if (op.activities.empty()) {
+            continue;
+        }
+        double total = 0.0;
+        for (const auto& a : op.activities) {
+            total += a.percent;
+        }
+        for (std::size_t first = 0; first < op.activities.size(); first += 3) {
+            PlaybookTableRow row;
+            if (first == 0) {
+                row[0] = op.key;
+                row[7] = percent_text(total);
+            }
+            for (std::size_t i = 0; i < 3 && first + i < op.activities.size(); ++i) {
+                const Activity& a = op.activities[first + i];
+                const std::string text = _activity_cell_text(a.name, max_chars);
+                if (text.empty()) {
+                    continue;
+                }
+                row[1 + 2 * i] = text;
+                row[2 + 2 * i] = percent_text(a.percent);
+            }
+            rows.push_back(std::move(row));
+        }
+    }
+    return rows;
+}
+
+} // namespace zal::playbook

@@ -1,0 +1,331 @@
+#include "reports/playbook/playbook_csv.h"
+
+#include "engine/atomic_file.h"
+#include "engine/coerce.h"
+#include "reports/csv.h"
+#include "reports/text_format.h"
+
+#include <boost/json/string.hpp>
+
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace zal::playbook {
+
+using reports::Message;
+
+std::string _fmt_qty(double qty) {
+    const double nearest = std::round(qty);
+    if (std::fabs(qty - nearest) <= 1e-9) {
+        return reports::format_fixed(nearest + 0.0, 0); // + 0.0 turns -0 into 0
+    }
+    std::string s = reports::format_fixed(qty, 2);
+    if (s.find('.') != std::string::npos) {
+        while (!s.empty() && s.back() == '0') {
+            s.pop_back();
+        }
+        if (!s.empty() && s.back() == '.') {
+            s.pop_back();
+        }
+    }
+    return s;
+}
+
+std::vector<std::string> get_csv_row(const PlaybookLine& line) {
+    return {line.op_num, line.op_name, _fmt_qty(line.qty),
+            is_full_line(line) ? std::string("-") : line.operator_};
+}
+
+std::string playbook_to_csv(const std::vector<PlaybookLine>& lines) {
+    std::string out;
+    reports::append_csv_record(
+        out, reports::CsvRecord(std::begin(kPlaybookCsvHeader), std::end(kPlaybookCsvHeader)));
+    for (const auto& l : lines) {
+        reports::append_csv_record(out, get_csv_row(l));
+    }
+    return out;
+}
+
+void write_playbook_csv(const std::string& path, const std::vector<PlaybookLine>& lines) {
+    write_file_atomic(path, playbook_to_csv(lines));
+}
+
+namespace {
+
+bool is_blank(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+std::size_t word_count(std::string_view s) {
+    std::size_t n = 0;
+    bool inWord = false;
+    for (char c : s) {
+        if (is_blank(c)) {
+            inWord = false;
+        } else if (!inWord) {
+            inWord = true;
+            ++n;
+        }
+    }
+    return n;
+}
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::string operator_from_csv(std::string_view value, const std::vector<std::string>& choices) {
+    const std::string_view t = trim(value);
+    if (t.rfind("Operator ", 0) != 0 || word_count(t) != 2) {
+        return {};
+    }
+    for (const auto& c : choices) {
+        if (c == t) {
+            return c;
+        }
+    }
+    return {};
+}
+
+void apply_operator_choices(std::vector<PlaybookLine>& lines) {
+    const auto choices = operator_choices(_operator_letter_sets(lines));
+    for (auto& l : lines) {
+        if (is_full_line(l)) {
+            l.operator_.clear();
+        } else if (std::find(choices.begin(), choices.end(), l.operator_) == choices.end()) {
+            l.operator_.clear();
+        }
+    }
+}
+
+std::vector<PlaybookLine> parse_playbook_csv(std::string_view text) {
+    auto records = reports::parse_csv(text, true);
+    std::size_t first = 0;
+    if (!records.empty() && records[0].size() >= 4) {
+        bool header = true;
+        for (std::size_t k = 0; k < 4; ++k) {
+            header = header && lower(trim(records[0][k])) == lower(kPlaybookCsvHeader[k]);
+        }
+        first = header ? 1 : 0;
+    }
+    std::vector<PlaybookLine> lines;
+    std::vector<std::string> operators;
+    for (std::size_t r = first; r < records.size(); ++r) {
+        auto& rec = records[r];
+        rec.resize(4);
+        PlaybookLine l;
+        l.op_num = std::string(trim(rec[0]));
+        l.op_name = std::string(trim(rec[1]));
+        l.qty = _safe_float(boost::json::value(boost::json::string(rec[2])), 0.0);
+        std::string op(trim(rec[3]));
+        if (is_full_line(l)) {
+            op.clear();
+        }
+        operators.push_back(std::move(op));
+        lines.push_back(std::move(l));
+    }
+    const auto choices = operator_choices(_operator_letter_sets(lines));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!is_full_line(lines[i])) {
+            lines[i].operator_ = operator_from_csv(operators[i], choices);
+        }
+    }
+    return lines;
+}
+
+std::vector<PlaybookLine> read_playbook_csv(const std::string& path) {
+    if (!file_exists(path)) {
+        throw reports::CsvError("The file '" + path + "' does not exist.");
+    }
+    const auto text = read_file(path);
+    if (!text) {
+        throw reports::CsvError("The file '" + path + "' cannot be read.");
+    }
+    return parse_playbook_csv(*text);
+}
+
+namespace {
+
+fs::path to_path(const std::string& s) {
+    return fs::path(std::u8string(s.begin(), s.end()));
+}
+
+std::string from_path(const fs::path& p) {
+    const auto u = p.u8string();
+    return std::string(u.begin(), u.end());
+}
+
+// Whether a file can be written at `p` without touching what is there now.
+bool writable(const fs::path& p) {
+    std::error_code ec;
+    const fs::path target = fs::absolute(p, ec);
+    if (ec || target.filename().empty()) {
+        return false;
+    }
+    const fs::path folder = target.parent_path();
+    fs::create_directories(folder, ec);
+    if (ec || !fs::is_directory(folder, ec)) {
+        return false;
+    }
+    if (fs::exists(target, ec)) {
+        if (fs::is_directory(target, ec)) {
+            return false;
+        }
+        std::ofstream existing(target, std::ios::binary | std::ios::app);
+        if (!existing) {
+            return false;
+        }
+    }
+    static std::atomic<unsigned> counter{0};
+#if defined(__unix__) || defined(__APPLE__)
+    const long pid = static_cast<long>(::getpid());
+#else
+    const long pid = 0;
+#endif
+    std::string name = ".";
+    name += from_path(target.filename());
+    name += '.';
+    name += std::to_string(pid);
+    name += '-';
+    name += std::to_string(counter.fetch_add(1));
+    name += ".probe";
+    const fs::path probe = folder / to_path(name);
+    bool ok = false;
+    {
+        std::ofstream out(probe, std::ios::binary | std::ios::trunc);
+        ok = static_cast<bool>(out);
+    }
+    fs::remove(probe, ec);
+    return ok;
+}
+
+std::string stamp(std::time_t now) {
+    std::tm tm{};
+#if defined(_WIN32)
+    localtime_s(&tm, &now);
+#else
+    localtime_r(&now, &tm);
+#endif
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%d_%H%M%S", &tm);
+    return buf;
+}
+
+} // namespace
+
+std::string _ensure_writable_path(const std::string& path, std::string_view default_ext,
+                                  std::time_t now) {
+    fs::path p = to_path(path);
+    std::string first = path;
+    if (p.extension().empty()) {
+        first += default_ext;
+        p = to_path(first);
+    }
+    if (writable(p)) {
+        return first;
+    }
+    const std::string ext = from_path(p.extension());
+    const std::string base = first.substr(0, first.size() - ext.size());
+    const std::string stamped = base + "_" + stamp(now) + ext;
+    if (writable(to_path(stamped))) {
+        return stamped;
+    }
+    for (int i = 1; i <= 99; ++i) {
+        const std::string numbered = base + " (" + std::to_string(i) + ")" + ext;
+        if (writable(to_path(numbered))) {
+            return numbered;
+        }
+    }
+    return first;
+}
+
+std::string _ensure_writable_path(const std::string& path, std::string_view default_ext) {
+    return _ensure_writable_path(path, default_ext, std::time(nullptr));
+}
+
+Message path_changed_message(std::string_view title, const std::string& final_path) {
+    return {Message::Kind::info, std::string(title),
+            "El archivo estaba en uso o no se podía escribir.\nSe guardará como:\n\n" + final_path};
+}
+
+std::vector<Message> save_csv(const std::string& chosen, const std::vector<PlaybookLine>& lines,
+                              std::string* written_path) {
+    std::vector<Message> out;
+    const std::string final_path = _ensure_writable_path(chosen, ".csv");
+    if (written_path) {
+        *written_path = final_path;
+    }
+    if (final_path != chosen) {
+        out.push_back(path_changed_message("Save CSV", final_path));
+    }
+    try {
+        write_playbook_csv(final_path, lines);
+        out.push_back({Message::Kind::info, "Save CSV", "CSV guardado correctamente."});
+    } catch (const std::exception& e) {
+        out.push_back({Message::Kind::error, "Save CSV",
+                       std::string("No se pudo guardar el CSV.\n\n") + e.what()});
+    }
+    return out;
+}
+
+OpenCsvResult open_csv(const std::string& path) {
+    OpenCsvResult r;
+    try {
+        r.lines = read_playbook_csv(path);
+    } catch (const std::exception& e) {
+        r.error = Message{Message::Kind::error, "Open CSV",
+                          std::string("No se pudo abrir el CSV.\n\n") + e.what()};
+    }
+    return r;
+}
+
+LoadModelsResult _reload_models(const std::string& db_path) {
+    LoadModelsResult r;
+    if (db_path.empty() || !file_exists(db_path)) {
+        return r;
+    }
+    try {
+        r.models = _extract_models(_read_json(db_path));
+    } catch (const std::exception& e) {
+        r.error = Message{Message::Kind::error, "Playbook Report",
+                          std::string("No se pudo leer el JSON.\n\n") + e.what()};
+        return r;
+    }
+    r.names = sorted_model_names(r.models);
+    return r;
+}
+
+std::optional<Message> playbook_pdf_precheck(const std::vector<PlaybookLine>& lines) {
+    if (lines.empty()) {
+        return Message{Message::Kind::warning, "Generate Playbook",
+                       "No hay datos para generar el reporte."};
+    }
+    return std::nullopt;
+}
+
+Message playbook_pdf_success() {
+    return {Message::Kind::info, "Generate Playbook", "PDF generado correctamente."};
+}
+
+Message playbook_pdf_failure(std::string_view diagnostic) {
+    return {Message::Kind::error, "Generate Playbook",
+            "No se pudo generar el PDF.\n\n" + std::string(diagnostic)};
+}
+
+} // namespace zal::playbook

@@ -1,0 +1,330 @@
+#include "reports/phase/phase_plan.h"
+#include "reports/phase/phase_session.h"
+
+#include "engine/serial_line.h"
+#include "support/temp_dir.h"
+
+#include <boost/json.hpp>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using boost::json::parse;
+using boost::json::value;
+using namespace zal::phase;
+
+value model_of(const char* ops) {
+    return parse(std::string(R"({"operations": )") + ops + "}");
+}
+
+const char* const kBaseOps = R"([
+    {"op_num": 10, "op_name": "Cut", "equipment_available": 1, "cycle_time_sec": 45},
+    {"op_num": 20, "op_name": "Weld", "equipment_available": 1, "cycle_time_sec": 50}])";
+
+Kpis kpis_of(const DeltaChange& c) {
+    return {*c.pcs_per_day, *c.pcs_per_hour, *c.operators_req, *c.productivity, *c.hours_per_day};
+}
+
+TEST(PhaseKpis, DerivedFromTheLineResult) {
+    const auto k = _compute_kpis(model_of(kBaseOps));
+    const auto line = zal::compute_serial_line(model_of(kBaseOps), 1.0);
+    EXPECT_EQ(k.pcs_per_day, line.line_throughput_horizon);
+    EXPECT_EQ(k.hours_per_day, 8.0);
+    EXPECT_EQ(k.operators_required, 2.0);
+    EXPECT_DOUBLE_EQ(k.pcs_per_hour, line.line_throughput_horizon / 8.0);
+    EXPECT_DOUBLE_EQ(k.productivity, line.line_throughput_horizon / (2.0 * 8.0));
+
+    zal::LineResult noHours;
+    noHours.line_throughput_horizon = 100.0;
+    noHours.operators_required = 3.0;
+    EXPECT_EQ(kpis_from_line(noHours), (Kpis{100.0, 0.0, 3.0, 0.0, 0.0}));
+    zal::LineResult noOperators;
+    noOperators.line_throughput_horizon = 100.0;
+    noOperators.hours_per_day = 8.0;
+    EXPECT_EQ(kpis_from_line(noOperators), (Kpis{100.0, 12.5, 0.0, 0.0, 8.0}));
+
+    // What the computation cannot read gives zeros instead of stopping the report.
+    EXPECT_EQ(_compute_kpis(parse(R"({"operations": [{"op_num": 1}, 5]})")), Kpis{});
+    EXPECT_EQ(_compute_kpis(parse(R"([1])")), Kpis{});
+    EXPECT_EQ(_compute_kpis(parse(R"({"ops": [{"op_num": 1, "cycle_time_sec": 5}]})")).pcs_per_day,
+              0.0);
+}
+
+TEST(PhaseKpis, CumulativeInListOrderWithARemovedOperation) {
+    const auto base = model_of(kBaseOps);
+    auto changes = _detect_changes(base, model_of(R"([
+        {"op_num": 10, "op_name": "Cut", "equipment_available": 1, "cycle_time_sec": 40}])"));
+    ASSERT_EQ(changes.size(), 2u);
+    recompute_cumulative_kpis(&base, changes);
+
+    const auto faster = model_of(R"([
+        {"op_num": 10, "op_name": "Cut", "equipment_available": 1, "cycle_time_sec": 40},
+        {"op_num": 20, "op_name": "Weld", "equipment_available": 1, "cycle_time_sec": 50}])");
+    const auto alone = model_of(R"([
+        {"op_num": 10, "op_name": "Cut", "equipment_available": 1, "cycle_time_sec": 40}])");
+    EXPECT_EQ(kpis_of(changes[0]), _compute_kpis(faster));
+    EXPECT_EQ(kpis_of(changes[1]), _compute_kpis(alone));
+    EXPECT_EQ(changes[1].throughput_hr, changes[1].pcs_per_day);
+
+    // The removed operation moved to the top: both rows change, the last row stays the same.
+    ASSERT_TRUE(move_change(changes, 1, 0, &base));
+    EXPECT_EQ(changes[0].field, "__removed__");
+    EXPECT_EQ(changes[0].seq, 1);
+    EXPECT_EQ(changes[1].seq, 2);
+    const auto withoutWeld = model_of(R"([
+        {"op_num": 10, "op_name": "Cut", "equipment_available": 1, "cycle_time_sec": 45}])");
+    EXPECT_EQ(kpis_of(changes[0]), _compute_kpis(withoutWeld));
+    EXPECT_EQ(kpis_of(changes[1]), _compute_kpis(alone));
+    EXPECT_FALSE(move_change(changes, 1, 7, &base)); // clamped to the last row: no move
+
+    // The snapshot itself is never modified.
+    EXPECT_EQ(base, model_of(kBaseOps));
+}
+
+TEST(PhaseKpis, AddedOperationsHaveNoKpisAndAreNeverInserted) {
+    const auto base = model_of(kBaseOps);
+    auto changes = _detect_changes(base, model_of(R"([
+        {"op_num": 10, "op_name": "Cut", "equipment_available": 2, "cycle_time_sec": 45},
+        {"op_num": 15, "op_name": "New", "equipment_available": 1, "cycle_time_sec": 1},
+        {"op_num": 20, "op_name": "Weld", "equipment_available": 1, "cycle_time_sec": 30}])"));
+    ASSERT_EQ(changes.size(), 3u);
+    ASSERT_EQ(changes[1].field, "__added__");
+    changes[1].throughput_hr = 5.0; // stale values are cleared
+    recompute_cumulative_kpis(&base, changes);
+    EXPECT_FALSE(changes[1].throughput_hr || changes[1].pcs_per_day || changes[1].pcs_per_hour ||
+                 changes[1].operators_req || changes[1].productivity || changes[1].hours_per_day);
+    const auto expected = model_of(R"([
+        {"op_num": 10, "op_name": "Cut", "equipment_available": 2, "cycle_time_sec": 45},
+        {"op_num": 20, "op_name": "Weld", "equipment_available": 1, "cycle_time_sec": 30}])");
+    EXPECT_EQ(kpis_of(changes[2]), _compute_kpis(expected));
+
+    auto onlyAdded = _detect_changes(model_of("[]"), model_of(R"([{"op_num": 1}])"));
+    recompute_cumulative_kpis(&base, onlyAdded);
+    EXPECT_FALSE(onlyAdded[0].pcs_per_day);
+}
+
+TEST(PhaseKpis, WithoutASnapshotTheKpisStay) {
+    std::vector<DeltaChange> changes(2);
+    changes[0].throughput_hr = 12.0;
+    changes[0].field = "cycle_time_sec";
+    recompute_cumulative_kpis(nullptr, changes);
+    EXPECT_EQ(changes[0].throughput_hr, 12.0);
+    EXPECT_FALSE(changes[1].throughput_hr);
+}
+
+TEST(PhaseKpis, ApplyingAChangeToAModel) {
+    auto model = parse(R"({"operations": [
+        {"num": 10, "Operation": "Cut", "CT": 45},
+        {"op_num": 20, "op_name": "Weld"},
+        {"op_num": 20, "op_name": "Weld again"}]})");
+    DeltaChange rename;
+    rename.op_num = 10;
+    rename.field = "op_name";
+    rename.after = "Cutting";
+    _apply_change(model, rename);
+    DeltaChange ct;
+    ct.op_num = 10;
+    ct.field = "cycle_time_sec";
+    ct.after = 40.0;
+    _apply_change(model, ct);
+    DeltaChange uptime;
+    uptime.op_num = 20;
+    uptime.field = "uptime_pct";
+    uptime.after = 0.9;
+    _apply_change(model, uptime);
+    DeltaChange added;
+    added.op_num = 30;
+    added.field = "__added__";
+    _apply_change(model, added);
+    DeltaChange removed;
+    removed.op_num = 20;
+    removed.field = "__removed__";
+    _apply_change(model, removed);
+    EXPECT_EQ(model, parse(R"({"operations": [
+        {"num": 10, "Operation": "Cutting", "CT": 40.0},
+        {"op_num": 20, "op_name": "Weld again"}]})"));
+}
+
+// The recomputation keeps its own working inputs; it must agree with applying every change to
+// a copy of the model and computing the whole model again after each one.
+TEST(PhaseKpis, RecomputationAgreesWithApplyingAndComputingEachStep) {
+    const auto base = parse(R"({"operations": [
+        {"op_num": 10, "op_name": "Cut", "equipment_available": "2", "cycle_time_sec": "45",
+         "uptime_pct": "90%", "availability_hours_per_day": 10},
+        {"op_num": "20", "op_name": "Weld", "CT": 30, "Cycle_Time_Sec": 28, "scrap_pct": 0.02},
+        {"op_num": 20, "op_name": "Twin", "cycle_time_sec": 22},
+        {"op_num": 30, "op_name": "Paint", "cycle_time_sec": 25, "setups_per_day": 2,
+         "minutes_per_setup": 10},
+        {"op_name": "no number", "cycle_time_sec": 60},
+        {"op_num": 40, "op_name": "Pack", "ct": 12, "rework_pct": 0.01},
+        {"op_num": 60, "op_name": "Old", "cycle_time_sec": 70}]})");
+    const auto impr = parse(R"({"operations": [
+        {"op_num": 10, "op_name": "Cutting", "equipment_available": 3, "cycle_time_sec": "fast",
+         "uptime_pct": 0.95, "availability_hours_per_day": 8},
+        {"op_num": 20, "op_name": "Twin", "cycle_time_sec": 18, "scrap_pct": 0.0},
+        {"op_num": 30, "op_name": "Paint", "cycle_time_sec": 20, "setups_per_day": 1,
+         "minutes_per_setup": 5},
+        {"op_num": 40, "op_name": "Pack", "ct": 9, "rework_pct": 0.03},
+        {"op_num": 50, "op_name": "Test", "cycle_time_sec": 1}]})");
+    auto changes = _detect_changes(base, impr);
+    ASSERT_GE(changes.size(), 10u);
+    // Reversed, so that the removal comes first and the edits meet a shorter line.
+    std::reverse(changes.begin(), changes.end());
+    recompute_cumulative_kpis(&base, changes);
+
+    value working = base;
+    for (const auto& c : changes) {
+        _apply_change(working, c);
+        if (c.field == "__added__") {
+            EXPECT_FALSE(c.pcs_per_day);
+            continue;
+        }
+        const Kpis expected = _compute_kpis(working);
+        EXPECT_EQ(kpis_of(c), expected) << c.summary;
+    }
+}
+
+// Session commands -----------------------------------------------------------------------
+
+const char* const kWorkbook = R"({"models": {
+    "A": {"operations": [{"op_num": 10, "op_name": "Cut", "cycle_time_sec": 45}]},
+    "B": {"operations": [{"op_num": 10, "op_name": "Cut", "cycle_time_sec": 40}]},
+    "C": {"operations": [{"op_num": 10, "op_name": "Cut", "cycle_time_sec": 45}]},
+    "Empty": {}}})";
+
+using zal::reports::Message;
+
+TEST(PhaseSession, ModelListShapes) {
+    const struct {
+        const char* db;
+        std::vector<std::string> names;
+    } cases[] = {
+        {R"({"models": [{"name": "X"}, {"model_name": "Y", "name": ""}, {"title": 5}, {}, 3]})",
+         {"X", "Y", "5", "Model 4"}},
+        {R"({"models": [], "workbooks": [{"models": [{"name": "X"}]}]})", {}},
+        {R"({"models": {"B": {}, "A": {}, "skip": 1}})", {"B", "A"}},
+        {R"({"models": {}, "workbooks": [{"name": "W", "models": [{"name": "X"}, {}]},
+             {"models": {"K": {}}}, 7]})",
+         {"W - X", "W - Model 2", "Workbook - K"}},
+        {R"({"workbooks": [], "name": "Solo", "ops": [{"op_num": 1}]})", {"Solo"}},
+        {R"({"operations": [{"op_num": 1}]})", {"Model"}},
+        {R"({"operations": []})", {}},
+        {R"([1, 2])", {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> names;
+        for (const auto& m : _extract_models_from_db(parse(c.db))) {
+            names.push_back(m.name);
+        }
+        EXPECT_EQ(names, c.names) << c.db;
+    }
+}
+
+class PhaseSessionFile : public ::testing::Test {
+protected:
+    zal::test::TempDir dir;
+    std::string path = dir.file("book.zal");
+    PhaseSession s;
+    void SetUp() override {
+        zal::test::write_text(path, kWorkbook);
+        ASSERT_FALSE(load_db(s, path));
+    }
+};
+
+TEST_F(PhaseSessionFile, LoadingSelectsTheFirstTwoModels) {
+    EXPECT_EQ(s.baseline_selection, "A");
+    EXPECT_EQ(s.improved_selection, "B");
+    EXPECT_EQ(model_choices(s), (std::vector<std::string>{"A", "B", "C", "Empty"}));
+    zal::test::write_text(path, R"({"models": {"A": {}}})");
+    ASSERT_FALSE(load_db(s, path));
+    EXPECT_EQ(s.improved_selection, "A");
+    zal::test::write_text(path, R"({"models": {}})");
+    ASSERT_FALSE(load_db(s, path));
+    EXPECT_EQ(model_choices(s), std::vector<std::string>{""});
+    EXPECT_EQ(s.baseline_selection, "");
+
+    PhaseSession other;
+    zal::test::write_text(path, "{ broken");
+    const auto m = load_db(other, path);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->title, "Report Error");
+    EXPECT_EQ(m->text.rfind("Could not open the JSON.\n\nDetails: ", 0), 0u) << m->text;
+    EXPECT_TRUE(other.db_path.empty());
+}
+
+TEST_F(PhaseSessionFile, GenerateWarnsOrBuildsTheList) {
+    const Message selectBoth{Message::Kind::warning, "Compare Models",
+                             "Select Baseline and Improved models."};
+    const Message notFound{Message::Kind::warning, "Compare Models",
+                           "The selected models were not found."};
+    const Message noChanges{Message::Kind::info, "Compare Models",
+                            "No changes were detected between the models."};
+    const struct {
+        const char* baseline;
+        const char* improved;
+        std::vector<Message> messages;
+        std::size_t changes;
+    } cases[] = {
+        {" A ", " B ", {}, 1},        {"", "B", {selectBoth}, 1}, // the previous list stays
+        {"A", "Nope", {notFound}, 1}, {"A", "Empty", {notFound}, 1}, {"A", "C", {noChanges}, 0},
+    };
+    for (const auto& c : cases) {
+        s.baseline_selection = c.baseline;
+        s.improved_selection = c.improved;
+        EXPECT_EQ(generate_changes(s), c.messages) << c.baseline << '/' << c.improved;
+        EXPECT_EQ(s.changes.size(), c.changes) << c.baseline << '/' << c.improved;
+    }
+    EXPECT_TRUE(s.baseline_snapshot);
+}
+
+TEST_F(PhaseSessionFile, GeneratingReplacesPhasesAndNotes) {
+    ASSERT_TRUE(generate_changes(s).empty());
+    ASSERT_EQ(s.changes.size(), 1u);
+    EXPECT_EQ(s.changes[0].seq, 1);
+    EXPECT_TRUE(s.changes[0].pcs_per_day);
+    s.changes[0].phase = "2";
+    s.changes[0].notes = "later";
+    ASSERT_TRUE(generate_changes(s).empty());
+    EXPECT_EQ(s.changes[0].phase, "");
+    EXPECT_EQ(s.changes[0].notes, "");
+}
+
+TEST_F(PhaseSessionFile, ReloadKeepsSelectionsAndTheOldListOnAVanishedModel) {
+    s.baseline_selection = "A";
+    s.improved_selection = "B";
+    ASSERT_TRUE(reload_changes(s).empty());
+    ASSERT_EQ(s.changes.size(), 1u);
+
+    zal::test::write_text(path, R"({"models": {
+        "A": {"operations": [{"op_num": 10, "cycle_time_sec": 45}]},
+        "Z": {"operations": [{"op_num": 10, "cycle_time_sec": 1}]}}})");
+    const auto messages = reload_changes(s);
+    EXPECT_EQ(messages, (std::vector<Message>{{Message::Kind::warning, "Compare Models",
+                                               "The selected models were not found."}}));
+    EXPECT_EQ(s.improved_selection, "B"); // put back although it no longer exists
+    EXPECT_EQ(s.changes.size(), 1u);
+    EXPECT_EQ(model_choices(s), (std::vector<std::string>{"A", "Z"}));
+
+    // A file that became unreadable: its error, then generation from the models already read.
+    s.improved_selection = "Z";
+    zal::test::write_text(path, "not json");
+    const auto again = reload_changes(s);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].title, "Report Error");
+    EXPECT_EQ(s.changes[0].after, value(1.0));
+}
+
+TEST_F(PhaseSessionFile, PhasePlanNeedsChanges) {
+    EXPECT_EQ(prepare_phase_plan(s), (Message{Message::Kind::info, "Phase Report",
+                                              "There are no changes to generate the report."}));
+    ASSERT_TRUE(generate_changes(s).empty());
+    s.changes[0].pcs_per_day.reset();
+    EXPECT_FALSE(prepare_phase_plan(s));
+    EXPECT_TRUE(s.changes[0].pcs_per_day);
+    EXPECT_EQ(phase_plan_failure("disk full").text,
+              "Could not generate the PDF.\n\nDetails: disk full");
+}
+
+} // namespace
