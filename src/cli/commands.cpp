@@ -1,5 +1,8 @@
 #include "cli/commands.h"
 
+#include "cli/args.h"
+#include "cli/report_commands.h"
+
 #include "engine/atomic_file.h"
 #include "engine/coerce.h"
 #include "engine/json_writer.h"
@@ -20,46 +23,11 @@ const char* const kUsage = "usage: zalvenn-cli compute WORKBOOK [--model NAME] [
                            "       zalvenn-cli models WORKBOOK\n"
                            "       zalvenn-cli copy WORKBOOK SOURCE NEW\n"
                            "       zalvenn-cli rename WORKBOOK OLD NEW\n"
-                           "       zalvenn-cli delete WORKBOOK NAME";
+                           "       zalvenn-cli delete WORKBOOK NAME\n"
+                           "       zalvenn-cli diff WORKBOOK --baseline A --improved B [--csv OUT]\n"
+                           "       zalvenn-cli playbook WORKBOOK --model NAME [--csv OUT]";
 
 namespace {
-
-struct Parsed {
-    std::vector<std::string> positional;
-    std::map<std::string, std::string> options;
-};
-
-// Splits arguments into positionals and "--name value" options from `allowed`.
-Parsed parse_args(const std::vector<std::string>& args, std::size_t first,
-                  const std::vector<std::string>& allowed) {
-    Parsed p;
-    for (std::size_t i = first; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a.rfind("--", 0) == 0) {
-            const std::string name = a.substr(2);
-            bool known = false;
-            for (const auto& k : allowed) {
-                known = known || k == name;
-            }
-            if (!known) {
-                throw UsageError("unknown option '" + a + "'");
-            }
-            if (i + 1 >= args.size()) {
-                throw UsageError("option '" + a + "' needs a value");
-            }
-            p.options[name] = args[++i];
-        } else {
-            p.positional.push_back(a);
-        }
-    }
-    return p;
-}
-
-void expect_positionals(const Parsed& p, std::size_t n) {
-    if (p.positional.size() != n) {
-        throw UsageError("wrong number of arguments");
-    }
-}
 
 // The workbook must exist and parse; its shape is read tolerantly, as the model tab does.
 boost::json::object read_workbook_for_cli(const std::string& path) {
@@ -213,6 +181,12 @@ int run(const std::vector<std::string>& args, std::ostream& out) {
     }
     if (cmd == "delete") {
         return cmd_delete(args, out);
+    }
+    if (cmd == "diff") {
+        return cmd_diff(args, out);
+    }
+    if (cmd == "playbook") {
+        return cmd_playbook(args, out);
     }
     throw UsageError("unknown command '" + cmd + "'");
 }

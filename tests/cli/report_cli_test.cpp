@@ -1,0 +1,124 @@
+#include "support/run_process.h"
+#include "support/temp_dir.h"
+
+#include <boost/json.hpp>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using zal::test::read_text;
+using zal::test::TempDir;
+using zal::test::write_text;
+
+const char* const kWorkbook = R"({"models": {
+  "Base": {"operations": [
+    {"op_num": 10, "op_name": "Cut", "equipment_available": 2, "cycle_time_sec": 45,
+     "uptime_pct": 0.85},
+    {"op_num": 20, "op_name": "Weld", "equipment_available": 2.5, "cycle_time_sec": 30}]},
+  "Better": {"operations": [
+    {"op_num": 10, "op_name": "Cut", "equipment_available": 2, "cycle_time_sec": 40,
+     "uptime_pct": 0.9},
+    {"op_num": 30, "op_name": "Pack", "cycle_time_sec": 10}]},
+  "Same": {"operations": [
+    {"op_num": 10, "op_name": "Cut", "equipment_available": 2, "cycle_time_sec": 45,
+     "uptime_pct": 0.85},
+    {"op_num": 20, "op_name": "Weld", "equipment_available": 2.5, "cycle_time_sec": 30}]}
+}})";
+
+class ReportCli : public ::testing::Test {
+protected:
+    zal::test::ProcessResult cli(std::vector<std::string> args) {
+        return zal::test::run_process(ZAL_CLI_PATH, args, dir.file("stderr.txt"));
+    }
+    TempDir dir;
+    std::string book = dir.file("book.zal");
+    void SetUp() override { write_text(book, kWorkbook); }
+};
+
+TEST_F(ReportCli, DiffPrintsTheChangesWithCumulativeKpis) {
+    const std::string csv = dir.file("out/changes.csv");
+    const auto r = cli({"diff", book, "--baseline", "Base", "--improved", "Better", "--csv", csv});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto list = boost::json::parse(r.out).as_array();
+    ASSERT_EQ(list.size(), 4u);
+    std::vector<std::string> keys;
+    for (const auto& kv : list[0].as_object()) {
+        keys.emplace_back(kv.key());
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"seq", "op_num", "op_name", "field", "field_label",
+                                              "variable", "unit", "before", "after", "delta",
+                                              "summary", "phase", "notes", "throughput_hr",
+                                              "operators_req", "productivity", "pcs_per_day",
+                                              "pcs_per_hour", "hours_per_day"}));
+    EXPECT_EQ(list[0].at("summary"), "Reduce cycle time from 45.00 to 40.00 seconds.");
+    EXPECT_EQ(list[0].at("before"), 45.0);
+    EXPECT_EQ(list[2].at("field"), "__removed__");
+    EXPECT_TRUE(list[3].at("throughput_hr").is_null()); // the added operation
+    EXPECT_TRUE(list[3].at("before").is_null());
+    // Operation 10 alone, at 40 s and 90 %: 2 x 720 x 0.9 pieces a day.
+    EXPECT_NEAR(list[2].at("pcs_per_day").as_double(), 1296.0, 1e-9);
+    const std::string text = read_text(csv);
+    EXPECT_EQ(text.rfind("Seq,Operation,Variable,Original,Improved,Summary,", 0), 0u);
+    EXPECT_NE(text.find("\r\n3,Op 20 - Weld,Removed Operation,,,Operation removed.,\"1,296 pcs\","),
+              std::string::npos);
+}
+
+TEST_F(ReportCli, DiffWithoutChangesAndBadInput) {
+    const std::string csv = dir.file("none.csv");
+    auto r = cli({"diff", book, "--baseline", "Base", "--improved", "Same", "--csv", csv});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "[]\n");
+    EXPECT_NE(r.err.find("There are no changes to export."), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(csv));
+
+    const struct {
+        std::vector<std::string> args;
+        const char* error;
+    } cases[] = {
+        {{"diff", book, "--baseline", "Base", "--improved", "Nope"},
+         "The selected models were not found."},
+        {{"diff", book, "--baseline", " ", "--improved", "Base"},
+         "Select Baseline and Improved models."},
+        {{"diff", book, "--baseline", "Base"}, "usage:"},
+        {{"diff", dir.file("missing.zal"), "--baseline", "A", "--improved", "B"}, "does not exist"},
+        {{"diff", book, "--baseline", "Base", "--improved", "Better", "--csv", dir.path().string()},
+         "Cannot"},
+        {{"playbook", book}, "usage:"},
+        {{"playbook", book, "--model", "Nope"}, "Model 'Nope' not found"},
+    };
+    for (const auto& c : cases) {
+        r = cli(c.args);
+        EXPECT_EQ(r.status, 2) << c.error;
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+}
+
+TEST_F(ReportCli, PlaybookPrintsLinesLettersAndKpis) {
+    const std::string csv = dir.file("playbook.csv");
+    const auto r = cli({"playbook", book, "--model", "Base", "--csv", csv});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto v = boost::json::parse(r.out).as_object();
+    std::vector<std::string> keys;
+    for (const auto& kv : v) {
+        keys.emplace_back(kv.key());
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"lines", "headcount", "total_operators", "letters",
+                                              "full_letters", "fractional_letters",
+                                              "throughput_per_hour", "productivity"}));
+    ASSERT_EQ(v.at("lines").as_array().size(), 5u);
+    EXPECT_EQ(v.at("lines").as_array()[4], boost::json::parse(R"({"op_num": "20",
+        "op_name": "Weld", "qty": 0.5, "operator": ""})"));
+    EXPECT_EQ(v.at("headcount"), 4.5);
+    EXPECT_EQ(v.at("total_operators"), 5);
+    EXPECT_EQ(v.at("full_letters"), boost::json::parse(R"(["A", "B", "C", "D"])"));
+    EXPECT_EQ(v.at("fractional_letters"), boost::json::parse(R"(["E"])"));
+    EXPECT_GT(v.at("throughput_per_hour").as_double(), 0.0);
+    EXPECT_EQ(read_text(csv), "Operation Number,Operation,Operator Quantity,Operator\r\n"
+                              "10,Cut,1,-\r\n10,Cut,1,-\r\n20,Weld,1,-\r\n20,Weld,1,-\r\n"
+                              "20,Weld,0.5,\r\n");
+}
+
+} // namespace
