@@ -19,13 +19,14 @@
 
 namespace zal::cli {
 
-const char* const kUsage = "usage: zalvenn-cli compute WORKBOOK [--model NAME] [--days D]\n"
-                           "       zalvenn-cli models WORKBOOK\n"
-                           "       zalvenn-cli copy WORKBOOK SOURCE NEW\n"
-                           "       zalvenn-cli rename WORKBOOK OLD NEW\n"
-                           "       zalvenn-cli delete WORKBOOK NAME\n"
-                           "       zalvenn-cli diff WORKBOOK --baseline A --improved B [--csv OUT]\n"
-                           "       zalvenn-cli playbook WORKBOOK --model NAME [--csv OUT]";
+const char* const kUsage =
+    "usage: zalvenn-cli compute WORKBOOK [--model NAME] [--days D]\n"
+    "       zalvenn-cli models WORKBOOK\n"
+    "       zalvenn-cli copy WORKBOOK SOURCE NEW\n"
+    "       zalvenn-cli rename WORKBOOK OLD NEW\n"
+    "       zalvenn-cli delete WORKBOOK NAME\n"
+    "       zalvenn-cli diff WORKBOOK --baseline A --improved B [--csv OUT]\n"
+    "       zalvenn-cli playbook WORKBOOK --model NAME [--csv OUT]";
 
 namespace {
 
