@@ -1,0 +1,422 @@
+#include "app/workbook_window.h"
+
+#include "app/app_manager.h"
+#include "database_tab/db_app.h"
+#include "engine/workbook.h"
+#include "model_tab/model_app.h"
+#include "widgets/app_icon.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStandardPaths>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <exception>
+
+namespace zal {
+
+namespace {
+
+const QStringList kWorkbookFilters = {QStringLiteral("Zalvenn (*.zal)"),
+                                      QStringLiteral("JSON files (*.json)")};
+
+const QStringList kZoomChoices = {
+    QStringLiteral("50%"),  QStringLiteral("60%"),  QStringLiteral("70%"),
+    QStringLiteral("80%"),  QStringLiteral("90%"),  QStringLiteral("100%"),
+    QStringLiteral("110%"), QStringLiteral("125%"), QStringLiteral("150%")};
+
+QString what_of(const std::exception& e) {
+    return QString::fromUtf8(e.what());
+}
+
+QString absolute(const QString& path) {
+    return QFileInfo(path).absoluteFilePath();
+}
+
+QFont menu_font() {
+    QFont f(QStringLiteral("Segoe UI"));
+    f.setPointSize(11);
+    return f;
+}
+
+// Where the file dialogs start: the workbook's own folder, else the user's documents.
+QString start_folder(const std::optional<QString>& save_path) {
+    if (save_path) {
+        return QFileInfo(*save_path).absolutePath();
+    }
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QDir(docs).exists() ? docs : QDir::homePath();
+}
+
+const char kTabStyle[] = R"(
+QFrame#workbookFrame { background: #EBEBEB; border: none; border-radius: 0px; }
+QTabWidget::pane { border: none; background: #F7F7F7; top: -1px; }
+QTabWidget::tab-bar { alignment: center; }
+QTabBar { background: #D7D7D7; }
+QTabBar::tab {
+    background: #BDBDBD; color: #FFFFFF; font-weight: bold;
+    min-width: 120px; padding: 7px 22px; margin: 3px 1px; border-radius: 6px;
+}
+QTabBar::tab:hover { background: #AFAFAF; }
+QTabBar::tab:selected { background: #1E73C9; }
+QTabBar::tab:selected:hover { background: #1A66B5; }
+)";
+
+} // namespace
+
+WorkbookWindow::WorkbookWindow(AppManager& manager, DialogService& dialogs, const QString& db_path,
+                               const std::optional<QString>& save_path,
+                               const std::optional<QString>& suggested_name,
+                               bool backing_is_temporary, QWidget* parent)
+    : QMainWindow(parent, Qt::Window), manager_(manager), dialogs_(dialogs),
+      db_path_(absolute(db_path)), suggested_name_(suggested_name) {
+    if (save_path) {
+        save_path_ = absolute(*save_path);
+    }
+    if (!suggested_name_ && save_path_) {
+        suggested_name_ = QFileInfo(*save_path_).fileName();
+    }
+    unsaved_ = !save_path_.has_value();
+    if (backing_is_temporary) {
+        temporary_path_ = db_path_;
+    }
+    window_number_ = manager_.next_module_suffix();
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    // A workbook window is a window of its own, not a dialog of the start page: it keeps its
+    // own task-bar entry and may go behind the start page.
+    winId();
+    if (QWindow* handle = windowHandle()) {
+        handle->setTransientParent(nullptr);
+    }
+    resize(INITIAL_W, INITIAL_H);
+    setMinimumSize(MIN_W, MIN_H);
+    _refresh_title();
+    QTimer::singleShot(0, this, [this] { setWindowState(windowState() | Qt::WindowMaximized); });
+    apply_app_icon(this);
+    register_workbook_controller(this, this);
+    _build_menu();
+    _build_tabs();
+}
+
+WorkbookWindow::~WorkbookWindow() {
+    if (!temporary_path_.isEmpty()) {
+        QFile::remove(temporary_path_);
+    }
+}
+
+QString WorkbookWindow::title_for(const std::optional<QString>& save_path,
+                                  const std::optional<QString>& suggested_name) {
+    QString name;
+    if (save_path && !save_path->isEmpty()) {
+        name = QFileInfo(*save_path).fileName();
+    } else if (suggested_name && !suggested_name->isEmpty()) {
+        name = *suggested_name;
+    } else {
+        name = QStringLiteral("(unsaved file)");
+    }
+    return QStringLiteral("Zalvenn \u2014 ") + name;
+}
+
+void WorkbookWindow::_refresh_title() {
+    setWindowTitle(title_for(save_path_, suggested_name_));
+}
+
+QAction* WorkbookWindow::_add_action(QMenu* menu, const QString& text, const QString& command,
+                                     const QList<QKeySequence>& keys) {
+    auto* a = menu->addAction(text);
+    if (!keys.isEmpty()) {
+        a->setShortcuts(keys);
+        a->setShortcutContext(Qt::WindowShortcut);
+    }
+    actions_.insert(command, a);
+    return a;
+}
+
+void WorkbookWindow::_build_menu() {
+    QMenuBar* bar = menuBar();
+    bar->setFont(menu_font());
+    bar->setAccessibleName(QStringLiteral("Menu bar"));
+    auto add_menu = [bar](const QString& title) {
+        QMenu* m = bar->addMenu(title);
+        m->setFont(menu_font());
+        m->setTearOffEnabled(false);
+        return m;
+    };
+    // Commands that other parts of the window bring are present but greyed out until then.
+    auto later = [](QAction* a) {
+        a->setEnabled(false);
+    };
+
+    QMenu* file = add_menu(QStringLiteral("&File"));
+    auto* start =
+        _add_action(file, QStringLiteral("Start Menu"), QStringLiteral("_file_start_menu"),
+                    {QKeySequence(Qt::ALT | Qt::Key_Home)});
+    file->addSeparator();
+    auto* new_ = _add_action(file, QStringLiteral("New"), QStringLiteral("_file_new"),
+                             {QKeySequence(Qt::CTRL | Qt::Key_N)});
+    file->addSeparator();
+    auto* save = _add_action(file, QStringLiteral("Save"), QStringLiteral("_file_save"),
+                             {QKeySequence(Qt::CTRL | Qt::Key_S)});
+    auto* save_as = _add_action(file, QStringLiteral("Save As"), QStringLiteral("_file_save_as"),
+                                {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)});
+    auto* open = _add_action(file, QStringLiteral("Open"), QStringLiteral("_file_open"),
+                             {QKeySequence(Qt::CTRL | Qt::Key_O)});
+    later(_add_action(file, QStringLiteral("Print"), QStringLiteral("_file_print"),
+                      {QKeySequence(Qt::CTRL | Qt::Key_P)}));
+    file->addSeparator();
+    auto* exit = _add_action(file, QStringLiteral("Exit"), QStringLiteral("_file_exit"),
+                             {QKeySequence(Qt::CTRL | Qt::Key_Q)});
+
+    connect(start, &QAction::triggered, this, &WorkbookWindow::_file_start_menu);
+    connect(new_, &QAction::triggered, this, &WorkbookWindow::_file_new);
+    connect(save, &QAction::triggered, this, &WorkbookWindow::_file_save);
+    connect(save_as, &QAction::triggered, this, &WorkbookWindow::_file_save_as);
+    connect(open, &QAction::triggered, this, &WorkbookWindow::_file_open);
+    connect(exit, &QAction::triggered, this, &WorkbookWindow::_file_exit);
+
+    QMenu* edit = add_menu(QStringLiteral("&Edit"));
+    later(_add_action(edit, QStringLiteral("Undo"), QStringLiteral("_edit_undo"),
+                      {QKeySequence(Qt::CTRL | Qt::Key_Z)}));
+    later(_add_action(
+        edit, QStringLiteral("Redo"), QStringLiteral("_edit_redo"),
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}));
+    edit->addSeparator();
+    later(_add_action(edit, QStringLiteral("Cut"), QStringLiteral("_edit_cut"),
+                      {QKeySequence(Qt::CTRL | Qt::Key_X)}));
+    later(_add_action(edit, QStringLiteral("Copy"), QStringLiteral("_edit_copy"),
+                      {QKeySequence(Qt::CTRL | Qt::Key_C)}));
+    later(_add_action(edit, QStringLiteral("Paste"), QStringLiteral("_edit_paste"),
+                      {QKeySequence(Qt::CTRL | Qt::Key_V)}));
+    edit->addSeparator();
+    later(_add_action(edit, QStringLiteral("Find..."), QStringLiteral("_edit_find"),
+                      {QKeySequence(Qt::CTRL | Qt::Key_F)}));
+    edit->addSeparator();
+    later(_add_action(edit, QStringLiteral("Models..."), QStringLiteral("_edit_models")));
+
+    QMenu* view = add_menu(QStringLiteral("&View"));
+    QMenu* zoom = view->addMenu(QStringLiteral("Zoom"));
+    zoom->setFont(menu_font());
+    zoom->setTearOffEnabled(false);
+    auto* zoom_group = new QActionGroup(zoom);
+    zoom_group->setExclusive(true);
+    for (const QString& choice : kZoomChoices) {
+        QAction* a = zoom->addAction(choice);
+        a->setCheckable(true);
+        a->setChecked(choice == zoom_choice_);
+        a->setActionGroup(zoom_group);
+        actions_.insert(QStringLiteral("_view_set_zoom:") + choice, a);
+        later(a);
+    }
+
+    QMenu* reports = add_menu(QStringLiteral("&Reports"));
+    later(_add_action(reports, QStringLiteral("Generate Phase Report"),
+                      QStringLiteral("_reports_compare_models")));
+    later(_add_action(reports, QStringLiteral("Generate Playbook Report"),
+                      QStringLiteral("_reports_playbook_report")));
+
+    QMenu* help = add_menu(QStringLiteral("&Help"));
+    later(_add_action(help, QStringLiteral("About"), QStringLiteral("_help_about")));
+}
+
+void WorkbookWindow::_build_tabs() {
+    auto* frame = new QFrame(this);
+    frame->setObjectName(QStringLiteral("workbookFrame"));
+    frame->setStyleSheet(QString::fromLatin1(kTabStyle));
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(10, 10, 10, 10);
+    tabs_ = new QTabWidget(frame);
+    tabs_->setAccessibleName(QStringLiteral("Workbook tabs"));
+    QFont tab_font = tabs_->tabBar()->font();
+    tab_font.setBold(true);
+    tabs_->tabBar()->setFont(tab_font);
+    tabs_->tabBar()->setCursor(Qt::PointingHandCursor);
+    layout->addWidget(tabs_);
+    setCentralWidget(frame);
+
+    // Built in this order: the DATABASE tab first, then the MODEL tab.
+    db_app_ = new DBApp(dialogs_, db_path_, tabs_);
+    tabs_->addTab(db_app_, QStringLiteral("DATABASE"));
+    model_app_ = new ModelApp(dialogs_, db_path_, tabs_);
+    tabs_->addTab(model_app_, QStringLiteral("MODEL"));
+    tabs_->setCurrentIndex(0);
+
+    // Both tabs hear the window's change notice, the writer included.
+    connect(&events_, &WorkbookEvents::ModelsDbChanged, db_app_, &DBApp::_on_models_db_changed);
+    connect(&events_, &WorkbookEvents::ModelsDbChanged, model_app_,
+            &ModelApp::_on_models_db_changed);
+}
+
+QString WorkbookWindow::_active_tab_name() const {
+    if (!tabs_ || tabs_->currentIndex() < 0) {
+        return {};
+    }
+    return tabs_->tabText(tabs_->currentIndex());
+}
+
+void WorkbookWindow::_save_current_edits_to_backing() {
+    if (_active_tab_name().toUpper().trimmed().contains(QLatin1StringView("DATABASE"))) {
+        if (db_app_) {
+            db_app_->save_or_update_model_silent();
+        }
+    } else if (model_app_) {
+        model_app_->save_update_model();
+    }
+}
+
+void WorkbookWindow::_file_save() {
+    if (unsaved_ || !save_path_) {
+        _file_save_as();
+        return;
+    }
+    try {
+        _save_current_edits_to_backing();
+    } catch (const std::exception& e) {
+        dialogs_.error(this, QStringLiteral("Save"),
+                       QStringLiteral("Could not save:\n") + what_of(e));
+    }
+}
+
+void WorkbookWindow::_file_save_as() {
+    QString initial = QStringLiteral("zal1.zal");
+    if (suggested_name_ && !suggested_name_->isEmpty()) {
+        initial = *suggested_name_;
+    } else if (save_path_) {
+        initial = QFileInfo(*save_path_).fileName();
+    }
+    const QString chosen = dialogs_.save_file_name(
+        this, {QStringLiteral("Save As"), QDir(start_folder(save_path_)).filePath(initial),
+               kWorkbookFilters, QStringLiteral("zal")});
+    if (chosen.isEmpty()) {
+        return;
+    }
+    try {
+        _save_current_edits_to_backing();
+        boost::json::object book = _safe_load_json(db_path_.toStdString());
+        if (!is_workbook(book)) {
+            book = empty_workbook();
+        }
+        const QString target = absolute(chosen);
+        save_json_file(target.toStdString(), book);
+        const QString old_temporary = temporary_path_;
+        _mark_saved_to_path(target);
+        temporary_path_.clear();
+        if (!old_temporary.isEmpty() && old_temporary != target) {
+            QFile::remove(old_temporary);
+        }
+    } catch (const std::exception& e) {
+        dialogs_.error(this, QStringLiteral("Save As"),
+                       QStringLiteral("Could not save:\n") + what_of(e));
+    }
+}
+
+void WorkbookWindow::_mark_saved_to_path(const QString& path) {
+    save_path_ = absolute(path);
+    suggested_name_ = QFileInfo(*save_path_).fileName();
+    unsaved_ = false;
+    _switch_db_path(*save_path_);
+}
+
+void WorkbookWindow::_switch_db_path(const QString& path) {
+    db_path_ = absolute(path);
+    if (db_app_) {
+        db_app_->set_db_path(db_path_);
+    }
+    if (model_app_) {
+        model_app_->set_db_path(db_path_);
+    }
+    _refresh_title();
+    // One tab failing to reload must not keep the other on the old file.
+    try {
+        if (db_app_) {
+            db_app_->_reload_db_from_disk_and_refresh_ui();
+        }
+    } catch (const std::exception&) {
+    }
+    try {
+        if (model_app_) {
+            model_app_->_reload_db_from_disk_and_refresh_ui();
+        }
+    } catch (const std::exception&) {
+    }
+}
+
+void WorkbookWindow::_file_open() {
+    const QString path = dialogs_.open_file_name(
+        this, {QStringLiteral("Open database"), start_folder(save_path_), kWorkbookFilters, {}});
+    if (!path.isEmpty()) {
+        manager_.open_workbook(path);
+    }
+}
+
+void WorkbookWindow::_file_new() {
+    manager_.new_workbook();
+}
+
+void WorkbookWindow::_file_start_menu() {
+    manager_.return_to_start(this);
+}
+
+void WorkbookWindow::_file_exit() {
+    _on_close();
+}
+
+UnsavedChoice WorkbookWindow::_confirm_discard_unsaved_workbook() {
+    if (!(unsaved_ && !save_path_)) {
+        return UnsavedChoice::discard;
+    }
+    return dialogs_.confirm_discard_unsaved_workbook(this);
+}
+
+bool WorkbookWindow::_on_close() {
+    if (closed_) {
+        return false;
+    }
+    if (unsaved_ && !save_path_) {
+        switch (_confirm_discard_unsaved_workbook()) {
+        case UnsavedChoice::cancel:
+            return false;
+        case UnsavedChoice::save:
+            _file_save_as();
+            if (!save_path_) {
+                return false;
+            }
+            break;
+        case UnsavedChoice::discard:
+            break;
+        }
+    }
+    closed_ = true;
+    const QString temporary = temporary_path_;
+    temporary_path_.clear();
+    hide();
+    // The tabs go at once, so that none of their timers touches the backing file again; the
+    // window itself goes once the command that closed it has returned.
+    delete tabs_;
+    tabs_ = nullptr;
+    db_app_ = nullptr;
+    model_app_ = nullptr;
+    deleteLater();
+    if (!temporary.isEmpty()) {
+        QFile::remove(temporary);
+    }
+    manager_.on_window_closed(this);
+    return true;
+}
+
+void WorkbookWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    _on_close();
+}
+
+} // namespace zal

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "widgets/dialog_service.h"
+#include "widgets/workbook_controller.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QString>
+
+#include <optional>
+
+class QAction;
+class QTabWidget;
+
+namespace zal {
+
+class AppManager;
+class DBApp;
+class ModelApp;
+
+// The window of one open workbook: the DATABASE and MODEL tabs, the menus and the file
+// commands. The tabs work on the backing file; a never-saved workbook's backing file is a
+// temporary file, and the save path stays empty until the first Save As.
+class WorkbookWindow : public QMainWindow, public WorkbookController {
+    Q_OBJECT
+
+public:
+    static constexpr int INITIAL_W = 1550;
+    static constexpr int INITIAL_H = 900;
+    static constexpr int MIN_W = 1200;
+    static constexpr int MIN_H = 650;
+
+    WorkbookWindow(AppManager& manager, DialogService& dialogs, const QString& db_path,
+                   const std::optional<QString>& save_path,
+                   const std::optional<QString>& suggested_name, bool backing_is_temporary,
+                   QWidget* parent);
+    // Also removes a temporary backing file that is still there.
+    ~WorkbookWindow() override;
+
+    // "Zalvenn — " and the save path's file name, else the suggested name, else
+    // "(unsaved file)".
+    static QString title_for(const std::optional<QString>& save_path,
+                             const std::optional<QString>& suggested_name);
+
+    AppManager& manager() const { return manager_; }
+    const QString& db_path() const { return db_path_; }
+    const std::optional<QString>& save_path() const { return save_path_; }
+    const std::optional<QString>& suggested_name() const { return suggested_name_; }
+    bool is_unsaved() const { return unsaved_; }
+    bool has_temporary_backing() const { return !temporary_path_.isEmpty(); }
+    // The temporary backing file, or empty.
+    const QString& temporary_path() const { return temporary_path_; }
+    int window_number() const { return window_number_; }
+    QTabWidget* tabs() const { return tabs_; }
+    DBApp* db_app() const { return db_app_; }
+    ModelApp* model_app() const { return model_app_; }
+    const QString& zoom_choice() const { return zoom_choice_; }
+    // The menu entry that runs `command` (for example "_file_save"), or null.
+    QAction* action(const QString& command) const { return actions_.value(command); }
+
+    // Set while File > Start Menu closes the window, so the program does not end with it.
+    bool return_to_start_mark() const { return return_to_start_; }
+    void set_return_to_start_mark(bool on) { return_to_start_ = on; }
+
+    // The tab the user is in: its name, or empty.
+    QString _active_tab_name() const;
+
+    void _file_start_menu();
+    void _file_new();
+    void _file_save() override;
+    void _file_save_as();
+    void _file_open();
+    void _file_exit();
+    // The close procedure; true when the window was closed.
+    bool _on_close();
+    UnsavedChoice _confirm_discard_unsaved_workbook();
+    // Stores the active tab's pending sheet edits into the backing file.
+    void _save_current_edits_to_backing();
+    void _mark_saved_to_path(const QString& path);
+    void _switch_db_path(const QString& path);
+
+    WorkbookEvents& events() override { return events_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void _build_menu();
+    void _build_tabs();
+    void _refresh_title();
+    QAction* _add_action(QMenu* menu, const QString& text, const QString& command,
+                         const QList<QKeySequence>& keys = {});
+
+    AppManager& manager_;
+    DialogService& dialogs_;
+    QString db_path_;
+    std::optional<QString> save_path_;
+    std::optional<QString> suggested_name_;
+    bool unsaved_ = false;
+    QString temporary_path_;
+    int window_number_ = 0;
+    QString zoom_choice_ = QStringLiteral("100%");
+    bool return_to_start_ = false;
+    bool closed_ = false;
+    WorkbookEvents events_;
+    QTabWidget* tabs_ = nullptr;
+    DBApp* db_app_ = nullptr;
+    ModelApp* model_app_ = nullptr;
+    QHash<QString, QAction*> actions_;
+};
+
+} // namespace zal

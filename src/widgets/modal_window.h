@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+class QDialog;
+class QWidget;
+
+namespace zal {
+
+// Top-left corner that centres a window of `size` on `parent` (global coordinates): half the
+// sizes taken as whole numbers, and never a negative coordinate.
+QPoint centered_position(const QRect& parent, const QSize& size);
+
+// Places `win` at the centre of `parent`, or of the screen without a parent. Only the
+// position changes.
+void center_window_on_parent(QWidget* win, QWidget* parent);
+
+// Makes `dialog` the program's modal window over `parent`'s window: title, fixed size, kept
+// above its parent, program icon (set again shortly after, see schedule_apply_app_icon),
+// centred on the parent and application-modal. Showing it is up to the caller.
+void build_modal_window(QDialog& dialog, QWidget* parent, const QString& title, QSize size);
+
+// Ends a modal window with `result`: its input grab goes with it.
+void _close_modal(QDialog& dialog, int result);
+
+} // namespace zal

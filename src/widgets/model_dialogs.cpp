@@ -1,0 +1,241 @@
+#include "widgets/model_dialogs.h"
+
+#include "widgets/modal_window.h"
+#include "widgets/pill_button.h"
+#include "widgets/theme.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace zal {
+
+namespace {
+
+constexpr char kPrimary[] = "#2563EB";
+constexpr char kPrimaryHover[] = "#1D4ED8";
+constexpr char kNeutral[] = "#E5E7EB";
+constexpr char kNeutralHover[] = "#D1D5DB";
+constexpr char kDark[] = "#111827";
+
+bool is_return(const QKeyEvent* e) {
+    return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+}
+
+// The rounded panel every dialog of the tab draws its content on.
+QFrame* add_panel(QDialog& dialog, int radius) {
+    dialog.setObjectName(QStringLiteral("zalDialog"));
+    dialog.setStyleSheet(QStringLiteral("#zalDialog { background: #EBEBEB; }"));
+    auto* outer = new QVBoxLayout(&dialog);
+    outer->setContentsMargins(12, 12, 12, 12);
+    auto* panel = new QFrame(&dialog);
+    panel->setObjectName(QStringLiteral("zalPanel"));
+    panel->setStyleSheet(QStringLiteral("#zalPanel { background: #FFFFFF; border: 1px solid "
+                                        "#E5E7EB; border-radius: %1px; }"
+                                        "QLabel { background: transparent; }")
+                             .arg(radius));
+    outer->addWidget(panel);
+    return panel;
+}
+
+QLabel* text_label(QWidget* parent, const QString& text, const QFont& font, const char* color) {
+    auto* l = new QLabel(text, parent);
+    l->setFont(font);
+    l->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1StringView(color)));
+    l->setTextFormat(Qt::PlainText);
+    l->setAccessibleName(text);
+    return l;
+}
+
+// The glyph-and-title line shared by the notice and the question.
+QHBoxLayout* heading_row(QWidget* panel, const DialogKindStyle& kind, const QString& title,
+                         QLabel** glyph_out) {
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(16, 14, 16, 8);
+    row->setSpacing(8);
+    auto* glyph = new QLabel(kind.glyph, panel);
+    glyph->setFont(dialog_font(22, true));
+    glyph->setFixedWidth(24);
+    glyph->setAlignment(Qt::AlignCenter);
+    glyph->setStyleSheet(QStringLiteral("color: %1;").arg(kind.color.name()));
+    glyph->setAccessibleName(kind.glyph);
+    row->addWidget(glyph);
+    row->addWidget(text_label(panel, title, dialog_font(20, true), kDark), 1);
+    if (glyph_out) {
+        *glyph_out = glyph;
+    }
+    return row;
+}
+
+} // namespace
+
+QFont dialog_font(int px, bool bold) {
+    QFont f(QStringLiteral("Segoe UI"));
+    f.setPixelSize(px);
+    f.setBold(bold);
+    return f;
+}
+
+PillButton* dialog_button(QWidget* parent, const QString& text, const char* face, const char* hover,
+                          const char* text_color, int width, int height, int radius) {
+    PillStyle s;
+    s.fill = hex(face);
+    s.hover = hex(hover);
+    s.text = hex(text_color);
+    s.corner_radius = radius;
+    s.font = dialog_font(14, true);
+    auto* b = new PillButton(text, s, QSize(width, height), parent);
+    b->setFocusPolicy(Qt::StrongFocus);
+    return b;
+}
+
+DialogKindStyle dialog_kind_style(const QString& kind) {
+    if (kind == QLatin1StringView("error")) {
+        return {QStringLiteral("\u2716"), hex("#DC2626")};
+    }
+    if (kind == QLatin1StringView("warning")) {
+        return {QStringLiteral("!"), hex("#D97706")};
+    }
+    return {QStringLiteral("i"), hex("#2563EB")};
+}
+
+MessageDialog::MessageDialog(QWidget* parent, const QString& title, const QString& message,
+                             const QString& kind)
+    : QDialog(parent) {
+    build_modal_window(*this, parent, title, QSize(MESSAGE_DIALOG_W, MESSAGE_DIALOG_H));
+    QFrame* panel = add_panel(*this, 12);
+    auto* col = new QVBoxLayout(panel);
+    col->setContentsMargins(0, 0, 0, 16);
+    col->setSpacing(0);
+    col->addLayout(heading_row(panel, dialog_kind_style(kind), title, &glyph_));
+    message_ = text_label(panel, message, dialog_font(13), "#374151");
+    message_->setWordWrap(true);
+    message_->setMaximumWidth(455);
+    message_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    auto* msg_row = new QHBoxLayout;
+    msg_row->setContentsMargins(16, 0, 16, 10);
+    msg_row->addWidget(message_);
+    col->addLayout(msg_row, 1);
+    ok_ = dialog_button(panel, QStringLiteral("OK"), kPrimary, kPrimaryHover, "#FFFFFF", 120);
+    col->addWidget(ok_, 0, Qt::AlignHCenter);
+    connect(ok_, &QAbstractButton::clicked, this, [this] { _close_modal(*this, Accepted); });
+    ok_->setFocus();
+}
+
+void MessageDialog::keyPressEvent(QKeyEvent* event) {
+    if (is_return(event)) {
+        _close_modal(*this, Accepted);
+        return;
+    }
+    QDialog::keyPressEvent(event); // Escape closes
+}
+
+YesNoDialog::YesNoDialog(QWidget* parent, const QString& title, const QString& message)
+    : QDialog(parent) {
+    build_modal_window(*this, parent, title, QSize(YES_NO_DIALOG_W, YES_NO_DIALOG_H));
+    QFrame* panel = add_panel(*this, 12);
+    auto* col = new QVBoxLayout(panel);
+    col->setContentsMargins(0, 0, 0, 16);
+    col->setSpacing(0);
+    col->addLayout(heading_row(panel, {QStringLiteral("?"), hex(kDark)}, title, nullptr));
+    auto* msg = text_label(panel, message, dialog_font(13), "#374151");
+    msg->setWordWrap(true);
+    msg->setMaximumWidth(490);
+    msg->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    auto* msg_row = new QHBoxLayout;
+    msg_row->setContentsMargins(16, 6, 16, 10);
+    msg_row->addWidget(msg);
+    col->addLayout(msg_row, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(16, 0, 16, 0);
+    buttons->setSpacing(10);
+    buttons->addStretch(1);
+    yes_ = dialog_button(panel, QStringLiteral("Yes"), kPrimary, kPrimaryHover, "#FFFFFF", 150);
+    no_ = dialog_button(panel, QStringLiteral("No"), kNeutral, kNeutralHover, kDark, 150);
+    buttons->addWidget(yes_);
+    buttons->addWidget(no_);
+    col->addLayout(buttons);
+    connect(yes_, &QAbstractButton::clicked, this, [this] {
+        answer_ = true;
+        _close_modal(*this, Accepted);
+    });
+    connect(no_, &QAbstractButton::clicked, this, [this] {
+        answer_ = false;
+        _close_modal(*this, Rejected);
+    });
+    yes_->setFocus();
+}
+
+void YesNoDialog::keyPressEvent(QKeyEvent* event) {
+    if (is_return(event)) {
+        if (no_->hasFocus()) {
+            no_->click();
+        } else {
+            yes_->click();
+        }
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+ModelNameDialog::ModelNameDialog(QWidget* parent, const QString& title, const QString& prompt,
+                                 const QString& initial_value)
+    : QDialog(parent) {
+    build_modal_window(*this, parent, title, QSize(MODEL_NAME_DIALOG_W, MODEL_NAME_DIALOG_H));
+    QFrame* panel = add_panel(*this, 12);
+    auto* col = new QVBoxLayout(panel);
+    col->setContentsMargins(16, 14, 16, 16);
+    col->setSpacing(0);
+    col->addWidget(text_label(panel, title, dialog_font(20, true), kDark));
+    col->addSpacing(6);
+    col->addWidget(text_label(panel, prompt, dialog_font(13), "#374151"));
+    col->addSpacing(8);
+    field_ = new QLineEdit(initial_value, panel);
+    field_->setFixedHeight(40);
+    field_->setFont(dialog_font(14));
+    field_->setAccessibleName(prompt.isEmpty() ? title : prompt);
+    field_->setStyleSheet(QStringLiteral("QLineEdit { background: #F9FAFB; border: 1px solid "
+                                         "#D1D5DB; border-radius: 8px; padding: 0 10px; "
+                                         "color: #111827; } QLineEdit:focus { border-color: "
+                                         "#2563EB; }"));
+    col->addWidget(field_);
+    col->addSpacing(16);
+    col->addStretch(1);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    buttons->addStretch(1);
+    save_ = dialog_button(panel, QStringLiteral("Save"), kPrimary, kPrimaryHover, "#FFFFFF", 120);
+    cancel_ = dialog_button(panel, QStringLiteral("Cancel"), kNeutral, kNeutralHover, kDark, 120);
+    buttons->addWidget(save_);
+    buttons->addWidget(cancel_);
+    col->addLayout(buttons);
+    connect(save_, &QAbstractButton::clicked, this, &ModelNameDialog::save);
+    connect(cancel_, &QAbstractButton::clicked, this, [this] {
+        answer_.reset();
+        _close_modal(*this, Rejected);
+    });
+    field_->setFocus();
+    field_->selectAll();
+}
+
+void ModelNameDialog::save() {
+    answer_ = field_->text();
+    _close_modal(*this, Accepted);
+}
+
+void ModelNameDialog::keyPressEvent(QKeyEvent* event) {
+    if (is_return(event)) {
+        if (cancel_->hasFocus()) {
+            cancel_->click();
+        } else {
+            save();
+        }
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace zal

@@ -1,0 +1,186 @@
+#include "widgets/pill_button.h"
+
+#include "widgets/theme.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleOptionFocusRect>
+
+#include <algorithm>
+
+namespace zal {
+
+namespace {
+
+constexpr int kTextPadX = 12;
+constexpr int kTextPadY = 4;
+constexpr int kImagePad = 3;
+constexpr int kIconTextGap = 6;
+
+} // namespace
+
+PillButton::PillButton(const QString& text, const PillStyle& style, QSize nominal, QWidget* parent)
+    : QPushButton(text, parent), style_(style), nominal_(nominal) {
+    setAttribute(Qt::WA_Hover);
+    setFlat(true);
+    setFont(style_.font);
+    setAutoDefault(false);
+    if (!text.isEmpty()) {
+        setAccessibleName(text);
+    }
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void PillButton::set_pill_style(const PillStyle& style) {
+    style_ = style;
+    setFont(style_.font);
+    updateGeometry();
+    update();
+}
+
+QSize PillButton::sizeHint() const {
+    int content_w = 0;
+    int content_h = 0;
+    bool has_image = false;
+    if (!icon().isNull()) {
+        content_w = iconSize().width();
+        content_h = iconSize().height();
+        has_image = true;
+    }
+    if (!text().isEmpty()) {
+        const QFontMetrics fm(font());
+        if (content_w > 0) {
+            content_w += kIconTextGap;
+        }
+        content_w += fm.horizontalAdvance(text());
+        content_h = std::max(content_h, fm.height());
+    }
+    const int pad_x = has_image && text().isEmpty() ? kImagePad : kTextPadX;
+    const int pad_y = has_image ? kImagePad : kTextPadY;
+    const int border = 2 * std::max(0, style_.border_width);
+    return {std::max(nominal_.width(), content_w + 2 * pad_x + border),
+            std::max(nominal_.height(), content_h + 2 * pad_y + border)};
+}
+
+QSize PillButton::minimumSizeHint() const {
+    return sizeHint();
+}
+
+void PillButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal radius =
+        std::min<qreal>(style_.corner_radius, std::min(r.width(), r.height()) / 2.0);
+    QPainterPath path;
+    path.addRoundedRect(r, radius, radius);
+
+    QColor fill = (underMouse() && isEnabled()) ? style_.hover : style_.fill;
+    if (isDown()) {
+        fill = style_.hover.darker(106);
+    }
+    if (!isEnabled()) {
+        fill.setAlphaF(0.55);
+    }
+    p.fillPath(path, fill);
+    if (style_.border_width > 0 && style_.border.isValid()) {
+        p.setPen(QPen(style_.border, style_.border_width));
+        p.drawPath(path);
+    }
+    if (hasFocus()) {
+        QPen ring(hex(ACCENT_BLUE), 1.5, Qt::DotLine);
+        p.setPen(ring);
+        const QRectF inner = r.adjusted(2, 2, -2, -2);
+        const qreal ir = std::max<qreal>(0, radius - 2);
+        p.drawRoundedRect(inner, ir, ir);
+    }
+
+    const QFontMetrics fm(font());
+    const bool has_icon = !icon().isNull();
+    const int text_w = text().isEmpty() ? 0 : fm.horizontalAdvance(text());
+    const int icon_w = has_icon ? iconSize().width() : 0;
+    const int gap = (has_icon && text_w > 0) ? kIconTextGap : 0;
+    int x = (width() - (icon_w + gap + text_w)) / 2;
+    if (has_icon) {
+        const QPixmap pm = icon().pixmap(iconSize(), devicePixelRatioF(),
+                                         isEnabled() ? QIcon::Normal : QIcon::Disabled);
+        const QSize logical = pm.deviceIndependentSize().toSize();
+        p.drawPixmap(x + (icon_w - logical.width()) / 2, (height() - logical.height()) / 2, pm);
+        x += icon_w + gap;
+    }
+    if (text_w > 0) {
+        QColor tc = style_.text;
+        if (!isEnabled()) {
+            tc.setAlphaF(0.5);
+        }
+        p.setPen(tc);
+        p.setFont(font());
+        p.drawText(QRect(x, 0, text_w + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+}
+
+void on_click(QAbstractButton* button, std::function<void()> command) {
+    if (!button || !command) {
+        return;
+    }
+    QObject::connect(button, &QAbstractButton::clicked, button,
+                     [command = std::move(command)] { command(); });
+}
+
+namespace db_ui {
+
+QFont pill_btn_font() {
+    QFont f(QStringLiteral("Inter"));
+    f.setPointSize(11);
+    f.setBold(true);
+    return f;
+}
+
+PillStyle pill_style() {
+    PillStyle s;
+    s.fill = hex(PILL_BTN_FG_COLOR);
+    s.hover = hex(PILL_BTN_HOVER_COLOR);
+    s.text = hex(PILL_BTN_TEXT_COLOR);
+    s.corner_radius = PILL_BTN_CORNER_RADIUS;
+    s.font = pill_btn_font();
+    return s;
+}
+
+PillButton* _pill_button(QWidget* parent, const QString& text, std::function<void()> command,
+                         int width, int height) {
+    auto* b = new PillButton(text, pill_style(), QSize(width, height), parent);
+    on_click(b, std::move(command));
+    return b;
+}
+
+} // namespace db_ui
+
+namespace model_ui {
+
+QFont pill_btn_font() {
+    QFont f(QStringLiteral("Inter"));
+    f.setPointSize(11);
+    f.setBold(true);
+    return f;
+}
+
+PillStyle pill_style() {
+    PillStyle s;
+    s.fill = hex(PILL_BTN_FG_COLOR);
+    s.hover = hex(PILL_BTN_HOVER_COLOR);
+    s.text = hex(PILL_BTN_TEXT_COLOR);
+    s.corner_radius = PILL_BTN_CORNER_RADIUS;
+    s.font = pill_btn_font();
+    return s;
+}
+
+PillButton* _pill_button(QWidget* parent, const QString& text, std::function<void()> command,
+                         int width, int height) {
+    auto* b = new PillButton(text, pill_style(), QSize(width, height), parent);
+    on_click(b, std::move(command));
+    return b;
+}
+
+} // namespace model_ui
+
+} // namespace zal

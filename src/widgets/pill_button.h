@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPushButton>
+#include <QSize>
+
+#include <functional>
+
+namespace zal {
+
+struct PillStyle {
+    QColor fill;
+    QColor hover;
+    QColor text;
+    QColor border; // drawn when border_width > 0
+    int border_width = 0;
+    int corner_radius = 12; // larger than half the height makes the ends fully round
+    QFont font;
+};
+
+// A rounded push button painted in flat colours. Its width and height are the nominal size:
+// it grows to fit its text or image, like a label would.
+class PillButton : public QPushButton {
+    Q_OBJECT
+
+public:
+    PillButton(const QString& text, const PillStyle& style, QSize nominal,
+               QWidget* parent = nullptr);
+
+    const PillStyle& pill_style() const { return style_; }
+    void set_pill_style(const PillStyle& style);
+    QSize nominal_size() const { return nominal_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    PillStyle style_;
+    QSize nominal_;
+};
+
+// Runs `command` when the button is clicked (nothing when it is empty).
+void on_click(QAbstractButton* button, std::function<void()> command);
+
+// The DATABASE tab's toolbar set.
+namespace db_ui {
+inline constexpr int PILL_BTN_HEIGHT = 12;
+inline constexpr int PILL_BTN_CORNER_RADIUS = 12;
+inline constexpr char PILL_BTN_FG_COLOR[] = "#FFFFFF";
+inline constexpr char PILL_BTN_HOVER_COLOR[] = "#C2C2C2";
+inline constexpr char PILL_BTN_TEXT_COLOR[] = "#111111";
+inline constexpr char EDIT_BTN_FG_COLOR[] = "#FFFFFF";
+inline constexpr char EDIT_BTN_HOVER_COLOR[] = "#C2C2C2";
+inline constexpr char EDIT_BTN_TEXT_COLOR[] = "#111111";
+inline constexpr int PILL_BTN_WIDTH = 140;
+inline constexpr int ICON_IMG_SIZE = 28;
+
+QFont pill_btn_font(); // Inter 11 bold
+PillStyle pill_style();
+PillButton* _pill_button(QWidget* parent, const QString& text, std::function<void()> command,
+                         int width = PILL_BTN_WIDTH, int height = PILL_BTN_HEIGHT);
+} // namespace db_ui
+
+// The MODEL tab's set.
+namespace model_ui {
+inline constexpr int PILL_BTN_HEIGHT = 25;
+inline constexpr int PILL_BTN_CORNER_RADIUS = 15;
+inline constexpr char PILL_BTN_FG_COLOR[] = "#1E73C9";
+inline constexpr char PILL_BTN_HOVER_COLOR[] = "#1A66B5";
+inline constexpr char PILL_BTN_TEXT_COLOR[] = "#FFFFFF";
+inline constexpr int PILL_BTN_WIDTH = 120;
+
+QFont pill_btn_font(); // Inter 11 bold
+PillStyle pill_style();
+PillButton* _pill_button(QWidget* parent, const QString& text, std::function<void()> command,
+                         int width = PILL_BTN_WIDTH, int height = PILL_BTN_HEIGHT);
+} // namespace model_ui
+
+} // namespace zal

@@ -1,0 +1,255 @@
+#include "widgets/tooltip.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace zal {
+
+namespace {
+
+constexpr Qt::WindowFlags kTipFlags =
+    Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+
+QFont tip_font() {
+    QFont f(QStringLiteral("Segoe UI"));
+    f.setPointSize(9);
+    return f;
+}
+
+} // namespace
+
+namespace db_ui {
+
+ToolTip::ToolTip(QWidget* widget, const QString& text, int delay_ms, int wrap_px)
+    : QObject(widget), widget_(widget), text_(text), delay_ms_(delay_ms), wrap_px_(wrap_px) {
+    timer_.setSingleShot(true);
+    if (!widget) {
+        return;
+    }
+    targets_.emplace_back(widget);
+    for (QObject* child : widget->children()) {
+        if (auto* w = qobject_cast<QWidget*>(child); w && !w->isWindow()) {
+            targets_.emplace_back(w);
+        }
+    }
+    for (const auto& t : targets_) {
+        t->setMouseTracking(true);
+        t->installEventFilter(this);
+    }
+    // Another application took the focus: nothing of ours is under the user's hand any more.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!now) {
+            hide();
+        }
+    });
+}
+
+ToolTip::~ToolTip() {
+    hide();
+}
+
+bool ToolTip::is_target(const QWidget* w) const {
+    for (const auto& t : targets_) {
+        if (t && (t == w || t->isAncestorOf(w))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void ToolTip::schedule_show() {
+    timer_.stop();
+    timer_.disconnect();
+    connect(&timer_, &QTimer::timeout, this, &ToolTip::show);
+    timer_.start(delay_ms_);
+}
+
+void ToolTip::show() {
+    if (is_shown() || text_.isEmpty() || !widget_) {
+        return;
+    }
+    auto* label = new QLabel(text_, widget_, kTipFlags);
+    label->setAttribute(Qt::WA_ShowWithoutActivating);
+    label->setAttribute(Qt::WA_DeleteOnClose);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->setFont(tip_font());
+    label->setStyleSheet(QStringLiteral("QLabel { background: #FFFFFF; color: #1E293B;"
+                                        " border: 2px solid #CBD5E1; padding: 5px 8px; }"));
+    label->setAccessibleName(text_);
+    // Wrap at the wrap width, but let short texts keep their own width.
+    const QFontMetrics fm(label->font());
+    const int natural = fm.horizontalAdvance(text_);
+    label->setFixedWidth(std::min(natural, wrap_px_) + 2 * 8 + 4 + 1);
+    label->adjustSize();
+    label->installEventFilter(this);
+    tip_ = label;
+    move_to_pointer();
+    label->show();
+    label->raise();
+}
+
+void ToolTip::move_to_pointer() {
+    if (tip_) {
+        tip_->move(QCursor::pos() + QPoint(TOOLTIP_OFFSET_PX, TOOLTIP_OFFSET_PX));
+    }
+}
+
+void ToolTip::schedule_hide_check() {
+    timer_.stop();
+    timer_.disconnect();
+    connect(&timer_, &QTimer::timeout, this, &ToolTip::hide_check);
+    timer_.start(TOOLTIP_HIDE_CHECK_MS);
+}
+
+void ToolTip::hide_check() {
+    if (!is_shown()) {
+        return;
+    }
+    QWidget* under = QApplication::widgetAt(QCursor::pos());
+    if (under && (under == tip_ || tip_->isAncestorOf(under))) {
+        timer_.stop();
+        timer_.disconnect();
+        connect(&timer_, &QTimer::timeout, this, &ToolTip::hide_check);
+        timer_.start(TOOLTIP_RECHECK_MS);
+        return;
+    }
+    if (under && is_target(under)) {
+        return;
+    }
+    hide();
+}
+
+void ToolTip::hide() {
+    timer_.stop();
+    if (tip_) {
+        tip_->removeEventFilter(this);
+        tip_->hide();
+        tip_->deleteLater();
+        tip_.clear();
+    }
+}
+
+bool ToolTip::eventFilter(QObject* watched, QEvent* event) {
+    if (tip_ && watched == tip_) {
+        if (event->type() == QEvent::Enter) {
+            timer_.stop();
+        } else if (event->type() == QEvent::Leave) {
+            hide();
+        }
+        return false;
+    }
+    switch (event->type()) {
+    case QEvent::Enter:
+        schedule_show();
+        break;
+    case QEvent::Leave:
+        if (timer_.isActive()) {
+            timer_.stop();
+        }
+        schedule_hide_check();
+        break;
+    case QEvent::MouseMove:
+        if (is_shown()) {
+            move_to_pointer();
+        }
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        hide();
+        break;
+    case QEvent::Hide:
+        if (watched == widget_) {
+            hide();
+        }
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+} // namespace db_ui
+
+namespace model_ui {
+
+ToolTip::ToolTip(QWidget* widget, const QString& text, int delay_ms)
+    : QObject(widget), widget_(widget), text_(text), delay_ms_(delay_ms) {
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, &ToolTip::show);
+    if (widget) {
+        widget->installEventFilter(this);
+    }
+}
+
+ToolTip::~ToolTip() {
+    hide();
+}
+
+void ToolTip::schedule_show() {
+    timer_.stop();
+    timer_.start(delay_ms_);
+}
+
+void ToolTip::show() {
+    if (is_shown() || text_.isEmpty() || !widget_) {
+        return;
+    }
+    auto* frame = new QFrame(widget_, kTipFlags);
+    frame->setAttribute(Qt::WA_ShowWithoutActivating);
+    frame->setObjectName(QStringLiteral("modelToolTip"));
+    frame->setStyleSheet(QStringLiteral("#modelToolTip { background: #FFFFFF;"
+                                        " border: 1px solid #CBD5E1; }"
+                                        "QLabel { background: #FFFFFF; color: #1E293B;"
+                                        " padding: 6px 10px; }"));
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(1, 1, 1, 1);
+    auto* label = new QLabel(text_, frame);
+    label->setFont(tip_font());
+    label->setWordWrap(false);
+    label->setAccessibleName(text_);
+    layout->addWidget(label);
+    frame->adjustSize();
+    frame->move(widget_->mapToGlobal(QPoint(0, widget_->height())) +
+                QPoint(TOOLTIP_DX, TOOLTIP_DY));
+    tip_ = frame;
+    frame->show();
+    frame->raise();
+}
+
+void ToolTip::hide() {
+    timer_.stop();
+    if (tip_) {
+        tip_->hide();
+        tip_->deleteLater();
+        tip_.clear();
+    }
+}
+
+bool ToolTip::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != widget_) {
+        return false;
+    }
+    switch (event->type()) {
+    case QEvent::Enter:
+        schedule_show();
+        break;
+    case QEvent::Leave:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Hide:
+        hide();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+} // namespace model_ui
+
+} // namespace zal

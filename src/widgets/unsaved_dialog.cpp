@@ -1,0 +1,116 @@
+#include "widgets/unsaved_dialog.h"
+
+#include "widgets/app_icon.h"
+#include "widgets/model_dialogs.h"
+#include "widgets/pill_button.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zal {
+
+namespace {
+
+int floor_div(int a, int b) {
+    return static_cast<int>(std::floor(static_cast<double>(a) / b));
+}
+
+QFont ui_font(const QString& family, int pt, bool bold) {
+    QFont f(family);
+    f.setPointSize(pt);
+    f.setBold(bold);
+    return f;
+}
+
+} // namespace
+
+QPoint unsaved_dialog_position(const QRect& window, const QSize& dialog) {
+    const int dx = std::max(20, floor_div(window.width() - dialog.width(), 2));
+    const int dy = std::max(20, floor_div(window.height() - dialog.height(), 3));
+    return {window.x() + dx, window.y() + dy};
+}
+
+UnsavedWorkbookDialog::UnsavedWorkbookDialog(QWidget* window) : QDialog(window) {
+    setWindowTitle(QStringLiteral("Zalvenn"));
+    setFixedSize(UNSAVED_DIALOG_W, UNSAVED_DIALOG_H);
+    setWindowModality(Qt::ApplicationModal);
+    schedule_apply_app_icon(this);
+    setObjectName(QStringLiteral("unsavedDialog"));
+    setStyleSheet(QStringLiteral("#unsavedDialog { background: #FFFFFF; }"));
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(16, 16, 16, 16);
+    auto* panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("unsavedPanel"));
+    panel->setStyleSheet(QStringLiteral("#unsavedPanel { background: #F3F5F9; border: 1px solid "
+                                        "#D5DBE5; border-radius: 14px; }"
+                                        "QLabel { background: transparent; }"));
+    outer->addWidget(panel);
+
+    auto* grid = new QHBoxLayout(panel);
+    grid->setContentsMargins(16, 12, 16, 14);
+    grid->setSpacing(14);
+    auto* sign = new QLabel(QStringLiteral("\u26A0"), panel);
+    sign->setFont(ui_font(QStringLiteral("Segoe UI Symbol"), 45, true));
+    sign->setStyleSheet(QStringLiteral("color: #D97706;"));
+    sign->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    sign->setAccessibleName(QStringLiteral("Warning"));
+    grid->addWidget(sign, 0, Qt::AlignTop);
+
+    auto* col = new QVBoxLayout;
+    col->setSpacing(6);
+    auto* question = new QLabel(
+        QStringLiteral("Do you want to save the changes made to this file before closing?"), panel);
+    question->setFont(ui_font(QStringLiteral("Segoe UI"), 16, true));
+    question->setStyleSheet(QStringLiteral("color: #111827;"));
+    question->setWordWrap(true);
+    question->setMaximumWidth(380);
+    question->setAccessibleName(question->text());
+    col->addWidget(question);
+    auto* detail =
+        new QLabel(QStringLiteral("If you don't save, your changes will be lost."), panel);
+    detail->setFont(ui_font(QStringLiteral("Segoe UI"), 13, false));
+    detail->setStyleSheet(QStringLiteral("color: #4B5563;"));
+    detail->setWordWrap(true);
+    detail->setMaximumWidth(380);
+    detail->setAccessibleName(detail->text());
+    col->addWidget(detail);
+    col->addStretch(1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    save_ =
+        dialog_button(panel, QStringLiteral("Save"), "#2563EB", "#1D4ED8", "#FFFFFF", 110, 38, 10);
+    discard_ = dialog_button(panel, QStringLiteral("Don't Save"), "#E5E7EB", "#D1D5DB", "#111827",
+                             110, 38, 10);
+    cancel_ = dialog_button(panel, QStringLiteral("Cancel"), "#E5E7EB", "#D1D5DB", "#111827", 110,
+                            38, 10);
+    for (auto* b : {save_, discard_, cancel_}) {
+        buttons->addWidget(b);
+    }
+    col->addLayout(buttons);
+    grid->addLayout(col, 1);
+
+    connect(save_, &QAbstractButton::clicked, this, [this] { choose(UnsavedChoice::save); });
+    connect(discard_, &QAbstractButton::clicked, this, [this] { choose(UnsavedChoice::discard); });
+    connect(cancel_, &QAbstractButton::clicked, this, [this] { choose(UnsavedChoice::cancel); });
+
+    if (window) {
+        const QWidget* top = window->window();
+        move(unsaved_dialog_position(top->geometry(), size()));
+    }
+    save_->setFocus();
+}
+
+void UnsavedWorkbookDialog::choose(UnsavedChoice c) {
+    choice_ = c;
+    done(c == UnsavedChoice::cancel ? Rejected : Accepted);
+}
+
+} // namespace zal

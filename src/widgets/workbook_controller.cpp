@@ -1,0 +1,33 @@
+#include "widgets/workbook_controller.h"
+
+#include <QMetaObject>
+#include <QVariant>
+#include <QWidget>
+
+namespace zal {
+
+namespace {
+
+constexpr char kProperty[] = "_workbook_controller";
+
+} // namespace
+
+void WorkbookEvents::raise_models_db_changed() {
+    QMetaObject::invokeMethod(this, &WorkbookEvents::ModelsDbChanged, Qt::QueuedConnection);
+}
+
+void register_workbook_controller(QWidget* top_level, WorkbookController* controller) {
+    if (top_level) {
+        top_level->setProperty(kProperty, QVariant::fromValue(static_cast<void*>(controller)));
+    }
+}
+
+WorkbookController* workbook_controller_of(const QWidget* w) {
+    if (!w) {
+        return nullptr;
+    }
+    const QVariant v = w->window()->property(kProperty);
+    return v.isValid() ? static_cast<WorkbookController*>(v.value<void*>()) : nullptr;
+}
+
+} // namespace zal

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "app/app_manager.h"
+#include "app/workbook_window.h"
+#include "widgets/app_paths.h"
+#include "widgets/scripted_dialog_service.h"
+
+#include "support/temp_dir.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+namespace zal::test {
+
+// A manager whose files all live in a fresh folder: the resource folder (default workbook,
+// suggested names) and the temporary folder (the backing files of new workbooks), so a test
+// can check that no temporary file is left behind.
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(dir_.path() / "res");
+        std::filesystem::create_directories(dir_.path() / "tmp");
+        had_tmpdir_ = qEnvironmentVariableIsSet("TMPDIR");
+        old_tmpdir_ = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QByteArray::fromStdString((dir_.path() / "tmp").string()));
+        set_resource_dir(res_dir());
+    }
+
+    void TearDown() override {
+        manager_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(leftover_temporaries(), QStringList()) << "temporary backing files left behind";
+        EXPECT_EQ(dialogs_.unanswered(), QStringList()) << "dialogs without a scripted answer";
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "busy cursor left on";
+        set_resource_dir({});
+        if (had_tmpdir_) {
+            qputenv("TMPDIR", old_tmpdir_);
+        } else {
+            qunsetenv("TMPDIR");
+        }
+    }
+
+    AppManager& manager(std::optional<QString> startup = std::nullopt) {
+        if (!manager_) {
+            manager_ = std::make_unique<AppManager>(dialogs_, std::move(startup));
+            finished_ = std::make_unique<QSignalSpy>(manager_.get(), &AppManager::finished);
+        }
+        return *manager_;
+    }
+
+    // The start page has appeared and the start-up opening (if any) has run.
+    void wait_started() {
+        StartPage* root = manager().root();
+        EXPECT_TRUE(QTest::qWaitFor([root] { return root->isVisible(); }, 2000));
+    }
+
+    WorkbookWindow* new_window() {
+        WorkbookWindow* w = manager().new_workbook();
+        if (w) {
+            EXPECT_TRUE(QTest::qWaitFor([w] { return w->isVisible(); }, 2000));
+        }
+        return w;
+    }
+
+    WorkbookWindow* open_window(const QString& path) {
+        WorkbookWindow* w = manager().open_workbook(path);
+        if (w) {
+            EXPECT_TRUE(QTest::qWaitFor([w] { return w->isVisible(); }, 2000));
+        }
+        return w;
+    }
+
+    // Lets deferred deletions run, so closed windows are really gone.
+    static void settle() {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    bool program_ended() const { return finished_ && finished_->count() > 0; }
+
+    QString res_dir() const { return QString::fromStdString((dir_.path() / "res").string()); }
+    QString tmp_dir() const { return QString::fromStdString((dir_.path() / "tmp").string()); }
+    QString file(const std::string& name) const { return QString::fromStdString(dir_.file(name)); }
+
+    QStringList leftover_temporaries() const {
+        return QDir(tmp_dir()).entryList({QStringLiteral("zal_unsaved_*")}, QDir::Files);
+    }
+
+    TempDir dir_;
+    ScriptedDialogService dialogs_;
+    std::unique_ptr<AppManager> manager_;
+    std::unique_ptr<QSignalSpy> finished_;
+    QByteArray old_tmpdir_;
+    bool had_tmpdir_ = false;
+};
+
+inline std::string text_of(const QString& path) {
+    return read_text(path.toStdString());
+}
+inline void write(const QString& path, const std::string& text) {
+    write_text(path.toStdString(), text);
+}
+
+} // namespace zal::test

@@ -1,0 +1,376 @@
+#include "shell_fixture.h"
+
+#include "database_tab/db_app.h"
+#include "model_tab/model_app.h"
+
+#include <boost/json.hpp>
+
+#include <QAction>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabWidget>
+
+namespace {
+
+using zal::UnsavedChoice;
+using zal::WorkbookWindow;
+using zal::test::ShellTest;
+using zal::test::text_of;
+using zal::test::write;
+
+constexpr char kEmptyBook[] = "{\n  \"models\": {}\n}";
+constexpr char kBookWithExtras[] = R"({
+  "models": {
+    "Line A": {
+      "operations": [
+        {
+          "op_num": 10,
+          "op_name": "Cut"
+        }
+      ]
+    }
+  },
+  "meta": {
+    "owner": "Åsa"
+  }
+})";
+
+std::vector<std::string> names_in(zal::ModelCatalog& c) {
+    return c.names();
+}
+
+std::vector<std::string> names_in(const boost::json::object& book) {
+    std::vector<std::string> out;
+    for (const auto& kv : book.at("models").as_object()) {
+        out.emplace_back(kv.key());
+    }
+    return out;
+}
+
+TEST(WorkbookTitle, SavePathThenSuggestedNameThenUnsaved) {
+    struct Case {
+        std::optional<QString> save_path;
+        std::optional<QString> suggested;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("/data/plans/line.zal"), QStringLiteral("zal3.zal"),
+         "Zalvenn \u2014 line.zal"},
+        {std::nullopt, QStringLiteral("zal3.zal"), "Zalvenn \u2014 zal3.zal"},
+        {std::nullopt, std::nullopt, "Zalvenn \u2014 (unsaved file)"},
+        {std::nullopt, QString(), "Zalvenn \u2014 (unsaved file)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WorkbookWindow::title_for(c.save_path, c.suggested).toStdString(), c.expected);
+    }
+}
+
+TEST_F(ShellTest, WindowHasItsTabsGeometryAndMenus) {
+    WorkbookWindow* w = new_window();
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->tabs(), nullptr);
+    ASSERT_EQ(w->tabs()->count(), 2);
+    EXPECT_EQ(w->tabs()->tabText(0), QStringLiteral("DATABASE"));
+    EXPECT_EQ(w->tabs()->tabText(1), QStringLiteral("MODEL"));
+    EXPECT_EQ(w->_active_tab_name(), QStringLiteral("DATABASE"));
+    EXPECT_EQ(w->tabs()->widget(0), w->db_app());
+    EXPECT_EQ(w->tabs()->widget(1), w->model_app());
+    EXPECT_EQ(w->db_app()->db_path(), w->db_path());
+    EXPECT_EQ(w->model_app()->db_path(), w->db_path());
+    EXPECT_EQ(w->minimumSize(), QSize(WorkbookWindow::MIN_W, WorkbookWindow::MIN_H));
+    EXPECT_EQ(zal::workbook_controller_of(w->db_app()), w);
+    EXPECT_EQ(zal::workbook_controller_of(w->model_app()), w);
+
+    QStringList menus;
+    for (QAction* a : w->menuBar()->actions()) {
+        menus << a->text().remove(u'&');
+    }
+    EXPECT_EQ(menus,
+              (QStringList{QStringLiteral("File"), QStringLiteral("Edit"), QStringLiteral("View"),
+                           QStringLiteral("Reports"), QStringLiteral("Help")}));
+
+    // Entries, in order, with the accelerator each shows.
+    auto entries = [w](int index) {
+        QStringList out;
+        QMenu* m = w->menuBar()->actions().at(index)->menu();
+        EXPECT_FALSE(m->isTearOffEnabled());
+        for (QAction* a : m->actions()) {
+            out << (a->isSeparator() ? QStringLiteral("-")
+                                     : a->text() + QStringLiteral("|") +
+                                           a->shortcut().toString(QKeySequence::PortableText));
+        }
+        return out;
+    };
+    EXPECT_EQ(entries(0),
+              (QStringList{QStringLiteral("Start Menu|Alt+Home"), QStringLiteral("-"),
+                           QStringLiteral("New|Ctrl+N"), QStringLiteral("-"),
+                           QStringLiteral("Save|Ctrl+S"), QStringLiteral("Save As|Ctrl+Shift+S"),
+                           QStringLiteral("Open|Ctrl+O"), QStringLiteral("Print|Ctrl+P"),
+                           QStringLiteral("-"), QStringLiteral("Exit|Ctrl+Q")}));
+    EXPECT_EQ(entries(1),
+              (QStringList{QStringLiteral("Undo|Ctrl+Z"), QStringLiteral("Redo|Ctrl+Y"),
+                           QStringLiteral("-"), QStringLiteral("Cut|Ctrl+X"),
+                           QStringLiteral("Copy|Ctrl+C"), QStringLiteral("Paste|Ctrl+V"),
+                           QStringLiteral("-"), QStringLiteral("Find...|Ctrl+F"),
+                           QStringLiteral("-"), QStringLiteral("Models...|")}));
+    EXPECT_EQ(w->action(QStringLiteral("_edit_redo"))->shortcuts(),
+              (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Y),
+                                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}));
+    QMenu* zoom = w->menuBar()->actions().at(2)->menu()->actions().at(0)->menu();
+    ASSERT_NE(zoom, nullptr);
+    QStringList zooms;
+    for (QAction* a : zoom->actions()) {
+        zooms << a->text() + (a->isChecked() ? QStringLiteral("*") : QString());
+    }
+    EXPECT_EQ(zooms.join(u' '), QStringLiteral("50% 60% 70% 80% 90% 100%* 110% 125% 150%"));
+    EXPECT_EQ(entries(3), (QStringList{QStringLiteral("Generate Phase Report|"),
+                                       QStringLiteral("Generate Playbook Report|")}));
+    EXPECT_EQ(entries(4), (QStringList{QStringLiteral("About|")}));
+}
+
+TEST_F(ShellTest, SaveOfANewWorkbookAsksWhereWithTheSuggestedName) {
+    WorkbookWindow* w = new_window();
+    ASSERT_NE(w, nullptr);
+    const QString temp = w->db_path();
+    dialogs_.queue_path(QString()); // cancelled
+    w->_file_save();
+    const auto asked = dialogs_.records_of(QStringLiteral("save_file"));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, QStringLiteral("Save As"));
+    EXPECT_EQ(QFileInfo(asked[0].text).fileName(), QStringLiteral("zal1.zal"));
+    EXPECT_EQ(asked[0].detail, QStringLiteral("Zalvenn (*.zal);;JSON files (*.json)"));
+    EXPECT_EQ(asked[0].parent, w);
+    // Cancelled: nothing changed.
+    EXPECT_TRUE(w->is_unsaved());
+    EXPECT_EQ(w->db_path(), temp);
+    EXPECT_TRUE(QFileInfo::exists(temp));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Zalvenn \u2014 zal1.zal"));
+}
+
+TEST_F(ShellTest, SaveAsOfANewWorkbookMovesItToTheChosenFile) {
+    WorkbookWindow* w = new_window();
+    ASSERT_NE(w, nullptr);
+    const QString temp = w->db_path();
+    // What the tabs had written into the temporary file so far.
+    write(temp, kBookWithExtras);
+    const QString target = file("out/new folder/Line.zal");
+    dialogs_.queue_path(target);
+    w->_file_save_as();
+    EXPECT_TRUE(dialogs_.messages().empty());
+    EXPECT_EQ(text_of(target), kBookWithExtras);
+    EXPECT_FALSE(QFileInfo::exists(temp));
+    EXPECT_FALSE(w->has_temporary_backing());
+    EXPECT_FALSE(w->is_unsaved());
+    EXPECT_EQ(w->save_path(), target);
+    EXPECT_EQ(w->db_path(), target);
+    EXPECT_EQ(w->suggested_name(), QStringLiteral("Line.zal"));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Zalvenn \u2014 Line.zal"));
+    EXPECT_EQ(w->db_app()->db_path(), target);
+    EXPECT_EQ(w->model_app()->db_path(), target);
+    EXPECT_EQ(names_in(w->db_app()->catalog()), std::vector<std::string>{"Line A"});
+    EXPECT_EQ(names_in(w->model_app()->model_data()), std::vector<std::string>{"Line A"});
+
+    // Saved now: closing asks nothing and leaves the file.
+    w->_file_exit();
+    settle();
+    EXPECT_TRUE(dialogs_.records_of(QStringLiteral("unsaved")).empty());
+    EXPECT_EQ(text_of(target), kBookWithExtras);
+}
+
+TEST_F(ShellTest, SaveAsFromOneFileToAnother) {
+    const QString a = file("a.zal");
+    const QString b = file("b.json");
+    write(a, kBookWithExtras);
+    write(b, "{\"models\": {\"Old\": {}}}");
+    WorkbookWindow* w = open_window(a);
+    ASSERT_NE(w, nullptr);
+    dialogs_.queue_path(b);
+    w->_file_save_as();
+    const auto asked = dialogs_.records_of(QStringLiteral("save_file"));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, a) << "offered under its own name, in its own folder";
+    EXPECT_EQ(text_of(b), kBookWithExtras);
+    EXPECT_EQ(text_of(a), kBookWithExtras);
+    EXPECT_EQ(w->db_path(), b);
+    EXPECT_EQ(w->save_path(), b);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Zalvenn \u2014 b.json"));
+    EXPECT_EQ(w->db_app()->db_path(), b);
+    EXPECT_EQ(w->model_app()->db_path(), b);
+
+    // The window works on B from now on: a later Save As offers B.
+    dialogs_.queue_path(QString());
+    w->_file_save();
+    EXPECT_EQ(dialogs_.records_of(QStringLiteral("save_file")).size(), 1u)
+        << "a saved workbook's Save writes in place";
+    w->_file_save_as();
+    EXPECT_EQ(dialogs_.records_of(QStringLiteral("save_file")).back().text, b);
+}
+
+TEST_F(ShellTest, SaveAsReadsAnUnreadableBackingFileAsEmpty) {
+    WorkbookWindow* w = new_window();
+    ASSERT_NE(w, nullptr);
+    write(w->db_path(), "{\"other\": 1}");
+    const QString target = file("copy.zal");
+    dialogs_.queue_path(target);
+    w->_file_save_as();
+    EXPECT_EQ(text_of(target), kEmptyBook);
+}
+
+TEST_F(ShellTest, SaveAsFailureIsReportedAndKeepsTheWorkbookAsItWas) {
+    WorkbookWindow* w = new_window();
+    ASSERT_NE(w, nullptr);
+    const QString temp = w->db_path();
+    write(file("blocker"), "a file where a folder is needed");
+    dialogs_.queue_path(file("blocker/plan.zal"));
+    w->_file_save_as();
+    ASSERT_EQ(dialogs_.messages().size(), 1u);
+    EXPECT_EQ(dialogs_.messages()[0].kind, QStringLiteral("error"));
+    EXPECT_EQ(dialogs_.messages()[0].title, QStringLiteral("Save As"));
+    EXPECT_TRUE(dialogs_.messages()[0].text.startsWith(QStringLiteral("Could not save:\n")));
+    EXPECT_GT(dialogs_.messages()[0].text.size(), QStringLiteral("Could not save:\n").size());
+    EXPECT_TRUE(w->is_unsaved());
+    EXPECT_EQ(w->db_path(), temp);
+    EXPECT_TRUE(QFileInfo::exists(temp));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Zalvenn \u2014 zal1.zal"));
+}
+
+TEST_F(ShellTest, UnsavedQuestionAnswers) {
+    struct Case {
+        const char* name;
+        UnsavedChoice choice;
+        std::optional<QString> save_as; // answer of the Save As dialog, when one is asked
+        bool closes;
+    };
+    const Case cases[] = {
+        {"cancel", UnsavedChoice::cancel, std::nullopt, false},
+        {"discard", UnsavedChoice::discard, std::nullopt, true},
+        {"save", UnsavedChoice::save, QStringLiteral("saved.zal"), true},
+        {"save, then Save As cancelled", UnsavedChoice::save, QString(), false},
+    };
+    // A second window keeps the program running through every case.
+    const QString keep = file("keep.zal");
+    write(keep, kEmptyBook);
+    ASSERT_NE(open_window(keep), nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs_.clear();
+        WorkbookWindow* w = new_window();
+        ASSERT_NE(w, nullptr);
+        QPointer<WorkbookWindow> alive(w);
+        const QString temp = w->db_path();
+        dialogs_.queue_unsaved(c.choice);
+        QString target;
+        if (c.save_as) {
+            target = c.save_as->isEmpty() ? QString() : file(c.save_as->toStdString());
+            dialogs_.queue_path(target);
+        }
+        w->_file_exit();
+        const auto asked = dialogs_.records_of(QStringLiteral("unsaved"));
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].parent.data(), w);
+        settle();
+        EXPECT_EQ(alive.isNull(), c.closes);
+        EXPECT_EQ(QFileInfo::exists(temp), !c.closes);
+        if (!target.isEmpty()) {
+            EXPECT_EQ(text_of(target), kEmptyBook);
+        }
+        if (!c.closes) {
+            ASSERT_FALSE(alive.isNull());
+            EXPECT_TRUE(alive->is_unsaved());
+            // Leave it for the next case without another question.
+            dialogs_.queue_unsaved(UnsavedChoice::discard);
+            alive->_file_exit();
+            settle();
+            EXPECT_TRUE(alive.isNull());
+        }
+        EXPECT_FALSE(program_ended());
+        EXPECT_EQ(manager().windows().size(), 1u);
+    }
+}
+
+TEST_F(ShellTest, ClosingASavedWorkbookAsksNothing) {
+    const QString a = file("a.zal");
+    write(a, kEmptyBook);
+    WorkbookWindow* w = open_window(a);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->_confirm_discard_unsaved_workbook(), UnsavedChoice::discard);
+    EXPECT_TRUE(w->_on_close());
+    settle();
+    EXPECT_TRUE(dialogs_.records().empty());
+    EXPECT_TRUE(QFileInfo::exists(a));
+}
+
+TEST_F(ShellTest, ShortcutsActInTheWindowThatHasTheFocus) {
+    WorkbookWindow* first = new_window();
+    WorkbookWindow* second = new_window();
+    ASSERT_TRUE(first && second);
+    struct Case {
+        const char* name;
+        Qt::KeyboardModifiers mods;
+        QString text;
+    };
+    const Case cases[] = {
+        {"Ctrl+S", Qt::ControlModifier, QStringLiteral("s")},
+        {"Ctrl+S with Caps Lock", Qt::ControlModifier, QStringLiteral("S")},
+        {"Ctrl+Shift+S", Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("S")},
+    };
+    for (WorkbookWindow* target : {second, first}) {
+        target->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(target));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            dialogs_.clear();
+            dialogs_.queue_path(QString());
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_S, c.mods, c.text);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_S, c.mods, c.text);
+            QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : target;
+            QApplication::sendEvent(focus, &press);
+            QApplication::sendEvent(focus, &release);
+            const auto asked = dialogs_.records_of(QStringLiteral("save_file"));
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_EQ(asked[0].parent.data(), target);
+            EXPECT_EQ(QFileInfo(asked[0].text).fileName(), *target->suggested_name());
+        }
+    }
+}
+
+TEST_F(ShellTest, NewAndOpenFromAWindowLeaveItOpen) {
+    WorkbookWindow* w = new_window();
+    ASSERT_NE(w, nullptr);
+    w->_file_new();
+    EXPECT_EQ(manager().windows().size(), 2u);
+    EXPECT_EQ(manager().windows().back()->suggested_name(), QStringLiteral("zal2.zal"));
+
+    const QString path = file("opened.zal");
+    write(path, kEmptyBook);
+    dialogs_.queue_path(path);
+    w->_file_open();
+    const auto asked = dialogs_.records_of(QStringLiteral("open_file"));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, QStringLiteral("Open database"));
+    EXPECT_EQ(asked[0].detail, QStringLiteral("Zalvenn (*.zal);;JSON files (*.json)"));
+    ASSERT_EQ(manager().windows().size(), 3u);
+    EXPECT_EQ(manager().windows().back()->save_path(), path);
+    EXPECT_TRUE(w->isVisible());
+}
+
+TEST_F(ShellTest, ChangeNoticeReachesOnlyTheTabsOfItsOwnWindowAfterTheCommand) {
+    const QString a = file("a.zal");
+    write(a, kEmptyBook);
+    WorkbookWindow* w1 = open_window(a);
+    WorkbookWindow* w2 = open_window(a);
+    ASSERT_TRUE(w1 && w2);
+    write(a, kBookWithExtras);
+    w1->events().raise_models_db_changed();
+    // Queued: nothing has reloaded while the raising command runs.
+    EXPECT_TRUE(names_in(w1->db_app()->catalog()).empty());
+    QTRY_COMPARE(names_in(w1->db_app()->catalog()), std::vector<std::string>{"Line A"});
+    QTRY_COMPARE(names_in(w1->model_app()->model_data()), std::vector<std::string>{"Line A"});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(names_in(w2->db_app()->catalog()).empty());
+    EXPECT_TRUE(names_in(w2->model_app()->model_data()).empty());
+}
+
+} // namespace
