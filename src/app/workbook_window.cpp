@@ -250,11 +250,15 @@ void WorkbookWindow::_build_tabs() {
     model_app_ = new ModelApp(dialogs_, db_path_, tabs_);
     tabs_->addTab(model_app_, QStringLiteral("MODEL"));
     tabs_->setCurrentIndex(0);
+}
 
-    // Both tabs hear the window's change notice, the writer included.
-    connect(&events_, &WorkbookEvents::ModelsDbChanged, db_app_, &DBApp::_on_models_db_changed);
-    connect(&events_, &WorkbookEvents::ModelsDbChanged, model_app_,
-            &ModelApp::_on_models_db_changed);
+void WorkbookWindow::raise_models_db_changed() {
+    // Either tab's watcher reaches both tabs of this window, and only them.
+    if (db_app_) {
+        db_app_->_notify_models_db_changed();
+    } else if (model_app_) {
+        model_app_->_notify_models_db_changed();
+    }
 }
 
 QString WorkbookWindow::_active_tab_name() const {

@@ -79,7 +79,7 @@ public:
     void _mark_saved_to_path(const QString& path);
     void _switch_db_path(const QString& path);
 
-    WorkbookEvents& events() override { return events_; }
+    void raise_models_db_changed() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -102,7 +102,6 @@ private:
     QString zoom_choice_ = QStringLiteral("100%");
     bool return_to_start_ = false;
     bool closed_ = false;
-    WorkbookEvents events_;
     QTabWidget* tabs_ = nullptr;
     DBApp* db_app_ = nullptr;
     ModelApp* model_app_ = nullptr;

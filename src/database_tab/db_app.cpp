@@ -1,7 +1,7 @@
 #include "database_tab/db_app.h"
 
 #include "widgets/app_paths.h"
-#include "widgets/workbook_controller.h"
+#include "widgets/db_watch/db_change_watcher.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -32,6 +32,11 @@ DBApp::DBApp(DialogService& dialogs, const QString& db_path, QWidget* parent)
     title_->setFont(f);
     title_->setStyleSheet(QStringLiteral("color: #6B7280;"));
     layout->addWidget(title_);
+
+    watcher_ = new DbChangeWatcher(this, db_path_.toStdString(),
+                                   [this] { _reload_db_from_disk_and_refresh_ui(); });
+    watcher_->_bind_db_changed_event();
+    watcher_->_start_db_polling();
 }
 
 DBApp::~DBApp() = default;
@@ -50,18 +55,8 @@ void DBApp::_reload_db_from_disk_and_refresh_ui() {
     catalog_ = std::make_unique<ModelCatalog>(db_path_.toStdString());
 }
 
-void DBApp::_on_models_db_changed() {
-    try {
-        _reload_db_from_disk_and_refresh_ui();
-    } catch (...) {
-        // Automatic work never reports.
-    }
-}
-
 void DBApp::_notify_models_db_changed() {
-    if (auto* c = workbook_controller_of(this)) {
-        c->events().raise_models_db_changed();
-    }
+    watcher_->_notify_models_db_changed();
 }
 
 } // namespace zal

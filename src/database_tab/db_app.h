@@ -11,7 +11,9 @@ class QLabel;
 
 namespace zal {
 
+class DbChangeWatcher;
 class DialogService;
+class SheetGrid;
 
 // The DATABASE tab of a workbook window: the models of the window's backing file, edited as a
 // spreadsheet. It reads and writes only its own window's backing file.
@@ -29,14 +31,15 @@ public:
 
     ModelCatalog& catalog() { return *catalog_; }
     // The tab's grid, or null while it has none.
-    QWidget* sheet() const { return nullptr; }
+    SheetGrid* sheet() const { return nullptr; }
+    // Keeps the tab in step with the backing file and with the window's other tab.
+    DbChangeWatcher* watcher() const { return watcher_; }
 
     // Writes the selected model's sheet into the backing file without any message; false when
     // no model is selected.
     bool save_or_update_model_silent();
     // Re-reads the backing file and refreshes what the tab shows.
     void _reload_db_from_disk_and_refresh_ui();
-    void _on_models_db_changed();
     // Tells both tabs of this window that the backing file was written.
     void _notify_models_db_changed();
 
@@ -44,6 +47,7 @@ private:
     DialogService& dialogs_;
     QString db_path_;
     std::unique_ptr<ModelCatalog> catalog_;
+    DbChangeWatcher* watcher_ = nullptr;
     QLabel* title_ = nullptr;
 };
 

@@ -2,7 +2,7 @@
 
 #include "engine/workbook.h"
 #include "widgets/app_paths.h"
-#include "widgets/workbook_controller.h"
+#include "widgets/db_watch/db_change_watcher.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -33,6 +33,11 @@ ModelApp::ModelApp(DialogService& dialogs, const QString& db_path, QWidget* pare
     title_->setStyleSheet(QStringLiteral("color: #6B7280;"));
     layout->addWidget(title_);
     _load_db();
+
+    watcher_ = new DbChangeWatcher(this, db_path_.toStdString(),
+                                   [this] { _reload_db_from_disk_and_refresh_ui(); });
+    watcher_->_bind_db_changed_event();
+    watcher_->_start_db_polling();
 }
 
 ModelApp::~ModelApp() = default;
@@ -60,18 +65,8 @@ void ModelApp::_reload_db_from_disk_and_refresh_ui() {
     }
 }
 
-void ModelApp::_on_models_db_changed() {
-    try {
-        _reload_db_from_disk_and_refresh_ui();
-    } catch (...) {
-        // Automatic work never reports.
-    }
-}
-
 void ModelApp::_notify_models_db_changed() {
-    if (auto* c = workbook_controller_of(this)) {
-        c->events().raise_models_db_changed();
-    }
+    watcher_->_notify_models_db_changed();
 }
 
 } // namespace zal

@@ -11,7 +11,9 @@ class QLabel;
 
 namespace zal {
 
+class DbChangeWatcher;
 class DialogService;
+class SheetGrid;
 
 // The MODEL tab of a workbook window: one model of the window's backing file, simulated as the
 // user edits it. It keeps its own copy of the workbook and reads and writes only its own
@@ -33,14 +35,15 @@ public:
     const std::optional<QString>& current_model_name() const { return current_model_name_; }
 
     // The tab's grid, or null while it has none.
-    QWidget* sheet() const { return nullptr; }
+    SheetGrid* sheet() const { return nullptr; }
+    // Keeps the tab in step with the backing file and with the window's other tab.
+    DbChangeWatcher* watcher() const { return watcher_; }
 
     // Save/Refresh: stores the current model's sheet into the backing file. Without a current
     // model nothing happens.
     void save_update_model();
     // Re-reads the backing file and refreshes what the tab shows.
     void _reload_db_from_disk_and_refresh_ui();
-    void _on_models_db_changed();
     // Tells both tabs of this window that the backing file was written.
     void _notify_models_db_changed();
 
@@ -51,6 +54,7 @@ private:
     QString db_path_;
     boost::json::object model_data_;
     std::optional<QString> current_model_name_;
+    DbChangeWatcher* watcher_ = nullptr;
     QLabel* title_ = nullptr;
 };
 

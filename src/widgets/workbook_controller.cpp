@@ -1,6 +1,5 @@
 #include "widgets/workbook_controller.h"
 
-#include <QMetaObject>
 #include <QVariant>
 #include <QWidget>
 
@@ -11,10 +10,6 @@ namespace {
 constexpr char kProperty[] = "_workbook_controller";
 
 } // namespace
-
-void WorkbookEvents::raise_models_db_changed() {
-    QMetaObject::invokeMethod(this, &WorkbookEvents::ModelsDbChanged, Qt::QueuedConnection);
-}
 
 void register_workbook_controller(QWidget* top_level, WorkbookController* controller) {
     if (top_level) {

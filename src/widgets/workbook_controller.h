@@ -1,25 +1,8 @@
 #pragma once
 
-#include <QObject>
-
 class QWidget;
 
 namespace zal {
-
-// The workbook window's change notice for its own tabs. raise_models_db_changed() queues
-// ModelsDbChanged at the tail of the event queue, so listeners run after the command that
-// wrote the file has finished; other workbook windows have their own and never see it.
-class WorkbookEvents : public QObject {
-    Q_OBJECT
-
-public:
-    using QObject::QObject;
-
-    void raise_models_db_changed();
-
-Q_SIGNALS:
-    void ModelsDbChanged();
-};
 
 // What a tab may ask of the workbook window that holds it. The window registers itself on
 // its top-level widget; a tab finds it with workbook_controller_of(this).
@@ -29,7 +12,8 @@ public:
 
     // File > Save of the window.
     virtual void _file_save() = 0;
-    virtual WorkbookEvents& events() = 0;
+    // Queues ModelsDbChanged to both tabs of the window: the backing file was written.
+    virtual void raise_models_db_changed() = 0;
 };
 
 void register_workbook_controller(QWidget* top_level, WorkbookController* controller);

@@ -12,6 +12,8 @@
 #include <QMenuBar>
 #include <QTabWidget>
 
+#include <filesystem>
+
 namespace {
 
 using zal::UnsavedChoice;
@@ -356,21 +358,34 @@ TEST_F(ShellTest, NewAndOpenFromAWindowLeaveItOpen) {
     EXPECT_TRUE(w->isVisible());
 }
 
+// Rewrites a workbook file behind the tabs' backs without changing its size or modification
+// time, so that only the change notice, never the file polling, can make a tab read it.
+void swap_silently(const QString& path, const std::string& text) {
+    const std::filesystem::path p = path.toStdString();
+    const auto stamp = std::filesystem::last_write_time(p);
+    ASSERT_EQ(std::filesystem::file_size(p), text.size());
+    write(path, text);
+    std::filesystem::last_write_time(p, stamp);
+}
+
 TEST_F(ShellTest, ChangeNoticeReachesOnlyTheTabsOfItsOwnWindowAfterTheCommand) {
     const QString a = file("a.zal");
-    write(a, kEmptyBook);
+    const QString b = file("b.zal");
+    write(a, R"({"models": {"A": {}}})");
+    write(b, R"({"models": {"A": {}}})");
     WorkbookWindow* w1 = open_window(a);
-    WorkbookWindow* w2 = open_window(a);
+    WorkbookWindow* w2 = open_window(b);
     ASSERT_TRUE(w1 && w2);
-    write(a, kBookWithExtras);
-    w1->events().raise_models_db_changed();
+    swap_silently(a, R"({"models": {"X": {}}})");
+    swap_silently(b, R"({"models": {"X": {}}})");
+    w1->raise_models_db_changed();
     // Queued: nothing has reloaded while the raising command runs.
-    EXPECT_TRUE(names_in(w1->db_app()->catalog()).empty());
-    QTRY_COMPARE(names_in(w1->db_app()->catalog()), std::vector<std::string>{"Line A"});
-    QTRY_COMPARE(names_in(w1->model_app()->model_data()), std::vector<std::string>{"Line A"});
+    EXPECT_EQ(names_in(w1->db_app()->catalog()), std::vector<std::string>{"A"});
+    QTRY_COMPARE(names_in(w1->db_app()->catalog()), std::vector<std::string>{"X"});
+    QTRY_COMPARE(names_in(w1->model_app()->model_data()), std::vector<std::string>{"X"});
     QCoreApplication::processEvents();
-    EXPECT_TRUE(names_in(w2->db_app()->catalog()).empty());
-    EXPECT_TRUE(names_in(w2->model_app()->model_data()).empty());
+    EXPECT_EQ(names_in(w2->db_app()->catalog()), std::vector<std::string>{"A"});
+    EXPECT_EQ(names_in(w2->model_app()->model_data()), std::vector<std::string>{"A"});
 }
 
 } // namespace
