@@ -1,0 +1,204 @@
+#include "reports/playbook/playbook_csv.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace zal::playbook {
+
+// Readable failures for lines.
+void PrintTo(const PlaybookLine& l, std::ostream* os) {
+    *os << '{' << l.op_num << ", " << l.op_name << ", " << l.qty << ", " << l.operator_ << '}';
+}
+
+} // namespace zal::playbook
+
+namespace {
+
+using namespace zal::playbook;
+using zal::reports::Message;
+using zal::test::read_text;
+using zal::test::TempDir;
+using zal::test::write_text;
+
+TEST(PlaybookCsv, QuantityText) {
+    const struct {
+        double qty;
+        const char* text;
+    } cases[] = {
+        {2.0, "2"},          {1.0000000001, "1"}, {0.5, "0.5"}, {0.25, "0.25"},
+        {1.0 / 3.0, "0.33"}, {2.5, "2.5"},        {0.999, "1"}, {-0.0, "0"},
+        {0.0, "0"},          {0.1049, "0.1"},     {12.0, "12"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(_fmt_qty(c.qty), c.text) << c.qty;
+    }
+}
+
+std::vector<PlaybookLine> sample_lines() {
+    return {{"10", "Weld, \"hot\"", 1.0, ""},
+            {"10", "Weld, \"hot\"", 1.0, ""},
+            {"20", "Paint", 0.5, "Operator D"},
+            {"30", "Pack", 1.0 / 3.0, "Operator D"},
+            {"40", "Test", 1.0, ""},
+            {"50", "Ship", 0.25, ""}};
+}
+
+TEST(PlaybookCsv, SaveAndReopenReproduceTheRows) {
+    TempDir dir;
+    const std::string path = dir.file("playbook.csv");
+    std::string written;
+    const auto messages = save_csv(path, sample_lines(), &written);
+    EXPECT_EQ(messages, (std::vector<Message>{
+                            {Message::Kind::info, "Save CSV", "CSV guardado correctamente."}}));
+    EXPECT_EQ(written, path);
+    EXPECT_EQ(read_text(path), "Operation Number,Operation,Operator Quantity,Operator\r\n"
+                               "10,\"Weld, \"\"hot\"\"\",1,-\r\n"
+                               "10,\"Weld, \"\"hot\"\"\",1,-\r\n"
+                               "20,Paint,0.5,Operator D\r\n"
+                               "30,Pack,0.33,Operator D\r\n"
+                               "40,Test,1,-\r\n"
+                               "50,Ship,0.25,\r\n");
+    const auto opened = open_csv(path);
+    ASSERT_FALSE(opened.error);
+    ASSERT_EQ(opened.lines.size(), 6u);
+    std::vector<std::vector<std::string>> a;
+    std::vector<std::vector<std::string>> b;
+    for (const auto& l : sample_lines()) {
+        a.push_back(get_csv_row(l));
+    }
+    for (const auto& l : opened.lines) {
+        b.push_back(get_csv_row(l));
+    }
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(opened.lines[3].qty, 0.33);
+}
+
+TEST(PlaybookCsv, ReadingRules) {
+    const struct {
+        const char* text;
+        std::vector<PlaybookLine> lines;
+    } cases[] = {
+        // No header: the first record is data.
+        {"10,Cut,1,-\r\n", {{"10", "Cut", 1.0, ""}}},
+        // A header in other case and blanks; a full line drops its operator.
+        {" OPERATION NUMBER ,operation,Operator quantity, Operator\r\n 7 , Cut ,1,Operator A\r\n",
+         {{"7", "Cut", 1.0, ""}}},
+        // Letters A-F, of which E and F are offered: E survives, Z and a malformed choice do
+        // not.
+        {"1,a,1,-\n2,b,1,-\n3,c,1,-\n4,d,0.5,Operator E\n5,e,0.5,Operator Z\n6,f,1,-\n"
+         "7,g,0.5,Operator E extra\n",
+         {{"1", "a", 1.0, ""},
+          {"2", "b", 1.0, ""},
+          {"3", "c", 1.0, ""},
+          {"4", "d", 0.5, "Operator E"},
+          {"5", "e", 0.5, ""},
+          {"6", "f", 1.0, ""},
+          {"7", "g", 0.5, ""}}},
+        // Short, long and blank records all become lines.
+        {"8,Short\r\n\r\n9,Long,2 ops,,extra\r\n",
+         {{"8", "Short", 0.0, ""}, {"", "", 0.0, ""}, {"9", "Long", 2.0, ""}}},
+        {"\xEF\xBB\xBF"
+         "Operation Number,Operation,Operator Quantity,Operator\r\n",
+         {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(parse_playbook_csv(c.text), c.lines) << c.text;
+    }
+    TempDir dir;
+    write_text(dir.file("bad.csv"), "1,\xFF,1,-\r\n");
+    const auto bad = open_csv(dir.file("bad.csv"));
+    ASSERT_TRUE(bad.error);
+    EXPECT_EQ(bad.error->title, "Open CSV");
+    EXPECT_EQ(bad.error->text.rfind("No se pudo abrir el CSV.\n\n", 0), 0u);
+    EXPECT_TRUE(open_csv(dir.file("missing.csv")).error);
+}
+
+TEST(PlaybookCsv, OperatorChoicesFollowTheLines) {
+    std::vector<PlaybookLine> lines = {{"1", "a", 1.0, "Operator A"},
+                                       {"2", "b", 0.5, "Operator B"},
+                                       {"3", "c", 0.5, "Operator C"}};
+    apply_operator_choices(lines); // headcount 2: A is full, B the only fractional letter
+    EXPECT_EQ(lines[0].operator_, "");
+    EXPECT_EQ(lines[1].operator_, "Operator B");
+    EXPECT_EQ(lines[2].operator_, "");
+}
+
+TEST(PlaybookCsv, WritablePathKeepsExistingFilesAndFallsBack) {
+    TempDir dir;
+    std::tm tm{};
+    tm.tm_year = 2026 - 1900;
+    tm.tm_mon = 11;
+    tm.tm_mday = 15;
+    tm.tm_hour = 8;
+    tm.tm_min = 30;
+    tm.tm_isdst = -1;
+    const std::time_t now = std::mktime(&tm);
+
+    // Writable: the existing file is tested without being emptied or removed.
+    const std::string existing = dir.file("report.csv");
+    write_text(existing, "keep me");
+    EXPECT_EQ(_ensure_writable_path(existing, ".csv", now), existing);
+    EXPECT_EQ(read_text(existing), "keep me");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              1);
+
+    // No extension: the default one is added; missing folders are created.
+    EXPECT_EQ(_ensure_writable_path(dir.file("sub/dir/plan"), ".pdf", now),
+              dir.file("sub/dir/plan.pdf"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("sub/dir")));
+
+    // A target that cannot be written: the stamped name, then the numbered ones.
+    std::filesystem::create_directory(dir.file("locked.csv"));
+    EXPECT_EQ(_ensure_writable_path(dir.file("locked.csv"), ".csv", now),
+              dir.file("locked_20261215_083000.csv"));
+    std::filesystem::create_directory(dir.file("locked_20261215_083000.csv"));
+    std::filesystem::create_directory(dir.file("locked (1).csv"));
+    EXPECT_EQ(_ensure_writable_path(dir.file("locked"), ".csv", now), dir.file("locked (2).csv"));
+
+    // Nothing can be written below a file: the first path comes back and the write reports.
+    const std::string below = dir.file("report.csv/inner.csv");
+    EXPECT_EQ(_ensure_writable_path(below, ".csv", now), below);
+    const auto messages = save_csv(below, {{"1", "a", 1.0, ""}});
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, Message::Kind::error);
+    EXPECT_EQ(messages[0].text.rfind("No se pudo guardar el CSV.\n\n", 0), 0u);
+    EXPECT_EQ(read_text(existing), "keep me");
+
+    // Saving to a blocked name says where the file went.
+    std::string written;
+    const auto moved = save_csv(dir.file("locked.csv"), {{"1", "a", 1.0, ""}}, &written);
+    ASSERT_EQ(moved.size(), 2u);
+    EXPECT_EQ(moved[0], path_changed_message("Save CSV", written));
+    EXPECT_EQ(moved[0].text, "El archivo estaba en uso o no se podía escribir.\nSe guardará "
+                             "como:\n\n" +
+                                 written);
+    EXPECT_EQ(moved[1].text, "CSV guardado correctamente.");
+    EXPECT_NE(written, dir.file("locked.csv"));
+    EXPECT_EQ(read_text(written).substr(0, 16), "Operation Number");
+}
+
+TEST(PlaybookCsv, ModelsAndPdfMessages) {
+    EXPECT_TRUE(_reload_models("").models.empty());
+    TempDir dir;
+    const std::string path = dir.file("book.zal");
+    EXPECT_FALSE(_reload_models(path).error); // no file: no models, no message
+    write_text(path, R"({"models": {"Line B": {}, "Line A": {}}})");
+    const auto loaded = _reload_models(path);
+    EXPECT_EQ(loaded.names, (std::vector<std::string>{"Line A", "Line B"}));
+    write_text(path, "{ nope");
+    const auto bad = _reload_models(path);
+    ASSERT_TRUE(bad.error);
+    EXPECT_EQ(bad.error->title, "Playbook Report");
+    EXPECT_EQ(bad.error->text.rfind("No se pudo leer el JSON.\n\n", 0), 0u);
+    EXPECT_TRUE(bad.names.empty());
+
+    EXPECT_EQ(playbook_pdf_precheck({}), (Message{Message::Kind::warning, "Generate Playbook",
+                                                  "No hay datos para generar el reporte."}));
+    EXPECT_FALSE(playbook_pdf_precheck({{"1", "a", 1.0, ""}}));
+}
+
+} // namespace
