@@ -19,8 +19,9 @@ boost::json::value make_model(int n, bool improved) {
         op["equipment_available"] = 1 + i % 3;
         op["operators_per_equipment"] = 1 + i % 2;
         op["pieces_per_cycle"] = 1;
-        op["cycle_time_sec"] = 20.0 + (i * 7) % 40;
-        op["availability_hours_per_day"] = 8.0;
+        // Stored as texts, as the database tab writes most cells.
+        op["cycle_time_sec"] = std::to_string(20 + (i * 7) % 40) + ".5";
+        op["availability_hours_per_day"] = i % 5 == 0 ? 10.0 : 8.0;
         op["shifts_per_day"] = 1;
         op["setups_per_day"] = i % 3;
         op["minutes_per_setup"] = 15.0;

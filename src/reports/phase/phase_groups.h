@@ -96,7 +96,10 @@ struct PhaseTableRow {
         variation, // "VARIATION", "Variation vs baseline", four variations; #F5F5F5
     };
     Kind kind = Kind::change;
-    std::array<std::string, 6> cells; // a change row holds its notes in cells[2]
+    // One text per column. A change row holds "OP {num} - {name}\n{summary}" in cells[1] and
+    // its notes in cells[2], a cell merged across columns 3-6; a RESULTS row only cells[0],
+    // merged across all six.
+    std::array<std::string, 6> cells;
     // Change rows: the group's first row has group_span = the number of change rows of the
     // group (column 1 merged over them when above 1); the group's other rows have 0.
     int group_span = 0;
