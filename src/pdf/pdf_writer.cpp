@@ -94,7 +94,20 @@ public:
     // The laid-out texts that the collected drawing operations point at.
     std::vector<std::unique_ptr<QTextLayout>> take_layouts() { return std::move(layouts_); }
 
-    void paragraph(const Paragraph& p, double width, Stack& out) {
+    void paragraph(const Paragraph& in, double width, Stack& out) {
+        // Line ends from files ("\r\n", "\r") break lines like "\n" does.
+        Paragraph normalised;
+        const bool has_cr = std::any_of(in.runs.begin(), in.runs.end(), [](const Run& r) {
+            return r.text.contains(QLatin1Char('\r'));
+        });
+        if (has_cr) {
+            normalised = in;
+            for (auto& r : normalised.runs) {
+                r.text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+                r.text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+            }
+        }
+        const Paragraph& p = has_cr ? normalised : in;
         const auto& st = p.style;
         if (st.space_before > 0) {
             out.pieces.push_back(gap(st.space_before));

@@ -76,11 +76,13 @@ TEST_F(Layout, PageSizeMarginsAndLiteralText) {
     d.title = QStringLiteral("Sizes & <names>");
     d.blocks.push_back(
         Paragraph(QStringLiteral("Tom & Jerry <b>bold</b> > 5 &amp;"), body_style(10)));
+    d.blocks.push_back(Paragraph(QStringLiteral("one\r\ntwo\rthree"), body_style(10)));
     const auto c = write(d);
     ASSERT_EQ(c.pages.size(), 1u);
     EXPECT_DOUBLE_EQ(c.pages[0].size.width(), 792.0);
     EXPECT_DOUBLE_EQ(c.pages[0].size.height(), 612.0);
-    EXPECT_EQ(c.pages[0].text.trimmed(), QStringLiteral("Tom & Jerry <b>bold</b> > 5 &amp;"));
+    EXPECT_EQ(c.pages[0].text.trimmed(),
+              QStringLiteral("Tom & Jerry <b>bold</b> > 5 &amp;\none\ntwo\nthree"));
     const auto tom = c.pages[0].find(QStringLiteral("Tom"));
     ASSERT_EQ(tom.size(), 1u);
     EXPECT_NEAR(tom[0].box.left(), 24.0, 1.0);

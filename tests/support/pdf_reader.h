@@ -13,8 +13,14 @@
 #include <poppler-qt6.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
+
+// GoogleTest prints QString values as text.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace zal::test {
 
