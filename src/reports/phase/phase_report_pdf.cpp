@@ -1,0 +1,210 @@
+#include "reports/phase/phase_report_pdf.h"
+
+#include "engine/atomic_file.h"
+#include "pdf/pdf_writer.h"
+#include "reports/phase/phase_groups.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <exception>
+
+namespace zal::phase {
+
+namespace {
+
+using pdf::Cell;
+using pdf::Face;
+using pdf::HAlign;
+using pdf::Paragraph;
+using pdf::ParagraphStyle;
+using pdf::Row;
+using pdf::Rule;
+
+QString qs(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+ParagraphStyle style(Face face, double size, double leading, HAlign align = HAlign::Left,
+                     QColor colour = Qt::black, double after = 0.0) {
+    ParagraphStyle s;
+    s.face = face;
+    s.size = size;
+    s.leading = leading;
+    s.align = align;
+    s.color = colour;
+    s.space_after = after;
+    return s;
+}
+
+// The paragraph styles of the report.
+struct Styles {
+    ParagraphStyle title = style(Face::Bold, 18, 22, HAlign::Left, Qt::black, 2);
+    ParagraphStyle subtitle = style(Face::Regular, 11, 13, HAlign::Left, Qt::black, 6);
+    ParagraphStyle model_info =
+        style(Face::Regular, 8.5, 10, HAlign::Left, QColor(0x55, 0x55, 0x55), 2);
+    ParagraphStyle header = style(Face::Bold, 8.5, 10);
+    ParagraphStyle header_centred = style(Face::Bold, 8.5, 10, HAlign::Center);
+    ParagraphStyle cell = style(Face::Regular, 8, 9.6);
+    ParagraphStyle phase = style(Face::Bold, 8.5, 10);
+    ParagraphStyle summary = style(Face::Bold, 8.5, 10);
+    ParagraphStyle note = style(Face::Italic, 8, 9.6, HAlign::Center, QColor(0x6B, 0x72, 0x80));
+    ParagraphStyle number = style(Face::Bold, 8.5, 10, HAlign::Center);
+    ParagraphStyle result_label = style(Face::Bold, 9, 10.5);
+};
+
+const QColor kHeaderBackground(0xD9, 0xD9, 0xD9);
+const QColor kResultBackground(0xEE, 0xEE, 0xEE);
+const QColor kOverallBackground(0xED, 0xED, 0xED);
+const QColor kVariationBackground(0xF5, 0xF5, 0xF5);
+
+pdf::Table header_block(const PhaseSession& s, const QImage& logo, const Styles& st) {
+    pdf::Table t;
+    t.col_widths = {700.0, 44.0};
+    t.align = HAlign::Left;
+    t.valign = pdf::VAlign::Top;
+    Cell titles;
+    titles.content.push_back(Paragraph(qs(kPhasePdfTitle), st.title));
+    titles.content.push_back(Paragraph(qs(kPhasePdfSubtitle), st.subtitle));
+    const std::string info = model_info_line(s.baseline_selection, s.improved_selection);
+    if (!info.empty()) {
+        titles.content.push_back(Paragraph(qs(info), st.model_info));
+    }
+    Cell logo_cell;
+    if (!logo.isNull()) {
+        logo_cell.content.push_back(pdf::Image{logo, 36.0, 36.0, HAlign::Right});
+    }
+    t.rows.push_back(Row{{std::move(titles), std::move(logo_cell)}, {}, {}, {}, 0.0});
+    return t;
+}
+
+Row kpi_row(const PhaseTableRow& r, const ParagraphStyle& first, const ParagraphStyle& second,
+            const Styles& st) {
+    Row row;
+    row.cells.push_back(Cell(qs(r.cells[0]), first));
+    row.cells.push_back(Cell(qs(r.cells[1]), second));
+    for (std::size_t k = 2; k < 6; ++k) {
+        ParagraphStyle s = st.number;
+        if (!r.colours[k].empty()) {
+            s.color = QColor(qs(r.colours[k]));
+        }
+        row.cells.push_back(Cell(qs(r.cells[k]), s));
+    }
+    return row;
+}
+
+Row table_row(const PhaseTableRow& r, const Styles& st) {
+    using Kind = PhaseTableRow::Kind;
+    switch (r.kind) {
+    case Kind::baseline: {
+        Row row = kpi_row(r, st.phase, st.summary, st);
+        row.background = kResultBackground;
+        return row;
+    }
+    case Kind::change: {
+        Row row;
+        row.background = Qt::white;
+        row.cells.resize(6);
+        row.cells[0] = Cell(qs(r.cells[0]), st.phase);
+        if (r.group_span > 1) {
+            row.cells[0].row_span = r.group_span;
+        }
+        row.cells[1] = Cell(qs(r.cells[1]), st.cell);
+        row.cells[2] = Cell(qs(r.cells[2]), st.note).span(1, 4);
+        return row;
+    }
+    case Kind::result: {
+        Row row = kpi_row(r, st.summary, st.summary, st);
+        row.background = kResultBackground;
+        return row;
+    }
+    case Kind::results: {
+        Row row;
+        row.background = Qt::white;
+        row.cells.resize(6);
+        row.cells[0] = Cell(qs(r.cells[0]), st.result_label).span(1, 6);
+        row.line_above = Rule{0.8, Qt::black};
+        row.line_below = Rule{0.8, Qt::black};
+        return row;
+    }
+    case Kind::overall: {
+        Row row = kpi_row(r, st.result_label, st.summary, st);
+        row.background = kOverallBackground;
+        row.line_above = Rule{0.6, Qt::black};
+        return row;
+    }
+    case Kind::variation: {
+        Row row = kpi_row(r, st.result_label, st.summary, st);
+        row.background = kVariationBackground;
+        row.line_above = Rule{0.35, QColor(0xD6, 0xD6, 0xD6)};
+        return row;
+    }
+    }
+    return Row{};
+}
+
+} // namespace
+
+QString phase_report_logo_path() {
+    const QDir dir(QString::fromStdString(program_dir()));
+    for (const auto& candidate :
+         {dir.filePath(qs(kPhasePdfLogoFile)),
+          dir.filePath(QStringLiteral("assets/") + qs(kPhasePdfLogoFile))}) {
+        if (QFileInfo::exists(candidate)) {
+            return candidate;
+        }
+    }
+    return {};
+}
+
+pdf::Document phase_report_document(const PhaseSession& s, const QImage& logo) {
+    const Styles st;
+    pdf::Document doc;
+    doc.title = qs(kPhasePdfTitle);
+    doc.page.size = QPageSize(QPageSize::Letter);
+    doc.page.orientation = QPageLayout::Landscape;
+    doc.page.margins =
+        QMarginsF(kPhasePdfMargin, kPhasePdfMargin, kPhasePdfMargin, kPhasePdfMargin);
+
+    doc.blocks.push_back(header_block(s, logo, st));
+    doc.blocks.push_back(pdf::Spacer{10.0});
+
+    pdf::Table t;
+    t.col_widths.assign(kPhasePdfColumnWidths.begin(), kPhasePdfColumnWidths.end());
+    t.header_rows = 1;
+    t.padding = pdf::Padding{4, 4, 3, 3};
+    t.grid = Rule{0.6, Qt::black};
+    t.valign = pdf::VAlign::Middle;
+    t.align = HAlign::Left;
+
+    Row header;
+    header.background = kHeaderBackground;
+    header.line_above = Rule{0.8, Qt::black};
+    header.line_below = Rule{0.8, Qt::black};
+    for (std::size_t c = 0; c < kPhasePdfHeaders.size(); ++c) {
+        header.cells.push_back(
+            Cell(qs(kPhasePdfHeaders[c]), c < 2 ? st.header : st.header_centred));
+    }
+    t.rows.push_back(std::move(header));
+
+    for (const auto& r : phase_table_rows(s.changes, baseline_kpis(s.snapshot()))) {
+        t.rows.push_back(table_row(r, st));
+    }
+    doc.blocks.push_back(std::move(t));
+    return doc;
+}
+
+QString _export_phase_report_pdf(const PhaseSession& s, const QString& pdf_path,
+                                 const QString& logo_path) {
+    try {
+        QImage logo;
+        if (!logo_path.isEmpty()) {
+            logo.load(logo_path); // a logo that cannot be read leaves its cell empty
+        }
+        return pdf::write_pdf_file(phase_report_document(s, logo), pdf_path).error;
+    } catch (const std::exception& e) {
+        return QString::fromStdString(e.what());
+    }
+}
+
+} // namespace zal::phase

@@ -1,0 +1,103 @@
+#include "reports/playbook/playbook_pdf.h"
+
+#include "pdf/pdf_writer.h"
+#include "reports/playbook/playbook_assignments.h"
+
+#include <exception>
+
+namespace zal::playbook {
+
+namespace {
+
+using pdf::Cell;
+using pdf::Face;
+using pdf::HAlign;
+using pdf::Paragraph;
+using pdf::ParagraphStyle;
+using pdf::Row;
+
+QString qs(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+const QColor kHeaderBackground(0xD3, 0xD3, 0xD3); // lightgrey
+
+// The operator and the three activity columns are left-aligned; the percents are centred.
+HAlign body_alignment(std::size_t column) {
+    return column == 0 || column == 1 || column == 3 || column == 5 ? HAlign::Left : HAlign::Center;
+}
+
+} // namespace
+
+pdf::Document playbook_document(const std::string& model_name, const boost::json::value& model,
+                                const std::vector<PlaybookLine>& lines) {
+    pdf::Document doc;
+    doc.title = QStringLiteral("PLAYBOOK");
+    doc.page.size = QPageSize(QPageSize::Letter);
+    doc.page.orientation = QPageLayout::Landscape;
+    doc.page.margins = QMarginsF(kPlaybookPdfMarginX, kPlaybookPdfMarginY, kPlaybookPdfMarginX,
+                                 kPlaybookPdfMarginY);
+
+    doc.blocks.push_back(Paragraph(QStringLiteral("PLAYBOOK"), pdf::title_style(20.0)));
+    doc.blocks.push_back(pdf::Spacer{10.8});
+    const ParagraphStyle normal = pdf::body_style(9.0);
+    const auto header =
+        playbook_header_lines(model_name, _compute_model_kpis(model), _headcount_total(lines));
+    for (const auto& line : header) {
+        doc.blocks.push_back(Paragraph({pdf::Run{qs(line.label), Face::Bold, {}},
+                                        pdf::Run{QStringLiteral(" ") + qs(line.value), {}, {}}},
+                                       normal));
+    }
+    doc.blocks.push_back(pdf::Spacer{18.0});
+
+    pdf::Table t;
+    t.col_widths.assign(kPlaybookPdfColumnWidths.begin(), kPlaybookPdfColumnWidths.end());
+    t.header_rows = 1;
+    t.padding = pdf::Padding{3, 3, 2.5, 2.5};
+    t.grid = pdf::Rule{0.5, Qt::black};
+    t.valign = pdf::VAlign::Middle;
+    t.align = HAlign::Center;
+
+    ParagraphStyle head;
+    head.face = Face::Bold;
+    head.size = 9.0;
+    head.leading = 11.0;
+    head.align = HAlign::Center;
+    // "% TIME TOTAL" is wider than its column even without padding: it takes two lines rather
+    // than running into its neighbours.
+    head.wrap = pdf::Wrap::Words;
+    Row header_row;
+    header_row.background = kHeaderBackground;
+    for (const auto& h : kPlaybookPdfHeaders) {
+        header_row.cells.push_back(Cell(qs(h), head));
+    }
+    t.rows.push_back(std::move(header_row));
+
+    ParagraphStyle body;
+    body.size = kPlaybookPdfBodyFontSize;
+    body.leading = 9.0;
+    body.wrap = pdf::Wrap::None;
+    const long long max_chars = activity_max_chars(kPlaybookPdfColumnWidths[1], body.size);
+    for (const auto& cells : playbook_table_rows(build_assignments(lines), max_chars)) {
+        Row row;
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            ParagraphStyle s = body;
+            s.align = body_alignment(c);
+            row.cells.push_back(Cell(qs(cells[c]), s));
+        }
+        t.rows.push_back(std::move(row));
+    }
+    doc.blocks.push_back(std::move(t));
+    return doc;
+}
+
+QString _export_pdf(const QString& pdf_path, const std::string& model_name,
+                    const boost::json::value& model, const std::vector<PlaybookLine>& lines) {
+    try {
+        return pdf::write_pdf_file(playbook_document(model_name, model, lines), pdf_path).error;
+    } catch (const std::exception& e) {
+        return QString::fromStdString(e.what());
+    }
+}
+
+} // namespace zal::playbook
