@@ -22,11 +22,22 @@ Parsed parse_args(const std::vector<std::string>& args, std::size_t first,
                 throw UsageError("option '" + a + "' needs a value");
             }
             p.options[name] = args[++i];
+            p.given.emplace_back(name, args[i]);
         } else {
             p.positional.push_back(a);
         }
     }
     return p;
+}
+
+std::vector<std::string> option_values(const Parsed& p, const std::string& name) {
+    std::vector<std::string> out;
+    for (const auto& [k, v] : p.given) {
+        if (k == name) {
+            out.push_back(v);
+        }
+    }
+    return out;
 }
 
 void expect_positionals(const Parsed& p, std::size_t n) {

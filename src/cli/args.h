@@ -3,14 +3,19 @@
 #include <cstddef>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zal::cli {
 
 struct Parsed {
     std::vector<std::string> positional;
-    std::map<std::string, std::string> options;
+    std::map<std::string, std::string> options;             // the last value of each option
+    std::vector<std::pair<std::string, std::string>> given; // every option, in order
 };
+
+// Every value of a repeatable option, in the order given.
+std::vector<std::string> option_values(const Parsed& p, const std::string& name);
 
 // Splits arguments into positionals and "--name value" options from `allowed`. Throws
 // UsageError for an unknown option or one without its value.

@@ -25,8 +25,11 @@ const char* const kUsage =
     "       zalvenn-cli copy WORKBOOK SOURCE NEW\n"
     "       zalvenn-cli rename WORKBOOK OLD NEW\n"
     "       zalvenn-cli delete WORKBOOK NAME\n"
-    "       zalvenn-cli diff WORKBOOK --baseline A --improved B [--csv OUT]\n"
-    "       zalvenn-cli playbook WORKBOOK --model NAME [--csv OUT]";
+    "       zalvenn-cli diff WORKBOOK --baseline A --improved B [--csv OUT] [--pdf OUT]\n"
+    "       zalvenn-cli diff --from-csv CHANGES [--baseline A] [--improved B] [--csv OUT]"
+    " [--pdf OUT]\n"
+    "       zalvenn-cli playbook WORKBOOK --model NAME [--assign LINE=LETTER]... [--csv OUT]"
+    " [--pdf OUT]";
 
 namespace {
 

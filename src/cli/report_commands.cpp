@@ -2,12 +2,17 @@
 
 #include "cli/args.h"
 #include "cli/commands.h"
+#include "cli/pdf_output.h"
+#include "engine/coerce.h"
 #include "engine/json_writer.h"
 #include "engine/workbook.h"
 #include "reports/phase/change_list_csv.h"
 #include "reports/phase/phase_session.h"
 #include "reports/playbook/playbook_csv.h"
 #include "reports/playbook/playbook_lines.h"
+
+#include <algorithm>
+#include <cctype>
 
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
@@ -35,6 +40,69 @@ boost::json::value read_json_or_fail(const std::string& path) {
     return std::move(r.content);
 }
 
+// A window message on one line: its line breaks become blanks.
+std::string one_line(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    std::string out;
+    for (char c : text) {
+        if (c != ' ' || out.empty() || out.back() != ' ') {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string option_or_empty(const Parsed& p, const std::string& name) {
+    const auto it = p.options.find(name);
+    return it == p.options.end() ? std::string() : it->second;
+}
+
+// --assign LINE=LETTER: line LINE (1-based) takes "Operator {LETTER}", as choosing it in the
+// window's drop-down does; only fractional lines offer operators, and only the fractional
+// letters.
+void apply_assignments(std::vector<playbook::PlaybookLine>& lines,
+                       const std::vector<std::string>& specs) {
+    const auto choices = playbook::operator_choices(playbook::_operator_letter_sets(lines));
+    for (const auto& spec : specs) {
+        const auto eq = spec.find('=');
+        const std::string number(eq == std::string::npos
+                                     ? std::string_view()
+                                     : trim(std::string_view(spec).substr(0, eq)));
+        const std::string letter(eq == std::string::npos
+                                     ? std::string_view()
+                                     : trim(std::string_view(spec).substr(eq + 1)));
+        const bool digits = !number.empty() && number.size() <= 9 &&
+                            std::all_of(number.begin(), number.end(),
+                                        [](unsigned char c) { return std::isdigit(c) != 0; });
+        if (!digits || letter.size() != 1 || !std::isalpha(static_cast<unsigned char>(letter[0]))) {
+            throw UsageError("--assign needs LINE=LETTER (for example 5=D), not '" + spec + "'");
+        }
+        const std::size_t index = std::stoul(number);
+        if (index < 1 || index > lines.size()) {
+            throw CliError("--assign " + spec + ": the playbook has no line " + number +
+                           " (it has " + std::to_string(lines.size()) + ")");
+        }
+        auto& line = lines[index - 1];
+        if (playbook::is_full_line(line)) {
+            throw CliError("--assign " + spec + ": line " + number +
+                           " is a full line and takes no operator");
+        }
+        const std::string choice =
+            "Operator " +
+            std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(letter[0]))));
+        if (std::find(choices.begin(), choices.end(), choice) == choices.end()) {
+            std::string offered;
+            for (const auto& c : choices) {
+                offered += (offered.empty() ? "" : ", ") + c;
+            }
+            throw CliError("--assign " + spec + ": " + choice + " is not offered on line " +
+                           number +
+                           (offered.empty() ? " (none is)" : " (offered: " + offered + ")"));
+        }
+        line.operator_ = choice;
+    }
+}
+
 boost::json::value optional_number(const std::optional<double>& v) {
     return v ? boost::json::value(*v) : boost::json::value(nullptr);
 }
@@ -50,17 +118,32 @@ boost::json::array letter_array(const std::string& letters) {
 } // namespace
 
 int cmd_diff(const std::vector<std::string>& args, std::ostream& out) {
-    const Parsed p = parse_args(args, 1, {"baseline", "improved", "csv"});
-    expect_positionals(p, 1);
+    const Parsed p = parse_args(args, 1, {"baseline", "improved", "csv", "pdf", "from-csv"});
+    const auto pdf = p.options.find("pdf");
+    if (pdf != p.options.end()) {
+        require_pdf_output();
+    }
     phase::PhaseSession s;
-    s.baseline_selection = required(p, "baseline");
-    s.improved_selection = required(p, "improved");
-    s.db = read_json_or_fail(p.positional[0]);
-    s.db_path = p.positional[0];
-    s.models = phase::_extract_models_from_db(s.db);
-    for (const auto& m : phase::generate_changes(s)) {
-        if (m.kind != reports::Message::Kind::info) {
-            throw CliError(m.text);
+    if (const auto csv = p.options.find("from-csv"); csv != p.options.end()) {
+        // As after "Open CSV": the file gives the list and its KPIs, without a baseline; the
+        // selections only name the models in the PDF.
+        expect_positionals(p, 0);
+        s.baseline_selection = option_or_empty(p, "baseline");
+        s.improved_selection = option_or_empty(p, "improved");
+        if (const auto m = phase::open_csv(s, csv->second)) {
+            throw CliError(one_line(m->text));
+        }
+    } else {
+        expect_positionals(p, 1);
+        s.baseline_selection = required(p, "baseline");
+        s.improved_selection = required(p, "improved");
+        s.db = read_json_or_fail(p.positional[0]);
+        s.db_path = p.positional[0];
+        s.models = phase::_extract_models_from_db(s.db);
+        for (const auto& m : phase::generate_changes(s)) {
+            if (m.kind != reports::Message::Kind::info) {
+                throw CliError(m.text);
+            }
         }
     }
     if (const auto it = p.options.find("csv"); it != p.options.end()) {
@@ -74,6 +157,13 @@ int cmd_diff(const std::vector<std::string>& args, std::ostream& out) {
             }
         }
     }
+    if (pdf != p.options.end()) {
+        if (const auto info = phase::prepare_phase_plan(s)) {
+            std::cerr << "zalvenn-cli: " << one_line(info->text) << '\n';
+        } else {
+            write_phase_report_pdf(s, pdf->second);
+        }
+    }
     boost::json::array list;
     for (const auto& c : s.changes) {
         list.emplace_back(phase::to_json(c));
@@ -83,21 +173,29 @@ int cmd_diff(const std::vector<std::string>& args, std::ostream& out) {
 }
 
 int cmd_playbook(const std::vector<std::string>& args, std::ostream& out) {
-    const Parsed p = parse_args(args, 1, {"model", "csv"});
+    const Parsed p = parse_args(args, 1, {"model", "csv", "pdf", "assign"});
     expect_positionals(p, 1);
+    const auto pdf = p.options.find("pdf");
+    if (pdf != p.options.end()) {
+        require_pdf_output();
+    }
     const std::string& name = required(p, "model");
     const auto models = playbook::_extract_models(read_json_or_fail(p.positional[0]));
     const auto* model = playbook::find_model(models, name);
     if (!model) {
         throw CliError("Model '" + name + "' not found");
     }
-    const auto lines = playbook::_build_lines_from_model(*model);
+    auto lines = playbook::_build_lines_from_model(*model);
+    apply_assignments(lines, option_values(p, "assign"));
     if (const auto it = p.options.find("csv"); it != p.options.end()) {
         try {
             playbook::write_playbook_csv(it->second, lines);
         } catch (const std::exception& e) {
             throw CliError(e.what());
         }
+    }
+    if (pdf != p.options.end()) {
+        write_playbook_pdf(pdf->second, name, *model, lines);
     }
     const auto sets = playbook::_operator_letter_sets(lines);
     const auto kpis = playbook::_compute_model_kpis(*model);

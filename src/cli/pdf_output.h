@@ -1,0 +1,29 @@
+#pragma once
+
+#include "reports/phase/phase_session.h"
+#include "reports/playbook/playbook_lines.h"
+
+#include <boost/json/value.hpp>
+
+#include <string>
+#include <vector>
+
+// PDF output of the report commands. The desktop build writes the documents through QtGui on
+// the offscreen platform, so the tool never needs a display; a build without the desktop
+// application has no PDF output and says so.
+
+namespace zal::cli {
+
+// Throws CliError when this build cannot write PDF files, so a command fails before it writes
+// anything else.
+void require_pdf_output();
+
+// Writes the Phase Report of the session's change list. Throws CliError with the failure.
+void write_phase_report_pdf(const phase::PhaseSession& s, const std::string& path);
+
+// Writes the Playbook of `lines`, its KPIs from `model`. Throws CliError with the failure.
+void write_playbook_pdf(const std::string& path, const std::string& model_name,
+                        const boost::json::value& model,
+                        const std::vector<playbook::PlaybookLine>& lines);
+
+} // namespace zal::cli

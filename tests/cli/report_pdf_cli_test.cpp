@@ -1,0 +1,150 @@
+#include "support/pdf_reader.h"
+#include "support/run_process.h"
+#include "support/temp_dir.h"
+
+#include <boost/json.hpp>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using zal::test::TempDir;
+using zal::test::write_text;
+
+const char* const kWorkbook = R"({"models": {
+  "Base": {"operations": [
+    {"op_num": 10, "op_name": "Cut & <Saw>", "equipment_available": 2, "cycle_time_sec": 45},
+    {"op_num": 20, "op_name": "Weld", "equipment_available": 3, "cycle_time_sec": 30},
+    {"op_num": 30, "op_name": "Paint", "equipment_available": 0.5, "cycle_time_sec": 20},
+    {"op_num": 40, "op_name": "Pack", "equipment_available": 0.5, "cycle_time_sec": 20}]},
+  "Better": {"operations": [
+    {"op_num": 10, "op_name": "Cut & <Saw>", "equipment_available": 2, "cycle_time_sec": 40},
+    {"op_num": 20, "op_name": "Weld", "equipment_available": 3, "cycle_time_sec": 30},
+    {"op_num": 30, "op_name": "Paint", "equipment_available": 0.5, "cycle_time_sec": 18},
+    {"op_num": 40, "op_name": "Pack", "equipment_available": 0.5, "cycle_time_sec": 20}]}
+}})";
+
+class ReportPdfCli : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string book = dir.file("book.zal");
+    void SetUp() override { write_text(book, kWorkbook); }
+
+    zal::test::ProcessResult cli(std::vector<std::string> args) {
+        return zal::test::run_process(ZAL_CLI_PATH, args, dir.file("stderr.txt"));
+    }
+
+    zal::test::PdfContent read(const std::string& path) {
+        EXPECT_EQ(zal::test::qpdf_problems(path, dir.file("qpdf.txt")), "");
+        auto c = zal::test::read_pdf(QString::fromStdString(path));
+        EXPECT_TRUE(c.loaded) << path;
+        return c;
+    }
+};
+
+QStringList lines_of(const QString& text) {
+    QStringList out;
+    for (const auto& l : text.split(QLatin1Char('\n'))) {
+        if (!l.trimmed().isEmpty()) {
+            out << l.simplified();
+        }
+    }
+    return out;
+}
+
+TEST_F(ReportPdfCli, DiffWritesThePhaseReportOfTheDetectedList) {
+    const std::string pdf = dir.file("out/phase.pdf");
+    const std::string csv = dir.file("out/changes.csv");
+    const auto r = cli(
+        {"diff", book, "--baseline", "Base", "--improved", "Better", "--pdf", pdf, "--csv", csv});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, ""); // nothing but the command's own errors on stderr
+    EXPECT_EQ(boost::json::parse(r.out).as_array().size(), 2u);
+    const auto c = read(pdf);
+    ASSERT_EQ(c.pages.size(), 1u);
+    EXPECT_DOUBLE_EQ(c.pages[0].size.width(), 792.0);
+    EXPECT_DOUBLE_EQ(c.pages[0].size.height(), 612.0);
+    const QString text = c.text();
+    const auto at = zal::test::positions_in_order(
+        text,
+        {QStringLiteral("Baseline Model: Base"), QStringLiteral("Improved Model: Better"),
+         QStringLiteral("Current operation conditions"), QStringLiteral("OP 10 - Cut & <Saw>"),
+         QStringLiteral("Unassigned"), QStringLiteral("OP 30 - Paint"),
+         QStringLiteral("Results after completing unassigned changes"), QStringLiteral("RESULTS"),
+         QStringLiteral("OVERALL"), QStringLiteral("VARIATION")});
+    for (auto a : at) {
+        EXPECT_GE(a, 0) << text.toStdString();
+    }
+
+    // The same list read back from its CSV file: no baseline, so no variation.
+    const std::string again = dir.file("out/from_csv.pdf");
+    const auto r2 = cli({"diff", "--from-csv", csv, "--pdf", again});
+    ASSERT_EQ(r2.status, 0) << r2.err;
+    EXPECT_EQ(boost::json::parse(r2.out).as_array().size(), 2u);
+    const QStringList got = lines_of(read(again).text());
+    EXPECT_TRUE(
+        got.contains(QStringLiteral("Baseline Current operation conditions 0.0 0.0 0.0 0.0000")))
+        << got.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(got.contains(QStringLiteral("VARIATION Variation vs baseline")))
+        << got.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(got.join(QLatin1Char('\n')).contains(QStringLiteral("Baseline Model")));
+}
+
+TEST_F(ReportPdfCli, PlaybookWithAndWithoutChosenOperators) {
+    const std::string plain = dir.file("plain.pdf");
+    auto r = cli({"playbook", book, "--model", "Base", "--pdf", plain});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    QStringList got = lines_of(read(plain).text());
+    EXPECT_TRUE(got.contains(QStringLiteral("OP A Cut & <Saw> 100% 100%")))
+        << got.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(got.contains(QStringLiteral("OP E Weld 100% 100%")));
+    EXPECT_FALSE(got.join(QLatin1Char('\n')).contains(QStringLiteral("Paint")));
+
+    // Lines 6 and 7 are the two halves; both take Operator F, as in the window.
+    const std::string chosen = dir.file("chosen.pdf");
+    r = cli({"playbook", book, "--model", "Base", "--assign", "6=F", "--assign", "7=f", "--pdf",
+             chosen});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto lines = boost::json::parse(r.out).at("lines").as_array();
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[5].at("operator"), "Operator F");
+    EXPECT_EQ(lines[6].at("operator"), "Operator F");
+    got = lines_of(read(chosen).text());
+    EXPECT_TRUE(got.contains(QStringLiteral("OP F Paint 50% Pack 50% 100%")))
+        << got.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ReportPdfCli, BadAssignmentsAndFailedWritesExitTwoWithoutOutput) {
+    zal::test::write_text(dir.file("plain"), "a file, not a folder");
+    const std::string pdf = dir.file("never.pdf");
+    const struct {
+        std::vector<std::string> args;
+        const char* error;
+    } cases[] = {
+        {{"--assign", "1=F"}, "line 1 is a full line"},
+        {{"--assign", "6=A"}, "Operator A is not offered on line 6 (offered: Operator F)"},
+        {{"--assign", "8=F"}, "no line 8"},
+        {{"--assign", "six=F"}, "--assign needs LINE=LETTER"},
+        {{"--assign", "6=FF"}, "--assign needs LINE=LETTER"},
+    };
+    for (const auto& tc : cases) {
+        std::vector<std::string> args = {"playbook", book, "--model", "Base", "--pdf", pdf};
+        args.insert(args.end(), tc.args.begin(), tc.args.end());
+        const auto r = cli(args);
+        EXPECT_EQ(r.status, 2) << tc.error;
+        EXPECT_NE(r.err.find(tc.error), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(std::filesystem::exists(pdf));
+    }
+
+    const auto r = cli({"diff", book, "--baseline", "Base", "--improved", "Better", "--pdf",
+                        dir.file("plain") + "/phase.pdf"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(zal::test::read_text(dir.file("plain")), "a file, not a folder");
+}
+
+} // namespace
