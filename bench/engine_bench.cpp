@@ -1,3 +1,4 @@
+#include "engine/json_writer.h"
 #include "engine/model_catalog.h"
 #include "engine/serial_line.h"
 #include "engine/workbook.h"
@@ -43,7 +44,9 @@ boost::json::value make_model(int n, bool texts) {
 }
 
 void BM_ComputeSerialLine(benchmark::State& state) {
-    const auto model = make_model(static_cast<int>(state.range(0)), state.range(1) != 0);
+    // Parsed from its file text, as every caller gets a model.
+    const auto model = zal::parse_json(
+        zal::write_json(make_model(static_cast<int>(state.range(0)), state.range(1) != 0)));
     for (auto _ : state) {
         auto r = zal::compute_serial_line(model, 5.0);
         benchmark::DoNotOptimize(r.line_throughput_horizon);
