@@ -1,6 +1,7 @@
 #include "start/start_page.h"
 
 #include "widgets/app_icon.h"
+#include "widgets/app_paths.h"
 #include "widgets/dialog_service.h"
 #include "widgets/model_dialogs.h"
 #include "widgets/pill_button.h"
@@ -10,7 +11,9 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
@@ -75,7 +78,18 @@ void StartPage::_build() {
                                .arg(QLatin1StringView(SIDEBAR_BG)));
     auto* side = new QVBoxLayout(sidebar);
     side->setContentsMargins(24, 28, 24, 28);
-    side->addWidget(label(sidebar, QStringLiteral("Zalvenn"), helvetica(20, true), "#E6EAF0"));
+    const QImage logo(find_asset(QStringLiteral("Logo Splash Screen.png")));
+    if (!logo.isNull()) {
+        auto* image = new QLabel(sidebar);
+        image->setPixmap(QPixmap::fromImage(
+            logo.scaled(170, 48, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+        image->setAccessibleName(QStringLiteral("Zalvenn"));
+        image->setMinimumHeight(56);
+        image->setStyleSheet(QStringLiteral("background: transparent;"));
+        side->addWidget(image, 0, Qt::AlignHCenter);
+    } else {
+        side->addWidget(label(sidebar, QStringLiteral("Brevant"), helvetica(20, true), "#E6EAF0"));
+    }
     side->addStretch(1);
     row->addWidget(sidebar);
 

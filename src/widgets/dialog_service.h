@@ -56,6 +56,14 @@ public:
     // Any other dialog of the program, run modally; returns QDialog's result code.
     virtual int exec_dialog(QDialog& dialog) = 0;
 
+    // The MODEL tab's notice of the two usual kinds.
+    void _show_info(QWidget* parent, const QString& title, const QString& message) {
+        show_message_dialog(parent, title, message, QStringLiteral("info"));
+    }
+    void _show_error(QWidget* parent, const QString& title, const QString& message) {
+        show_message_dialog(parent, title, message, QStringLiteral("error"));
+    }
+
     void info(QWidget* parent, const QString& title, const QString& text) {
         message(parent, MessageKind::info, title, text);
     }

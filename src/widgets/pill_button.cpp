@@ -2,6 +2,7 @@
 
 #include "widgets/theme.h"
 
+#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOptionFocusRect>
@@ -87,7 +88,7 @@ void PillButton::paintEvent(QPaintEvent*) {
         p.setPen(QPen(style_.border, style_.border_width));
         p.drawPath(path);
     }
-    if (hasFocus()) {
+    if (hasFocus() && keyboard_focus_) {
         QPen ring(hex(ACCENT_BLUE), 1.5, Qt::DotLine);
         p.setPen(ring);
         const QRectF inner = r.adjusted(2, 2, -2, -2);
@@ -117,6 +118,13 @@ void PillButton::paintEvent(QPaintEvent*) {
         p.setFont(font());
         p.drawText(QRect(x, 0, text_w + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
     }
+}
+
+void PillButton::focusInEvent(QFocusEvent* event) {
+    const Qt::FocusReason r = event->reason();
+    keyboard_focus_ = r == Qt::TabFocusReason || r == Qt::BacktabFocusReason ||
+                      r == Qt::ShortcutFocusReason;
+    QPushButton::focusInEvent(event);
 }
 
 void on_click(QAbstractButton* button, std::function<void()> command) {

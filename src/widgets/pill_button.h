@@ -37,10 +37,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     PillStyle style_;
     QSize nominal_;
+    bool keyboard_focus_ = false; // the ring shows only when the keyboard brought the focus
 };
 
 // Runs `command` when the button is clicked (nothing when it is empty).

@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace zal {
 
@@ -43,6 +44,23 @@ QString run_file_dialog(QFileDialog* dlg) {
     return chosen;
 }
 
+// Gives the keyboard back to the window that had it once a dialog is gone; without a window
+// manager nobody else would, and the window's shortcuts would stop working.
+class ReturnFocus {
+public:
+    ReturnFocus() : window_(QApplication::activeWindow()) {}
+    ~ReturnFocus() {
+        if (window_ && window_->isVisible()) {
+            window_->activateWindow();
+        }
+    }
+    ReturnFocus(const ReturnFocus&) = delete;
+    ReturnFocus& operator=(const ReturnFocus&) = delete;
+
+private:
+    QPointer<QWidget> window_;
+};
+
 // Message boxes without a parent belong to the window in front.
 QWidget* owner_or_active(QWidget* parent) {
     return parent ? parent : QApplication::activeWindow();
@@ -51,6 +69,7 @@ QWidget* owner_or_active(QWidget* parent) {
 } // namespace
 
 QString QtDialogService::save_file_name(QWidget* parent, const FileDialogRequest& request) {
+    const ReturnFocus back;
     QFileDialog* dlg = make_file_dialog(parent, request);
     dlg->setAcceptMode(QFileDialog::AcceptSave);
     dlg->setFileMode(QFileDialog::AnyFile);
@@ -58,6 +77,7 @@ QString QtDialogService::save_file_name(QWidget* parent, const FileDialogRequest
 }
 
 QString QtDialogService::open_file_name(QWidget* parent, const FileDialogRequest& request) {
+    const ReturnFocus back;
     QFileDialog* dlg = make_file_dialog(parent, request);
     dlg->setAcceptMode(QFileDialog::AcceptOpen);
     dlg->setFileMode(QFileDialog::ExistingFile);
@@ -66,6 +86,7 @@ QString QtDialogService::open_file_name(QWidget* parent, const FileDialogRequest
 
 void QtDialogService::message(QWidget* parent, MessageKind kind, const QString& title,
                               const QString& text) {
+    const ReturnFocus back;
     const QMessageBox::Icon icon = kind == MessageKind::error     ? QMessageBox::Critical
                                    : kind == MessageKind::warning ? QMessageBox::Warning
                                                                   : QMessageBox::Information;
@@ -75,6 +96,7 @@ void QtDialogService::message(QWidget* parent, MessageKind kind, const QString& 
 }
 
 bool QtDialogService::question(QWidget* parent, const QString& title, const QString& text) {
+    const ReturnFocus back;
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
                     owner_or_active(parent));
     box.setDefaultButton(QMessageBox::Yes);
@@ -83,6 +105,7 @@ bool QtDialogService::question(QWidget* parent, const QString& title, const QStr
 }
 
 UnsavedChoice QtDialogService::confirm_discard_unsaved_workbook(QWidget* window) {
+    const ReturnFocus back;
     UnsavedWorkbookDialog dlg(window);
     dlg.exec();
     return dlg.choice();
@@ -90,12 +113,14 @@ UnsavedChoice QtDialogService::confirm_discard_unsaved_workbook(QWidget* window)
 
 void QtDialogService::show_message_dialog(QWidget* parent, const QString& title,
                                           const QString& message, const QString& kind) {
+    const ReturnFocus back;
     MessageDialog dlg(parent, title, message, kind);
     dlg.exec();
 }
 
 bool QtDialogService::ask_yes_no_dialog(QWidget* parent, const QString& title,
                                         const QString& message) {
+    const ReturnFocus back;
     YesNoDialog dlg(parent, title, message);
     dlg.exec();
     return dlg.answer();
@@ -104,12 +129,14 @@ bool QtDialogService::ask_yes_no_dialog(QWidget* parent, const QString& title,
 std::optional<QString> QtDialogService::ask_model_name_dialog(QWidget* parent, const QString& title,
                                                               const QString& prompt,
                                                               const QString& initial_value) {
+    const ReturnFocus back;
     ModelNameDialog dlg(parent, title, prompt, initial_value);
     dlg.exec();
     return dlg.answer();
 }
 
 int QtDialogService::exec_dialog(QDialog& dialog) {
+    const ReturnFocus back;
     return dialog.exec();
 }
 
