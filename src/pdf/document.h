@@ -111,6 +111,7 @@ struct Row {
     std::vector<Cell> cells;
     std::optional<QColor> background;
     // Lines along the row's top and bottom edges; where set they take the grid's place there.
+    // A line below and the next row's line above meet on one edge and are both drawn.
     Rule line_above;
     Rule line_below;
     double min_height = 0.0;

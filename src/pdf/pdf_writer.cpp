@@ -699,19 +699,25 @@ private:
         for (int i = 0; i < n; ++i) {
             ys[i + 1] = ys[i] + chunk_[i].height;
         }
-        auto rule_at_top = [&](int i) -> Rule {
+        // Where the row above ends with a line and this row starts with one, both are drawn
+        // (the upper row's first), so the heavier of the two shows.
+        auto rules_at_top = [&](int i) -> std::vector<Rule> {
             const Slice& s = chunk_[i];
             if (!s.first_part) {
-                return t.grid;
+                return {t.grid};
             }
-            if (t.rows[s.row].line_above.width > 0) {
-                return t.rows[s.row].line_above;
-            }
+            std::vector<Rule> rules;
             if (i > 0 && chunk_[i - 1].last_part &&
                 t.rows[chunk_[i - 1].row].line_below.width > 0) {
-                return t.rows[chunk_[i - 1].row].line_below;
+                rules.push_back(t.rows[chunk_[i - 1].row].line_below);
             }
-            return t.grid;
+            if (t.rows[s.row].line_above.width > 0) {
+                rules.push_back(t.rows[s.row].line_above);
+            }
+            if (rules.empty()) {
+                rules.push_back(t.grid);
+            }
+            return rules;
         };
         auto rule_at_bottom = [&](int i) -> Rule {
             const Slice& s = chunk_[i];
@@ -753,7 +759,9 @@ private:
 
                 // Edges: top and left always; bottom and right where the chunk or table ends,
                 // the neighbour's top and left edge elsewhere.
-                stroke(QLineF(rect.topLeft(), rect.topRight()), rule_at_top(i));
+                for (const Rule& rule : rules_at_top(i)) {
+                    stroke(QLineF(rect.topLeft(), rect.topRight()), rule);
+                }
                 stroke(QLineF(rect.topLeft(), rect.bottomLeft()), t.grid);
                 if (j == n - 1) {
                     stroke(QLineF(rect.bottomLeft(), rect.bottomRight()), rule_at_bottom(j));

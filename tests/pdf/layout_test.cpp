@@ -421,6 +421,32 @@ TEST_F(Layout, BackgroundsGridAndRules) {
     EXPECT_EQ(px.at(36 + 50, 36 + 4 * row + 3), QColor(Qt::white));
 }
 
+// The phase report's RESULTS row has a heavy line below and the OVERALL row under it a lighter
+// line above: the shared edge shows both, so the heavy one is not lost.
+TEST_F(Layout, RulesMeetingOnOneEdgeAreBothDrawn) {
+    Document d = letter_landscape(36.0);
+    Table t;
+    t.col_widths = {100};
+    t.align = HAlign::Left;
+    t.padding = Padding{4, 4, 3, 3};
+    t.grid = Rule{0.6, Qt::black};
+    for (int i = 0; i < 2; ++i) {
+        Row r;
+        r.cells = {Cell(QString(), style(8, 14))};
+        t.rows.push_back(r);
+    }
+    t.rows[0].line_below = Rule{2.0, QColor(0xB9, 0x1C, 0x1C)};
+    t.rows[1].line_above = Rule{0.6, Qt::black};
+    d.blocks.push_back(t);
+    ASSERT_TRUE(write_pdf_file(d, path("edge.pdf")).ok());
+    Pixels px(path("edge.pdf"));
+    ASSERT_TRUE(px.valid());
+    const double edge = 36 + 20; // one row of 14 leading + 6 padding
+    EXPECT_TRUE(dark(px.at(36 + 50, edge)));
+    EXPECT_EQ(px.at(36 + 50, edge - 0.75), QColor(0xB9, 0x1C, 0x1C));
+    EXPECT_EQ(px.at(36 + 50, edge + 0.75), QColor(0xB9, 0x1C, 0x1C));
+}
+
 TEST_F(Layout, ImagesAtTheirGivenSize) {
     Document d = letter_landscape(24.0);
     QImage red(10, 20, QImage::Format_RGB32);
