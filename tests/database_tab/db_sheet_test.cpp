@@ -1,4 +1,5 @@
 #include "database_tab/db_sheet.h"
+#include "database_tab/model_count.h"
 
 #include "engine/coerce.h"
 #include "engine/json_writer.h"
@@ -299,6 +300,35 @@ TEST(DbSheet, ContextualRowAbove) {
     }
     EXPECT_EQ(_build_contextual_row_above({}, 0), SheetRow(kColumnCount, value("")));
     EXPECT_EQ(_build_contextual_row_above(rows_with({"10"}), 3), SheetRow(kColumnCount, value("")));
+}
+
+} // namespace
+
+namespace {
+
+TEST(ModelCount, EntryRules) {
+    using namespace zal::db;
+    const struct {
+        const char* text;
+        std::optional<std::string> after_focus_out;
+        long long read_for_save;
+    } cases[] = {
+        {"0", "1", 0},          {"9000", "5000", 9000},
+        {"3", std::nullopt, 3}, {" 3 ", std::nullopt, 3},
+        {"2,9", "2", 2},        {"abc", std::nullopt, 0},
+        {"", std::nullopt, 0},  {"-4", "1", -4},
+        {"1e3", "1000", 1000},  {"007", "7", 7},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(clamped_count_text(c.text), c.after_focus_out) << c.text;
+        EXPECT_EQ(read_model_count(c.text, 0), c.read_for_save) << c.text;
+    }
+    EXPECT_EQ(count_after_minus("1"), 1);
+    EXPECT_EQ(count_after_minus("2"), 1);
+    EXPECT_EQ(count_after_minus("x"), 1);
+    EXPECT_EQ(count_after_plus("5000"), 5000);
+    EXPECT_EQ(count_after_plus("4999"), 5000);
+    EXPECT_EQ(count_after_plus("x"), 2);
 }
 
 } // namespace
