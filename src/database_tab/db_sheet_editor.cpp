@@ -1,0 +1,180 @@
+#include "database_tab/db_sheet_editor.h"
+
+#include "widgets/grid/sheet_grid.h"
+
+#include <boost/json/string.hpp>
+
+#include <algorithm>
+
+namespace zal {
+
+namespace {
+
+QString qtext(const db::Cell& cell) {
+    return QString::fromStdString(db::shown_text(cell));
+}
+
+QList<QStringList> texts_of(const db::SheetRows& rows) {
+    QList<QStringList> out;
+    out.reserve(static_cast<qsizetype>(rows.size()));
+    for (const auto& row : rows) {
+        QStringList texts;
+        texts.reserve(static_cast<qsizetype>(row.size()));
+        for (const auto& cell : row) {
+            texts.push_back(qtext(cell));
+        }
+        out.push_back(std::move(texts));
+    }
+    return out;
+}
+
+} // namespace
+
+DbSheetEditor::DbSheetEditor(SheetGrid* grid) : grid_(grid) {
+    QStringList titles;
+    for (const auto title : db::COL_TITLES) {
+        titles.push_back(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
+    }
+    grid_->setColumnTitles(titles);
+    grid_->setEditOnSingleClick(true);
+    grid_->setCtrlClickOpensContextMenu(true);
+    // The tab's own Return hook moves the selection.
+    grid_->setMoveDownOnReturn(false);
+    apply_layout();
+}
+
+int DbSheetEditor::row_count() const {
+    return grid_->rowCount();
+}
+
+void DbSheetEditor::sync_from_grid() {
+    const QList<QStringList>& shown = grid_->rows();
+    const auto n = static_cast<std::size_t>(shown.size());
+    if (values_.size() > n) {
+        values_.resize(n);
+    }
+    for (std::size_t r = 0; r < n; ++r) {
+        const QStringList& texts = shown[static_cast<qsizetype>(r)];
+        if (r >= values_.size()) {
+            values_.emplace_back(db::kColumnCount, boost::json::string());
+        }
+        db::SheetRow& row = values_[r];
+        row.resize(db::kColumnCount, boost::json::string());
+        const auto cols = std::min<std::size_t>(db::kColumnCount, texts.size());
+        for (std::size_t c = 0; c < cols; ++c) {
+            const QString& text = texts[static_cast<qsizetype>(c)];
+            const auto own = db::cell_text(row[c]);
+            if (!own || QString::fromStdString(*own) != text) {
+                row[c] = boost::json::string(text.toStdString());
+            }
+        }
+    }
+}
+
+const db::SheetRows& DbSheetEditor::rows() {
+    sync_from_grid();
+    return values_;
+}
+
+boost::json::object DbSheetEditor::to_model_dict(std::string_view name) {
+    return db::_sheet_to_model_dict(rows(), name);
+}
+
+void DbSheetEditor::replace_rows(db::SheetRows rows) {
+    for (auto& row : rows) {
+        row.resize(db::kColumnCount, boost::json::string());
+    }
+    values_ = std::move(rows);
+    grid_->setRows(texts_of(values_));
+    apply_layout();
+    normalize();
+}
+
+void DbSheetEditor::show_model(const boost::json::value& model) {
+    replace_rows(db::_model_dict_to_sheet(model));
+}
+
+void DbSheetEditor::normalize() {
+    sync_from_grid();
+    const auto changes = db::normalize_rows(values_);
+    if (!changes.empty()) {
+        QList<CellChange> writes;
+        writes.reserve(static_cast<qsizetype>(changes.size()));
+        for (const auto& ch : changes) {
+            writes.push_back({static_cast<int>(ch.row), static_cast<int>(ch.column),
+                              QString::fromStdString(ch.text)});
+        }
+        // Joined to the edit that caused it, so one Undo takes back what the user did.
+        grid_->setCells(writes, UndoMode::JoinLast);
+        grid_->refresh();
+    }
+    apply_layout();
+}
+
+void DbSheetEditor::apply_layout() {
+    grid_->setHeaderHeight(db::HEADER_HEIGHT);
+    grid_->setColumnWidths(QList<int>(db::COL_WIDTHS.begin(), db::COL_WIDTHS.end()));
+    grid_->setAllColumnsAlignment(Qt::AlignCenter);
+    grid_->setColumnAlignment(static_cast<int>(db::kOperationColumn),
+                              Qt::AlignLeft | Qt::AlignVCenter);
+    grid_->fitColumnToContent(static_cast<int>(db::kOperationColumn));
+    grid_->setHeaderAlignment(Qt::AlignCenter);
+    grid_->refresh();
+}
+
+std::vector<int> DbSheetEditor::target_rows() const {
+    const QList<int> whole = grid_->selectedWholeRows();
+    if (!whole.isEmpty()) {
+        return {whole.begin(), whole.end()};
+    }
+    if (const auto cur = grid_->currentCell(); cur && cur->row >= 0) {
+        return {cur->row};
+    }
+    return {};
+}
+
+int DbSheetEditor::add_default_row() {
+    db::SheetRows extended = rows();
+    extended.push_back(db::default_operation_row(db::next_op_num(extended)));
+    const int index = static_cast<int>(extended.size()) - 1;
+    replace_rows(std::move(extended));
+    grid_->selectCell(index, static_cast<int>(db::kNumColumn));
+    grid_->scrollToCell(index, static_cast<int>(db::kNumColumn));
+    return index;
+}
+
+int DbSheetEditor::insert_row_above(int position) {
+    db::SheetRows extended = rows();
+    const int pos = std::clamp(position, 0, static_cast<int>(extended.size()));
+    db::SheetRow row = db::_build_contextual_row_above(extended, pos);
+    extended.insert(extended.begin() + pos, std::move(row));
+    replace_rows(std::move(extended));
+    grid_->selectWholeRow(pos);
+    grid_->scrollToCell(pos, static_cast<int>(db::kNumColumn));
+    return pos;
+}
+
+std::optional<int> DbSheetEditor::delete_rows(const std::vector<int>& targets) {
+    db::SheetRows remaining = rows();
+    std::vector<int> doomed;
+    for (int r : targets) {
+        if (r >= 0 && r < static_cast<int>(remaining.size())) {
+            doomed.push_back(r);
+        }
+    }
+    std::sort(doomed.begin(), doomed.end());
+    doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
+    for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
+        remaining.erase(remaining.begin() + *it);
+    }
+    replace_rows(std::move(remaining));
+    if (row_count() == 0 || targets.empty()) {
+        return std::nullopt;
+    }
+    const int select = std::min(targets.front(), row_count() - 1);
+    grid_->selectWholeRow(select);
+    grid_->scrollToCell(select, static_cast<int>(db::kNumColumn));
+    return select;
+}
+
+} // namespace zal

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "database_tab/db_sheet.h"
+
+#include <boost/json/object.hpp>
+#include <boost/json/value.hpp>
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace zal {
+
+class SheetGrid;
+
+// The DATABASE sheet on the shared grid: keeps the JSON value behind every cell next to the
+// grid's display texts, normalises cells in place (only changed cells, joined to the user's
+// edit in the undo history), re-applies the layout and carries out the row commands.
+//
+// The grid holds texts; the values here follow them: a cell whose grid text no longer is the
+// text of its value has been edited and from then on holds that text.
+class DbSheetEditor {
+public:
+    // Configures `grid` with the thirteen columns; the grid stays owned by its parent widget.
+    explicit DbSheetEditor(SheetGrid* grid);
+
+    SheetGrid* grid() const { return grid_; }
+    int row_count() const;
+
+    // Replaces the whole content (clears the grid's undo history), re-lays out, normalises.
+    void replace_rows(db::SheetRows rows);
+    // Shows a model record; the blank template when it has no operations.
+    void show_model(const boost::json::value& model);
+
+    // The cells as they stand now.
+    const db::SheetRows& rows();
+    boost::json::object to_model_dict(std::string_view name);
+
+    // Puts every cell into its display form, then re-lays out.
+    void normalize();
+    // Header height, widths, alignment; undoes widths the user dragged.
+    void apply_layout();
+
+    // Whole rows selected (ascending, no repeats), else the current cell's row, else none.
+    std::vector<int> target_rows() const;
+
+    // Row commands: each replaces the content and selects the row the user goes on with.
+    // Appends the default row numbered after the largest Num; returns its index.
+    int add_default_row();
+    // Inserts the contextual row above `position`; returns its index.
+    int insert_row_above(int position);
+    // Removes the rows that exist; returns the row now selected, if any remain.
+    std::optional<int> delete_rows(const std::vector<int>& rows);
+
+private:
+    void sync_from_grid();
+
+    SheetGrid* grid_;
+    db::SheetRows values_;
+};
+
+} // namespace zal
