@@ -131,6 +131,21 @@ std::string format_display(std::size_t column, const Cell& cell) {
     return text;
 }
 
+std::optional<std::string> normalize_cell(Cell& cell, std::size_t column) {
+    const auto current = cell_text(cell);
+    std::string formatted;
+    if (display_class(column) == DisplayClass::percentage) {
+        formatted = two_decimals(percentage_cell_value(current.value_or(std::string())));
+    } else {
+        formatted = format_display(column, cell);
+    }
+    if (current && *current == formatted) {
+        return std::nullopt;
+    }
+    cell = boost::json::string(formatted);
+    return formatted;
+}
+
 std::vector<CellChange> normalize_rows(SheetRows& rows) {
     std::vector<CellChange> changes;
     for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -139,16 +154,8 @@ std::vector<CellChange> normalize_rows(SheetRows& rows) {
             row.resize(kColumnCount, boost::json::string());
         }
         for (std::size_t c = 0; c < kColumnCount; ++c) {
-            const auto current = cell_text(row[c]);
-            std::string formatted;
-            if (display_class(c) == DisplayClass::percentage) {
-                formatted = two_decimals(percentage_cell_value(current.value_or(std::string())));
-            } else {
-                formatted = format_display(c, row[c]);
-            }
-            if (!current || *current != formatted) {
-                row[c] = boost::json::string(formatted);
-                changes.push_back({r, c, std::move(formatted)});
+            if (auto text = normalize_cell(row[c], c)) {
+                changes.push_back({r, c, std::move(*text)});
             }
         }
     }

@@ -99,6 +99,9 @@ struct CellChange {
     std::string text;
 };
 
+// Puts one cell into its display form; the new text when it changed.
+std::optional<std::string> normalize_cell(Cell& cell, std::size_t column);
+
 // Puts every cell into its display form (rows are padded to thirteen cells); an empty or
 // unreadable percentage becomes "0.00". Returns the cells whose text changed, row by row.
 std::vector<CellChange> normalize_rows(SheetRows& rows);

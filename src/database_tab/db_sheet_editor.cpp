@@ -47,11 +47,25 @@ int DbSheetEditor::row_count() const {
     return grid_->rowCount();
 }
 
+namespace {
+
+// Whether a grid text still is the text of the cell's value (no copy for the usual strings).
+bool shows(const db::Cell& cell, const QString& text) {
+    if (const auto* str = cell.if_string()) {
+        return QAnyStringView::equal(QStringView(text), QUtf8StringView(str->data(), str->size()));
+    }
+    const auto own = db::cell_text(cell);
+    return own && QAnyStringView::equal(QStringView(text), QUtf8StringView(*own));
+}
+
+} // namespace
+
 void DbSheetEditor::sync_from_grid() {
     const QList<QStringList>& shown = grid_->rows();
     const auto n = static_cast<std::size_t>(shown.size());
     if (values_.size() > n) {
         values_.resize(n);
+        std::erase_if(pending_, [n](const auto& rc) { return rc.first >= n; });
     }
     for (std::size_t r = 0; r < n; ++r) {
         const QStringList& texts = shown[static_cast<qsizetype>(r)];
@@ -63,9 +77,9 @@ void DbSheetEditor::sync_from_grid() {
         const auto cols = std::min<std::size_t>(db::kColumnCount, texts.size());
         for (std::size_t c = 0; c < cols; ++c) {
             const QString& text = texts[static_cast<qsizetype>(c)];
-            const auto own = db::cell_text(row[c]);
-            if (!own || QString::fromStdString(*own) != text) {
+            if (!shows(row[c], text)) {
                 row[c] = boost::json::string(text.toStdString());
+                pending_.emplace_back(r, c);
             }
         }
     }
@@ -85,9 +99,12 @@ void DbSheetEditor::replace_rows(db::SheetRows rows) {
         row.resize(db::kColumnCount, boost::json::string());
     }
     values_ = std::move(rows);
+    pending_.clear();
+    // Normalised before it reaches the grid: the same content as a pass after the
+    // replacement, without writing cells twice.
+    db::normalize_rows(values_);
     grid_->setRows(texts_of(values_));
     apply_layout();
-    normalize();
 }
 
 void DbSheetEditor::show_model(const boost::json::value& model) {
@@ -95,8 +112,26 @@ void DbSheetEditor::show_model(const boost::json::value& model) {
 }
 
 void DbSheetEditor::normalize() {
+    // Every other cell is in display form since the last pass, and the form of a display
+    // text is itself: only the cells that changed since need a look.
     sync_from_grid();
-    const auto changes = db::normalize_rows(values_);
+    std::vector<db::CellChange> changes;
+    for (const auto& [r, c] : pending_) {
+        if (auto text = db::normalize_cell(values_[r][c], c)) {
+            changes.push_back({r, c, std::move(*text)});
+        }
+    }
+    pending_.clear();
+    write_changes(changes);
+}
+
+void DbSheetEditor::normalize_all() {
+    sync_from_grid();
+    pending_.clear();
+    write_changes(db::normalize_rows(values_));
+}
+
+void DbSheetEditor::write_changes(const std::vector<db::CellChange>& changes) {
     if (!changes.empty()) {
         QList<CellChange> writes;
         writes.reserve(static_cast<qsizetype>(changes.size()));

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zal {
@@ -52,11 +53,17 @@ public:
     // Removes the rows that exist; returns the row now selected, if any remain.
     std::optional<int> delete_rows(const std::vector<int>& rows);
 
+    // The same over every cell.
+    void normalize_all();
+
 private:
+    // Takes over the texts the user changed; remembers those cells for the next pass.
     void sync_from_grid();
+    void write_changes(const std::vector<db::CellChange>& changes);
 
     SheetGrid* grid_;
     db::SheetRows values_;
+    std::vector<std::pair<std::size_t, std::size_t>> pending_;
 };
 
 } // namespace zal
