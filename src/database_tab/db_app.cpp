@@ -1,11 +1,26 @@
 #include "database_tab/db_app.h"
 
+#include "database_tab/db_prompts.h"
+#include "database_tab/db_sheet.h"
+#include "database_tab/db_sheet_editor.h"
+#include "engine/workbook.h"
 #include "widgets/app_paths.h"
 #include "widgets/db_watch/db_change_watcher.h"
+#include "widgets/dialog_service.h"
+#include "widgets/grid/sheet_grid.h"
+#include "widgets/icon_buttons.h"
+#include "widgets/workbook_controller.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
+#include <QMenu>
 #include <QVBoxLayout>
+
+#include <exception>
 
 namespace zal {
 
@@ -15,48 +30,737 @@ QString absolute_or_default(const QString& path) {
     return path.isEmpty() ? default_workbook_path() : QFileInfo(path).absoluteFilePath();
 }
 
+QString what_of(const std::exception& e) {
+    return QString::fromUtf8(e.what());
+}
+
+std::string utf8(const QString& s) {
+    return s.toStdString();
+}
+
+QFont helvetica_12() {
+    QFont f(QStringLiteral("Helvetica"));
+    f.setPointSize(12);
+    return f;
+}
+
+constexpr char kComboStyle[] =
+    "QComboBox { background: #FFFFFF; color: #111111; border: 1px solid #D1D5DB; "
+    "border-radius: 6px; padding: 0 8px; }"
+    "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; "
+    "width: 26px; background: #E5E7EB; border-left: 1px solid #D1D5DB; "
+    "border-top-right-radius: 6px; border-bottom-right-radius: 6px; }"
+    "QComboBox::drop-down:hover { background: #D1D5DB; }"
+    "QComboBox::down-arrow { width: 0; height: 0; border-left: 5px solid transparent; "
+    "border-right: 5px solid transparent; border-top: 6px solid #111111; }"
+    "QComboBox QAbstractItemView { background: #FFFFFF; color: #111111; "
+    "selection-background-color: #F3F4F6; selection-color: #111111; outline: 0; }";
+
+const boost::json::array kNoOperations;
+
+const boost::json::array& operations_of(const boost::json::value* record) {
+    if (record && record->is_object()) {
+        if (const auto* ops = record->get_object().if_contains("operations");
+            ops && ops->is_array()) {
+            return ops->get_array();
+        }
+    }
+    return kNoOperations;
+}
+
 } // namespace
 
 DBApp::DBApp(DialogService& dialogs, const QString& db_path, QWidget* parent)
     : QFrame(parent), dialogs_(dialogs), db_path_(absolute_or_default(db_path)),
-      catalog_(std::make_unique<ModelCatalog>(db_path_.toStdString())) {
+      catalog_(std::make_unique<ModelCatalog>(utf8(db_path_))) {
     setObjectName(QStringLiteral("DBApp"));
+    setAccessibleName(QStringLiteral("DATABASE"));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(14, 10, 14, 14);
-    title_ = new QLabel(QStringLiteral("DATABASE"), this);
-    title_->setAlignment(Qt::AlignCenter);
-    title_->setAccessibleName(title_->text());
-    QFont f(QStringLiteral("Helvetica"));
-    f.setPointSize(14);
-    f.setBold(true);
-    title_->setFont(f);
-    title_->setStyleSheet(QStringLiteral("color: #6B7280;"));
-    layout->addWidget(title_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    build_toolbar();
+    build_sheet_area();
+    build_bottom_bar();
 
-    watcher_ = new DbChangeWatcher(this, db_path_.toStdString(),
+    _reload_combo_values();
+    _show_blank_template();
+
+    watcher_ = new DbChangeWatcher(this, utf8(db_path_),
                                    [this] { _reload_db_from_disk_and_refresh_ui(); });
-    watcher_->_bind_db_changed_event();
     watcher_->_start_db_polling();
+    watcher_->_bind_db_changed_event();
 }
 
 DBApp::~DBApp() = default;
 
+// --- Layout ------------------------------------------------------------------------------
+
+QAbstractButton* DBApp::add_button(QWidget* parent, const char* icon_file, const char* tooltip,
+                                   const char* fallback, int fallback_width,
+                                   void (DBApp::*command)(), int width) {
+    QAbstractButton* b = db_ui::_icon_button(
+        parent, QString::fromUtf8(icon_file), QString::fromUtf8(tooltip),
+        QString::fromUtf8(fallback), fallback_width, [this, command] { (this->*command)(); },
+        width);
+    b->setFocusPolicy(Qt::TabFocus);
+    buttons_.emplace_back(QString::fromUtf8(tooltip), b);
+    return b;
+}
+
+QAbstractButton* DBApp::button(const QString& tooltip) const {
+    for (const auto& [name, b] : buttons_) {
+        if (name == tooltip) {
+            return b;
+        }
+    }
+    return nullptr;
+}
+
+void DBApp::build_toolbar() {
+    auto* bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("dbToolbar"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(14, 10, 14, 10);
+    row->setSpacing(0);
+
+    row->addWidget(
+        add_button(bar, "Add model button.png", "Add Model", "Add Model", 100, &DBApp::add_model));
+    row->addSpacing(8);
+    row->addWidget(add_button(bar, "Delete Model button.png", "Delete Model", "Delete Model", 100,
+                              &DBApp::delete_model));
+    row->addSpacing(8);
+    row->addWidget(add_button(bar, "Rename model button.png", "Rename Model", "Rename", 0,
+                              &DBApp::rename_selected_model, 42));
+    row->addSpacing(8);
+    row->addWidget(
+        add_button(bar, "Copy Model.png", "Copy Model", "Copy Model", 100, &DBApp::copy_model));
+
+    row->addSpacing(18);
+    process_label_ = new QLabel(QStringLiteral("Process ID:"), bar);
+    process_label_->setFont(helvetica_12());
+    process_label_->setStyleSheet(QStringLiteral("color: #111111;"));
+    row->addWidget(process_label_);
+    row->addSpacing(6);
+
+    process_combo_ = new QComboBox(bar);
+    process_combo_->setEditable(false);
+    process_combo_->setFixedSize(260, 32);
+    process_combo_->setFont(helvetica_12());
+    process_combo_->setStyleSheet(QString::fromLatin1(kComboStyle));
+    // A plain list view takes the item colours of the style sheet, hover included.
+    process_combo_->setView(new QListView(process_combo_));
+    process_combo_->setAccessibleName(QStringLiteral("Process ID"));
+    process_label_->setBuddy(process_combo_);
+    connect(process_combo_, &QComboBox::activated, this, [this](int) { on_process_selected(); });
+    row->addWidget(process_combo_);
+
+    row->addStretch(1);
+    row->addWidget(add_button(bar, "Return to Baseline.png", "Return to Baseline",
+                              "Return to baseline", 140, &DBApp::return_to_baseline));
+    row->addSpacing(8);
+    row->addWidget(add_button(bar, "Save Refresh button.png", "Save/Refresh", "Save/Refresh", 110,
+                              &DBApp::save_or_update_model));
+    static_cast<QVBoxLayout*>(layout())->addWidget(bar);
+}
+
+void DBApp::build_sheet_area() {
+    auto* area = new QFrame(this);
+    area->setObjectName(QStringLiteral("dbSheetArea"));
+    auto* box = new QVBoxLayout(area);
+    box->setContentsMargins(14, 0, 14, 8);
+    sheet_ = new SheetGrid(area);
+    sheet_->setAccessibleName(QStringLiteral("Process sheet"));
+    box->addWidget(sheet_);
+    editor_ = std::make_unique<DbSheetEditor>(sheet_);
+
+    connect(sheet_, &SheetGrid::editBegun, this, &DBApp::_on_begin_edit_cell);
+    connect(sheet_, &SheetGrid::editEnded, this, [this](int, int) { _on_sheet_changed(); });
+    connect(sheet_, &SheetGrid::editCancelled, this, [this](int, int) { _on_edit_cancelled(); });
+    connect(sheet_, &SheetGrid::pasted, this, &DBApp::_on_sheet_changed);
+    connect(sheet_, &SheetGrid::cellsCleared, this, &DBApp::_on_sheet_changed);
+    connect(sheet_, &SheetGrid::returnPressed, this, [this](int, int) { _on_enter_move_down(); });
+    connect(sheet_, &SheetGrid::contextMenuRequested, this, &DBApp::_show_row_context_menu);
+    static_cast<QVBoxLayout*>(layout())->addWidget(area, 1);
+}
+
+void DBApp::build_bottom_bar() {
+    auto* bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("dbBottomBar"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(14, 0, 14, 14);
+    row->setSpacing(0);
+    row->addWidget(add_button(bar, "Add row icon.png", "Add Row", "Add Row", 90, &DBApp::add_row));
+    row->addSpacing(8);
+    row->addWidget(
+        add_button(bar, "delete row icon.png", "Delete Row", "Delete Row", 90, &DBApp::delete_row));
+    row->addStretch(1);
+    static_cast<QVBoxLayout*>(layout())->addWidget(bar);
+}
+
+// --- Paths and state ---------------------------------------------------------------------
+
 void DBApp::set_db_path(const QString& path) {
     db_path_ = absolute_or_default(path);
+    if (watcher_) {
+        watcher_->set_db_path(utf8(db_path_));
+    }
 }
 
-bool DBApp::save_or_update_model_silent() {
-    // Models are chosen in the sheet's Process ID list, which this tab does not have yet:
-    // no model is selected, so nothing is written.
-    return false;
+QString DBApp::process_var() const {
+    return process_combo_->currentText();
 }
 
-void DBApp::_reload_db_from_disk_and_refresh_ui() {
-    catalog_ = std::make_unique<ModelCatalog>(db_path_.toStdString());
+void DBApp::set_process_text(const QString& name) {
+    const int index = process_combo_->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    process_combo_->setCurrentIndex(index);
+}
+
+void DBApp::choose_process(const QString& name) {
+    set_process_text(name);
+    on_process_selected();
+}
+
+bool DBApp::has_model(const QString& name) const {
+    return stored_model(name) != nullptr;
+}
+
+boost::json::value* DBApp::stored_model(const QString& name) const {
+    return catalog_->get(utf8(name));
+}
+
+void DBApp::set_baseline(const QString& name, const boost::json::value& operations) {
+    _baseline_model_name = name;
+    _baseline_ops = operations.is_array() ? operations.get_array() : boost::json::array();
+}
+
+void DBApp::clear_baseline_and_current() {
+    _baseline_model_name.reset();
+    _baseline_ops.reset();
+    _current_model_name.reset();
+}
+
+WorkbookController* DBApp::_get_workbook_controller() const {
+    return workbook_controller_of(this);
+}
+
+template <typename Change> void DBApp::write_catalog(Change&& change, bool restore) {
+    try {
+        change(*catalog_);
+    } catch (...) {
+        if (restore) {
+            try {
+                catalog_ = std::make_unique<ModelCatalog>(utf8(db_path_));
+            } catch (...) {
+                // The copy in memory stays; the file is what it was.
+            }
+        }
+        throw;
+    }
+    if (watcher_) {
+        watcher_->remember_file_state();
+    }
 }
 
 void DBApp::_notify_models_db_changed() {
-    watcher_->_notify_models_db_changed();
+    if (watcher_) {
+        watcher_->_notify_models_db_changed();
+    }
+}
+
+// --- Sheet -------------------------------------------------------------------------------
+
+void DBApp::_model_dict_to_sheet(const boost::json::value& model) {
+    editor_->show_model(model);
+}
+
+boost::json::object DBApp::_sheet_to_model_dict(const QString& name) const {
+    return editor_->to_model_dict(utf8(name));
+}
+
+void DBApp::_normalize_pct_cells_in_sheet() {
+    editor_->normalize();
+}
+
+void DBApp::_apply_sheet_layout() {
+    editor_->apply_layout();
+}
+
+void DBApp::_show_blank_template() {
+    editor_->replace_rows({});
+}
+
+std::vector<int> DBApp::_get_target_selected_rows() const {
+    return editor_->target_rows();
+}
+
+void DBApp::_on_begin_edit_cell(int /*row*/, int /*column*/) {
+    if (watcher_) {
+        watcher_->set_editing(true);
+    }
+}
+
+void DBApp::_on_sheet_changed() {
+    if (watcher_) {
+        watcher_->set_editing(false);
+    }
+    _normalize_pct_cells_in_sheet();
+}
+
+void DBApp::_on_edit_cancelled() {
+    // No editor is open any more, so a change seen meanwhile may reload.
+    if (watcher_) {
+        watcher_->set_editing(false);
+    }
+}
+
+void DBApp::_on_enter_move_down() {
+    const auto cur = sheet_->currentCell();
+    if (!cur || cur->row + 1 >= sheet_->rowCount()) {
+        return;
+    }
+    sheet_->selectCell(cur->row + 1, cur->column);
+    sheet_->scrollToCell(cur->row + 1, cur->column);
+}
+
+void DBApp::add_row() {
+    const QString name = process_var().trimmed();
+    if (name.isEmpty() || !has_model(name)) {
+        dialogs_.info(this, QStringLiteral("Attention"),
+                      QStringLiteral("First, you must add/select a model."));
+        return;
+    }
+    if (operations_of(stored_model(name)).empty() && sheet_->rowCount() == 0) {
+        dialogs_.info(this, QStringLiteral("Attention"),
+                      QStringLiteral("The model is empty. You must first add a model with "
+                                     "operations."));
+        return;
+    }
+    editor_->add_default_row();
+}
+
+void DBApp::insert_row_above() {
+    const auto targets = _get_target_selected_rows();
+    if (targets.empty()) {
+        dialogs_.info(this, QStringLiteral("Attention"),
+                      QStringLiteral("Select a row to insert above."));
+        return;
+    }
+    editor_->insert_row_above(std::max(0, targets.front()));
+}
+
+void DBApp::delete_row() {
+    if (sheet_->rowCount() == 0) {
+        return;
+    }
+    const auto targets = _get_target_selected_rows();
+    if (targets.empty()) {
+        dialogs_.info(this, QStringLiteral("Attention"), QStringLiteral("Select a row to delete."));
+        return;
+    }
+    editor_->delete_rows(targets);
+}
+
+void DBApp::_show_row_context_menu(const QPoint& viewport_pos, const QPoint& global_pos) {
+    int row = sheet_->rowAtPosition(viewport_pos);
+    if (row < 0) {
+        if (const auto cur = sheet_->currentCell()) {
+            row = cur->row;
+        }
+    }
+    if (row >= 0 && !sheet_->selectWholeRow(row)) {
+        sheet_->selectCell(row, 0);
+    }
+    if (row_menu_) {
+        row_menu_->close();
+    }
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setTearOffEnabled(false);
+    menu->setAccessibleName(QStringLiteral("Row menu"));
+    menu->addAction(QStringLiteral("Insert Row Above"), this, &DBApp::insert_row_above);
+    menu->addAction(QStringLiteral("Delete Row"), this, &DBApp::delete_row);
+    row_menu_ = menu;
+    menu->popup(global_pos);
+}
+
+// --- Model list --------------------------------------------------------------------------
+
+void DBApp::_reload_combo_values() {
+    const QString keep = process_var().trimmed();
+    const auto names = catalog_->names();
+    const QSignalBlocker quiet(process_combo_);
+    process_combo_->clear();
+    if (names.empty()) {
+        process_combo_->addItem(QString());
+    }
+    for (const auto& n : names) {
+        process_combo_->addItem(QString::fromStdString(n));
+    }
+    const int index =
+        keep.isEmpty() ? -1
+                       : process_combo_->findText(keep, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    process_combo_->setCurrentIndex(index);
+}
+
+// --- Model commands ----------------------------------------------------------------------
+
+std::optional<boost::json::array> DBApp::shown_form_of_stored(const QString& name) const {
+    const auto* record = stored_model(name);
+    if (!record) {
+        return std::nullopt;
+    }
+    db::SheetRows rows = db::_model_dict_to_sheet(*record);
+    db::normalize_rows(rows);
+    return db::_sheet_to_model_dict(rows, utf8(name)).at("operations").get_array();
+}
+
+bool DBApp::_persist_sheet_to_model(const QString& raw_name, bool update_baseline, bool notify,
+                                    bool sync_ui) {
+    const QString name = raw_name.trimmed();
+    if (name.isEmpty() || !has_model(name)) {
+        return false;
+    }
+    boost::json::object record = _sheet_to_model_dict(name);
+    // A sheet that still shows the stored model as it was loaded would only rewrite the file
+    // in another form; leaving it alone keeps the stored values exactly, and keeps writes of
+    // other programs since the last reload.
+    const auto stored = shown_form_of_stored(name);
+    const bool unchanged =
+        _current_model_name == name && stored && *stored == record.at("operations").get_array();
+    if (!unchanged) {
+        write_catalog([&](ModelCatalog& c) { c.upsert(utf8(name), record); }, false);
+    }
+    if (update_baseline) {
+        set_baseline(name, record.at("operations"));
+    }
+    _current_model_name = name;
+    if (sync_ui) {
+        _reload_combo_values();
+        set_process_text(name);
+    }
+    if (notify && !unchanged) {
+        _notify_models_db_changed();
+    }
+    return true;
+}
+
+bool DBApp::_persist_current_sheet_if_needed(bool notify) {
+    if (!_current_model_name) {
+        return false;
+    }
+    return _persist_sheet_to_model(*_current_model_name, true, notify);
+}
+
+void DBApp::on_process_selected() {
+    const QString target = process_var().trimmed();
+    if (target.isEmpty()) {
+        return;
+    }
+    if (_current_model_name && *_current_model_name != target) {
+        try {
+            _persist_sheet_to_model(*_current_model_name, true, false, false);
+        } catch (...) {
+            // Switching never stops on the model left behind.
+        }
+    }
+    set_process_text(target);
+    const boost::json::value* record = stored_model(target);
+    if (!record) {
+        _show_blank_template();
+        clear_baseline_and_current();
+        return;
+    }
+    set_baseline(target, operations_of(record));
+    _current_model_name = target;
+    _model_dict_to_sheet(*record);
+}
+
+std::optional<QString> DBApp::_prompt_text(const QString& title, const QString& label) {
+    TextPromptDialog dialog(this, title, label);
+    dialogs_.exec_dialog(dialog);
+    return dialog.answer();
+}
+
+std::optional<std::pair<QString, int>> DBApp::_prompt_model_name_and_ops(const QString& title) {
+    ModelNameCountDialog dialog(this, dialogs_, title);
+    dialogs_.exec_dialog(dialog);
+    return dialog.answer();
+}
+
+void DBApp::add_model() {
+    const auto answer = _prompt_model_name_and_ops();
+    if (!answer) {
+        return;
+    }
+    const QString name = answer->first.trimmed();
+    if (name.isEmpty()) {
+        return;
+    }
+    if (has_model(name)) {
+        dialogs_.error(this, QStringLiteral("Error"),
+                       QStringLiteral("A model with that name already exist."));
+        return;
+    }
+    // The sheet is about to show the new model: what was edited in the one shown so far is
+    // kept in that model, as switching models does.
+    try {
+        _persist_current_sheet_if_needed();
+    } catch (...) {
+    }
+    const db::SheetRows previous = editor_->rows();
+    editor_->replace_rows(db::new_model_rows(answer->second));
+    const boost::json::object record = _sheet_to_model_dict(name);
+    try {
+        write_catalog([&](ModelCatalog& c) { c.upsert(utf8(name), record); });
+    } catch (const std::exception& e) {
+        editor_->replace_rows(previous);
+        dialogs_.error(this, QStringLiteral("Add Model"),
+                       QStringLiteral("Could not add the model.\nDetails: ") + what_of(e));
+        return;
+    }
+    set_baseline(name, record.at("operations"));
+    _current_model_name = name;
+    _reload_combo_values();
+    set_process_text(name);
+    _notify_models_db_changed();
+    dialogs_.info(this, QStringLiteral("Done"),
+                  QStringLiteral("Model '%1' added correctly.").arg(name));
+}
+
+void DBApp::copy_model() {
+    const QString src = _current_model_name.value_or(process_var()).trimmed();
+    if (src.isEmpty()) {
+        dialogs_.info(this, QStringLiteral("Copy Model"), QStringLiteral("Select a model first."));
+        return;
+    }
+    try {
+        _persist_sheet_to_model(src, true, false, true);
+    } catch (...) {
+    }
+    const boost::json::value* source = stored_model(src);
+    if (!source) {
+        dialogs_.error(this, QStringLiteral("Copy Model"),
+                       QStringLiteral("The model '%1' does not exist in the database.").arg(src));
+        return;
+    }
+    const auto answer = _prompt_text(QStringLiteral("Copy Model"),
+                                     QStringLiteral("New name for the copy of '%1':").arg(src));
+    if (!answer || answer->trimmed().isEmpty()) {
+        return;
+    }
+    const QString new_name = answer->trimmed();
+    if (has_model(new_name)) {
+        dialogs_.error(this, QStringLiteral("Copy Model"),
+                       QStringLiteral("A model with that name already exists."));
+        return;
+    }
+    boost::json::value copy = *source;
+    if (copy.is_object()) {
+        put_ordered(copy.get_object(), "line_name", boost::json::string(utf8(new_name)));
+    }
+    try {
+        write_catalog([&](ModelCatalog& c) { c.upsert(utf8(new_name), copy); });
+    } catch (const std::exception& e) {
+        dialogs_.error(this, QStringLiteral("Copy Model"),
+                       QStringLiteral("Could not copy the model.\nDetails: ") + what_of(e));
+        return;
+    }
+    _reload_combo_values();
+    set_process_text(new_name);
+    _model_dict_to_sheet(copy);
+    set_baseline(new_name, boost::json::value(operations_of(&copy)));
+    _current_model_name = new_name;
+    _notify_models_db_changed();
+    dialogs_.info(this, QStringLiteral("Done"),
+                  QStringLiteral("Model '%1' created as a copy of '%2'.").arg(new_name, src));
+}
+
+void DBApp::rename_selected_model() {
+    const QString old_name = _current_model_name.value_or(process_var()).trimmed();
+    if (old_name.isEmpty()) {
+        dialogs_.info(this, QStringLiteral("Rename Model"),
+                      QStringLiteral("Select a model first."));
+        return;
+    }
+    try {
+        _persist_sheet_to_model(old_name, true, false, true);
+    } catch (...) {
+    }
+    const auto answer = _prompt_text(QStringLiteral("Rename Model"),
+                                     QStringLiteral("New name for '%1':").arg(old_name));
+    if (!answer || answer->trimmed().isEmpty()) {
+        return;
+    }
+    const QString new_name = answer->trimmed();
+    try {
+        write_catalog([&](ModelCatalog& c) { c.rename(utf8(old_name), utf8(new_name)); });
+    } catch (const std::exception& e) {
+        dialogs_.error(this, QStringLiteral("Rename Model"),
+                       QStringLiteral("Could not be renamed.\nDetails: ") + what_of(e));
+        return;
+    }
+    _reload_combo_values();
+    set_process_text(new_name);
+    _current_model_name = new_name;
+    on_process_selected();
+    _notify_models_db_changed();
+}
+
+void DBApp::delete_model() {
+    const QString name = process_var().trimmed();
+    if (name.isEmpty()) {
+        dialogs_.info(this, QStringLiteral("Attention"),
+                      QStringLiteral("Select a model in Process ID."));
+        return;
+    }
+    if (!has_model(name)) {
+        dialogs_.info(this, QStringLiteral("Notice"),
+                      QStringLiteral("That model does not exist in the database."));
+        return;
+    }
+    if (!dialogs_.question(
+            this, QStringLiteral("Confirm"),
+            QStringLiteral("\u00BFAre you sure you want to delete '%1'?").arg(name))) {
+        return;
+    }
+    try {
+        write_catalog([&](ModelCatalog& c) { c.remove(utf8(name)); });
+    } catch (const std::exception& e) {
+        dialogs_.error(this, QStringLiteral("Delete Model"),
+                       QStringLiteral("Could not delete the model.\nDetails: ") + what_of(e));
+        return;
+    }
+    process_combo_->setCurrentIndex(-1);
+    _reload_combo_values();
+    _show_blank_template();
+    clear_baseline_and_current();
+    _notify_models_db_changed();
+    dialogs_.info(this, QStringLiteral("Done"), QStringLiteral("Model deleted correctly."));
+}
+
+void DBApp::save_or_update_model() {
+    const QString name = process_var().trimmed();
+    const QString select_model = QStringLiteral("Select a model in Process ID.");
+    if (name.isEmpty()) {
+        dialogs_.info(this, QStringLiteral("Attention"), select_model);
+        return;
+    }
+    if (WorkbookController* window = _get_workbook_controller()) {
+        try {
+            if (!save_or_update_model_silent()) {
+                dialogs_.info(this, QStringLiteral("Attention"), select_model);
+                return;
+            }
+            window->_file_save();
+        } catch (const std::exception& e) {
+            dialogs_.error(this, QStringLiteral("Save"),
+                           QStringLiteral("Could not save the workbook.\n\nDetails: ") +
+                               what_of(e));
+        }
+        return;
+    }
+    const boost::json::object record = _sheet_to_model_dict(name);
+    try {
+        write_catalog([&](ModelCatalog& c) { c.upsert(utf8(name), record); });
+    } catch (const std::exception& e) {
+        dialogs_.error(this, QStringLiteral("Save/Refresh"),
+                       QStringLiteral("Could not save the model.\nDetails: ") + what_of(e));
+        return;
+    }
+    set_baseline(name, record.at("operations"));
+    _current_model_name = name;
+    _reload_combo_values();
+    set_process_text(name);
+    _notify_models_db_changed();
+}
+
+bool DBApp::save_or_update_model_silent() {
+    const QString name = process_var().trimmed();
+    if (name.isEmpty()) {
+        return false;
+    }
+    const boost::json::object record = _sheet_to_model_dict(name);
+    write_catalog([&](ModelCatalog& c) { c.upsert(utf8(name), record); });
+    set_baseline(name, record.at("operations"));
+    _current_model_name = name;
+    _reload_combo_values();
+    set_process_text(name);
+    _notify_models_db_changed();
+    return true;
+}
+
+void DBApp::return_to_baseline() {
+    const QString name = process_var().trimmed();
+    if (name.isEmpty()) {
+        dialogs_.info(this, QStringLiteral("Return to Baseline"),
+                      QStringLiteral("Select a model in Process ID"));
+        return;
+    }
+    if (!_baseline_ops || _baseline_model_name != name) {
+        const boost::json::value* record = stored_model(name);
+        if (!record) {
+            dialogs_.error(
+                this, QStringLiteral("Return to Baseline"),
+                QStringLiteral("The model '%1' do not exist in the database.").arg(name));
+            return;
+        }
+        set_baseline(name, operations_of(record));
+    }
+    boost::json::object shown;
+    shown.emplace("line_name", boost::json::string(utf8(name)));
+    shown.emplace("operations", *_baseline_ops);
+    _model_dict_to_sheet(shown);
+}
+
+void DBApp::load_model() {
+    const QString name = process_var().trimmed();
+    if (name.isEmpty()) {
+        dialogs_.info(this, QStringLiteral("Attention"),
+                      QStringLiteral("Please select a model in Process ID."));
+        return;
+    }
+    const boost::json::value* record = stored_model(name);
+    if (!record) {
+        dialogs_.error(this, QStringLiteral("Error"),
+                       QStringLiteral("The model '%1' does not exist in the database.").arg(name));
+        return;
+    }
+    _model_dict_to_sheet(*record);
+}
+
+void DBApp::reload_db() {
+    try {
+        reload_db_silent_or_throw();
+    } catch (const std::exception& e) {
+        dialogs_.error(this, QStringLiteral("Error"),
+                       QStringLiteral("Could not reload the database.\nDetails: ") + what_of(e));
+        return;
+    }
+    dialogs_.info(this, QStringLiteral("Done"), QStringLiteral("Database reloaded:\n") + db_path_);
+}
+
+void DBApp::reload_db_silent() {
+    try {
+        reload_db_silent_or_throw();
+    } catch (...) {
+    }
+}
+
+void DBApp::reload_db_silent_or_throw() {
+    if (watcher_) {
+        watcher_->remember_file_state();
+    }
+    catalog_ = std::make_unique<ModelCatalog>(utf8(db_path_));
+    _reload_combo_values();
+}
+
+void DBApp::_reload_db_from_disk_and_refresh_ui() {
+    const QString previous = process_var().trimmed();
+    reload_db_silent_or_throw();
+    if (!previous.isEmpty() && has_model(previous)) {
+        set_process_text(previous);
+        load_model();
+    }
 }
 
 } // namespace zal

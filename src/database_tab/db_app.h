@@ -2,21 +2,35 @@
 
 #include "engine/model_catalog.h"
 
+#include <boost/json/array.hpp>
+#include <boost/json/object.hpp>
+
 #include <QFrame>
+#include <QMenu>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
+class QAbstractButton;
+class QComboBox;
 class QLabel;
 
 namespace zal {
 
 class DbChangeWatcher;
+class DbSheetEditor;
 class DialogService;
 class SheetGrid;
+class WorkbookController;
 
-// The DATABASE tab of a workbook window: the models of the window's backing file, edited as a
-// spreadsheet. It reads and writes only its own window's backing file.
+// The DATABASE tab of a workbook window: the models of the window's backing file, one at a
+// time as a spreadsheet of its operations, with the commands that add, copy, rename, delete,
+// save and restore models. It reads and writes only its own window's backing file; every
+// command that changes the file tells the window's tabs (ModelsDbChanged).
 class DBApp : public QFrame {
     Q_OBJECT
 
@@ -30,25 +44,105 @@ public:
     void set_db_path(const QString& path);
 
     ModelCatalog& catalog() { return *catalog_; }
-    // The tab's grid, or null while it has none.
-    SheetGrid* sheet() const { return nullptr; }
+    SheetGrid* sheet() const { return sheet_; }
+    DbSheetEditor& sheet_editor() const { return *editor_; }
     // Keeps the tab in step with the backing file and with the window's other tab.
     DbChangeWatcher* watcher() const { return watcher_; }
 
+    // The Process ID selector and its text (the selected model, or empty).
+    QComboBox* process_combo() const { return process_combo_; }
+    QString process_var() const;
+    // Chooses `name` in the selector as the user does, which runs the model selection.
+    void choose_process(const QString& name);
+    const std::optional<QString>& current_model_name() const { return _current_model_name; }
+    const std::optional<QString>& baseline_model_name() const { return _baseline_model_name; }
+    // The toolbar and bottom-bar controls by their tooltip text ("Add Model", "Add Row", ...).
+    QAbstractButton* button(const QString& tooltip) const;
+    // The row menu while it is open.
+    QMenu* row_menu() const { return row_menu_; }
+
+    // --- Model commands ------------------------------------------------------------------
+    void on_process_selected();
+    void add_model();
+    void copy_model();
+    void rename_selected_model();
+    void delete_model();
+    // Save/Refresh: the model into the backing file, then the window's File > Save.
+    void save_or_update_model();
     // Writes the selected model's sheet into the backing file without any message; false when
-    // no model is selected.
+    // no model is selected. A failed write throws.
     bool save_or_update_model_silent();
+    void return_to_baseline();
+    void load_model();
+    void reload_db();
+    void reload_db_silent();
     // Re-reads the backing file and refreshes what the tab shows.
     void _reload_db_from_disk_and_refresh_ui();
     // Tells both tabs of this window that the backing file was written.
     void _notify_models_db_changed();
 
+    // --- Sheet ---------------------------------------------------------------------------
+    void _model_dict_to_sheet(const boost::json::value& model);
+    boost::json::object _sheet_to_model_dict(const QString& name) const;
+    void _normalize_pct_cells_in_sheet();
+    void _apply_sheet_layout();
+    void add_row();
+    void insert_row_above();
+    void delete_row();
+    std::vector<int> _get_target_selected_rows() const;
+
 private:
+    void build_toolbar();
+    void build_sheet_area();
+    void build_bottom_bar();
+    QAbstractButton* add_button(QWidget* parent, const char* icon_file, const char* tooltip,
+                                const char* fallback, int fallback_width, void (DBApp::*command)(),
+                                int width = 44);
+
+    void _reload_combo_values();
+    // A new catalogue on the backing file and a refreshed list; failures go to the caller.
+    void reload_db_silent_or_throw();
+    void set_process_text(const QString& name);
+    void _show_blank_template();
+    bool _persist_sheet_to_model(const QString& name, bool update_baseline = true,
+                                 bool notify = false, bool sync_ui = true);
+    bool _persist_current_sheet_if_needed(bool notify = false);
+    std::optional<QString> _prompt_text(const QString& title, const QString& label);
+    std::optional<std::pair<QString, int>>
+    _prompt_model_name_and_ops(const QString& title = QStringLiteral("Add Model"));
+    WorkbookController* _get_workbook_controller() const;
+
+    bool has_model(const QString& name) const;
+    boost::json::value* stored_model(const QString& name) const;
+    // Writes through the catalogue and remembers the file as this tab's own write. When the
+    // write fails and `restore` is set, the catalogue is read back from the file (which the
+    // failed write left as it was) before the failure goes on to the caller.
+    template <typename Change> void write_catalog(Change&& change, bool restore = true);
+    void set_baseline(const QString& name, const boost::json::value& operations);
+    void clear_baseline_and_current();
+    // The operations the sheet would hold right after showing the stored model `name`.
+    std::optional<boost::json::array> shown_form_of_stored(const QString& name) const;
+
+    void _on_begin_edit_cell(int row, int column);
+    void _on_sheet_changed();
+    void _on_edit_cancelled();
+    void _on_enter_move_down();
+    void _show_row_context_menu(const QPoint& viewport_pos, const QPoint& global_pos);
+
     DialogService& dialogs_;
     QString db_path_;
     std::unique_ptr<ModelCatalog> catalog_;
     DbChangeWatcher* watcher_ = nullptr;
-    QLabel* title_ = nullptr;
+    SheetGrid* sheet_ = nullptr;
+    std::unique_ptr<DbSheetEditor> editor_;
+    QComboBox* process_combo_ = nullptr;
+    QLabel* process_label_ = nullptr;
+    std::vector<std::pair<QString, QAbstractButton*>> buttons_;
+    QPointer<QMenu> row_menu_;
+
+    std::optional<QString> _current_model_name;
+    std::optional<QString> _baseline_model_name;
+    std::optional<boost::json::array> _baseline_ops;
 };
 
 } // namespace zal

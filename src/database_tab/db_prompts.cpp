@@ -1,0 +1,232 @@
+#include "database_tab/db_prompts.h"
+
+#include "database_tab/model_count.h"
+#include "widgets/dialog_service.h"
+#include "widgets/modal_window.h"
+#include "widgets/model_dialogs.h"
+#include "widgets/pill_button.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace zal {
+
+namespace {
+
+constexpr char kPrimary[] = "#2563EB";
+constexpr char kPrimaryHover[] = "#1D4ED8";
+constexpr char kNeutral[] = "#E5E7EB";
+constexpr char kNeutralHover[] = "#D1D5DB";
+constexpr char kDark[] = "#111827";
+constexpr int kButtonW = 108;
+constexpr int kSide = 16;
+
+const QString kEntryStyle = QStringLiteral(
+    "QLineEdit { background: #FFFFFF; border: 1px solid #D1D5DB; border-radius: 8px; "
+    "padding: 0 10px; color: #111827; } QLineEdit:focus { border-color: #2563EB; }");
+
+bool is_return(const QKeyEvent* e) {
+    return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+}
+
+QFont point_font(int points, bool bold = false) {
+    QFont f(QStringLiteral("Segoe UI"));
+    f.setPointSize(points);
+    f.setBold(bold);
+    return f;
+}
+
+// The rounded frame (radius 14, 12 px margin) that holds a prompt's content.
+QVBoxLayout* panel_column(QDialog& dialog) {
+    dialog.setObjectName(QStringLiteral("zalPrompt"));
+    dialog.setStyleSheet(QStringLiteral("#zalPrompt { background: #EBEBEB; }"));
+    auto* outer = new QVBoxLayout(&dialog);
+    outer->setContentsMargins(12, 12, 12, 12);
+    auto* panel = new QFrame(&dialog);
+    panel->setObjectName(QStringLiteral("zalPromptPanel"));
+    panel->setStyleSheet(QStringLiteral("#zalPromptPanel { background: #FFFFFF; border: 1px "
+                                        "solid #E5E7EB; border-radius: 14px; }"
+                                        "QLabel { background: transparent; color: #111827; }"));
+    outer->addWidget(panel);
+    auto* col = new QVBoxLayout(panel);
+    col->setContentsMargins(kSide, 10, kSide, 14);
+    col->setSpacing(0);
+    return col;
+}
+
+QLabel* add_label(QVBoxLayout* col, const QString& text, const QFont& font, int below,
+                  int wrap = 0) {
+    auto* l = new QLabel(text, col->parentWidget());
+    l->setFont(font);
+    l->setTextFormat(Qt::PlainText);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    l->setAccessibleName(text);
+    if (wrap > 0) {
+        l->setWordWrap(true);
+        l->setMaximumWidth(wrap);
+    }
+    col->addWidget(l);
+    col->addSpacing(below);
+    return l;
+}
+
+QLineEdit* make_entry(QWidget* parent, int height, const QString& accessible) {
+    auto* e = new QLineEdit(parent);
+    e->setFixedHeight(height);
+    e->setFont(point_font(12));
+    e->setStyleSheet(kEntryStyle);
+    e->setAccessibleName(accessible);
+    return e;
+}
+
+// "Save" then "Cancel" at the right edge, 10 px apart.
+void add_buttons(QVBoxLayout* col, PillButton** save, PillButton** cancel) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    row->addStretch(1);
+    *save = dialog_button(col->parentWidget(), QStringLiteral("Save"), kPrimary, kPrimaryHover,
+                          "#FFFFFF", kButtonW);
+    *cancel = dialog_button(col->parentWidget(), QStringLiteral("Cancel"), kNeutral, kNeutralHover,
+                            kDark, kButtonW);
+    (*save)->setAccessibleName(QStringLiteral("Save"));
+    (*cancel)->setAccessibleName(QStringLiteral("Cancel"));
+    row->addWidget(*save);
+    row->addWidget(*cancel);
+    col->addLayout(row);
+}
+
+} // namespace
+
+TextPromptDialog::TextPromptDialog(QWidget* parent, const QString& title, const QString& label)
+    : QDialog(parent) {
+    build_modal_window(*this, parent, title, QSize(TEXT_PROMPT_W, TEXT_PROMPT_H));
+    QVBoxLayout* col = panel_column(*this);
+    add_label(col, title, point_font(18, true), 6);
+    add_label(col, label, point_font(13), 8, 320);
+    entry_ = make_entry(col->parentWidget(), 40, label);
+    col->addWidget(entry_);
+    col->addSpacing(14);
+    col->addStretch(1);
+    add_buttons(col, &save_, &cancel_);
+    connect(save_, &QAbstractButton::clicked, this, &TextPromptDialog::save);
+    connect(cancel_, &QAbstractButton::clicked, this, [this] {
+        answer_.reset();
+        _close_modal(*this, Rejected);
+    });
+    entry_->setFocus();
+}
+
+void TextPromptDialog::save() {
+    answer_ = entry_->text();
+    _close_modal(*this, Accepted);
+}
+
+void TextPromptDialog::keyPressEvent(QKeyEvent* event) {
+    if (is_return(event)) {
+        save();
+        return;
+    }
+    QDialog::keyPressEvent(event); // Escape rejects
+}
+
+ModelNameCountDialog::ModelNameCountDialog(QWidget* parent, DialogService& dialogs,
+                                           const QString& title)
+    : QDialog(parent), dialogs_(dialogs) {
+    build_modal_window(*this, parent, title, QSize(NAME_COUNT_PROMPT_W, NAME_COUNT_PROMPT_H));
+    QVBoxLayout* col = panel_column(*this);
+    add_label(col, title, point_font(18, true), 6);
+    add_label(col, QStringLiteral("Model Name:"), point_font(13), 4);
+    name_ = make_entry(col->parentWidget(), 38, QStringLiteral("Model Name"));
+    col->addWidget(name_);
+    col->addSpacing(10);
+    add_label(col, QStringLiteral("Number of operations:"), point_font(13), 4);
+
+    auto* stepper = new QHBoxLayout;
+    stepper->setSpacing(6);
+    minus_ = dialog_button(col->parentWidget(), QStringLiteral("\u2212"), kNeutral, kNeutralHover,
+                           kDark, 36, 36);
+    minus_->setAccessibleName(QStringLiteral("Fewer operations"));
+    plus_ = dialog_button(col->parentWidget(), QStringLiteral("+"), kPrimary, kPrimaryHover,
+                          "#FFFFFF", 36, 36);
+    plus_->setAccessibleName(QStringLiteral("More operations"));
+    count_ = make_entry(col->parentWidget(), 36, QStringLiteral("Number of operations"));
+    count_->setFixedWidth(80);
+    count_->setAlignment(Qt::AlignCenter);
+    count_->setText(QStringLiteral("1"));
+    count_->installEventFilter(this);
+    stepper->addWidget(minus_);
+    stepper->addWidget(count_);
+    stepper->addWidget(plus_);
+    stepper->addStretch(1);
+    col->addLayout(stepper);
+    col->addSpacing(12);
+    col->addStretch(1);
+    add_buttons(col, &save_, &cancel_);
+
+    connect(minus_, &QAbstractButton::clicked, this, &ModelNameCountDialog::step_down);
+    connect(plus_, &QAbstractButton::clicked, this, &ModelNameCountDialog::step_up);
+    connect(save_, &QAbstractButton::clicked, this, &ModelNameCountDialog::save);
+    connect(cancel_, &QAbstractButton::clicked, this, [this] {
+        answer_.reset();
+        _close_modal(*this, Rejected);
+    });
+    name_->setFocus();
+}
+
+void ModelNameCountDialog::step_down() {
+    count_->setText(QString::number(db::count_after_minus(count_->text().toStdString())));
+}
+
+void ModelNameCountDialog::step_up() {
+    count_->setText(QString::number(db::count_after_plus(count_->text().toStdString())));
+}
+
+void ModelNameCountDialog::clamp_count() {
+    if (const auto text = db::clamped_count_text(count_->text().toStdString())) {
+        count_->setText(QString::fromStdString(*text));
+    }
+}
+
+void ModelNameCountDialog::save() {
+    const QString name = name_->text().trimmed();
+    if (name.isEmpty()) {
+        dialogs_.error(this, QStringLiteral("Add Model"),
+                       QStringLiteral("The name of the model is required"));
+        return;
+    }
+    const long long count = db::read_model_count(count_->text().toStdString(), 0);
+    if (count <= 0) {
+        dialogs_.error(this, QStringLiteral("Add Model"),
+                       QStringLiteral("The number of operations must be an integer greater "
+                                      "than 0."));
+        return;
+    }
+    answer_ = std::make_pair(name, static_cast<int>(std::min(count, db::kMaxModelOps)));
+    _close_modal(*this, Accepted);
+}
+
+void ModelNameCountDialog::keyPressEvent(QKeyEvent* event) {
+    if (is_return(event)) {
+        if (cancel_->hasFocus()) {
+            cancel_->click();
+        } else {
+            save();
+        }
+        return;
+    }
+    QDialog::keyPressEvent(event); // Escape rejects
+}
+
+bool ModelNameCountDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == count_ && event->type() == QEvent::FocusOut) {
+        clamp_count();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace zal
