@@ -274,15 +274,16 @@ WorkbookController* DBApp::_get_workbook_controller() const {
 }
 
 template <typename Change> void DBApp::write_catalog(Change&& change, bool restore) {
+    // A failed write leaves the file as it was; the copy in memory goes back to match it.
+    std::optional<boost::json::object> before;
+    if (restore) {
+        before = catalog_->data();
+    }
     try {
         change(*catalog_);
     } catch (...) {
-        if (restore) {
-            try {
-                catalog_ = std::make_unique<ModelCatalog>(utf8(db_path_));
-            } catch (...) {
-                // The copy in memory stays; the file is what it was.
-            }
+        if (before) {
+            catalog_->data() = std::move(*before);
         }
         throw;
     }

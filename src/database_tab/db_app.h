@@ -115,8 +115,8 @@ private:
     bool has_model(const QString& name) const;
     boost::json::value* stored_model(const QString& name) const;
     // Writes through the catalogue and remembers the file as this tab's own write. When the
-    // write fails and `restore` is set, the catalogue is read back from the file (which the
-    // failed write left as it was) before the failure goes on to the caller.
+    // write fails and `restore` is set, the catalogue in memory is put back as it was before
+    // the change, like the file, and the failure goes on to the caller.
     template <typename Change> void write_catalog(Change&& change, bool restore = true);
     void set_baseline(const QString& name, const boost::json::value& operations);
     void clear_baseline_and_current();

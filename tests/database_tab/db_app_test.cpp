@@ -1,0 +1,572 @@
+#include "database_tab/db_app.h"
+
+#include "database_tab/db_prompts.h"
+#include "engine/json_writer.h"
+#include "engine/workbook.h"
+#include "widgets/db_watch/db_change_watcher.h"
+#include "widgets/grid/sheet_delegate.h"
+#include "widgets/grid/sheet_grid.h"
+#include "widgets/pill_button.h"
+#include "widgets/scripted_dialog_service.h"
+
+#include "support/temp_dir.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QUndoStack>
+#include <QVBoxLayout>
+
+#include <boost/json.hpp>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+using namespace zal;
+using test::read_text;
+using test::TempDir;
+using test::write_text;
+
+constexpr int kNum = 0, kName = 1, kEquip = 2, kCycle = 5, kShifts = 7, kUptime = 10, kScrap = 11,
+              kRework = 12;
+
+QString s(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+// Two models with the members as other writers leave them: numbers, texts, missing members,
+// a percentage stored as a percentage.
+const char* kBook = R"({
+  "models": {
+    "A": {
+      "line_name": "A",
+      "operations": [
+        {"op_num": 10, "op_name": "Cut", "cycle_time_sec": 30, "shifts_per_day": 2},
+        {"op_num": 20, "op_name": "Weld", "cycle_time_sec": "45.00", "uptime_pct": 95,
+         "scrap_pct": "2%"}
+      ],
+      "notes": {"kept": true}
+    },
+    "B": {
+      "operations": [
+        {"op_num": 10, "op_name": "Pack", "uptime_pct": 0.9, "scrap_pct": 0.01}
+      ]
+    }
+  },
+  "owner": "plant 2"
+})";
+
+class DbAppTest : public ::testing::Test {
+protected:
+    void SetUp() override { write_text(path, kBook); }
+
+    void TearDown() override {
+        window.reset();
+        EXPECT_EQ(dialogs.unanswered(), QStringList()) << "dialogs without a scripted answer";
+    }
+
+    DBApp& open() {
+        window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window.get());
+        tab = new DBApp(dialogs, QString::fromStdString(path), window.get());
+        layout->addWidget(tab);
+        window->resize(1500, 800);
+        window->show();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        return *tab;
+    }
+
+    SheetGrid& grid() const { return *tab->sheet(); }
+    QString cell(int row, int column) const { return grid().cellText(row, column); }
+
+    boost::json::value stored(const char* name) const {
+        const auto book = parse_json(read_text(path));
+        const auto* m = book.at("models").as_object().if_contains(name);
+        return m ? *m : boost::json::value();
+    }
+    std::string stored_text(const char* name) const { return write_json(stored(name), "\n"); }
+
+    // Types into a cell the way a user does: the editor opens, takes the text and Return
+    // commits it.
+    void type(int row, int column, const QString& text) {
+        grid().setFocus();
+        grid().selectCell(row, column);
+        grid().edit(grid().model()->index(row, column));
+        CellEditor* editor = grid().cellEditor();
+        ASSERT_NE(editor, nullptr);
+        editor->setText(text);
+        QTest::keyClick(editor, Qt::Key_Return);
+    }
+
+    void answer_add_model(const QString& name, const QString& count) {
+        dialogs.queue_dialog([=](QDialog& d) {
+            auto& dialog = dynamic_cast<ModelNameCountDialog&>(d);
+            dialog.name_entry()->setText(name);
+            dialog.count_entry()->setText(count);
+            dialog.save();
+            return dialog.result();
+        });
+    }
+    void answer_text(const std::optional<QString>& text) {
+        dialogs.queue_dialog([=](QDialog& d) {
+            auto& dialog = dynamic_cast<TextPromptDialog&>(d);
+            if (!text) {
+                dialog.cancel_button()->click();
+            } else {
+                dialog.entry()->setText(*text);
+                dialog.save_button()->click();
+            }
+            return dialog.result();
+        });
+    }
+
+    // The messages shown, as "title|text".
+    QStringList messages() const {
+        QStringList out;
+        for (const auto& r : dialogs.messages()) {
+            out << r.title + QLatin1Char('|') + r.text;
+        }
+        return out;
+    }
+
+    TempDir dir;
+    std::string path = dir.file("book.zal");
+    ScriptedDialogService dialogs;
+    std::unique_ptr<QWidget> window;
+    DBApp* tab = nullptr;
+};
+
+TEST_F(DbAppTest, StartsWithNoModelAndTheSortedList) {
+    DBApp& db = open();
+    EXPECT_EQ(db.process_var(), QString());
+    EXPECT_EQ(grid().rowCount(), 0);
+    EXPECT_EQ(grid().columnCount(), 13);
+    ASSERT_EQ(db.process_combo()->count(), 2);
+    EXPECT_EQ(db.process_combo()->itemText(0), s("A"));
+    EXPECT_EQ(grid().headerHeight(), 56);
+    for (const char* name : {"Add Model", "Delete Model", "Rename Model", "Copy Model",
+                             "Return to Baseline", "Save/Refresh", "Add Row", "Delete Row"}) {
+        ASSERT_NE(db.button(s(name)), nullptr) << name;
+        EXPECT_FALSE(db.button(s(name))->accessibleName().isEmpty());
+    }
+    EXPECT_EQ(db.process_combo()->accessibleName(), s("Process ID"));
+}
+
+TEST_F(DbAppTest, PercentagesShowWhatTheComputationUsesAndViewingWritesNothing) {
+    DBApp& db = open();
+    const std::string before = read_text(path);
+    db.choose_process(s("A"));
+    EXPECT_EQ(cell(0, kUptime), s("100.00")); // no "uptime_pct": computed at 100 %
+    EXPECT_EQ(cell(1, kUptime), s("95.00"));  // 95 stored: 95 %
+    EXPECT_EQ(cell(1, kScrap), s("2.00"));
+    EXPECT_EQ(cell(0, kCycle), s("30.00"));
+    EXPECT_EQ(cell(0, kShifts), s("2"));
+    db.choose_process(s("B"));
+    EXPECT_EQ(cell(0, kUptime), s("90.00"));
+    db.choose_process(s("A"));
+    // Showing models and switching between them left the file exactly as it was.
+    EXPECT_EQ(read_text(path), before);
+
+    // Once edited, the model is written back with the same percentages as before.
+    type(0, kName, s("Cut long side"));
+    db.choose_process(s("B"));
+    const auto ops = stored("A").at("operations");
+    EXPECT_EQ(ops.at(0).at("op_name"), boost::json::value("Cut long side"));
+    EXPECT_EQ(ops.at(0).at("uptime_pct"), boost::json::value(1.0));
+    EXPECT_EQ(ops.at(1).at("uptime_pct"), boost::json::value(0.95));
+    EXPECT_EQ(ops.at(1).at("scrap_pct"), boost::json::value(0.02));
+    EXPECT_EQ(ops.at(0).at("op_num"), boost::json::value(10)); // untouched numbers stay numbers
+    EXPECT_EQ(messages(), QStringList());
+}
+
+TEST_F(DbAppTest, TypedCellsTakeTheirDisplayForm) {
+    DBApp& db = open();
+    db.choose_process(s("A"));
+    const struct {
+        int column;
+        const char* typed;
+        const char* shown;
+    } cases[] = {
+        {kScrap, "95%", "95.00"}, {kScrap, "95,5", "95.50"},       {kUptime, "150", "100.00"},
+        {kUptime, "-5", "0.00"},  {kUptime, "", "0.00"},           {kCycle, "abc", ""},
+        {kCycle, "2,5", "2.50"},  {kShifts, "2.7", "2"},           {kEquip, "3", "3.00"},
+        {kNum, "15.9", "15"},     {kName, " Deburr ", " Deburr "},
+    };
+    for (const auto& c : cases) {
+        type(0, c.column, s(c.typed));
+        EXPECT_EQ(cell(0, c.column), s(c.shown)) << c.column << " '" << c.typed << "'";
+    }
+    // Return moved the selection one row down in the same column.
+    EXPECT_EQ(grid().currentCell(), (CellRef{1, kName}));
+    // One Undo takes back the edit together with its clean-up.
+    grid().undo();
+    EXPECT_EQ(cell(0, kName), s("Cut"));
+    grid().undo();
+    EXPECT_EQ(cell(0, kNum), s("10"));
+
+    // Clearing a percentage cell with the Delete key shows 0.00.
+    grid().selectCell(1, kUptime);
+    QTest::keyClick(&grid(), Qt::Key_Delete);
+    EXPECT_EQ(cell(1, kUptime), s("0.00"));
+}
+
+TEST_F(DbAppTest, ArrowKeyCommitsTheEditorAndMovesOn) {
+    DBApp& db = open();
+    db.choose_process(s("A"));
+    grid().setFocus();
+    grid().selectCell(0, kScrap);
+    grid().edit(grid().model()->index(0, kScrap));
+    CellEditor* editor = grid().cellEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(db.watcher()->_is_editing_sheet());
+    editor->setText(s("95%"));
+    QTest::keyClick(editor, Qt::Key_Right);
+    EXPECT_EQ(cell(0, kScrap), s("95.00"));
+    EXPECT_FALSE(db.watcher()->_is_editing_sheet());
+    QTRY_COMPARE(grid().currentCell(), (CellRef{0, kRework}));
+}
+
+TEST_F(DbAppTest, AddModelStoresNumbersAndTextsAsShown) {
+    DBApp& db = open();
+    answer_add_model(s("  New line  "), s("3"));
+    db.add_model();
+    EXPECT_EQ(messages(), QStringList{s("Done|Model 'New line' added correctly.")});
+    EXPECT_EQ(db.process_var(), s("New line"));
+    EXPECT_EQ(grid().rowCount(), 3);
+    const auto ops = stored("New line").at("operations");
+    ASSERT_EQ(ops.as_array().size(), 3u);
+    EXPECT_EQ(ops.at(2).at("op_num"), boost::json::value(30));
+    EXPECT_EQ(write_json(ops.at(0), "\n"), R"({
+  "op_num": 10,
+  "op_name": "",
+  "equipment_available": "1.00",
+  "operators_per_equipment": "1.00",
+  "pieces_per_cycle": "1.00",
+  "cycle_time_sec": "10.00",
+  "availability_hours_per_day": "8.00",
+  "shifts_per_day": 1,
+  "setups_per_day": "0.00",
+  "minutes_per_setup": "0.00",
+  "uptime_pct": 1.0,
+  "scrap_pct": 0.0,
+  "rework_pct": 0.0
+})");
+    EXPECT_EQ(stored("New line").at("line_name"), boost::json::value("New line"));
+
+    // The same name again changes nothing.
+    const std::string before = read_text(path);
+    answer_add_model(s("New line"), s("2"));
+    db.add_model();
+    EXPECT_EQ(messages().last(), s("Error|A model with that name already exist."));
+    EXPECT_EQ(read_text(path), before);
+    EXPECT_EQ(grid().rowCount(), 3);
+}
+
+TEST_F(DbAppTest, AddModelKeepsTheEditsOfTheModelShownBefore) {
+    DBApp& db = open();
+    db.choose_process(s("A"));
+    type(0, kCycle, s("33"));
+    answer_add_model(s("C"), s("1"));
+    db.add_model();
+    EXPECT_EQ(stored("A").at("operations").at(0).at("cycle_time_sec"), boost::json::value("33.00"));
+}
+
+TEST_F(DbAppTest, NameAndCountDialogChecksItsEntries) {
+    open();
+    ModelNameCountDialog dialog(tab, dialogs, s("Add Model"));
+    EXPECT_EQ(dialog.count_entry()->text(), s("1"));
+    dialog.step_down();
+    EXPECT_EQ(dialog.count_entry()->text(), s("1"));
+    dialog.step_up();
+    EXPECT_EQ(dialog.count_entry()->text(), s("2"));
+    for (const auto& [typed, shown] : {std::pair{"0", "1"}, {"9000", "5000"}, {"abc", "abc"}}) {
+        dialog.count_entry()->setText(s(typed));
+        dialog.clamp_count();
+        EXPECT_EQ(dialog.count_entry()->text(), s(shown));
+    }
+    dialog.count_entry()->setText(s("5000"));
+    dialog.step_up();
+    EXPECT_EQ(dialog.count_entry()->text(), s("5000"));
+
+    dialog.name_entry()->setText(s("   "));
+    dialog.save();
+    dialog.name_entry()->setText(s("X"));
+    dialog.count_entry()->setText(s("abc"));
+    dialog.save();
+    EXPECT_FALSE(dialog.answer());
+    ASSERT_EQ(dialogs.messages().size(), 2u);
+    EXPECT_EQ(dialogs.messages()[0].title, s("Add Model"));
+    EXPECT_EQ(dialogs.messages()[0].text, s("The name of the model is required"));
+    EXPECT_EQ(dialogs.messages()[1].text,
+              s("The number of operations must be an integer greater than 0."));
+    EXPECT_EQ(dialogs.messages()[1].parent, &dialog);
+    dialog.count_entry()->setText(s("7000"));
+    dialog.save();
+    ASSERT_TRUE(dialog.answer());
+    EXPECT_EQ(*dialog.answer(), std::make_pair(s("X"), 5000));
+}
+
+TEST_F(DbAppTest, CopyCarriesTheWholeRecordOver) {
+    DBApp& db = open();
+    db.choose_process(s("A"));
+    answer_text(s(" A copy "));
+    db.copy_model();
+    EXPECT_EQ(messages(), QStringList{s("Done|Model 'A copy' created as a copy of 'A'.")});
+    const auto copy = stored("A copy");
+    EXPECT_EQ(copy.at("line_name"), boost::json::value("A copy"));
+    EXPECT_EQ(copy.at("notes"), stored("A").at("notes"));
+    EXPECT_EQ(copy.at("operations"), stored("A").at("operations"));
+    EXPECT_EQ(db.process_var(), s("A copy"));
+    EXPECT_EQ(db.current_model_name(), s("A copy"));
+    EXPECT_EQ(dialogs.records_of(s("dialog")).back().title, s("Copy Model"));
+
+    answer_text(s("B"));
+    db.copy_model();
+    EXPECT_EQ(messages().last(), s("Copy Model|A model with that name already exists."));
+    answer_text(std::nullopt);
+    db.copy_model();
+    EXPECT_EQ(messages().size(), 2);
+}
+
+TEST_F(DbAppTest, RenameToAnExistingNameAndToItself) {
+    DBApp& db = open();
+    db.choose_process(s("A"));
+    answer_text(s("B"));
+    db.rename_selected_model();
+    EXPECT_EQ(messages(),
+              QStringList{s("Rename Model|Could not be renamed.\nDetails: Ya existe un modelo "
+                            "con ese nombre")});
+    answer_text(s("A"));
+    db.rename_selected_model();
+    EXPECT_EQ(messages().size(), 1);
+    const auto models = parse_json(read_text(path)).at("models").as_object();
+    std::vector<std::string> order;
+    for (const auto& kv : models) {
+        order.emplace_back(kv.key());
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"B", "A"}));
+
+    answer_text(s("Renamed"));
+    db.rename_selected_model();
+    EXPECT_EQ(db.process_var(), s("Renamed"));
+    EXPECT_EQ(stored("Renamed").at("line_name"), boost::json::value("Renamed"));
+    EXPECT_EQ(grid().cellText(0, kName), s("Cut"));
+}
+
+TEST_F(DbAppTest, DeleteAsksFirst) {
+    DBApp& db = open();
+    db.choose_process(s("A"));
+    dialogs.queue_yes_no(false);
+    db.delete_model();
+    EXPECT_FALSE(stored("A").is_null());
+    dialogs.queue_yes_no(true);
+    db.delete_model();
+    const auto questions = dialogs.records_of(s("question"));
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_EQ(questions[0].title, s("Confirm"));
+    EXPECT_EQ(questions[0].text, s("\u00BFAre you sure you want to delete 'A'?"));
+    EXPECT_TRUE(stored("A").is_null());
+    EXPECT_EQ(messages(), QStringList{s("Done|Model deleted correctly.")});
+    EXPECT_EQ(db.process_var(), QString());
+    EXPECT_EQ(grid().rowCount(), 0);
+    EXPECT_FALSE(db.current_model_name());
+
+    db.delete_model();
+    EXPECT_EQ(messages().last(), s("Attention|Select a model in Process ID."));
+}
+
+TEST_F(DbAppTest, SwitchingWritesTheEditsOfTheModelLeftAndReselectingDiscardsThem) {
+    DBApp& db = open();
+    db.choose_process(s("A"));
+    type(1, kCycle, s("50"));
+    db.choose_process(s("B"));
+    EXPECT_EQ(stored("A").at("operations").at(1).at("cycle_time_sec"), boost::json::value("50.00"));
+    EXPECT_EQ(stored("A").at("line_name"), boost::json::value("A"));
+    EXPECT_FALSE(stored("A").as_object().contains("notes")); // the record is replaced whole
+    EXPECT_EQ(messages(), QStringList());
+
+    const std::string before = read_text(path);
+    type(0, kName, s("Box"));
+    db.choose_process(s("B"));
+    EXPECT_EQ(cell(0, kName), s("Pack"));
+    EXPECT_EQ(read_text(path), before);
+}
+
+TEST_F(DbAppTest, ReturnToBaselineRestoresTheLoadedValuesWithoutWriting) {
+    DBApp& db = open();
+    db.return_to_baseline();
+    EXPECT_EQ(messages(), QStringList{s("Return to Baseline|Select a model in Process ID")});
+    db.choose_process(s("A"));
+    const std::string before = read_text(path);
+    type(0, kCycle, s("99"));
+    db.add_row();
+    EXPECT_EQ(grid().rowCount(), 3);
+    db.return_to_baseline();
+    EXPECT_EQ(grid().rowCount(), 2);
+    EXPECT_EQ(cell(0, kCycle), s("30.00"));
+    EXPECT_EQ(read_text(path), before);
+}
+
+TEST_F(DbAppTest, RowCommandsAndTheirNotices) {
+    DBApp& db = open();
+    db.add_row();
+    db.choose_process(s("A"));
+    db.delete_row();
+    db.insert_row_above();
+    grid().selectCell(1, kCycle);
+    db.add_row();
+    EXPECT_EQ(cell(2, kNum), s("30"));
+    EXPECT_EQ(grid().currentCell(), (CellRef{2, kNum}));
+    grid().selectCell(1, kCycle);
+    db.insert_row_above();
+    EXPECT_EQ(cell(1, kNum), s("11"));
+    EXPECT_EQ(cell(1, kCycle), s("45.00"));
+    grid().selectWholeRow(0);
+    db.delete_row();
+    EXPECT_EQ(cell(0, kNum), s("11"));
+    EXPECT_EQ(messages(), (QStringList{s("Attention|First, you must add/select a model."),
+                                       s("Attention|Select a row to delete."),
+                                       s("Attention|Select a row to insert above.")}));
+
+    write_text(path, R"({"models": {"Empty": {"operations": []}}})");
+    db.reload_db_silent();
+    db.choose_process(s("Empty"));
+    db.add_row();
+    EXPECT_EQ(messages().last(),
+              s("Attention|The model is empty. You must first add a model with operations."));
+}
+
+TEST_F(DbAppTest, ContextMenuActsOnTheClickedRow) {
+    DBApp& db = open();
+    db.choose_process(s("A"));
+    const QPoint at = grid().visualRect(grid().model()->index(1, kCycle)).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, grid().viewport()->mapToGlobal(at));
+    QApplication::sendEvent(grid().viewport(), &event);
+    EXPECT_EQ(grid().selectedWholeRows(), QList<int>{1});
+    QMenu* menu = db.row_menu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[0]->text(), s("Insert Row Above"));
+    EXPECT_EQ(menu->actions()[1]->text(), s("Delete Row"));
+    menu->actions()[1]->trigger();
+    menu->close();
+    EXPECT_EQ(grid().rowCount(), 1);
+    EXPECT_EQ(cell(0, kName), s("Cut"));
+}
+
+TEST_F(DbAppTest, AnotherWriterReloadsTheTabButNotWhileACellIsBeingEdited) {
+    DBApp& db = open();
+    db.choose_process(s("A"));
+    auto book = parse_json(read_text(path));
+    book.at("models").at("A").at("operations").at(0).as_object()["op_name"] = "Laser cut";
+    write_text(path, write_json(book));
+    QTRY_COMPARE_WITH_TIMEOUT(cell(0, kName), s("Laser cut"), 4 * DbChangeWatcher::_db_poll_ms);
+
+    db.watcher()->stop_polling();
+    grid().setFocus();
+    grid().selectCell(0, kCycle);
+    grid().edit(grid().model()->index(0, kCycle));
+    ASSERT_TRUE(grid().isEditing());
+    book.at("models").at("A").at("operations").at(0).as_object()["op_name"] = "Plasma cut";
+    write_text(path, write_json(book) + "\n");
+    db.watcher()->_poll_db_changes();
+    db.watcher()->_poll_db_changes();
+    EXPECT_EQ(cell(0, kName), s("Laser cut"));
+    EXPECT_TRUE(grid().isEditing());
+    QTest::keyClick(grid().cellEditor(), Qt::Key_Escape);
+    db.watcher()->_poll_db_changes();
+    EXPECT_EQ(cell(0, kName), s("Plasma cut"));
+}
+
+TEST_F(DbAppTest, OwnWritesDoNotThrowAwayLaterEdits) {
+    DBApp& db = open();
+    db.watcher()->stop_polling();
+    // Switching writes the model left behind without any notice.
+    db.choose_process(s("A"));
+    type(0, kCycle, s("31"));
+    db.choose_process(s("B"));
+    type(0, kCycle, s("12"));
+    db.watcher()->_poll_db_changes();
+    EXPECT_EQ(cell(0, kCycle), s("12.00"));
+
+    // Save/Refresh writes, tells the tabs, and the tab reloads once at once.
+    db.save_or_update_model();
+    QCoreApplication::processEvents();
+    type(0, kName, s("Pack and label"));
+    db.watcher()->_poll_db_changes();
+    EXPECT_EQ(cell(0, kName), s("Pack and label"));
+    EXPECT_EQ(stored("B").at("operations").at(0).at("cycle_time_sec"), boost::json::value("12.00"));
+}
+
+TEST_F(DbAppTest, ModelRemovedByAnotherWriterEmptiesTheSelectorAndKeepsTheRows) {
+    DBApp& db = open();
+    db.choose_process(s("A"));
+    auto book = parse_json(read_text(path));
+    erase_ordered(book.at("models").as_object(), "A");
+    write_text(path, write_json(book));
+    db._reload_db_from_disk_and_refresh_ui();
+    EXPECT_EQ(db.process_var(), QString());
+    EXPECT_EQ(grid().rowCount(), 2);
+    db.save_or_update_model();
+    EXPECT_EQ(messages(), QStringList{s("Attention|Select a model in Process ID.")});
+    db.copy_model();
+    EXPECT_EQ(messages().last(), s("Copy Model|The model 'A' does not exist in the database."));
+}
+
+TEST_F(DbAppTest, FailedWritesAreReportedAndChangeNothing) {
+    DBApp& db = open();
+    db.choose_process(s("A"));
+    // The backing file turns into a folder: no write can replace it.
+    std::filesystem::remove(path);
+    std::filesystem::create_directory(path);
+
+    dialogs.queue_yes_no(true);
+    db.delete_model();
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages()[0].startsWith(s("Delete Model|Could not delete the model.\nDetails: ")))
+        << messages()[0].toStdString();
+    EXPECT_NE(db.catalog().get("A"), nullptr);
+    EXPECT_EQ(db.process_var(), s("A"));
+    EXPECT_EQ(grid().rowCount(), 2);
+
+    answer_text(s("A2"));
+    db.copy_model();
+    EXPECT_TRUE(messages().last().startsWith(s("Copy Model|Could not copy the model.\nDetails: ")));
+    EXPECT_EQ(db.catalog().get("A2"), nullptr);
+
+    type(0, kName, s("Cut twice"));
+    db.save_or_update_model();
+    EXPECT_TRUE(
+        messages().last().startsWith(s("Save/Refresh|Could not save the model.\nDetails: ")));
+    EXPECT_EQ(cell(0, kName), s("Cut twice")); // the edit is still there to save again
+
+    answer_add_model(s("N"), s("2"));
+    db.add_model();
+    EXPECT_TRUE(messages().last().startsWith(s("Add Model|Could not add the model.\nDetails: ")));
+    EXPECT_EQ(db.catalog().get("N"), nullptr);
+    EXPECT_EQ(cell(0, kName), s("Cut twice"));
+    EXPECT_EQ(db.process_var(), s("A"));
+    EXPECT_EQ(db.catalog().names(), (std::vector<std::string>{"A", "B"}));
+}
+
+TEST_F(DbAppTest, UnreadableFileIsNeverOverwritten) {
+    write_text(path, "[1, 2, 3]");
+    DBApp& db = open();
+    EXPECT_EQ(db.process_combo()->count(), 1);
+    answer_add_model(s("N"), s("1"));
+    db.add_model();
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages()[0].contains(s("is not a Zalvenn workbook")));
+    EXPECT_EQ(read_text(path), "[1, 2, 3]");
+    EXPECT_EQ(grid().rowCount(), 0);
+}
+
+} // namespace
