@@ -75,16 +75,20 @@ void ToolTip::show() {
     auto* label = new QLabel(text_, widget_, kTipFlags);
     label->setAttribute(Qt::WA_ShowWithoutActivating);
     label->setAttribute(Qt::WA_DeleteOnClose);
-    label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label->setFont(tip_font());
     label->setStyleSheet(QStringLiteral("QLabel { background: #FFFFFF; color: #1E293B;"
                                         " border: 2px solid #CBD5E1; padding: 5px 8px; }"));
     label->setAccessibleName(text_);
-    // Wrap at the wrap width, but let short texts keep their own width.
-    const QFontMetrics fm(label->font());
-    const int natural = fm.horizontalAdvance(text_);
-    label->setFixedWidth(std::min(natural, wrap_px_) + 2 * 8 + 4 + 1);
+    // Wrap at the wrap width, but let short texts keep their own width: the unwrapped size
+    // hint, taken once the style sheet applies, includes padding and border.
+    label->ensurePolished();
+    const int frame = 2 * 8 + 2 * 2;
+    const int natural = label->sizeHint().width();
+    if (natural > wrap_px_ + frame) {
+        label->setWordWrap(true);
+        label->setFixedWidth(wrap_px_ + frame);
+    }
     label->adjustSize();
     label->installEventFilter(this);
     tip_ = label;
