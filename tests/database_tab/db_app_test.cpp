@@ -227,11 +227,26 @@ TEST_F(DbAppTest, ArrowKeyCommitsTheEditorAndMovesOn) {
     CellEditor* editor = grid().cellEditor();
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(db.watcher()->_is_editing_sheet());
+    EXPECT_TRUE(editor->alignment() & Qt::AlignHCenter);
     editor->setText(s("95%"));
     QTest::keyClick(editor, Qt::Key_Right);
     EXPECT_EQ(cell(0, kScrap), s("95.00"));
     EXPECT_FALSE(db.watcher()->_is_editing_sheet());
     QTRY_COMPARE(grid().currentCell(), (CellRef{0, kRework}));
+    // At the last column the arrow commits and stays.
+    grid().edit(grid().model()->index(0, kRework));
+    ASSERT_NE(grid().cellEditor(), nullptr);
+    grid().cellEditor()->setText(s("3"));
+    QTest::keyClick(grid().cellEditor(), Qt::Key_Right);
+    EXPECT_EQ(cell(0, kRework), s("3.00"));
+    QTest::qWait(2 * SheetGrid::kEditorMoveDelayMs);
+    EXPECT_EQ(grid().currentCell(), (CellRef{0, kRework}));
+
+    // The Operation column edits left-aligned.
+    grid().selectCell(1, kName);
+    grid().edit(grid().model()->index(1, kName));
+    ASSERT_NE(grid().cellEditor(), nullptr);
+    EXPECT_TRUE(grid().cellEditor()->alignment() & Qt::AlignLeft);
 }
 
 TEST_F(DbAppTest, AddModelStoresNumbersAndTextsAsShown) {
@@ -292,6 +307,14 @@ TEST_F(DbAppTest, NameAndCountDialogChecksItsEntries) {
         dialog.clamp_count();
         EXPECT_EQ(dialog.count_entry()->text(), s(shown));
     }
+    // Leaving the count entry brings the number inside the range.
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    dialog.count_entry()->setFocus();
+    dialog.count_entry()->setText(s("0"));
+    dialog.name_entry()->setFocus();
+    QTRY_COMPARE(dialog.count_entry()->text(), s("1"));
     dialog.count_entry()->setText(s("5000"));
     dialog.step_up();
     EXPECT_EQ(dialog.count_entry()->text(), s("5000"));
@@ -519,6 +542,8 @@ TEST_F(DbAppTest, ModelRemovedByAnotherWriterEmptiesTheSelectorAndKeepsTheRows) 
     EXPECT_EQ(messages(), QStringList{s("Attention|Select a model in Process ID.")});
     db.copy_model();
     EXPECT_EQ(messages().last(), s("Copy Model|The model 'A' does not exist in the database."));
+    db.reload_db();
+    EXPECT_EQ(messages().last(), s("Done|Database reloaded:\n") + db.db_path());
 }
 
 TEST_F(DbAppTest, FailedWritesAreReportedAndChangeNothing) {
