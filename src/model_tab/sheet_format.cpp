@@ -1,0 +1,148 @@
+#include "model_tab/sheet_format.h"
+
+#include "engine/coerce.h"
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+#include <string>
+
+namespace zal {
+
+const QStringList& sheet_column_titles() {
+    static const QStringList titles = {
+        QStringLiteral("Num"),
+        QStringLiteral("Operation"),
+        QStringLiteral("Equipment\nAvailable"),
+        QStringLiteral("Operators/\nEquipment"),
+        QStringLiteral("Pieces per\nCycle"),
+        QStringLiteral("Cycle Time\n(sec/pc)"),
+        QStringLiteral("Availability\n(h/day)"),
+        QStringLiteral("Shifts per\nDay"),
+        QStringLiteral("Installed\nCapacity"),
+        QStringLiteral("Setups per\nDay"),
+        QStringLiteral("Minutes per\nSetup"),
+        QStringLiteral("Uptime %"),
+        QStringLiteral("Scrap %"),
+        QStringLiteral("Rework %"),
+    };
+    return titles;
+}
+
+bool is_int_col(int col) {
+    return std::find(INT_COLS.begin(), INT_COLS.end(), col) != INT_COLS.end();
+}
+
+bool is_dec2_col(int col) {
+    return std::find(DEC2_COLS.begin(), DEC2_COLS.end(), col) != DEC2_COLS.end();
+}
+
+bool is_pct_col(int col) {
+    return pct_index(col) >= 0;
+}
+
+int pct_index(int col) {
+    switch (col) {
+    case COL_UPTIME:
+        return 0;
+    case COL_SCRAP:
+        return 1;
+    case COL_REWORK:
+        return 2;
+    default:
+        return -1;
+    }
+}
+
+QString format_fixed(double x, int decimals) {
+    // to_chars rounds like printf in the "C" locale, whatever locale the process runs in.
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, decimals);
+    if (res.ec != std::errc()) {
+        return {};
+    }
+    char* end = res.ptr;
+    // A value that rounds to zero shows without a sign: -0.001 is "0.00", not "-0.00".
+    if (buf[0] == '-' && std::all_of(buf + 1, end, [](char c) { return c == '0' || c == '.'; })) {
+        return QString::fromLatin1(buf + 1, end - buf - 1);
+    }
+    return QString::fromLatin1(buf, end - buf);
+}
+
+QString format_grouped(double x, int decimals) {
+    const QString plain = format_fixed(x, decimals);
+    const qsizetype sign = plain.startsWith(QLatin1Char('-')) ? 1 : 0;
+    qsizetype intEnd = plain.indexOf(QLatin1Char('.'));
+    if (intEnd < 0) {
+        intEnd = plain.size();
+    }
+    // Only runs of digits get separators; "inf" and "nan" stay as they are.
+    for (qsizetype i = sign; i < intEnd; ++i) {
+        if (!plain.at(i).isDigit()) {
+            return plain;
+        }
+    }
+    QString out;
+    out.reserve(plain.size() + plain.size() / 3);
+    out.append(plain.left(sign));
+    const qsizetype digits = intEnd - sign;
+    for (qsizetype i = 0; i < digits; ++i) {
+        if (i > 0 && (digits - i) % 3 == 0) {
+            out.append(QLatin1Char(','));
+        }
+        out.append(plain.at(sign + i));
+    }
+    out.append(plain.mid(intEnd));
+    return out;
+}
+
+namespace {
+
+// The cell's number after the cleaning every numeric column applies: blanks trimmed, a
+// comma read as the decimal point; `percentRule` says what a "%" sign does.
+enum class PercentSign { removeAll, dropTrailing };
+
+std::optional<double> cell_number(const QString& text, PercentSign rule) {
+    std::string s = normalize_number_text(text.toStdString());
+    if (rule == PercentSign::removeAll) {
+        s.erase(std::remove(s.begin(), s.end(), '%'), s.end());
+    } else if (!s.empty() && s.back() == '%') {
+        s.pop_back();
+    }
+    return parse_number(trim(s));
+}
+
+QString format_percent(const QString& text) {
+    const auto v = cell_number(text, PercentSign::dropTrailing);
+    if (!v) {
+        return {};
+    }
+    return format_fixed(std::clamp(*v, 0.0, 100.0), 2);
+}
+
+} // namespace
+
+QString _format_cell_by_col(int col, const QString& text) {
+    if (is_int_col(col)) {
+        const auto v = cell_number(text, PercentSign::removeAll);
+        return v ? QString::number(truncate_to_integer(*v)) : QString();
+    }
+    if (is_dec2_col(col)) {
+        const auto v = cell_number(text, PercentSign::removeAll);
+        return v ? format_fixed(*v, 2) : QString();
+    }
+    if (is_pct_col(col)) {
+        return format_percent(text);
+    }
+    return text;
+}
+
+QString normalized_cell(int col, const QString& text) {
+    if (is_pct_col(col)) {
+        const QString shown = format_percent(text);
+        return shown.isEmpty() ? QStringLiteral("0.00") : shown;
+    }
+    return _format_cell_by_col(col, text);
+}
+
+} // namespace zal

@@ -1,0 +1,642 @@
+#include "model_tab/throughput_chart.h"
+
+#include "model_tab/sheet_format.h"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zal {
+
+namespace {
+
+constexpr int TOP_MARGIN = 12;
+constexpr int RIGHT_MARGIN = 18;
+constexpr int LEGEND_BOTTOM_PAD = 4;
+// Bars narrower than this many pixels are drawn without their black edges, which would
+// otherwise cover the colours.
+constexpr double MIN_EDGED_BAR_PX = 3.0;
+// Positions closer than this many pixels share one drawn bar (the tallest).
+constexpr double MIN_SLOT_PX = 1.5;
+constexpr double EDGE_WIDTH_PT = 0.4;
+constexpr double NOTE_OFFSET_PT = 12.0;
+constexpr int TICK_FONT_PT = 12;
+constexpr int LABEL_FONT_PT = 11;
+constexpr int LEGEND_FONT_PT = 11;
+constexpr int NOTE_FONT_PT = 10;
+
+QFont chart_font(int pointSize, bool bold = false) {
+    QFont f;
+    f.setPointSize(pointSize);
+    f.setBold(bold);
+    return f;
+}
+
+// Points at the figure's own resolution, as the chart's sizes are given.
+double pt_to_px(double pt) {
+    return pt * ThroughputChart::FIGURE_DPI / 72.0;
+}
+
+QPen edge_pen() {
+    QPen pen(Qt::black);
+    pen.setWidthF(pt_to_px(EDGE_WIDTH_PT));
+    pen.setJoinStyle(Qt::MiterJoin);
+    return pen;
+}
+
+} // namespace
+
+// Integer positions labelled with operation numbers. Labels that would overlap the one
+// before them are left out (with their ticks), so a long line stays readable.
+class OperationTicker : public QCPAxisTicker {
+public:
+    void set_labels(QVector<QString> labels) { labels_ = std::move(labels); }
+    void set_geometry(double axisWidthPx, const QFont& font) {
+        widthPx_ = axisWidthPx;
+        font_ = font;
+    }
+    double width_px() const { return widthPx_; }
+
+    void generate(const QCPRange& range, const QLocale&, QChar, int, QVector<double>& ticks,
+                  QVector<double>* subTicks, QVector<QString>* tickLabels) override {
+        ticks.clear();
+        if (subTicks) {
+            subTicks->clear();
+        }
+        if (tickLabels) {
+            tickLabels->clear();
+        }
+        const int n = static_cast<int>(labels_.size());
+        if (n == 0 || range.size() <= 0.0) {
+            return;
+        }
+        const int first = std::max(0, static_cast<int>(std::ceil(range.lower)));
+        const int last = std::min(n - 1, static_cast<int>(std::floor(range.upper)));
+        const double scale = widthPx_ / range.size();
+        const QFontMetricsF fm(font_);
+        const double gap = fm.horizontalAdvance(QLatin1Char(' '));
+        double lastRight = -1e300;
+        for (int i = first; i <= last; ++i) {
+            const double px = (i - range.lower) * scale;
+            if (px - gap <= lastRight) {
+                continue; // its centre already lies under the label before it
+            }
+            const double w = fm.horizontalAdvance(labels_[i]);
+            if (px - w / 2.0 - gap < lastRight) {
+                continue;
+            }
+            lastRight = px + w / 2.0;
+            ticks.push_back(i);
+            if (tickLabels) {
+                tickLabels->push_back(labels_[i]);
+            }
+        }
+    }
+
+private:
+    QVector<QString> labels_;
+    double widthPx_ = 0.0;
+    QFont font_;
+};
+
+class StackedBarsLayer : public QCPLayerable {
+public:
+    explicit StackedBarsLayer(ThroughputChart* chart)
+        : QCPLayerable(chart, QStringLiteral("main")), chart_(chart) {
+        for (std::size_t s = 0; s < CHART_SERIES.size(); ++s) {
+            brushes_[s] = QBrush(QColor(QString::fromLatin1(CHART_SERIES[s].colour)));
+        }
+    }
+
+protected:
+    QRect clipRect() const override { return chart_->axisRect()->rect(); }
+    void applyDefaultAntialiasingHint(QCPPainter* painter) const override {
+        painter->setAntialiasing(true);
+    }
+
+    void draw(QCPPainter* painter) override {
+        const auto& rows = chart_->rows_;
+        if (rows.empty()) {
+            return;
+        }
+        QCPAxis* x = chart_->xAxis;
+        QCPAxis* y = chart_->yAxis;
+        const QCPRange range = x->range();
+        const int n = static_cast<int>(rows.size());
+        const int first =
+            std::max(0, static_cast<int>(std::ceil(range.lower - CHART_BAR_HALF_WIDTH)));
+        const int last =
+            std::min(n - 1, static_cast<int>(std::floor(range.upper + CHART_BAR_HALF_WIDTH)));
+        if (first > last) {
+            return;
+        }
+        const double slot = std::fabs(x->coordToPixel(1.0) - x->coordToPixel(0.0));
+        const bool edges = slot * 2.0 * CHART_BAR_HALF_WIDTH >= MIN_EDGED_BAR_PX;
+        painter->setPen(edges ? edge_pen() : QPen(Qt::NoPen));
+        if (!edges) {
+            painter->setAntialiasing(false);
+        }
+
+        if (slot >= MIN_SLOT_PX) {
+            for (int i = first; i <= last; ++i) {
+                draw_bar(painter, i, x->coordToPixel(i - CHART_BAR_HALF_WIDTH),
+                         x->coordToPixel(i + CHART_BAR_HALF_WIDTH));
+            }
+        } else {
+            // Many bars per pixel: each pixel column shows its tallest bar, one pixel wide.
+            const auto& totals = chart_->totals_;
+            int column = std::numeric_limits<int>::min();
+            int best = -1;
+            auto flush = [&]() {
+                if (best >= 0) {
+                    draw_bar(painter, best, column, column + 1.0);
+                }
+            };
+            for (int i = first; i <= last; ++i) {
+                const int c = static_cast<int>(std::floor(x->coordToPixel(i)));
+                if (c != column) {
+                    flush();
+                    column = c;
+                    best = i;
+                } else if (totals[static_cast<std::size_t>(i)] >
+                           totals[static_cast<std::size_t>(best)]) {
+                    best = i;
+                }
+            }
+            flush();
+        }
+        draw_labels(painter, first, last);
+        (void)y;
+    }
+
+private:
+    void draw_bar(QCPPainter* painter, int i, double x0, double x1) {
+        QCPAxis* y = chart_->yAxis;
+        const auto& row = chart_->rows_[static_cast<std::size_t>(i)];
+        double base = 0.0;
+        for (std::size_t s = 0; s < CHART_SERIES.size(); ++s) {
+            const double v = row.*CHART_SERIES[s].field;
+            if (v > 0.0) {
+                const double y0 = y->coordToPixel(base);
+                const double y1 = y->coordToPixel(base + v);
+                painter->setBrush(brushes_[s]);
+                painter->drawRect(QRectF(QPointF(std::min(x0, x1), std::min(y0, y1)),
+                                         QPointF(std::max(x0, x1), std::max(y0, y1))));
+            }
+            base += v;
+        }
+    }
+
+    // Throughput written at the middle of each throughput segment; a label that would run
+    // into the one before it is left out.
+    void draw_labels(QCPPainter* painter, int first, int last) {
+        QCPAxis* x = chart_->xAxis;
+        QCPAxis* y = chart_->yAxis;
+        painter->setAntialiasing(true);
+        painter->setFont(chart_font(LABEL_FONT_PT, true));
+        painter->setPen(Qt::black);
+        const QFontMetricsF fm(painter->font());
+        const double gap = fm.horizontalAdvance(QLatin1Char(' ')) / 2.0;
+        const double h = fm.height();
+        double lastRight = -1e300;
+        for (int i = first; i <= last; ++i) {
+            const double t = chart_->rows_[static_cast<std::size_t>(i)].throughput;
+            if (!(t > 0.0)) {
+                continue;
+            }
+            const double cx = x->coordToPixel(i);
+            if (cx - gap <= lastRight) {
+                continue;
+            }
+            const QString text = format_grouped(t, 0);
+            const double w = fm.horizontalAdvance(text);
+            if (cx - w / 2.0 - gap < lastRight) {
+                continue;
+            }
+            lastRight = cx + w / 2.0;
+            const double cy = y->coordToPixel(t / 2.0);
+            painter->drawText(QRectF(cx - w / 2.0 - 1.0, cy - h / 2.0, w + 2.0, h), Qt::AlignCenter,
+                              text);
+        }
+    }
+
+    ThroughputChart* chart_;
+    std::array<QBrush, CHART_SERIES.size()> brushes_;
+};
+
+// Six entries in one row, centred under the plot area, without a frame.
+class ChartLegendLayer : public QCPLayerable {
+public:
+    explicit ChartLegendLayer(ThroughputChart* chart)
+        : QCPLayerable(chart, QStringLiteral("legend")), chart_(chart) {}
+
+    double gap_below_plot = 0.0; // from the plot area's lower edge to the legend's top
+
+protected:
+    void applyDefaultAntialiasingHint(QCPPainter* painter) const override {
+        painter->setAntialiasing(true);
+    }
+
+    void draw(QCPPainter* painter) override {
+        if (chart_->rows_.empty()) {
+            return;
+        }
+        const QFont font = chart_font(LEGEND_FONT_PT);
+        painter->setFont(font);
+        const QFontMetricsF fm(font);
+        const double em = fm.height() * 0.8;
+        const double handleW = 2.0 * em;
+        const double handleH = 0.7 * em;
+        const double textPad = 0.8 * em;
+        const double columnGap = 2.0 * em;
+        double total = 0.0;
+        std::array<double, CHART_SERIES.size()> widths{};
+        for (std::size_t s = 0; s < CHART_SERIES.size(); ++s) {
+            widths[s] = fm.horizontalAdvance(QString::fromLatin1(CHART_SERIES[s].label));
+            total += handleW + textPad + widths[s];
+        }
+        total += columnGap * static_cast<double>(CHART_SERIES.size() - 1);
+        const QRect plotArea = chart_->axisRect()->rect();
+        const double top = plotArea.bottom() + 1 + gap_below_plot;
+        const double rowH = fm.height();
+        double xPos = plotArea.center().x() - total / 2.0;
+        for (std::size_t s = 0; s < CHART_SERIES.size(); ++s) {
+            painter->setPen(edge_pen());
+            painter->setBrush(QColor(QString::fromLatin1(CHART_SERIES[s].colour)));
+            painter->drawRect(QRectF(xPos, top + (rowH - handleH) / 2.0, handleW, handleH));
+            xPos += handleW + textPad;
+            painter->setPen(Qt::black);
+            painter->drawText(QRectF(xPos, top, widths[s] + 2.0, rowH),
+                              Qt::AlignLeft | Qt::AlignVCenter,
+                              QString::fromLatin1(CHART_SERIES[s].label));
+            xPos += widths[s] + columnGap;
+        }
+    }
+
+private:
+    ThroughputChart* chart_;
+};
+
+// The pop-up note: a rounded white box up and to the right of the segment's top centre,
+// with a grey arrow pointing there. It moves to the other side where it would leave the
+// chart.
+class HoverNoteLayer : public QCPLayerable {
+public:
+    explicit HoverNoteLayer(ThroughputChart* chart)
+        : QCPLayerable(chart, QStringLiteral("overlay")), chart_(chart) {}
+
+    bool shown = false;
+    QString text;
+    QPointF tip;
+
+protected:
+    void applyDefaultAntialiasingHint(QCPPainter* painter) const override {
+        painter->setAntialiasing(true);
+    }
+
+    void draw(QCPPainter* painter) override {
+        if (!shown) {
+            return;
+        }
+        const QFont font = chart_font(NOTE_FONT_PT);
+        painter->setFont(font);
+        const QFontMetricsF fm(font);
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        double textW = 0.0;
+        for (const auto& l : lines) {
+            textW = std::max(textW, fm.horizontalAdvance(l));
+        }
+        const double pad = 0.45 * fm.height();
+        const double boxW = textW + 2.0 * pad;
+        const double boxH = fm.height() * static_cast<double>(lines.size()) + 2.0 * pad;
+        const double off = pt_to_px(NOTE_OFFSET_PT);
+        const QRect view = chart_->viewport();
+        double left = tip.x() + off;
+        if (left + boxW > view.right() && tip.x() - off - boxW >= view.left()) {
+            left = tip.x() - off - boxW;
+        }
+        double top = tip.y() - off - boxH;
+        if (top < view.top()) {
+            top = tip.y() + off;
+        }
+        const QRectF box(left, top, boxW, boxH);
+
+        const QColor grey(0x80, 0x80, 0x80);
+        painter->save();
+        painter->setOpacity(0.95);
+        // Arrow from the box corner nearest the tip to the tip.
+        const QPointF from(left > tip.x() ? box.left() : box.right(),
+                           top > tip.y() ? box.top() : box.bottom());
+        QPen arrowPen(grey);
+        arrowPen.setWidthF(1.2);
+        painter->setPen(arrowPen);
+        painter->drawLine(QLineF(from, tip));
+        const QLineF shaft(tip, from);
+        if (shaft.length() > 0.0) {
+            const double headLen = 7.0;
+            const double angle = std::atan2(-shaft.dy(), shaft.dx());
+            const double spread = 0.45;
+            painter->drawLine(QLineF(tip, tip + QPointF(std::cos(angle + spread) * headLen,
+                                                        -std::sin(angle + spread) * headLen)));
+            painter->drawLine(QLineF(tip, tip + QPointF(std::cos(angle - spread) * headLen,
+                                                        -std::sin(angle - spread) * headLen)));
+        }
+        painter->setPen(QPen(grey, 1.0));
+        painter->setBrush(Qt::white);
+        painter->drawRoundedRect(box, pad, pad);
+        painter->setPen(Qt::black);
+        double lineTop = box.top() + pad;
+        for (const auto& l : lines) {
+            painter->drawText(QRectF(box.left() + pad, lineTop, textW + 1.0, fm.height()),
+                              Qt::AlignLeft | Qt::AlignVCenter, l);
+            lineTop += fm.height();
+        }
+        painter->restore();
+    }
+
+private:
+    ThroughputChart* chart_;
+};
+
+ThroughputChart::ThroughputChart(QWidget* parent) : QCustomPlot(parent) {
+    setAccessibleName(QStringLiteral("Throughput chart"));
+    setMouseTracking(true);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setBackground(QBrush(Qt::white));
+    setAutoAddPlottableToLegend(false);
+    legend->setVisible(false);
+
+    const QPen axisPen(Qt::black, 1.0);
+    for (QCPAxis* axis : {xAxis, yAxis, xAxis2, yAxis2}) {
+        axis->setVisible(true);
+        axis->setBasePen(axisPen);
+        axis->setTickPen(axisPen);
+        axis->setSubTicks(false);
+        axis->setTickLength(0, 4);
+        axis->setTickLabelFont(chart_font(10));
+        axis->setLabelFont(chart_font(12));
+        axis->grid()->setVisible(false);
+    }
+    for (QCPAxis* axis : {xAxis2, yAxis2}) {
+        axis->setTicks(false);
+        axis->setTickLabels(false);
+    }
+    xAxis->setTickLabelFont(chart_font(TICK_FONT_PT));
+    yAxis->setNumberFormat(QStringLiteral("g"));
+    yAxis->setNumberPrecision(10);
+    yAxis->grid()->setVisible(true);
+    QPen gridPen(QColor(0x80, 0x80, 0x80, 64), 1.0);
+    yAxis->grid()->setPen(gridPen);
+    yAxis->grid()->setZeroLinePen(Qt::NoPen);
+    connect(xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), xAxis2,
+            qOverload<const QCPRange&>(&QCPAxis::setRange));
+    connect(yAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), yAxis2,
+            qOverload<const QCPRange&>(&QCPAxis::setRange));
+
+    ticker_ = QSharedPointer<OperationTicker>::create();
+    plainTicker_ = QSharedPointer<QCPAxisTicker>::create();
+    bars_ = new StackedBarsLayer(this);
+    legendLayer_ = new ChartLegendLayer(this);
+    note_ = new HoverNoteLayer(this);
+
+    overlayRedraw_.setSingleShot(true);
+    overlayRedraw_.setInterval(0);
+    connect(&overlayRedraw_, &QTimer::timeout, this, [this]() {
+        if (QCPLayer* overlay = layer(QStringLiteral("overlay"))) {
+            overlay->replot();
+        }
+    });
+
+    clear_plot();
+    set_axis_titles(QStringLiteral("Operation"), QStringLiteral("Pieces"));
+    replot(rpQueuedRefresh);
+}
+
+ThroughputChart::~ThroughputChart() = default;
+
+QSize ThroughputChart::sizeHint() const {
+    return {FIGURE_WIDTH, FIGURE_HEIGHT};
+}
+
+QSize ThroughputChart::minimumSizeHint() const {
+    return {480, FIGURE_HEIGHT};
+}
+
+void ThroughputChart::set_axis_titles(const QString& x, const QString& y) {
+    xAxis->setLabel(x);
+    yAxis->setLabel(y);
+}
+
+void ThroughputChart::clear_plot() {
+    rows_.clear();
+    segments_.clear();
+    totals_.clear();
+    note_->shown = false;
+    note_->text.clear();
+    set_axis_titles(QString(), QString());
+    ticker_->set_labels({});
+    xAxis->setTicker(plainTicker_);
+    yAxis->setTicker(plainTicker_);
+    xAxis->setRange(0.0, 1.0);
+    yAxis->setRange(0.0, 1.0);
+    setAccessibleDescription(QStringLiteral("No operations"));
+}
+
+void ThroughputChart::plot(const LineResult& result) {
+    clear_plot();
+    if (result.op_rows.empty()) {
+        replot(rpQueuedRefresh);
+        return;
+    }
+    rows_ = result.op_rows;
+    segments_ = chart_segments(result);
+    totals_ = bar_totals(result);
+    QVector<QString> labels;
+    labels.reserve(static_cast<qsizetype>(rows_.size()));
+    for (const auto& row : rows_) {
+        labels.push_back(QString::number(row.op_num));
+    }
+    ticker_->set_labels(std::move(labels));
+    xAxis->setTicker(ticker_);
+    const double n = static_cast<double>(rows_.size());
+    const double pad = 0.05 * (n - 1.0 + 2.0 * CHART_BAR_HALF_WIDTH);
+    xAxis->setRange(-CHART_BAR_HALF_WIDTH - pad, n - 1.0 + CHART_BAR_HALF_WIDTH + pad);
+    const double tallest = *std::max_element(totals_.begin(), totals_.end());
+    const double top = _nice_ylim_top(1.05 * tallest);
+    yAxis->setRange(0.0, top);
+    setAccessibleDescription(QStringLiteral("Stacked bars for %1 operations, 0 to %2 pieces")
+                                 .arg(QString::number(rows_.size()), format_grouped(top, 0)));
+    replot(rpQueuedRefresh);
+}
+
+double ThroughputChart::y_top() const {
+    return yAxis->range().upper;
+}
+
+int ThroughputChart::legend_height() const {
+    const QFontMetricsF fm(chart_font(LEGEND_FONT_PT));
+    return static_cast<int>(std::ceil(fm.height())) + LEGEND_BOTTOM_PAD;
+}
+
+void ThroughputChart::updateLayout() {
+    QCPAxisRect* area = axisRect();
+    if (rows_.empty()) {
+        area->setAutoMargins(QCP::msAll);
+        area->setMinimumMargins(QMargins(0, TOP_MARGIN, RIGHT_MARGIN, 0));
+        QCustomPlot::updateLayout();
+        return;
+    }
+    // The legend's top lies 15 % of the plot area's height below it, and never on the
+    // tick labels.
+    const int total = viewport().height();
+    const QFontMetricsF tickFm(xAxis->tickLabelFont());
+    const double tickBand =
+        xAxis->tickLengthOut() + xAxis->tickLabelPadding() + tickFm.height() + 2.0;
+    const double legendH = legend_height();
+    double plotH = (total - TOP_MARGIN - legendH) / 1.15;
+    double gap = 0.15 * plotH;
+    if (gap < tickBand) {
+        gap = tickBand;
+        plotH = total - TOP_MARGIN - legendH - gap;
+    }
+    plotH = std::max(1.0, plotH);
+    legendLayer_->gap_below_plot = gap;
+    area->setAutoMargins(QCP::msLeft);
+    area->setMinimumMargins(QMargins(0, 0, 0, 0));
+    area->setMargins(
+        QMargins(0, TOP_MARGIN, RIGHT_MARGIN,
+                 std::max(0, total - TOP_MARGIN - static_cast<int>(std::lround(plotH)))));
+    QCustomPlot::updateLayout();
+    // Tick labels are thinned by their width on the axis, known only now.
+    if (ticker_->width_px() != area->width()) {
+        ticker_->set_geometry(area->width(), xAxis->tickLabelFont());
+        plotLayout()->update(QCPLayoutElement::upPreparation);
+    }
+}
+
+QPointF ThroughputChart::segment_centre(const ChartSegment& s) const {
+    return {xAxis->coordToPixel(s.bar), yAxis->coordToPixel(s.bottom + s.value / 2.0)};
+}
+
+bool ThroughputChart::hover_at(const QPointF& pos) {
+    const bool wasShown = note_->shown;
+    const QString wasText = note_->text;
+    if (!axisRect()->rect().contains(pos.toPoint())) {
+        note_->shown = false;
+    } else {
+        const double key = xAxis->pixelToCoord(pos.x());
+        const double value = yAxis->pixelToCoord(pos.y());
+        const ChartSegment* hit = nullptr;
+        for (const auto& s : segments_) {
+            if (std::fabs(key - s.bar) <= CHART_BAR_HALF_WIDTH && value >= s.bottom &&
+                value <= s.top()) {
+                hit = &s;
+                break;
+            }
+        }
+        if (hit) {
+            note_->shown = true;
+            note_->text = hover_note_text(
+                hit->op_num,
+                QString::fromLatin1(CHART_SERIES[static_cast<std::size_t>(hit->series)].label),
+                hit->value);
+            note_->tip = QPointF(xAxis->coordToPixel(hit->bar), yAxis->coordToPixel(hit->top()));
+        } else {
+            note_->shown = false;
+        }
+    }
+    if (note_->shown != wasShown || (note_->shown && note_->text != wasText)) {
+        request_overlay_redraw();
+    }
+    return note_->shown;
+}
+
+bool ThroughputChart::hover_visible() const {
+    return note_->shown;
+}
+
+QString ThroughputChart::hover_text() const {
+    return note_->shown ? note_->text : QString();
+}
+
+QPointF ThroughputChart::hover_tip() const {
+    return note_->tip;
+}
+
+void ThroughputChart::request_overlay_redraw() {
+    overlayRedraw_.start();
+}
+
+void ThroughputChart::mouseMoveEvent(QMouseEvent* event) {
+    QCustomPlot::mouseMoveEvent(event);
+    hover_at(event->position());
+}
+
+void ThroughputChart::leaveEvent(QEvent* event) {
+    QCustomPlot::leaveEvent(event);
+    if (note_->shown) {
+        note_->shown = false;
+        request_overlay_redraw();
+    }
+}
+
+QImage ThroughputChart::render_image(double dpi) {
+    const bool noteShown = note_->shown;
+    note_->shown = false;
+    const bool laidOut = isVisible() && width() > 0 && height() > 0;
+    const int w = laidOut ? width() : FIGURE_WIDTH;
+    const int h = laidOut ? height() : FIGURE_HEIGHT;
+    QImage image = toPixmap(w, h, dpi / FIGURE_DPI).toImage().convertToFormat(QImage::Format_RGB32);
+    note_->shown = noteShown;
+    if (laidOut) {
+        replot(rpQueuedRefresh); // back to the widget's own layout
+    }
+
+    // Crop to the drawn content with a margin of a tenth of an inch.
+    int left = image.width(), right = -1, top = image.height(), bottom = -1;
+    const QRgb white = qRgb(255, 255, 255);
+    for (int yy = 0; yy < image.height(); ++yy) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(yy));
+        for (int xx = 0; xx < image.width(); ++xx) {
+            if ((line[xx] & 0xFFFFFF) != (white & 0xFFFFFF)) {
+                left = std::min(left, xx);
+                right = std::max(right, xx);
+                top = std::min(top, yy);
+                bottom = std::max(bottom, yy);
+            }
+        }
+    }
+    if (right < 0) {
+        return image;
+    }
+    const int pad = static_cast<int>(std::lround(0.1 * dpi));
+    const QRect crop = QRect(QPoint(left - pad, top - pad), QPoint(right + pad, bottom + pad))
+                           .intersected(image.rect());
+    return image.copy(crop);
+}
+
+bool ThroughputChart::save_png(const QString& path, double dpi, QString* error) {
+    const QImage image = render_image(dpi);
+    if (image.isNull()) {
+        if (error) {
+            *error = QStringLiteral("the chart could not be drawn");
+        }
+        return false;
+    }
+    QImage out = image;
+    const int dotsPerMeter = static_cast<int>(std::lround(dpi / 0.0254));
+    out.setDotsPerMeterX(dotsPerMeter);
+    out.setDotsPerMeterY(dotsPerMeter);
+    if (!out.save(path, "PNG")) {
+        if (error) {
+            *error = QStringLiteral("could not write %1").arg(path);
+        }
+        return false;
+    }
+    return true;
+}
+
+} // namespace zal

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "engine/serial_line.h"
+#include "model_tab/chart_data.h"
+
+#include "model_tab/qcustomplot_include.h"
+
+#include <QImage>
+#include <QPointF>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+// The model tab's "THROUGHPUT CHART": one stacked bar per operation, split into the six
+// series of CHART_SERIES, with the throughput written in each bar, a legend below the plot
+// and a note that names the segment under the pointer. It also renders itself to an image
+// for the PDF report.
+
+namespace zal {
+
+class StackedBarsLayer;
+class ChartLegendLayer;
+class HoverNoteLayer;
+class OperationTicker;
+
+class ThroughputChart : public QCustomPlot {
+    Q_OBJECT
+
+public:
+    // The figure: 12 x 3.1 inches at 100 dots per inch.
+    static constexpr double FIGURE_DPI = 100.0;
+    static constexpr int FIGURE_WIDTH = 1200;
+    static constexpr int FIGURE_HEIGHT = 310;
+
+    explicit ThroughputChart(QWidget* parent = nullptr);
+    ~ThroughputChart() override;
+
+    // Clears the plot (axis titles included) and draws the result; a result without
+    // operations leaves an empty plot.
+    void plot(const LineResult& result);
+
+    // One record per drawn segment with a value above 0, in drawing order.
+    const std::vector<ChartSegment>& hover_records() const { return segments_; }
+    int bar_count() const { return static_cast<int>(totals_.size()); }
+    double y_top() const;
+
+    // The pointer at `pos` (widget pixels): shows the note of the segment under it, or
+    // hides the note. Returns whether a note is shown.
+    bool hover_at(const QPointF& pos);
+    bool hover_visible() const;
+    QString hover_text() const;
+    // Where the note's arrow points, in widget pixels.
+    QPointF hover_tip() const;
+    // Centre of a bar segment in widget pixels (for pointing at it).
+    QPointF segment_centre(const ChartSegment& s) const;
+
+    // The chart as shown, at `dpi` dots per inch, on white, cropped to what is drawn.
+    QImage render_image(double dpi);
+    // render_image written as PNG; false with `error` set when the file cannot be written.
+    bool save_png(const QString& path, double dpi, QString* error = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void updateLayout() override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void clear_plot();
+    void set_axis_titles(const QString& x, const QString& y);
+    void request_overlay_redraw();
+    int legend_height() const;
+
+    std::vector<ChartSegment> segments_;
+    std::vector<double> totals_;
+    std::vector<OperationResult> rows_;
+    StackedBarsLayer* bars_ = nullptr;
+    ChartLegendLayer* legendLayer_ = nullptr;
+    HoverNoteLayer* note_ = nullptr;
+    QSharedPointer<OperationTicker> ticker_;
+    QSharedPointer<QCPAxisTicker> plainTicker_;
+    QTimer overlayRedraw_;
+
+    friend class StackedBarsLayer;
+    friend class ChartLegendLayer;
+    friend class HoverNoteLayer;
+};
+
+} // namespace zal
