@@ -76,11 +76,11 @@ std::optional<SheetOperation> _op_from_row(const QStringList& row, const RowOrig
     return op;
 }
 
-std::vector<SheetOperation> read_sheet_operations(const std::vector<QStringList>& rows,
-                                                  const std::vector<RowOrigin>& origins) {
+std::vector<SheetOperation> read_sheet_operations(const QList<QStringList>& rows,
+                                                  const QList<RowOrigin>& origins) {
     std::vector<SheetOperation> ops;
-    ops.reserve(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
+    ops.reserve(static_cast<std::size_t>(rows.size()));
+    for (qsizetype i = 0; i < rows.size(); ++i) {
         if (auto op = _op_from_row(rows[i], i < origins.size() ? &origins[i] : nullptr)) {
             ops.push_back(std::move(*op));
         }
@@ -167,7 +167,7 @@ QStringList row_from_record(const boost::json::value& op, RowOrigin* origin) {
     return row;
 }
 
-long long next_row_number(const std::vector<QStringList>& rows) {
+long long next_row_number(const QList<QStringList>& rows) {
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
         const long long n = i_cell(*it, COL_NUM, 0);
         if (n > 0) {
@@ -177,7 +177,7 @@ long long next_row_number(const std::vector<QStringList>& rows) {
     return 10;
 }
 
-QStringList new_bottom_row(const std::vector<QStringList>& rows) {
+QStringList new_bottom_row(const QList<QStringList>& rows) {
     const double avail = rows.empty() ? 8.0 : f_cell(rows.front(), COL_AVAIL_HRS, 8.0);
     return {QString::number(next_row_number(rows)),
             QString(),
@@ -195,28 +195,27 @@ QStringList new_bottom_row(const std::vector<QStringList>& rows) {
             QStringLiteral("0.00")};
 }
 
-QStringList contextual_row(const std::vector<QStringList>& rows, int at) {
+QStringList contextual_row(const QList<QStringList>& rows, int at) {
     QStringList row;
-    if (at < 0 || static_cast<std::size_t>(at) >= rows.size()) {
+    if (at < 0 || at >= rows.size()) {
         for (int c = 0; c < SHEET_COLUMN_COUNT; ++c) {
             row << QString();
         }
         return row;
     }
-    row = rows[static_cast<std::size_t>(at)];
+    row = rows[at];
     while (row.size() < SHEET_COLUMN_COUNT) {
         row << QString();
     }
     row[COL_OPERATION] = QString();
     std::optional<long long> num;
     if (at > 0) {
-        if (const auto above =
-                whole_number(cell(rows[static_cast<std::size_t>(at) - 1], COL_NUM))) {
+        if (const auto above = whole_number(cell(rows[at - 1], COL_NUM))) {
             num = *above + 1;
         }
     }
     if (!num) {
-        if (const auto here = whole_number(cell(rows[static_cast<std::size_t>(at)], COL_NUM))) {
+        if (const auto here = whole_number(cell(rows[at], COL_NUM))) {
             num = std::max(1LL, *here - 1);
         }
     }

@@ -55,8 +55,8 @@ std::optional<SheetOperation> _op_from_row(const QStringList& row, const RowOrig
 
 // Every operation of the sheet, sorted by op_num; rows with equal numbers keep their order.
 // `origins` runs parallel to `rows` and may be shorter.
-std::vector<SheetOperation> read_sheet_operations(const std::vector<QStringList>& rows,
-                                                  const std::vector<RowOrigin>& origins);
+std::vector<SheetOperation> read_sheet_operations(const QList<QStringList>& rows,
+                                                  const QList<RowOrigin>& origins);
 
 // The record the model tab stores: the thirteen keys in file order, whole numbers for
 // op_num and shifts, fractions for the percentages, the name trimmed.
@@ -72,14 +72,14 @@ QStringList row_from_record(const boost::json::value& op, RowOrigin* origin);
 
 // Num of a row added at the bottom: the next multiple of ten above the last Num that
 // reads above 0, scanning from the bottom, else 10.
-long long next_row_number(const std::vector<QStringList>& rows);
+long long next_row_number(const QList<QStringList>& rows);
 
 // The row Add Row appends, its availability taken from the first row (8.00 without rows).
-QStringList new_bottom_row(const std::vector<QStringList>& rows);
+QStringList new_bottom_row(const QList<QStringList>& rows);
 
 // The row Insert Row Above puts at `at`: a copy of that row with an empty Operation,
 // numbered one above the row before it (or one below the row at `at`, at least 1).
 // Fourteen empty cells when `at` is outside the sheet.
-QStringList contextual_row(const std::vector<QStringList>& rows, int at);
+QStringList contextual_row(const QList<QStringList>& rows, int at);
 
 } // namespace zal

@@ -18,8 +18,8 @@ QStringList row_of(std::initializer_list<const char*> cells) {
     return row;
 }
 
-std::vector<QStringList> load(const boost::json::value& model, std::vector<RowOrigin>& origins) {
-    std::vector<QStringList> rows;
+QList<QStringList> load(const boost::json::value& model, QList<RowOrigin>& origins) {
+    QList<QStringList> rows;
     origins.clear();
     for (const auto& op : model.at("operations").as_array()) {
         RowOrigin origin;
@@ -30,7 +30,7 @@ std::vector<QStringList> load(const boost::json::value& model, std::vector<RowOr
 }
 
 TEST(SheetRows, StoredOperationsLoadInDisplayForm) {
-    std::vector<RowOrigin> origins;
+    QList<RowOrigin> origins;
     const auto rows = load(test::worked_example_model(), origins);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0], row_of({"10", "Cut", "2.00", "1.00", "1.00", "30.00", "8.00", "1", "",
@@ -65,7 +65,7 @@ TEST(SheetRows, LoadedPercentCellsReadBackAsTheirStoredFractions) {
     const auto model = boost::json::parse(
         R"({"operations": [{"op_num": 10, "op_name": "A", "uptime_pct": 0.995,
             "scrap_pct": 0.01, "rework_pct": 0.005}]})");
-    std::vector<RowOrigin> origins;
+    QList<RowOrigin> origins;
     auto rows = load(model, origins);
     EXPECT_EQ(rows[0][COL_SCRAP], QStringLiteral("1.00"));
     EXPECT_EQ(rows[0][COL_REWORK], QStringLiteral("0.50"));
@@ -129,7 +129,7 @@ TEST(SheetRows, BlankAndShortRows) {
 }
 
 TEST(SheetRows, SortedByNumberKeepingSheetOrderForTies) {
-    const std::vector<QStringList> rows = {
+    const QList<QStringList> rows = {
         row_of({"30", "C"}), row_of({"10", "A"}),  row_of({"0", ""}),
         row_of({"20", "B"}), row_of({"10", "A2"}), row_of({"0", "Zero"}),
     };
@@ -142,7 +142,7 @@ TEST(SheetRows, SortedByNumberKeepingSheetOrderForTies) {
 }
 
 TEST(SheetRows, ComputationReadsTheStoredRecordTheSameWay) {
-    const std::vector<QStringList> rows = {
+    const QList<QStringList> rows = {
         row_of({"10", "A", "2.50", "1.50", "2.00", "12.30", "7.50", "3", "", "-2.00", "-5.00",
                 "95.00", "2.00", "1.50"}),
         row_of({"-4", "B", "-1.00", "0.00", "0.00", "0.00", "-1.00", "-2", "", "1.00", "30.00",
@@ -187,7 +187,7 @@ TEST(SheetRows, ComputationReadsTheStoredRecordTheSameWay) {
 
 TEST(SheetRows, AddRowNumbersAndAvailability) {
     const struct {
-        std::vector<QStringList> rows;
+        QList<QStringList> rows;
         long long next;
     } cases[] = {
         {{}, 10},
@@ -212,8 +212,7 @@ TEST(SheetRows, InsertedRowsAreNumberedFromTheirNeighbours) {
         return row_of({num, name, "2.00", "1.00", "1.00", "30.00", "8.00", "1", "1,920", "1.00",
                        "30.00", "90.00", "2.00", "0.00"});
     };
-    const std::vector<QStringList> rows = {full("10", "Cut"), full("20", "Weld"),
-                                           full("30", "Pack")};
+    const QList<QStringList> rows = {full("10", "Cut"), full("20", "Weld"), full("30", "Pack")};
     EXPECT_EQ(contextual_row(rows, 0)[COL_NUM], QStringLiteral("9"));
     EXPECT_EQ(contextual_row(rows, 2)[COL_NUM], QStringLiteral("21"));
     const auto copy = contextual_row(rows, 1);

@@ -1,0 +1,106 @@
+#include "model_tab/sheet_rows.h"
+#include "model_tab/throughput_chart.h"
+
+#include <benchmark/benchmark.h>
+#include <boost/json.hpp>
+
+#include <QApplication>
+
+namespace {
+
+// A line whose operations vary, as the model tab stores them.
+boost::json::value make_model(int n) {
+    boost::json::array ops;
+    ops.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        boost::json::object op;
+        op["op_num"] = (i + 1) * 10;
+        op["op_name"] = "Operation " + std::to_string(i + 1);
+        op["equipment_available"] = 1.0 + i % 3;
+        op["operators_per_equipment"] = 1.0 + i % 2;
+        op["pieces_per_cycle"] = 1.0 + i % 4;
+        op["cycle_time_sec"] = 20.0 + (i * 7) % 40 + 0.37;
+        op["availability_hours_per_day"] = i % 5 == 0 ? 10.0 : 8.0;
+        op["shifts_per_day"] = 1 + i % 3;
+        op["setups_per_day"] = static_cast<double>(i % 3);
+        op["minutes_per_setup"] = 15.0;
+        op["uptime_pct"] = 0.85 + (i % 10) * 0.01;
+        op["scrap_pct"] = 0.01 * (i % 4);
+        op["rework_pct"] = 0.005 * (i % 3);
+        ops.push_back(std::move(op));
+    }
+    return boost::json::object{{"operations", std::move(ops)}};
+}
+
+void BM_LoadRows(benchmark::State& state) {
+    const auto model = make_model(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        QList<QStringList> rows;
+        QList<zal::RowOrigin> origins;
+        for (const auto& op : model.at("operations").as_array()) {
+            zal::RowOrigin origin;
+            rows.push_back(zal::row_from_record(op, &origin));
+            origins.push_back(origin);
+        }
+        benchmark::DoNotOptimize(rows.size());
+    }
+}
+BENCHMARK(BM_LoadRows)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+void BM_ReadAndCompute(benchmark::State& state) {
+    const auto model = make_model(static_cast<int>(state.range(0)));
+    QList<QStringList> rows;
+    QList<zal::RowOrigin> origins;
+    for (const auto& op : model.at("operations").as_array()) {
+        zal::RowOrigin origin;
+        rows.push_back(zal::row_from_record(op, &origin));
+        origins.push_back(origin);
+    }
+    for (auto _ : state) {
+        const auto ops = zal::read_sheet_operations(rows, origins);
+        std::vector<zal::OperationInput> inputs;
+        inputs.reserve(ops.size());
+        for (const auto& op : ops) {
+            inputs.push_back(zal::to_input(op));
+        }
+        auto r = zal::compute_serial_line(inputs, 5.0);
+        benchmark::DoNotOptimize(r.line_throughput_horizon);
+    }
+}
+BENCHMARK(BM_ReadAndCompute)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+void BM_ChartPlot(benchmark::State& state) {
+    zal::ThroughputChart chart;
+    chart.resize(zal::ThroughputChart::FIGURE_WIDTH, zal::ThroughputChart::FIGURE_HEIGHT);
+    chart.show();
+    const auto result = zal::compute_serial_line(make_model(static_cast<int>(state.range(0))), 1.0);
+    for (auto _ : state) {
+        chart.plot(result); // clears, lays out and draws into the paint buffers
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_ChartPlot)->Arg(3)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+void BM_ChartPng180(benchmark::State& state) {
+    zal::ThroughputChart chart;
+    chart.resize(zal::ThroughputChart::FIGURE_WIDTH, zal::ThroughputChart::FIGURE_HEIGHT);
+    chart.show();
+    chart.plot(zal::compute_serial_line(make_model(static_cast<int>(state.range(0))), 1.0));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(chart.render_image(180.0).width());
+    }
+}
+BENCHMARK(BM_ChartPng180)->Arg(3)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
