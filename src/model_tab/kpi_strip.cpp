@@ -1,0 +1,216 @@
+#include "model_tab/kpi_strip.h"
+
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace zal {
+
+namespace {
+
+constexpr int TITLE_PT = 11;
+constexpr int VALUE_PT = 20;
+// A value that does not fit its card is drawn smaller, down to this size, rather than cut.
+constexpr int MIN_VALUE_PT = 11;
+constexpr int MARK_WIDTH = 22;
+constexpr int ENTRY_HEIGHT = 30;
+
+QFont kpi_font(int pt, bool bold) {
+    QFont f(QStringLiteral("Helvetica"));
+    f.setPointSize(pt);
+    f.setBold(bold);
+    return f;
+}
+
+const char* const TITLES[KpiStrip::CARD_COUNT] = {
+    "NUMBER OF DAYS:",
+    "SCHEDULED HOURS\nPER DAY:",
+    "TOTAL THROUGHPUT:",
+    "THROUGHPUT PER\nHOUR:",
+    "OPERATORS\nREQUIRED:",
+    "INDIRECT LABOR:",
+    "PRODUCTIVITY\n(PCS/HR/OP):",
+    "BOTTLENECK:",
+};
+
+// Names a screen reader gives the values.
+const char* const NAMES[KpiStrip::CARD_COUNT] = {
+    "Number of days",
+    "Scheduled hours per day",
+    "Total throughput",
+    "Throughput per hour",
+    "Operators required",
+    "Indirect labor",
+    "Productivity (pieces per hour per operator)",
+    "Bottleneck",
+};
+
+const char* const INITIAL[KpiStrip::CARD_COUNT] = {"1.00", "0.00", "0", "0", "0", "0.00", "0", "-"};
+
+} // namespace
+
+QString KpiStrip::card_title(Card card) {
+    return QString::fromLatin1(TITLES[card]);
+}
+
+KpiStrip::KpiStrip(QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("kpiStrip"));
+    setAccessibleName(QStringLiteral("Key figures"));
+    setStyleSheet(QStringLiteral(
+        "QFrame#kpiStrip { background: #F9FAFB; border: 1px solid #E5E7EB; border-radius: 12px; }"
+        "QFrame#kpiCard { background: #FFFFFF; border: 1px solid #E5E7EB; border-radius: 12px; }"
+        "QLabel { background: transparent; border: none; }"
+        "QLineEdit { background: #FFFFFF; border: 1px solid #D1D5DB; border-radius: 6px;"
+        " color: #111111; padding: 0 4px; }"
+        "QLineEdit:focus { border: 1px solid #1E73C9; }"));
+    auto* grid = new QGridLayout(this);
+    // 6 px of space around each card.
+    grid->setContentsMargins(6, 6, 6, 6);
+    grid->setHorizontalSpacing(12);
+    for (int i = 0; i < CARD_COUNT; ++i) {
+        const auto card = static_cast<Card>(i);
+        auto* frame = new QFrame(this);
+        frame->setObjectName(QStringLiteral("kpiCard"));
+        auto* box = new QVBoxLayout(frame);
+        box->setContentsMargins(10, 6, 10, 8);
+        box->setSpacing(2);
+        auto* title = new QLabel(card_title(card), frame);
+        title->setAlignment(Qt::AlignCenter);
+        title->setFont(kpi_font(TITLE_PT, true));
+        title->setStyleSheet(QStringLiteral("color: #8C8C8C;"));
+        box->addWidget(title);
+        box->addStretch(1);
+        const QString name = QString::fromLatin1(NAMES[i]);
+        if (card == DAYS || card == INDIRECT_LABOR) {
+            auto* field = new QLineEdit(QString::fromLatin1(INITIAL[i]), frame);
+            field->setAlignment(Qt::AlignCenter);
+            field->setFixedHeight(ENTRY_HEIGHT);
+            field->setAccessibleName(name);
+            title->setBuddy(field);
+            box->addWidget(field);
+            connect(field, &QLineEdit::textChanged, this, &KpiStrip::entryEdited);
+            (card == DAYS ? daysField : indirectField) = field;
+        } else {
+            auto* row = new QHBoxLayout();
+            row->setContentsMargins(0, 0, 0, 0);
+            row->setSpacing(0);
+            auto* value = new QLabel(QString::fromLatin1(INITIAL[i]), frame);
+            value->setFont(kpi_font(VALUE_PT, true));
+            value->setAlignment(Qt::AlignCenter);
+            value->setStyleSheet(QStringLiteral("color: #111111;"));
+            value->setAccessibleName(name);
+            value->setMinimumWidth(1);
+            value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            values[i] = value;
+            const auto trend = std::find(TREND_CARDS.begin(), TREND_CARDS.end(), card);
+            if (trend != TREND_CARDS.end()) {
+                // Keeps the value centred in the card while the mark sits at its right.
+                row->addSpacing(MARK_WIDTH);
+                row->addWidget(value, 1);
+                auto* mark = new QLabel(frame);
+                mark->setFont(kpi_font(VALUE_PT, true));
+                mark->setFixedWidth(MARK_WIDTH);
+                mark->setAlignment(Qt::AlignCenter);
+                mark->setAccessibleName(name + QStringLiteral(" trend"));
+                const auto index = static_cast<std::size_t>(trend - TREND_CARDS.begin());
+                marks[index] = mark;
+                row->addWidget(mark);
+            } else {
+                row->addWidget(value, 1);
+            }
+            box->addLayout(row);
+        }
+        grid->addWidget(frame, 0, i);
+        grid->setColumnStretch(i, 1);
+    }
+    clear_trends();
+}
+
+QString KpiStrip::days_text() const {
+    return daysField->text();
+}
+
+QString KpiStrip::indirect_text() const {
+    return indirectField->text();
+}
+
+void KpiStrip::set_values(const KpiTexts& t) {
+    values[SCHEDULED_HOURS]->setText(t.scheduled_hours);
+    values[TOTAL_THROUGHPUT]->setText(t.throughput);
+    values[THROUGHPUT_PER_HOUR]->setText(t.per_hour);
+    values[OPERATORS]->setText(t.operators);
+    values[PRODUCTIVITY]->setText(t.productivity);
+    values[BOTTLENECK]->setText(t.bottleneck);
+    fit_values();
+}
+
+QString KpiStrip::value_text(Card card) const {
+    if (card == DAYS) {
+        return daysField->text();
+    }
+    if (card == INDIRECT_LABOR) {
+        return indirectField->text();
+    }
+    return values[card] ? values[card]->text() : QString();
+}
+
+void KpiStrip::set_trends(const std::array<Trend, 4>& trends) {
+    for (std::size_t i = 0; i < trends.size(); ++i) {
+        marks[i]->setText(trend_mark(trends[i]));
+        markColours[i] = trend_colour(trends[i]);
+        marks[i]->setStyleSheet(QStringLiteral("color: %1;").arg(markColours[i]));
+        const char* words = trends[i] == Trend::up     ? "above the first run"
+                            : trends[i] == Trend::down ? "below the first run"
+                                                       : "";
+        marks[i]->setAccessibleDescription(QString::fromLatin1(words));
+    }
+}
+
+void KpiStrip::clear_trends() {
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        marks[i]->clear();
+        markColours[i] = QString::fromLatin1(TREND_NEUTRAL_COLOUR);
+        marks[i]->setStyleSheet(QStringLiteral("color: %1;").arg(markColours[i]));
+        marks[i]->setAccessibleDescription(QString());
+    }
+}
+
+QString KpiStrip::trend_text(int index) const {
+    return marks[static_cast<std::size_t>(index)]->text();
+}
+
+QString KpiStrip::trend_colour_name(int index) const {
+    return markColours[static_cast<std::size_t>(index)];
+}
+
+void KpiStrip::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    fit_values();
+}
+
+void KpiStrip::fit_values() {
+    for (QLabel* value : values) {
+        if (!value) {
+            continue;
+        }
+        const int room = value->width();
+        if (room <= 1) {
+            continue;
+        }
+        int pt = VALUE_PT;
+        while (pt > MIN_VALUE_PT &&
+               QFontMetrics(kpi_font(pt, true)).horizontalAdvance(value->text()) > room - 4) {
+            --pt;
+        }
+        if (value->font().pointSize() != pt) {
+            value->setFont(kpi_font(pt, true));
+        }
+    }
+}
+
+} // namespace zal

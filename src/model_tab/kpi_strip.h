@@ -1,0 +1,72 @@
+#pragma once
+
+#include "model_tab/kpi_cards.h"
+
+#include <QFrame>
+#include <QString>
+
+#include <array>
+
+class QLabel;
+class QLineEdit;
+
+namespace zal {
+
+// The eight KPI cards of the model tab, side by side in one rounded frame: two entry fields
+// (NUMBER OF DAYS, INDIRECT LABOR) and six values, four of them with a trend mark.
+class KpiStrip : public QFrame {
+    Q_OBJECT
+
+public:
+    enum Card {
+        DAYS,
+        SCHEDULED_HOURS,
+        TOTAL_THROUGHPUT,
+        THROUGHPUT_PER_HOUR,
+        OPERATORS,
+        INDIRECT_LABOR,
+        PRODUCTIVITY,
+        BOTTLENECK,
+        CARD_COUNT
+    };
+    // The cards with a trend mark, in the order KpiTrends reports them.
+    static constexpr std::array<Card, 4> TREND_CARDS = {TOTAL_THROUGHPUT, THROUGHPUT_PER_HOUR,
+                                                        OPERATORS, PRODUCTIVITY};
+
+    explicit KpiStrip(QWidget* parent = nullptr);
+
+    static QString card_title(Card card);
+
+    QLineEdit* days_field() const { return daysField; }
+    QLineEdit* indirect_field() const { return indirectField; }
+    QString days_text() const;
+    QString indirect_text() const;
+
+    void set_values(const KpiTexts& texts);
+    // The value shown on a card; an entry card gives its field's text.
+    QString value_text(Card card) const;
+    QLabel* value_label(Card card) const { return values[card]; }
+
+    void set_trends(const std::array<Trend, 4>& trends);
+    void clear_trends();
+    QString trend_text(int index) const;
+    QString trend_colour_name(int index) const;
+
+Q_SIGNALS:
+    // Every change of either entry field's text.
+    void entryEdited();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void fit_values();
+
+    QLineEdit* daysField = nullptr;
+    QLineEdit* indirectField = nullptr;
+    std::array<QLabel*, CARD_COUNT> values{};
+    std::array<QLabel*, 4> marks{};
+    std::array<QString, 4> markColours{};
+};
+
+} // namespace zal

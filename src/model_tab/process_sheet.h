@@ -1,0 +1,88 @@
+#pragma once
+
+#include "model_tab/sheet_rows.h"
+#include "widgets/grid/sheet_grid.h"
+
+#include <boost/json/array.hpp>
+
+#include <QList>
+
+#include <optional>
+#include <vector>
+
+class QAction;
+class QMenu;
+
+namespace zal {
+
+// The MODEL tab's "PROCESS CONDITIONS" sheet: the shared grid set up with the fourteen
+// columns, kept in display form after every edit, with the computed Installed Capacity
+// column, the bottleneck highlight and the row commands. It remembers what each loaded
+// percent cell stood for, so a loaded model reads back exactly as stored.
+class ProcessSheet : public SheetGrid {
+    Q_OBJECT
+
+public:
+    inline static const QColor BOTTLENECK_BACKGROUND = QColor(QStringLiteral("red"));
+    inline static const QColor BOTTLENECK_TEXT = QColor(QStringLiteral("white"));
+    static constexpr int HEADER_HEIGHT = 50;
+
+    explicit ProcessSheet(QWidget* parent = nullptr);
+
+    // One row per stored operation, in stored order, in display form; null or no operations
+    // give an empty sheet. Clears the undo history; widths stay.
+    void load_operations(const boost::json::array* operations);
+    void clear_sheet();
+
+    // The operations the sheet stands for, sorted by op_num, blank rows left out.
+    std::vector<SheetOperation> read_operations() const;
+
+    // Writes each row's gross capacity per day (empty for blank rows) where it changed,
+    // outside the undo history. Returns whether any cell changed.
+    bool refresh_installed_capacity();
+    // After an edit: every cell in display form, emptied percent cells as "0.00".
+    void normalize();
+    // Before saving: every cell but Installed Capacity in display form.
+    void format_all();
+
+    // Marks the first row numbered `op_num` red; no number clears the mark.
+    void highlight_bottleneck(std::optional<long long> op_num);
+    std::optional<int> bottleneck_row() const { return bottleneckRow; }
+
+    // Rows the row commands act on: the whole rows selected, else the current cell's row.
+    QList<int> target_rows() const;
+    // Appends a numbered row. Throws on an unexpected failure.
+    void add_row();
+    // Inserts a row above the first target row; false when there is none.
+    bool insert_row_above();
+    enum class DeleteResult { empty_sheet, no_target, deleted };
+    DeleteResult delete_rows();
+
+    // The row menu: selects the row under `viewportPos` and shows the menu there.
+    void open_row_menu(const QPoint& viewportPos, const QPoint& globalPos);
+    QMenu* row_menu() const { return menu; }
+    QAction* insert_row_action() const { return insertAction; }
+    QAction* delete_row_action() const { return deleteAction; }
+
+    bool is_editing() const { return editing; }
+
+Q_SIGNALS:
+    // An in-cell editor opened (true) or closed (false).
+    void editingChanged(bool editing);
+    // The user changed cells (edit, paste, Delete) and the sheet is back in display form.
+    void sheetChanged();
+
+private:
+    void replace_rows(const QList<QStringList>& rows, QList<RowOrigin> origins);
+    void sheet_changed_step();
+    void set_editing(bool on);
+
+    QList<RowOrigin> origins;
+    std::optional<int> bottleneckRow;
+    QMenu* menu = nullptr;
+    QAction* insertAction = nullptr;
+    QAction* deleteAction = nullptr;
+    bool editing = false;
+};
+
+} // namespace zal
