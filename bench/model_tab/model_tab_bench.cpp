@@ -1,3 +1,5 @@
+#include "model_tab/kpi_cards.h"
+#include "model_tab/process_sheet.h"
 #include "model_tab/sheet_rows.h"
 #include "model_tab/throughput_chart.h"
 
@@ -91,6 +93,47 @@ void BM_ChartPng180(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ChartPng180)->Arg(3)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+void BM_SheetLoad(benchmark::State& state) {
+    zal::ProcessSheet sheet;
+    sheet.resize(1500, 500);
+    sheet.show();
+    const auto model = make_model(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        sheet.load_operations(&model.at("operations").as_array());
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_SheetLoad)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// The steps of one simulation run on a loaded sheet: capacity column, reading, computing,
+// bottleneck mark and chart.
+void BM_SheetRun(benchmark::State& state) {
+    zal::ProcessSheet sheet;
+    sheet.resize(1500, 500);
+    sheet.show();
+    zal::ThroughputChart chart;
+    chart.resize(zal::ThroughputChart::FIGURE_WIDTH, zal::ThroughputChart::FIGURE_HEIGHT);
+    chart.show();
+    const auto model = make_model(static_cast<int>(state.range(0)));
+    sheet.load_operations(&model.at("operations").as_array());
+    for (auto _ : state) {
+        sheet.refresh_installed_capacity();
+        const auto ops = sheet.read_operations();
+        std::vector<zal::OperationInput> inputs;
+        inputs.reserve(ops.size());
+        for (const auto& op : ops) {
+            inputs.push_back(zal::to_input(op));
+        }
+        const auto r = zal::compute_serial_line(inputs, 1.0);
+        benchmark::DoNotOptimize(zal::kpi_texts(r, 0.0));
+        sheet.highlight_bottleneck(r.bottleneck ? std::optional<long long>(r.bottleneck->op_num)
+                                                : std::nullopt);
+        chart.plot(r);
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_SheetRun)->Arg(3)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
