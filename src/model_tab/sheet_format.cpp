@@ -1,9 +1,9 @@
 #include "model_tab/sheet_format.h"
 
 #include "engine/coerce.h"
+#include "reports/text_format.h"
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 #include <string>
 
@@ -55,45 +55,11 @@ int pct_index(int col) {
 }
 
 QString format_fixed(double x, int decimals) {
-    // to_chars rounds like printf in the "C" locale, whatever locale the process runs in.
-    char buf[400];
-    const auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, decimals);
-    if (res.ec != std::errc()) {
-        return {};
-    }
-    char* end = res.ptr;
-    // A value that rounds to zero shows without a sign: -0.001 is "0.00", not "-0.00".
-    if (buf[0] == '-' && std::all_of(buf + 1, end, [](char c) { return c == '0' || c == '.'; })) {
-        return QString::fromLatin1(buf + 1, end - buf - 1);
-    }
-    return QString::fromLatin1(buf, end - buf);
+    return QString::fromStdString(reports::format_fixed(x, decimals));
 }
 
 QString format_grouped(double x, int decimals) {
-    const QString plain = format_fixed(x, decimals);
-    const qsizetype sign = plain.startsWith(QLatin1Char('-')) ? 1 : 0;
-    qsizetype intEnd = plain.indexOf(QLatin1Char('.'));
-    if (intEnd < 0) {
-        intEnd = plain.size();
-    }
-    // Only runs of digits get separators; "inf" and "nan" stay as they are.
-    for (qsizetype i = sign; i < intEnd; ++i) {
-        if (!plain.at(i).isDigit()) {
-            return plain;
-        }
-    }
-    QString out;
-    out.reserve(plain.size() + plain.size() / 3);
-    out.append(plain.left(sign));
-    const qsizetype digits = intEnd - sign;
-    for (qsizetype i = 0; i < digits; ++i) {
-        if (i > 0 && (digits - i) % 3 == 0) {
-            out.append(QLatin1Char(','));
-        }
-        out.append(plain.at(sign + i));
-    }
-    out.append(plain.mid(intEnd));
-    return out;
+    return QString::fromStdString(reports::format_grouped(x, decimals));
 }
 
 namespace {

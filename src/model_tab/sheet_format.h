@@ -48,11 +48,11 @@ bool is_pct_col(int col);
 // 0, 1, 2 for Uptime, Scrap, Rework; -1 for any other column.
 int pct_index(int col);
 
-// `x` with exactly `decimals` decimals, rounded to nearest on the exact binary value with
-// halves to even (0.125 -> "0.12"), "," between thousands: 2880 -> "2,880".
-QString format_grouped(double x, int decimals);
-// The same without thousands separators: 1234.5 -> "1234.50".
+// The report texts of numbers as QString: `decimals` decimals rounded half to even on the
+// exact binary value, "." as the decimal point whatever the locale; format_grouped also puts
+// "," between thousands (2880 -> "2,880").
 QString format_fixed(double x, int decimals);
+QString format_grouped(double x, int decimals);
 
 // A cell's display form by its column: whole numbers truncated toward zero, two decimals,
 // or a percentage clamped to 0-100. Unreadable or empty text gives an empty cell; the
