@@ -81,6 +81,7 @@ KpiStrip::KpiStrip(QWidget* parent) : QFrame(parent) {
         box->setSpacing(2);
         auto* title = new QLabel(card_title(card), frame);
         title->setAlignment(Qt::AlignCenter);
+        title->setWordWrap(true); // a narrow window breaks long titles instead of cutting them
         title->setFont(kpi_font(TITLE_PT, true));
         title->setStyleSheet(QStringLiteral("color: #8C8C8C;"));
         box->addWidget(title);
@@ -104,14 +105,14 @@ KpiStrip::KpiStrip(QWidget* parent) : QFrame(parent) {
             value->setAlignment(Qt::AlignCenter);
             value->setStyleSheet(QStringLiteral("color: #111111;"));
             value->setAccessibleName(name);
+            // The card, not the text, decides the width; fit_values shrinks the text.
             value->setMinimumWidth(1);
-            value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             values[i] = value;
+            // The value and its mark are centred together, so a long value gets the room.
+            row->addStretch(1);
+            row->addWidget(value);
             const auto trend = std::find(TREND_CARDS.begin(), TREND_CARDS.end(), card);
             if (trend != TREND_CARDS.end()) {
-                // Keeps the value centred in the card while the mark sits at its right.
-                row->addSpacing(MARK_WIDTH);
-                row->addWidget(value, 1);
                 auto* mark = new QLabel(frame);
                 mark->setFont(kpi_font(VALUE_PT, true));
                 mark->setFixedWidth(MARK_WIDTH);
@@ -120,9 +121,9 @@ KpiStrip::KpiStrip(QWidget* parent) : QFrame(parent) {
                 const auto index = static_cast<std::size_t>(trend - TREND_CARDS.begin());
                 marks[index] = mark;
                 row->addWidget(mark);
-            } else {
-                row->addWidget(value, 1);
             }
+            row->addStretch(1);
+            cards[i] = frame;
             box->addLayout(row);
         }
         grid->addWidget(frame, 0, i);
@@ -194,21 +195,32 @@ void KpiStrip::resizeEvent(QResizeEvent* event) {
 }
 
 void KpiStrip::fit_values() {
-    for (QLabel* value : values) {
-        if (!value) {
+    // One size for every value: the largest at which each fits its card beside its mark.
+    int pt = VALUE_PT;
+    for (int i = 0; i < CARD_COUNT; ++i) {
+        if (!values[i] || !cards[i]) {
             continue;
         }
-        const int room = value->width();
-        if (room <= 1) {
+        const bool marked = std::find(TREND_CARDS.begin(), TREND_CARDS.end(),
+                                      static_cast<Card>(i)) != TREND_CARDS.end();
+        const int room = cards[i]->contentsRect().width() - 20 - (marked ? MARK_WIDTH : 0);
+        if (room <= 0) {
             continue;
         }
-        int pt = VALUE_PT;
         while (pt > MIN_VALUE_PT &&
-               QFontMetrics(kpi_font(pt, true)).horizontalAdvance(value->text()) > room - 4) {
+               QFontMetrics(kpi_font(pt, true)).horizontalAdvance(values[i]->text()) > room) {
             --pt;
         }
-        if (value->font().pointSize() != pt) {
-            value->setFont(kpi_font(pt, true));
+    }
+    const QFont font = kpi_font(pt, true);
+    for (int i = 0; i < CARD_COUNT; ++i) {
+        if (values[i] && values[i]->font() != font) {
+            values[i]->setFont(font);
+        }
+    }
+    for (QLabel* mark : marks) {
+        if (mark && mark->font() != font) {
+            mark->setFont(font);
         }
     }
 }

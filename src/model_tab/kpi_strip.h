@@ -64,6 +64,7 @@ private:
 
     QLineEdit* daysField = nullptr;
     QLineEdit* indirectField = nullptr;
+    std::array<QFrame*, CARD_COUNT> cards{};
     std::array<QLabel*, CARD_COUNT> values{};
     std::array<QLabel*, 4> marks{};
     std::array<QString, 4> markColours{};

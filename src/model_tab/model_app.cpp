@@ -1,12 +1,31 @@
 #include "model_tab/model_app.h"
 
+#include "engine/atomic_file.h"
 #include "engine/workbook.h"
+#include "model_tab/kpi_strip.h"
+#include "model_tab/process_sheet.h"
+#include "model_tab/throughput_chart.h"
+#include "widgets/app_icon.h"
 #include "widgets/app_paths.h"
 #include "widgets/db_watch/db_change_watcher.h"
+#include "widgets/dialog_service.h"
+#include "widgets/icon_buttons.h"
+#include "widgets/pill_button.h"
 
+#include <boost/json/string.hpp>
+
+#include <QAction>
+#include <QComboBox>
 #include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace zal {
 
@@ -16,57 +35,648 @@ QString absolute_or_default(const QString& path) {
     return path.isEmpty() ? default_workbook_path() : QFileInfo(path).absoluteFilePath();
 }
 
+std::string key_of(const QString& name) {
+    return name.toStdString();
+}
+
+QFont helvetica(int pt, bool bold = false) {
+    QFont f(QStringLiteral("Helvetica"));
+    f.setPointSize(pt);
+    f.setBold(bold);
+    return f;
+}
+
+QString details(const QString& lead, const std::exception& e) {
+    return lead + QStringLiteral("\nDetails: ") + QString::fromLocal8Bit(e.what());
+}
+
+// Puts `value` back under `key` at position `index` of `obj` (a failed delete undone).
+void insert_at(boost::json::object& obj, std::size_t index, std::string_view key,
+               boost::json::value value) {
+    boost::json::object rebuilt(obj.storage());
+    rebuilt.reserve(obj.size() + 1);
+    std::size_t i = 0;
+    for (auto& kv : obj) {
+        if (i++ == index) {
+            rebuilt.emplace(key, std::move(value));
+        }
+        rebuilt.emplace(kv.key(), std::move(kv.value()));
+    }
+    if (index >= obj.size()) {
+        rebuilt.emplace(key, std::move(value));
+    }
+    obj = std::move(rebuilt);
+}
+
+// The Process ID drop-down. Its arrow button is styled flat, which leaves it without the
+// style's arrow, so the arrow is drawn here.
+class ProcessSelector : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QComboBox::paintEvent(event);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF button(width() - ARROW_BUTTON_WIDTH, 0, ARROW_BUTTON_WIDTH, height());
+        const QPointF c = button.center();
+        QPen pen(QColor(0x37, 0x41, 0x51), 1.6);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        p.setPen(pen);
+        const QPointF chevron[] = {c + QPointF(-4.0, -2.0), c + QPointF(0.0, 2.0),
+                                   c + QPointF(4.0, -2.0)};
+        p.drawPolyline(chevron, 3);
+    }
+
+public:
+    static constexpr int ARROW_BUTTON_WIDTH = 26;
+};
+
 } // namespace
 
 ModelApp::ModelApp(DialogService& dialogs, const QString& db_path, QWidget* parent)
     : QFrame(parent), dialogs_(dialogs), db_path_(absolute_or_default(db_path)) {
     setObjectName(QStringLiteral("ModelApp"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(14, 10, 14, 14);
-    title_ = new QLabel(QStringLiteral("MODEL"), this);
-    title_->setAlignment(Qt::AlignCenter);
-    title_->setAccessibleName(title_->text());
-    QFont f(QStringLiteral("Helvetica"));
-    f.setPointSize(14);
-    f.setBold(true);
-    title_->setFont(f);
-    title_->setStyleSheet(QStringLiteral("color: #6B7280;"));
-    layout->addWidget(title_);
-    _load_db();
+    autorun_.setSingleShot(true);
+    autorun_.setInterval(_autorun_delay_ms);
+    connect(&autorun_, &QTimer::timeout, this, [this] {
+        try {
+            run(false);
+        } catch (...) {
+            // A debounced run never reports; the next edit runs again.
+        }
+    });
 
+    build_layout();
     watcher_ = new DbChangeWatcher(this, db_path_.toStdString(),
                                    [this] { _reload_db_from_disk_and_refresh_ui(); });
+    _load_db();
+    _reload_combo();
+    // Every change of the two fields and of the sheet asks for a run.
+    connect(strip_, &KpiStrip::entryEdited, this, &ModelApp::_schedule_autorun);
+    connect(sheet_, &ProcessSheet::sheetChanged, this, &ModelApp::_schedule_autorun);
+    connect(sheet_, &ProcessSheet::editingChanged, this,
+            [this](bool editing) { watcher_->set_editing(editing); });
     watcher_->_bind_db_changed_event();
     watcher_->_start_db_polling();
+
+    schedule_apply_app_icon(window());
+    // Once the window has taken the tab in, its top-level window is the one to mark.
+    QTimer::singleShot(0, this, [this] { schedule_apply_app_icon(window()); });
 }
 
 ModelApp::~ModelApp() = default;
 
 void ModelApp::set_db_path(const QString& path) {
     db_path_ = absolute_or_default(path);
+    watcher_->set_db_path(db_path_.toStdString());
 }
+
+SheetGrid* ModelApp::sheet() const {
+    return sheet_;
+}
+
+bool ModelApp::_is_editing_sheet() const {
+    return watcher_->_is_editing_sheet();
+}
+
+boost::json::object& ModelApp::models() {
+    return model_data_["models"].as_object();
+}
+
+const boost::json::object* ModelApp::current_model() const {
+    if (!current_model_name_) {
+        return nullptr;
+    }
+    const auto* all = model_data_.if_contains("models");
+    if (!all || !all->is_object()) {
+        return nullptr;
+    }
+    const auto* rec = all->get_object().if_contains(key_of(*current_model_name_));
+    return rec && rec->is_object() ? &rec->get_object() : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// Layout
+
+void ModelApp::build_layout() {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(build_top_bar());
+
+    strip_ = new KpiStrip(this);
+    auto* stripRow = new QHBoxLayout();
+    stripRow->setContentsMargins(14, 0, 14, 10);
+    stripRow->addWidget(strip_);
+    column->addLayout(stripRow);
+
+    column->addWidget(build_middle(), 1);
+}
+
+QWidget* ModelApp::build_top_bar() {
+    auto* bar = new QWidget(this);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(14, 10, 14, 10);
+    row->setSpacing(0);
+
+    // Round icon buttons; without their picture they become text buttons.
+    auto round_button = [bar](const QString& iconFile, const QString& text, int textWidth,
+                              std::function<void()> command) -> QAbstractButton* {
+        QAbstractButton* b = nullptr;
+        const QString file = find_asset(iconFile);
+        if (!file.isEmpty() && model_ui::_load_icon_ctk(file, 28)) {
+            b = model_ui::_pill_icon_button(bar, iconFile, text, std::move(command), 28, 20, 26);
+        } else {
+            b = model_ui::_pill_button(bar, text, std::move(command), textWidth, 28);
+        }
+        b->setAccessibleName(text);
+        return b;
+    };
+    row->addWidget(round_button(QStringLiteral("Save Model As icon.png"),
+                                QStringLiteral("Save Model As"), 130, [this] { save_model_as(); }));
+    row->addSpacing(8);
+    row->addWidget(round_button(QStringLiteral("Delete Model button.png"),
+                                QStringLiteral("Delete Model"), 110, [this] { delete_model(); }));
+    row->addSpacing(10);
+
+    auto* label = new QLabel(QStringLiteral("Process ID:"), bar);
+    label->setFont(helvetica(11));
+    row->addWidget(label);
+    row->addSpacing(8);
+    selector_ = new ProcessSelector(bar);
+    selector_->setEditable(false);
+    selector_->setFixedSize(360, 28);
+    selector_->setFont(helvetica(12));
+    selector_->setAccessibleName(QStringLiteral("Process ID"));
+    selector_->setStyleSheet(QStringLiteral(
+        "QComboBox { background: #FFFFFF; color: #111111; border: 1px solid #D1D5DB;"
+        " border-radius: 8px; padding: 0 8px; }"
+        "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: top right;"
+        " width: 26px; background: #E5E7EB; border-left: 1px solid #D1D5DB;"
+        " border-top-right-radius: 8px; border-bottom-right-radius: 8px; }"
+        "QComboBox::drop-down:hover { background: #D1D5DB; }"
+        "QComboBox QAbstractItemView { background: #FFFFFF; color: #111111;"
+        " selection-background-color: #F3F4F6; selection-color: #111111; }"));
+    label->setBuddy(selector_);
+    connect(selector_, &QComboBox::activated, this, [this](int) { on_select_model(); });
+    row->addWidget(selector_);
+    row->addSpacing(10);
+    row->addStretch(1);
+
+    auto* tools = new QFrame(bar);
+    tools->setObjectName(QStringLiteral("modelTools"));
+    tools->setStyleSheet(
+        QStringLiteral("QFrame#modelTools { background: #F3F4F6; border-radius: 14px; }"));
+    auto* toolRow = new QHBoxLayout(tools);
+    toolRow->setContentsMargins(8, 4, 8, 4);
+    toolRow->setSpacing(8);
+    auto tool = [tools](const QString& iconFile, const QString& text,
+                        std::function<void()> command) {
+        QAbstractButton* b =
+            model_ui::_pill_icon_button(tools, iconFile, text, std::move(command), 30, 20, 26);
+        b->setAccessibleName(text);
+        return b;
+    };
+    toolRow->addWidget(tool(QStringLiteral("Return to Baseline.png"),
+                            QStringLiteral("Return to Baseline"),
+                            [this] { return_to_baseline(); }));
+    toolRow->addWidget(tool(QStringLiteral("Save Refresh button.png"),
+                            QStringLiteral("Save/Refresh"), [this] { save_update_model(); }));
+    exportButton_ = tool(QStringLiteral("print icon.png"), QStringLiteral("Export to PDF"), {});
+    // The PDF report is not part of this build yet; the button says so by being disabled.
+    exportButton_->setEnabled(false);
+    toolRow->addWidget(exportButton_);
+    row->addWidget(tools);
+    return bar;
+}
+
+QWidget* ModelApp::build_middle() {
+    auto* middle = new QWidget(this);
+    auto* column = new QVBoxLayout(middle);
+    column->setContentsMargins(14, 0, 14, 10);
+    column->setSpacing(0);
+
+    chartBox_ = new QGroupBox(QStringLiteral("THROUGHPUT CHART"), middle);
+    chartBox_->setFont(helvetica(10, true));
+    chartBox_->setStyleSheet(QStringLiteral(
+        "QGroupBox { border: 1px solid #D1D5DB; border-radius: 6px; margin-top: 10px;"
+        " background: #FFFFFF; }"
+        "QGroupBox::title { subcontrol-origin: margin; left: 10px; padding: 0 4px; }"));
+    auto* chartLayout = new QVBoxLayout(chartBox_);
+    chartLayout->setContentsMargins(4, 8, 4, 4);
+    chart_ = new ThroughputChart(chartBox_);
+    chartLayout->addWidget(chart_);
+    chartBox_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    column->addWidget(chartBox_);
+    column->addSpacing(6);
+
+    auto* heading = new QHBoxLayout();
+    heading->setContentsMargins(0, 0, 0, 0);
+    heading->setSpacing(8);
+    auto* title = new QLabel(QStringLiteral("PROCESS CONDITIONS"), middle);
+    title->setFont(helvetica(10, true));
+    heading->addWidget(title);
+    heading->addStretch(1);
+    auto small = [middle](const QString& iconFile, const QString& text,
+                          std::function<void()> command) {
+        QAbstractButton* b =
+            model_ui::_pill_icon_button(middle, iconFile, text, std::move(command), 22, 26, 26);
+        b->setAccessibleName(text);
+        return b;
+    };
+    heading->addWidget(small(QStringLiteral("Add row icon.png"), QStringLiteral("Add Row"),
+                             [this] { add_row(); }));
+    heading->addWidget(small(QStringLiteral("delete row icon.png"), QStringLiteral("Delete Row"),
+                             [this] { delete_row(); }));
+    column->addLayout(heading);
+    column->addSpacing(2);
+
+    sheet_ = new ProcessSheet(middle);
+    title->setBuddy(sheet_);
+    connect(sheet_->insert_row_action(), &QAction::triggered, this, &ModelApp::insert_row_above);
+    connect(sheet_->delete_row_action(), &QAction::triggered, this, &ModelApp::delete_row);
+    column->addWidget(sheet_, 1);
+    return middle;
+}
+
+// ---------------------------------------------------------------------------------------
+// Workbook copy and selector
 
 void ModelApp::_load_db() {
     model_data_ = load_workbook_tolerant(db_path_.toStdString());
 }
 
-void ModelApp::save_update_model() {
-    // A model becomes current when it is chosen in the tab's Process ID selector, which this
-    // tab does not have yet: with no current model there is nothing to store.
+void ModelApp::_save_db() {
+    save_json_file(db_path_.toStdString(), model_data_);
+    watcher_->remember_file_state();
 }
 
-void ModelApp::_reload_db_from_disk_and_refresh_ui() {
-    _load_db();
-    if (current_model_name_) {
-        const auto& models = model_data_.at("models").as_object();
-        if (!models.contains(current_model_name_->toStdString())) {
-            current_model_name_.reset();
+void ModelApp::_reload_combo() {
+    std::vector<std::string> keys;
+    for (const auto& kv : models()) {
+        keys.emplace_back(kv.key());
+    }
+    std::sort(keys.begin(), keys.end()); // by code point: upper case before lower case
+    QStringList names;
+    for (const auto& k : keys) {
+        names << QString::fromStdString(k);
+    }
+    const QString shown = selector_->currentIndex() >= 0 ? selector_->currentText() : QString();
+    {
+        const QSignalBlocker quiet(selector_);
+        selector_->clear();
+        if (names.isEmpty()) {
+            selector_->addItem(QString());
+            selector_->setCurrentIndex(-1);
+        } else {
+            selector_->addItems(names);
+            selector_->setCurrentIndex(shown.isEmpty() ? -1 : names.indexOf(shown));
+        }
+    }
+    if (!names.isEmpty() && selector_->currentIndex() < 0) {
+        selector_->setCurrentIndex(0);
+        if (!current_model_name_) {
+            on_select_model();
         }
     }
 }
 
+void ModelApp::select_name(const QString& name) {
+    const QSignalBlocker quiet(selector_);
+    selector_->setCurrentIndex(
+        selector_->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive));
+}
+
+void ModelApp::on_select_model() {
+    const QString name = selector_->currentText().trimmed();
+    if (name.isEmpty()) {
+        return;
+    }
+    const auto* rec = models().if_contains(key_of(name));
+    if (!rec) {
+        show_error(QStringLiteral("Error"),
+                   QStringLiteral("The model '%1' does not exist in the database.").arg(name));
+        return;
+    }
+    current_model_name_ = name;
+    const auto* ops = rec->is_object() ? rec->get_object().if_contains("operations") : nullptr;
+    if (ops && ops->is_array()) {
+        baseline_ops_ = ops->get_array();
+    } else {
+        baseline_ops_.reset();
+    }
+    _reset_kpi_trends();
+    _load_sheet_from_model(ops);
+    run_simulation();
+}
+
+void ModelApp::_load_sheet_from_model(const boost::json::value* operations) {
+    sheet_->load_operations(operations && operations->is_array() ? &operations->get_array()
+                                                                 : nullptr);
+}
+
+boost::json::object ModelApp::_read_model_from_sheet() const {
+    boost::json::array ops;
+    for (const auto& op : sheet_->read_operations()) {
+        ops.push_back(to_record(op));
+    }
+    return boost::json::object{{"operations", std::move(ops)}};
+}
+
+void ModelApp::_refresh_installed_capacity_column() {
+    sheet_->refresh_installed_capacity();
+}
+
+void ModelApp::reload_db() {
+    watcher_->remember_file_state();
+    _load_db();
+    _reload_combo();
+}
+
+void ModelApp::_reload_db_from_disk_and_refresh_ui() {
+    const QString remembered = selector_->currentText().trimmed();
+    watcher_->remember_file_state();
+    _load_db();
+    _reload_combo();
+    if (!remembered.isEmpty() && models().contains(key_of(remembered))) {
+        select_name(remembered);
+    }
+    if (current_model_name_ && models().contains(key_of(*current_model_name_))) {
+        const auto& rec = models().at(key_of(*current_model_name_));
+        _load_sheet_from_model(rec.is_object() ? rec.get_object().if_contains("operations")
+                                               : nullptr);
+        run(false);
+    } else {
+        current_model_name_.reset();
+        select_name(QString());
+        selector_->setCurrentIndex(-1);
+        sheet_->clear_sheet();
+        _reset_kpi_trends();
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Sheet commands
+
+void ModelApp::return_to_baseline() {
+    if (!current_model_name_ || !baseline_ops_ || baseline_ops_->empty()) {
+        return;
+    }
+    _reset_kpi_trends();
+    const boost::json::value copy = *baseline_ops_;
+    _load_sheet_from_model(&copy);
+    run_simulation();
+}
+
+void ModelApp::add_row() {
+    try {
+        sheet_->add_row();
+        _schedule_autorun();
+    } catch (const std::exception& e) {
+        show_error(QStringLiteral("Error"), details(QStringLiteral("Could not add the row."), e));
+    }
+}
+
+void ModelApp::insert_row_above() {
+    try {
+        if (!sheet_->insert_row_above()) {
+            show_info(QStringLiteral("Attention"),
+                      QStringLiteral("Please select a row to insert above."));
+            return;
+        }
+        _schedule_autorun();
+    } catch (const std::exception& e) {
+        show_error(QStringLiteral("Error"),
+                   details(QStringLiteral("Could not insert the row."), e));
+    }
+}
+
+void ModelApp::delete_row() {
+    try {
+        switch (sheet_->delete_rows()) {
+        case ProcessSheet::DeleteResult::empty_sheet:
+            return;
+        case ProcessSheet::DeleteResult::no_target:
+            show_info(QStringLiteral("Attention"),
+                      QStringLiteral("Please select a row to delete."));
+            return;
+        case ProcessSheet::DeleteResult::deleted:
+            _schedule_autorun();
+            return;
+        }
+    } catch (const std::exception& e) {
+        show_error(QStringLiteral("Error"),
+                   details(QStringLiteral("Could not delete the row."), e));
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Simulation
+
+void ModelApp::_schedule_autorun() {
+    if (!current_model_name_) {
+        return;
+    }
+    autorun_.start();
+}
+
+void ModelApp::run_simulation() {
+    run(true);
+}
+
+void ModelApp::run(bool reportChartErrors) {
+    if (!current_model_name_) {
+        return;
+    }
+    autorun_.stop();
+    sheet_->refresh_installed_capacity();
+    const auto ops = sheet_->read_operations();
+    std::vector<OperationInput> inputs;
+    inputs.reserve(ops.size());
+    for (const auto& op : ops) {
+        inputs.push_back(to_input(op));
+    }
+    LineResult result = compute_serial_line(inputs, read_days(strip_->days_text()));
+    const double indirect = read_indirect_labor(strip_->indirect_text());
+    strip_->set_values(kpi_texts(result, indirect));
+    _update_kpi_trends(result.line_throughput_horizon, result.line_throughput_phour,
+                       result.operators_required, productivity(result, indirect));
+    _highlight_bottleneck_row(result.bottleneck);
+    try {
+        chart_->plot(result);
+    } catch (const std::exception& e) {
+        if (reportChartErrors) {
+            show_error(QStringLiteral("Chart Error"),
+                       details(QStringLiteral("Could not render the chart."), e));
+        }
+    }
+    last_result_ = std::move(result);
+    Q_EMIT simulationRan();
+}
+
+void ModelApp::_reset_kpi_trends() {
+    trends_.reset();
+    strip_->clear_trends();
+}
+
+void ModelApp::_update_kpi_trends(double throughput, double tph, double operators,
+                                  double productivityValue) {
+    strip_->set_trends(trends_.update({throughput, tph, operators, productivityValue}));
+}
+
+void ModelApp::_highlight_bottleneck_row(const std::optional<Bottleneck>& bottleneck) {
+    sheet_->highlight_bottleneck(bottleneck ? std::optional<long long>(bottleneck->op_num)
+                                            : std::nullopt);
+}
+
+// ---------------------------------------------------------------------------------------
+// Saving
+
+void ModelApp::save_update_model() {
+    if (!current_model_name_) {
+        return;
+    }
+    sheet_->format_all();
+    boost::json::object record = _read_model_from_sheet();
+    if (record.at("operations").as_array().empty()) {
+        show_error(QStringLiteral("Error"),
+                   QStringLiteral("There are no valid operations to save."));
+        return;
+    }
+    const std::string key = key_of(*current_model_name_);
+    auto& all = models();
+    const bool existed = all.contains(key);
+    boost::json::value previous = existed ? all.at(key) : boost::json::value();
+    put_ordered(all, key, std::move(record));
+    try {
+        _save_db();
+    } catch (const std::exception& e) {
+        // The command failed as a whole: the copy goes back to what the file holds.
+        if (existed) {
+            put_ordered(all, key, std::move(previous));
+        } else {
+            erase_ordered(all, key);
+        }
+        show_error(QStringLiteral("Error"), details(QStringLiteral("Could not save."), e));
+        return;
+    }
+    try {
+        run(false);
+    } catch (...) {
+    }
+    _notify_models_db_changed();
+}
+
+void ModelApp::save_model_as() {
+    if (!current_model_name_) {
+        show_info(QStringLiteral("Attention"), QStringLiteral("Please select a model first."));
+        return;
+    }
+    sheet_->format_all();
+    boost::json::object record = _read_model_from_sheet();
+    if (record.at("operations").as_array().empty()) {
+        show_error(QStringLiteral("Error"),
+                   QStringLiteral("There are no valid operations to save."));
+        return;
+    }
+    const auto answer = dialogs_.ask_model_name_dialog(
+        this, QStringLiteral("Save Model As"), QStringLiteral("Enter the new model name:"),
+        *current_model_name_ + QStringLiteral(" - Copy"));
+    if (!answer) {
+        return;
+    }
+    const QString newName = answer->trimmed();
+    if (newName.isEmpty()) {
+        show_error(QStringLiteral("Error"), QStringLiteral("The model name cannot be empty."));
+        return;
+    }
+    const std::string key = key_of(newName);
+    auto& all = models();
+    if (all.contains(key)) {
+        show_error(QStringLiteral("Error"),
+                   QStringLiteral("A model with the name '%1' already exists.").arg(newName));
+        return;
+    }
+    all.emplace(key, std::move(record));
+    try {
+        _save_db();
+    } catch (const std::exception& e) {
+        erase_ordered(all, key);
+        show_error(QStringLiteral("Error"),
+                   details(QStringLiteral("Could not save the new model."), e));
+        return;
+    }
+    _load_db();
+    _reload_combo();
+    select_name(newName);
+    on_select_model();
+    _notify_models_db_changed();
+}
+
+void ModelApp::delete_model() {
+    QString name = current_model_name_ ? *current_model_name_ : selector_->currentText();
+    name = name.trimmed();
+    if (name.isEmpty()) {
+        show_info(QStringLiteral("Attention"), QStringLiteral("Please select a model first."));
+        return;
+    }
+    const std::string key = key_of(name);
+    auto& all = models();
+    if (!all.contains(key)) {
+        show_info(QStringLiteral("Notice"),
+                  QStringLiteral("That model does not exist in the database."));
+        return;
+    }
+    if (!dialogs_.ask_yes_no_dialog(
+            this, QStringLiteral("Confirm"),
+            QStringLiteral("Are you sure you want to delete '%1'?").arg(name))) {
+        return;
+    }
+    // The dialog ran the event loop: a reload may have replaced the copy meanwhile.
+    auto& current = models();
+    const auto it = current.find(key);
+    if (it == current.end()) {
+        show_info(QStringLiteral("Notice"),
+                  QStringLiteral("That model does not exist in the database."));
+        return;
+    }
+    const auto index = static_cast<std::size_t>(it - current.begin());
+    boost::json::value removed = it->value();
+    erase_ordered(current, key);
+    try {
+        _save_db();
+    } catch (const std::exception& e) {
+        insert_at(current, index, key, std::move(removed));
+        show_error(QStringLiteral("Error"),
+                   details(QStringLiteral("Could not delete the model."), e));
+        return;
+    }
+    current_model_name_.reset();
+    baseline_ops_.reset();
+    trends_.reset();
+    select_name(QString());
+    selector_->setCurrentIndex(-1);
+    sheet_->clear_sheet();
+    _load_db();
+    _reload_combo();
+    _reset_kpi_trends();
+    _notify_models_db_changed();
+    show_info(QStringLiteral("Done"), QStringLiteral("Model deleted successfully."));
+}
+
 void ModelApp::_notify_models_db_changed() {
     watcher_->_notify_models_db_changed();
+}
+
+void ModelApp::show_info(const QString& title, const QString& text) {
+    dialogs_.show_message_dialog(this, title, text, QStringLiteral("info"));
+}
+
+void ModelApp::show_error(const QString& title, const QString& text) {
+    dialogs_.show_message_dialog(this, title, text, QStringLiteral("error"));
 }
 
 } // namespace zal

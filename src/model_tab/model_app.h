@@ -1,27 +1,41 @@
 #pragma once
 
+#include "engine/serial_line.h"
+#include "model_tab/kpi_cards.h"
+
+#include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
 
 #include <QFrame>
 #include <QString>
+#include <QTimer>
 
 #include <optional>
 
-class QLabel;
+class QAbstractButton;
+class QComboBox;
+class QGroupBox;
 
 namespace zal {
 
 class DbChangeWatcher;
 class DialogService;
+class KpiStrip;
+class ProcessSheet;
 class SheetGrid;
+class ThroughputChart;
 
-// The MODEL tab of a workbook window: one model of the window's backing file, simulated as the
-// user edits it. It keeps its own copy of the workbook and reads and writes only its own
-// window's backing file.
+// The MODEL tab of a workbook window: one model of the window's backing file in the
+// "PROCESS CONDITIONS" sheet, simulated again 200 ms after every change, with the KPI cards,
+// the throughput chart and the bottleneck row. It keeps its own copy of the workbook, reads
+// and writes only its own window's backing file, and writes only on Save/Refresh, Save Model
+// As and Delete Model.
 class ModelApp : public QFrame {
     Q_OBJECT
 
 public:
+    static constexpr int _autorun_delay_ms = 200;
+
     // An empty `db_path` means the default workbook.
     ModelApp(DialogService& dialogs, const QString& db_path, QWidget* parent = nullptr);
     ~ModelApp() override;
@@ -30,32 +44,84 @@ public:
     const QString& db_path() const { return db_path_; }
     void set_db_path(const QString& path);
 
-    // The workbook as last read from the backing file.
+    // The workbook as last read from the backing file (and changed by this tab's commands).
     const boost::json::object& model_data() const { return model_data_; }
     const std::optional<QString>& current_model_name() const { return current_model_name_; }
+    // The current model's record inside model_data(), or null.
+    const boost::json::object* current_model() const;
+    const std::optional<boost::json::array>& baseline_ops() const { return baseline_ops_; }
+    bool _is_editing_sheet() const;
 
-    // The tab's grid, or null while it has none.
-    SheetGrid* sheet() const { return nullptr; }
+    SheetGrid* sheet() const;
+    ProcessSheet* process_sheet() const { return sheet_; }
+    KpiStrip* kpi_strip() const { return strip_; }
+    ThroughputChart* chart() const { return chart_; }
+    QComboBox* process_selector() const { return selector_; }
     // Keeps the tab in step with the backing file and with the window's other tab.
     DbChangeWatcher* watcher() const { return watcher_; }
+    bool autorun_pending() const { return autorun_.isActive(); }
 
-    // Save/Refresh: stores the current model's sheet into the backing file. Without a current
-    // model nothing happens.
-    void save_update_model();
-    // Re-reads the backing file and refreshes what the tab shows.
+    // Model selection and the sheet.
+    void on_select_model();
+    void return_to_baseline();
+    void add_row();
+    void insert_row_above();
+    void delete_row();
+    // The sheet's operations as a model record holding only "operations", sorted by op_num.
+    boost::json::object _read_model_from_sheet() const;
+    void _refresh_installed_capacity_column();
+    void reload_db();
     void _reload_db_from_disk_and_refresh_ui();
+
+    // Simulation.
+    void _schedule_autorun();
+    void run_simulation();
+    void _reset_kpi_trends();
+    void _update_kpi_trends(double throughput, double tph, double operators, double productivity);
+    void _highlight_bottleneck_row(const std::optional<Bottleneck>& bottleneck);
+    const LineResult& last_result() const { return last_result_; }
+
+    // Saving.
+    void save_update_model();
+    void save_model_as();
+    void delete_model();
     // Tells both tabs of this window that the backing file was written.
     void _notify_models_db_changed();
 
+Q_SIGNALS:
+    // A simulation run has filled the cards, the highlight and the chart.
+    void simulationRan();
+
 private:
+    void build_layout();
+    QWidget* build_top_bar();
+    QWidget* build_middle();
     void _load_db();
+    void _save_db();
+    void _reload_combo();
+    void _load_sheet_from_model(const boost::json::value* operations);
+    void select_name(const QString& name);
+    void run(bool reportChartErrors);
+    void show_info(const QString& title, const QString& text);
+    void show_error(const QString& title, const QString& text);
+    boost::json::object& models();
 
     DialogService& dialogs_;
     QString db_path_;
     boost::json::object model_data_;
     std::optional<QString> current_model_name_;
+    std::optional<boost::json::array> baseline_ops_;
+    KpiTrends trends_;
+    LineResult last_result_;
+    QTimer autorun_;
+
+    QComboBox* selector_ = nullptr;
+    KpiStrip* strip_ = nullptr;
+    ThroughputChart* chart_ = nullptr;
+    QGroupBox* chartBox_ = nullptr;
+    ProcessSheet* sheet_ = nullptr;
+    QAbstractButton* exportButton_ = nullptr;
     DbChangeWatcher* watcher_ = nullptr;
-    QLabel* title_ = nullptr;
 };
 
 } // namespace zal

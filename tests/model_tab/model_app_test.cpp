@@ -1,0 +1,468 @@
+#include "model_tab/model_app.h"
+
+#include "engine/workbook.h"
+#include "model_tab/kpi_strip.h"
+#include "model_tab/process_sheet.h"
+#include "model_tab/sheet_format.h"
+#include "model_tab/throughput_chart.h"
+#include "model_tab/worked_example.h"
+#include "support/temp_dir.h"
+#include "widgets/db_watch/db_change_watcher.h"
+#include "widgets/grid/sheet_delegate.h"
+#include "widgets/scripted_dialog_service.h"
+
+#include <boost/json.hpp>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+using namespace zal;
+using boost::json::object;
+using boost::json::parse;
+using boost::json::value;
+
+class ModelAppTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        app.reset();
+        EXPECT_EQ(dialogs.unanswered(), QStringList()) << "dialogs without a scripted answer";
+    }
+
+    // Writes `models` as the backing file and opens a tab on it.
+    void open(const object& models, const char* extra = nullptr) {
+        object book;
+        if (extra) {
+            book = parse(extra).as_object();
+        }
+        book["models"] = models;
+        save_json_file(path, book);
+        open_existing();
+    }
+    void open_existing() {
+        app = std::make_unique<ModelApp>(dialogs, QString::fromStdString(path));
+        app->resize(1500, 950);
+        app->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+    }
+    static object worked(const char* name = "Line A") {
+        return object{{name, test::worked_example_model()}};
+    }
+
+    KpiStrip& strip() { return *app->kpi_strip(); }
+    ProcessSheet& sheet() { return *app->process_sheet(); }
+    QString card(KpiStrip::Card c) { return strip().value_text(c); }
+    // Replaces a field's text key by key, as a user types it, and waits for the one run.
+    void type_field(QLineEdit* field, const QString& text) {
+        QSignalSpy ran(app.get(), &ModelApp::simulationRan);
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, text);
+        EXPECT_TRUE(app->autorun_pending() || text.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(ran.count(), 1, 2000);
+    }
+    // Types into a cell through the in-cell editor, commits with Return and waits for the run.
+    void type_cell(int row, int column, const QString& text) {
+        QSignalSpy ran(app.get(), &ModelApp::simulationRan);
+        sheet().selectCell(row, column);
+        sheet().edit(sheet().sheetModel()->index(row, column));
+        ASSERT_NE(sheet().cellEditor(), nullptr);
+        EXPECT_TRUE(app->_is_editing_sheet());
+        sheet().cellEditor()->setText(text);
+        QTest::keyClick(sheet().cellEditor(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(ran.count(), 1, 2000);
+        EXPECT_FALSE(app->_is_editing_sheet());
+    }
+    // Save/Refresh and the reload its change notice brings, as after the user's click.
+    void save_and_settle() {
+        QSignalSpy ran(app.get(), &ModelApp::simulationRan);
+        app->save_update_model();
+        QTRY_COMPARE_WITH_TIMEOUT(ran.count(), 2, 2000);
+    }
+    std::string file_text() const { return test::read_text(path); }
+    const boost::json::array& stored_ops(const char* name) {
+        stored = parse(file_text());
+        return stored.at("models").at(name).at("operations").as_array();
+    }
+    std::vector<DialogRecord> shown() const {
+        return dialogs.records_of(QStringLiteral("message_dialog"));
+    }
+
+    test::TempDir dir;
+    std::string path = dir.file("book.zal");
+    ScriptedDialogService dialogs;
+    std::unique_ptr<ModelApp> app;
+    value stored;
+};
+
+TEST_F(ModelAppTest, WorkedExampleFromTheFile) {
+    open(worked());
+    EXPECT_EQ(app->current_model_name(), QStringLiteral("Line A"));
+    EXPECT_EQ(app->process_selector()->currentText(), QStringLiteral("Line A"));
+    type_field(strip().indirect_field(), QStringLiteral("2"));
+    EXPECT_EQ(card(KpiStrip::DAYS), QStringLiteral("1.00"));
+    EXPECT_EQ(card(KpiStrip::SCHEDULED_HOURS), QStringLiteral("8.00"));
+    EXPECT_EQ(card(KpiStrip::TOTAL_THROUGHPUT),
+              QStringLiteral("1,287 pcs")); // scrap 1 %, not 100 %
+    EXPECT_EQ(card(KpiStrip::THROUGHPUT_PER_HOUR), QStringLiteral("161 pcs/hour"));
+    EXPECT_EQ(card(KpiStrip::OPERATORS), QStringLiteral("6.00"));
+    EXPECT_EQ(card(KpiStrip::PRODUCTIVITY), QStringLiteral("20.1032"));
+    EXPECT_EQ(card(KpiStrip::BOTTLENECK), QStringLiteral("Operation # 20"));
+
+    ThroughputChart& chart = *app->chart();
+    ASSERT_EQ(chart.bar_count(), 3);
+    const auto totals = bar_totals(app->last_result());
+    EXPECT_NEAR(totals[0], 1920.0, 1e-9);
+    EXPECT_NEAR(totals[1], 1440.0, 1e-9);
+    EXPECT_NEAR(totals[2], 9000.0, 1e-9);
+    EXPECT_EQ(chart.yAxis->range().lower, 0.0);
+    EXPECT_EQ(chart.y_top(), 9500.0);
+    EXPECT_EQ(sheet().bottleneck_row(), 1);
+    EXPECT_EQ(sheet().sheetModel()->highlightAt(1, COL_NUM)->background, QColor(Qt::red));
+    EXPECT_EQ(sheet().cellText(0, COL_INST_CAP), QStringLiteral("1,920"));
+
+    // The note over a segment names it.
+    chart.replot(QCustomPlot::rpImmediateRefresh);
+    for (const auto& s : chart.hover_records()) {
+        if (s.series == 2 && s.op_num == 20) {
+            ASSERT_TRUE(chart.hover_at(chart.segment_centre(s)));
+            EXPECT_EQ(chart.hover_text(), QStringLiteral("Op 20\nrework: 68 pcs"));
+        }
+    }
+}
+
+TEST_F(ModelAppTest, NumberOfDaysAsTyped) {
+    open(worked());
+    const struct {
+        const char* typed;
+        const char* throughput;
+    } cases[] = {
+        {"0", "1,287 pcs"},   {"-2", "1,287 pcs"}, {"abc", "1,287 pcs"},
+        {"2,5", "3,217 pcs"}, {"50%", "643 pcs"},  {"5", "6,433 pcs"},
+    };
+    for (const auto& c : cases) {
+        type_field(strip().days_field(), QString::fromUtf8(c.typed));
+        EXPECT_EQ(card(KpiStrip::TOTAL_THROUGHPUT), QString::fromUtf8(c.throughput)) << c.typed;
+        EXPECT_EQ(card(KpiStrip::THROUGHPUT_PER_HOUR), QStringLiteral("161 pcs/hour")) << c.typed;
+        EXPECT_EQ(strip().days_text(), QString::fromUtf8(c.typed)); // never rewritten
+    }
+}
+
+TEST_F(ModelAppTest, KeystrokesCollapseIntoOneRun) {
+    open(worked());
+    QSignalSpy ran(app.get(), &ModelApp::simulationRan);
+    strip().days_field()->clear();
+    QTest::keyClicks(strip().days_field(), QStringLiteral("12"));
+    QTRY_COMPARE_WITH_TIMEOUT(ran.count(), 1, 2000);
+    QTest::qWait(ModelApp::_autorun_delay_ms + 100);
+    EXPECT_EQ(ran.count(), 1);
+    EXPECT_EQ(card(KpiStrip::TOTAL_THROUGHPUT), QStringLiteral("15,439 pcs"));
+}
+
+TEST_F(ModelAppTest, TrendMarksCompareWithTheFirstRun) {
+    open(worked());
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(strip().trend_text(i), QString());
+    }
+    type_field(strip().days_field(), QStringLiteral("2"));
+    EXPECT_EQ(strip().trend_text(0), QString::fromUtf8("\u25B2"));
+    EXPECT_EQ(strip().trend_colour_name(0), QStringLiteral("#2ecc71"));
+    EXPECT_EQ(strip().trend_text(1), QString()); // per hour stays
+    EXPECT_EQ(strip().trend_text(2), QString());
+    EXPECT_EQ(strip().trend_text(3), QString());
+    // Within a hundredth of a percent of the first run: no mark.
+    type_field(strip().days_field(), QStringLiteral("1.00005"));
+    EXPECT_EQ(strip().trend_text(0), QString());
+    type_field(strip().indirect_field(), QStringLiteral("1"));
+    EXPECT_EQ(strip().trend_text(3), QString::fromUtf8("\u25BC"));
+    EXPECT_EQ(strip().trend_colour_name(3), QStringLiteral("#e74c3c"));
+    // More operators are green too.
+    type_cell(0, COL_OPS_PER_EQUIP, QStringLiteral("2"));
+    EXPECT_EQ(strip().trend_text(2), QString::fromUtf8("\u25B2"));
+    EXPECT_EQ(strip().trend_colour_name(2), QStringLiteral("#2ecc71"));
+    // Return to Baseline starts the comparison afresh.
+    app->return_to_baseline();
+    EXPECT_EQ(sheet().cellText(0, COL_OPS_PER_EQUIP), QStringLiteral("1.00"));
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(strip().trend_text(i), QString());
+    }
+}
+
+TEST_F(ModelAppTest, PercentCellsTypedAndEmptied) {
+    open(worked());
+    auto expected_throughput = [](double uptime10) {
+        auto model = test::worked_example_model();
+        model.at("operations").as_array()[0].as_object()["uptime_pct"] = uptime10;
+        return format_grouped(compute_serial_line(model, 1.0).line_throughput_horizon, 0) +
+               QStringLiteral(" pcs");
+    };
+    type_cell(0, COL_UPTIME, QStringLiteral("0.5"));
+    EXPECT_EQ(sheet().cellText(0, COL_UPTIME), QStringLiteral("0.50"));
+    EXPECT_EQ(card(KpiStrip::TOTAL_THROUGHPUT), expected_throughput(0.5));
+
+    QSignalSpy ran(app.get(), &ModelApp::simulationRan);
+    sheet().selectCell(0, COL_UPTIME);
+    QTest::keyClick(&sheet(), Qt::Key_Delete);
+    QTRY_COMPARE_WITH_TIMEOUT(ran.count(), 1, 2000);
+    EXPECT_EQ(sheet().cellText(0, COL_UPTIME), QStringLiteral("0.00"));
+    EXPECT_EQ(card(KpiStrip::TOTAL_THROUGHPUT), QStringLiteral("0 pcs"));
+}
+
+TEST_F(ModelAppTest, BlankSheetGivesZeroCardsAndAnEmptyChart) {
+    open(object{{"Blank", parse(R"({"operations": [{"op_num": 0, "op_name": " "},
+                                                      {"op_num": "", "op_name": ""}]})")}});
+    EXPECT_EQ(card(KpiStrip::SCHEDULED_HOURS), QStringLiteral("0.00"));
+    EXPECT_EQ(card(KpiStrip::TOTAL_THROUGHPUT), QStringLiteral("0 pcs"));
+    EXPECT_EQ(card(KpiStrip::THROUGHPUT_PER_HOUR), QStringLiteral("0 pcs/hour"));
+    EXPECT_EQ(card(KpiStrip::OPERATORS), QStringLiteral("0.00"));
+    EXPECT_EQ(card(KpiStrip::PRODUCTIVITY), QStringLiteral("0.0000"));
+    EXPECT_EQ(card(KpiStrip::BOTTLENECK), QStringLiteral("-"));
+    EXPECT_EQ(app->chart()->bar_count(), 0);
+    EXPECT_TRUE(app->chart()->hover_records().empty());
+    EXPECT_FALSE(sheet().bottleneck_row());
+
+    // Save/Refresh has nothing to store and leaves the file alone.
+    const std::string before = file_text();
+    app->save_update_model();
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].title, QStringLiteral("Error"));
+    EXPECT_EQ(shown()[0].text, QStringLiteral("There are no valid operations to save."));
+    EXPECT_EQ(shown()[0].detail, QStringLiteral("error"));
+    EXPECT_EQ(file_text(), before);
+}
+
+TEST_F(ModelAppTest, OperationsRunInNumberOrderWithoutReorderingTheSheet) {
+    open(object{{"Mixed", parse(R"({"operations": [
+        {"op_num": 30, "op_name": "C"}, {"op_num": 10, "op_name": "A"},
+        {"op_num": 0, "op_name": ""}, {"op_num": 0, "op_name": "Zero"},
+        {"op_num": 20, "op_name": "B"}]})")}});
+    const auto& rows = app->last_result().op_rows;
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].op_name, "Zero");
+    EXPECT_EQ(rows[1].op_num, 10);
+    EXPECT_EQ(rows[3].op_num, 30);
+    EXPECT_EQ(sheet().cellText(0, COL_OPERATION), QStringLiteral("C"));
+    EXPECT_EQ(sheet().cellText(2, COL_INST_CAP), QString()); // the blank row
+    EXPECT_EQ(sheet().cellText(3, COL_INST_CAP), QStringLiteral("2,880"));
+
+    // Saving stores them sorted, without the blank row, and the reload shows that.
+    app->save_update_model();
+    const auto& ops = stored_ops("Mixed");
+    ASSERT_EQ(ops.size(), 4u);
+    EXPECT_EQ(ops[0].at("op_name").as_string(), "Zero");
+    EXPECT_EQ(ops[3].at("op_num").as_int64(), 30);
+    QTRY_COMPARE(sheet().cellText(0, COL_OPERATION), QStringLiteral("Zero"));
+    EXPECT_EQ(sheet().rowCount(), 4);
+}
+
+TEST_F(ModelAppTest, RowCommands) {
+    open(object{{"Empty", parse(R"({"operations": []})")}});
+    EXPECT_EQ(sheet().rowCount(), 0);
+    app->add_row();
+    EXPECT_EQ(sheet().cellText(0, COL_NUM), QStringLiteral("10"));
+    EXPECT_EQ(sheet().cellText(0, COL_AVAIL_HRS), QStringLiteral("8.00"));
+    QTRY_COMPARE(card(KpiStrip::TOTAL_THROUGHPUT), QStringLiteral("2,880 pcs"));
+    sheet().setCell(0, COL_NUM, QStringLiteral("35"));
+    app->add_row();
+    EXPECT_EQ(sheet().cellText(1, COL_NUM), QStringLiteral("40"));
+
+    sheet().clearSelection();
+    sheet().setCurrentIndex(QModelIndex());
+    app->insert_row_above();
+    app->delete_row();
+    ASSERT_EQ(shown().size(), 2u);
+    EXPECT_EQ(shown()[0].title, QStringLiteral("Attention"));
+    EXPECT_EQ(shown()[0].text, QStringLiteral("Please select a row to insert above."));
+    EXPECT_EQ(shown()[1].text, QStringLiteral("Please select a row to delete."));
+
+    sheet().selectCell(0, COL_CYCLE_TIME);
+    app->insert_row_above();
+    EXPECT_EQ(sheet().cellText(0, COL_NUM), QStringLiteral("34"));
+    sheet().selectionModel()->select(
+        QItemSelection(sheet().sheetModel()->index(0, 0), sheet().sheetModel()->index(2, 0)),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    app->delete_row();
+    EXPECT_EQ(sheet().rowCount(), 0);
+    app->delete_row(); // an empty sheet: nothing, not even a message
+    EXPECT_EQ(shown().size(), 2u);
+    // Row commands never touch the file.
+    EXPECT_EQ(stored_ops("Empty").size(), 0u);
+}
+
+TEST_F(ModelAppTest, LoadedPercentagesSurviveSaveRefresh) {
+    open(object{{"Fine", parse(R"({"operations": [{"op_num": 10, "op_name": "A",
+        "uptime_pct": 0.995, "scrap_pct": 0.005, "rework_pct": 0.01}]})")}});
+    EXPECT_EQ(sheet().cellText(0, COL_SCRAP), QStringLiteral("0.50"));
+    save_and_settle();
+    EXPECT_EQ(sheet().cellText(0, COL_SCRAP), QStringLiteral("0.50"));
+    const auto& op = stored_ops("Fine")[0].as_object();
+    EXPECT_EQ(op.at("uptime_pct").as_double(), 0.995);
+    EXPECT_EQ(op.at("scrap_pct").as_double(), 0.005);
+    EXPECT_EQ(op.at("rework_pct").as_double(), 0.01);
+    EXPECT_FALSE(op.contains("line_name"));
+
+    // A typed 0.5 is 50 %, and reads back as 50.00 after the save and its reload.
+    type_cell(0, COL_UPTIME, QStringLiteral("0.5"));
+    save_and_settle();
+    EXPECT_EQ(stored_ops("Fine")[0].at("uptime_pct").as_double(), 0.5);
+    QTRY_COMPARE(sheet().cellText(0, COL_UPTIME), QStringLiteral("50.00"));
+}
+
+TEST_F(ModelAppTest, SaveRefreshReplacesTheRecordOnly) {
+    open(object{{"A", parse(R"({"line_name": "A", "extra": 1, "operations": [{"op_num": 10}]})")},
+                {"B", test::worked_example_model()}},
+         R"({"settings": {"keep": true}})");
+    type_cell(0, COL_CYCLE_TIME, QStringLiteral("12"));
+    app->save_update_model();
+    const value book = parse(file_text());
+    EXPECT_TRUE(book.at("settings").at("keep").as_bool());
+    const auto& models = book.at("models").as_object();
+    EXPECT_EQ(models.begin()->key(), "A"); // kept its place
+    const auto& rec = models.at("A").as_object();
+    EXPECT_EQ(rec.size(), 1u);
+    EXPECT_EQ(rec.at("operations").at(0).at("cycle_time_sec").as_double(), 12.0);
+    EXPECT_EQ(models.at("B"), test::worked_example_model());
+    EXPECT_TRUE(shown().empty()); // no success message
+}
+
+TEST_F(ModelAppTest, FailedSaveLeavesTheCopyAsTheFileIs) {
+    open(worked());
+    type_cell(0, COL_CYCLE_TIME, QStringLiteral("12"));
+    // The backing file becomes a folder that cannot be replaced.
+    std::filesystem::remove(path);
+    std::filesystem::create_directories(std::filesystem::path(path) / "inside");
+    app->save_update_model();
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].title, QStringLiteral("Error"));
+    EXPECT_TRUE(shown()[0].text.startsWith(QStringLiteral("Could not save.\nDetails: ")));
+    const auto& ops = app->model_data().at("models").at("Line A").at("operations").as_array();
+    EXPECT_EQ(ops[0].at("cycle_time_sec").as_int64(), 30);                   // not the unsaved 12
+    EXPECT_EQ(sheet().cellText(0, COL_CYCLE_TIME), QStringLiteral("12.00")); // the edit stays
+}
+
+TEST_F(ModelAppTest, SaveModelAs) {
+    open(worked());
+    type_cell(1, COL_CYCLE_TIME, QStringLiteral("25"));
+    dialogs.queue_text(QStringLiteral("Line A"));
+    app->save_model_as();
+    auto prompts = dialogs.records_of(QStringLiteral("model_name_dialog"));
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0].title, QStringLiteral("Save Model As"));
+    EXPECT_EQ(prompts[0].text, QStringLiteral("Enter the new model name:"));
+    EXPECT_EQ(prompts[0].detail, QStringLiteral("Line A - Copy"));
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].text, QStringLiteral("A model with the name 'Line A' already exists."));
+
+    const std::string before = file_text();
+    dialogs.queue_text(std::nullopt);
+    app->save_model_as();
+    dialogs.queue_text(QStringLiteral("   "));
+    app->save_model_as();
+    EXPECT_EQ(shown().back().text, QStringLiteral("The model name cannot be empty."));
+    EXPECT_EQ(file_text(), before);
+
+    dialogs.queue_text(QStringLiteral("  Faster weld "));
+    app->save_model_as();
+    EXPECT_EQ(app->current_model_name(), QStringLiteral("Faster weld"));
+    EXPECT_EQ(app->process_selector()->currentText(), QStringLiteral("Faster weld"));
+    EXPECT_EQ(stored_ops("Faster weld")[1].at("cycle_time_sec").as_double(), 25.0);
+    EXPECT_EQ(stored_ops("Line A")[1].at("cycle_time_sec").as_int64(), 20); // kept as stored
+    // The copy is current, so the next proposal is the copy's name.
+    dialogs.queue_text(std::nullopt);
+    app->save_model_as();
+    prompts = dialogs.records_of(QStringLiteral("model_name_dialog"));
+    EXPECT_EQ(prompts.back().detail, QStringLiteral("Faster weld - Copy"));
+    // A name that differs only in case is another model.
+    dialogs.queue_text(QStringLiteral("line a"));
+    app->save_model_as();
+    EXPECT_EQ(parse(file_text()).at("models").as_object().size(), 3u);
+    EXPECT_EQ(app->process_selector()->itemText(0), QStringLiteral("Faster weld"));
+    EXPECT_EQ(app->process_selector()->itemText(2), QStringLiteral("line a"));
+}
+
+TEST_F(ModelAppTest, DeleteModelAskedFirst) {
+    open(object{{"b", test::worked_example_model()}, {"Zeta", test::worked_example_model()}});
+    EXPECT_EQ(app->current_model_name(), QStringLiteral("Zeta")); // upper case sorts first
+    const std::string before = file_text();
+    dialogs.queue_yes_no(false);
+    app->delete_model();
+    auto questions = dialogs.records_of(QStringLiteral("yes_no_dialog"));
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].title, QStringLiteral("Confirm"));
+    EXPECT_EQ(questions[0].text, QStringLiteral("Are you sure you want to delete 'Zeta'?"));
+    EXPECT_EQ(file_text(), before);
+    EXPECT_EQ(app->current_model_name(), QStringLiteral("Zeta"));
+
+    dialogs.queue_yes_no(true);
+    app->delete_model();
+    EXPECT_FALSE(parse(file_text()).at("models").as_object().contains("Zeta"));
+    EXPECT_EQ(shown().back().title, QStringLiteral("Done"));
+    EXPECT_EQ(shown().back().text, QStringLiteral("Model deleted successfully."));
+    EXPECT_EQ(app->current_model_name(), QStringLiteral("b"));
+    EXPECT_EQ(sheet().rowCount(), 3);
+
+    dialogs.queue_yes_no(true);
+    app->delete_model();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(app->current_model_name());
+    EXPECT_EQ(app->process_selector()->currentText(), QString());
+    EXPECT_EQ(sheet().rowCount(), 0);
+    EXPECT_EQ(parse(file_text()).at("models").as_object().size(), 0u);
+    app->delete_model();
+    EXPECT_EQ(shown().back().title, QStringLiteral("Attention"));
+    EXPECT_EQ(shown().back().text, QStringLiteral("Please select a model first."));
+    app->save_model_as();
+    EXPECT_EQ(shown().back().text, QStringLiteral("Please select a model first."));
+}
+
+TEST_F(ModelAppTest, AnotherWriterChangesTheFile) {
+    open(object{{"A", test::worked_example_model()}, {"B", test::worked_example_model()}});
+    // Another program stores a faster Weld in A: the tab follows within a poll.
+    auto changed = test::worked_example_model();
+    changed.at("operations").as_array()[1].as_object()["cycle_time_sec"] = 10;
+    object book;
+    book["models"] = object{{"A", changed}, {"B", test::worked_example_model()}};
+    save_json_file(path, book);
+    QTRY_COMPARE_WITH_TIMEOUT(sheet().cellText(1, COL_CYCLE_TIME), QStringLiteral("10.00"), 3000);
+    // The baseline is still the model as it was selected.
+    app->return_to_baseline();
+    EXPECT_EQ(sheet().cellText(1, COL_CYCLE_TIME), QStringLiteral("20.00"));
+
+    // A is removed elsewhere: the tab drops it and shows nothing.
+    book["models"] = object{{"B", test::worked_example_model()}};
+    save_json_file(path, book);
+    QTRY_VERIFY_WITH_TIMEOUT(!app->current_model_name(), 3000);
+    EXPECT_EQ(sheet().rowCount(), 0);
+    EXPECT_EQ(app->process_selector()->currentText(), QString());
+}
+
+TEST_F(ModelAppTest, ASelectorNameMissingFromTheCopy) {
+    open(worked());
+    app->process_selector()->addItem(QStringLiteral("Ghost"));
+    app->process_selector()->setCurrentText(QStringLiteral("Ghost"));
+    app->on_select_model();
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].text, QStringLiteral("The model 'Ghost' does not exist in the database."));
+    EXPECT_EQ(app->current_model_name(), QStringLiteral("Line A"));
+}
+
+TEST_F(ModelAppTest, MissingOrUnreadableFileGivesAnEmptyTab) {
+    test::write_text(path, "{ not json");
+    open_existing();
+    EXPECT_FALSE(app->current_model_name());
+    EXPECT_EQ(app->process_selector()->count(), 1);
+    EXPECT_EQ(sheet().rowCount(), 0);
+    app->save_update_model(); // no model: nothing, no message
+    EXPECT_TRUE(shown().empty());
+    EXPECT_EQ(file_text(), "{ not json");
+}
+
+} // namespace
