@@ -1,4 +1,6 @@
+#include "engine/workbook.h"
 #include "model_tab/kpi_cards.h"
+#include "model_tab/model_app.h"
 #include "model_tab/process_sheet.h"
 #include "model_tab/sheet_rows.h"
 #include "model_tab/throughput_chart.h"
@@ -7,6 +9,11 @@
 #include <boost/json.hpp>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "widgets/scripted_dialog_service.h"
 
 namespace {
 
@@ -134,6 +141,77 @@ void BM_SheetRun(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SheetRun)->Arg(3)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// A tab on a workbook holding a short and a long model, the long one selected first.
+struct TabOnWorkbook {
+    explicit TabOnWorkbook(int longLine) {
+        boost::json::object models;
+        models["A long line"] = make_model(longLine);
+        models["B short line"] = make_model(3);
+        boost::json::object book;
+        book["models"] = std::move(models);
+        path = QDir(dir.path()).filePath(QStringLiteral("book.zal"));
+        zal::save_json_file(path.toStdString(), book);
+        tab = std::make_unique<zal::ModelApp>(dialogs, path);
+        tab->resize(1550, 900);
+        tab->show();
+        QApplication::processEvents();
+    }
+    void select(const QString& name) {
+        tab->process_selector()->setCurrentText(name);
+        tab->on_select_model();
+    }
+    QTemporaryDir dir;
+    QString path;
+    zal::ScriptedDialogService dialogs;
+    std::unique_ptr<zal::ModelApp> tab;
+};
+
+// Choosing a model in the selector: baseline copy, sheet load and the first run.
+void BM_TabSelectModel(benchmark::State& state) {
+    TabOnWorkbook w(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        w.select(QStringLiteral("B short line"));
+        state.PauseTiming();
+        QApplication::processEvents();
+        state.ResumeTiming();
+        w.select(QStringLiteral("A long line"));
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_TabSelectModel)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// Opening the tab on the file: reading the workbook, building the tab, loading the first
+// model (the long one) and its first run.
+void BM_TabOpen(benchmark::State& state) {
+    TabOnWorkbook w(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        auto tab = std::make_unique<zal::ModelApp>(w.dialogs, w.path);
+        tab->resize(1550, 900);
+        tab->show();
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(tab->process_sheet()->rowCount());
+        state.PauseTiming();
+        tab.reset();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_TabOpen)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// One run: capacity column, reading, computing, cards, trends, highlight and chart, with
+// the repaint that follows.
+void BM_TabRunSimulation(benchmark::State& state) {
+    TabOnWorkbook w(5000);
+    if (state.range(0) == 3) {
+        w.select(QStringLiteral("B short line"));
+    }
+    for (auto _ : state) {
+        w.tab->run_simulation();
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_TabRunSimulation)->Arg(3)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

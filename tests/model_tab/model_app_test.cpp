@@ -13,8 +13,10 @@
 
 #include <boost/json.hpp>
 
+#include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -214,6 +216,36 @@ TEST_F(ModelAppTest, PercentCellsTypedAndEmptied) {
     QTRY_COMPARE_WITH_TIMEOUT(ran.count(), 1, 2000);
     EXPECT_EQ(sheet().cellText(0, COL_UPTIME), QStringLiteral("0.00"));
     EXPECT_EQ(card(KpiStrip::TOTAL_THROUGHPUT), QStringLiteral("0 pcs"));
+}
+
+TEST_F(ModelAppTest, ArrowKeysCommitAndMoveOn) {
+    open(worked());
+    QSignalSpy ran(app.get(), &ModelApp::simulationRan);
+    sheet().selectCell(2, COL_SCRAP);
+    sheet().edit(sheet().sheetModel()->index(2, COL_SCRAP));
+    ASSERT_NE(sheet().cellEditor(), nullptr);
+    sheet().cellEditor()->setText(QStringLiteral("95%"));
+    QTest::keyClick(sheet().cellEditor(), Qt::Key_Right);
+    EXPECT_EQ(sheet().cellEditor(), nullptr);
+    EXPECT_EQ(sheet().cellText(2, COL_SCRAP), QStringLiteral("95.00"));
+    QTRY_COMPARE(sheet().currentCell(), (CellRef{2, COL_REWORK}));
+    QTRY_COMPARE_WITH_TIMEOUT(ran.count(), 1, 2000);
+    EXPECT_FALSE(app->_is_editing_sheet());
+    EXPECT_GT(app->last_result().op_rows[2].scrap, 600.0); // 95 % of what Pack receives
+}
+
+TEST_F(ModelAppTest, RowMenuRunsTheRowCommands) {
+    open(worked());
+    const QRect cell = sheet().visualRect(sheet().sheetModel()->index(1, COL_EQUIP));
+    sheet().open_row_menu(cell.center(), sheet().viewport()->mapToGlobal(cell.center()));
+    sheet().insert_row_action()->trigger();
+    sheet().row_menu()->hide();
+    ASSERT_EQ(sheet().rowCount(), 4);
+    EXPECT_EQ(sheet().cellText(1, COL_NUM), QStringLiteral("11"));
+    sheet().selectWholeRow(1);
+    sheet().delete_row_action()->trigger();
+    EXPECT_EQ(sheet().rowCount(), 3);
+    EXPECT_EQ(sheet().cellText(1, COL_OPERATION), QStringLiteral("Weld"));
 }
 
 TEST_F(ModelAppTest, BlankSheetGivesZeroCardsAndAnEmptyChart) {
