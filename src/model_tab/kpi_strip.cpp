@@ -15,8 +15,9 @@ namespace {
 
 constexpr int TITLE_PT = 11;
 constexpr int VALUE_PT = 20;
-// A value that does not fit its card is drawn smaller, down to this size, rather than cut.
-constexpr int MIN_VALUE_PT = 11;
+// A value that does not fit its card is drawn smaller, down to this size; below it the value
+// breaks over two lines rather than being cut.
+constexpr int MIN_VALUE_PT = 12;
 constexpr int MARK_WIDTH = 22;
 constexpr int ENTRY_HEIGHT = 30;
 
@@ -108,6 +109,7 @@ KpiStrip::KpiStrip(QWidget* parent) : QFrame(parent) {
             // The card, not the text, decides the width; fit_values shrinks the text.
             value->setMinimumWidth(1);
             values[i] = value;
+            texts[i] = value->text();
             // The value and its mark are centred together, so a long value gets the room.
             row->addStretch(1);
             row->addWidget(value);
@@ -141,12 +143,12 @@ QString KpiStrip::indirect_text() const {
 }
 
 void KpiStrip::set_values(const KpiTexts& t) {
-    values[SCHEDULED_HOURS]->setText(t.scheduled_hours);
-    values[TOTAL_THROUGHPUT]->setText(t.throughput);
-    values[THROUGHPUT_PER_HOUR]->setText(t.per_hour);
-    values[OPERATORS]->setText(t.operators);
-    values[PRODUCTIVITY]->setText(t.productivity);
-    values[BOTTLENECK]->setText(t.bottleneck);
+    texts[SCHEDULED_HOURS] = t.scheduled_hours;
+    texts[TOTAL_THROUGHPUT] = t.throughput;
+    texts[THROUGHPUT_PER_HOUR] = t.per_hour;
+    texts[OPERATORS] = t.operators;
+    texts[PRODUCTIVITY] = t.productivity;
+    texts[BOTTLENECK] = t.bottleneck;
     fit_values();
 }
 
@@ -157,7 +159,7 @@ QString KpiStrip::value_text(Card card) const {
     if (card == INDIRECT_LABOR) {
         return indirectField->text();
     }
-    return values[card] ? values[card]->text() : QString();
+    return texts[card];
 }
 
 void KpiStrip::set_trends(const std::array<Trend, 4>& trends) {
@@ -194,29 +196,62 @@ void KpiStrip::resizeEvent(QResizeEvent* event) {
     fit_values();
 }
 
+namespace {
+
+// `text` over two lines, broken at the blank that keeps the longer line shortest.
+QString two_lines(const QString& text, const QFontMetrics& fm) {
+    qsizetype best = -1;
+    int bestWidth = 0;
+    for (qsizetype i = text.indexOf(QLatin1Char(' ')); i >= 0;
+         i = text.indexOf(QLatin1Char(' '), i + 1)) {
+        const int w =
+            std::max(fm.horizontalAdvance(text.left(i)), fm.horizontalAdvance(text.mid(i + 1)));
+        if (best < 0 || w < bestWidth) {
+            best = i;
+            bestWidth = w;
+        }
+    }
+    return best < 0 ? text : text.left(best) + QLatin1Char('\n') + text.mid(best + 1);
+}
+
+} // namespace
+
 void KpiStrip::fit_values() {
-    // One size for every value: the largest at which each fits its card beside its mark.
-    int pt = VALUE_PT;
+    // One size for every value: the largest at which each fits its card beside its mark. A
+    // value that does not fit even at the smallest size is shown over two lines.
+    std::array<int, CARD_COUNT> rooms{};
     for (int i = 0; i < CARD_COUNT; ++i) {
         if (!values[i] || !cards[i]) {
             continue;
         }
         const bool marked = std::find(TREND_CARDS.begin(), TREND_CARDS.end(),
                                       static_cast<Card>(i)) != TREND_CARDS.end();
-        const int room = cards[i]->contentsRect().width() - 20 - (marked ? MARK_WIDTH : 0);
-        if (room <= 0) {
-            continue;
+        rooms[i] = cards[i]->contentsRect().width() - 20 - (marked ? MARK_WIDTH : 0);
+    }
+    auto all_fit = [&](int pt) {
+        const QFontMetrics fm(kpi_font(pt, true));
+        for (int i = 0; i < CARD_COUNT; ++i) {
+            if (values[i] && rooms[i] > 0 && fm.horizontalAdvance(texts[i]) > rooms[i]) {
+                return false;
+            }
         }
-        while (pt > MIN_VALUE_PT &&
-               QFontMetrics(kpi_font(pt, true)).horizontalAdvance(values[i]->text()) > room) {
-            --pt;
-        }
+        return true;
+    };
+    int pt = VALUE_PT;
+    while (pt > MIN_VALUE_PT && !all_fit(pt)) {
+        --pt;
     }
     const QFont font = kpi_font(pt, true);
+    const QFontMetrics fm(font);
     for (int i = 0; i < CARD_COUNT; ++i) {
-        if (values[i] && values[i]->font() != font) {
+        if (!values[i]) {
+            continue;
+        }
+        if (values[i]->font() != font) {
             values[i]->setFont(font);
         }
+        const bool fits = rooms[i] <= 0 || fm.horizontalAdvance(texts[i]) <= rooms[i];
+        values[i]->setText(fits ? texts[i] : two_lines(texts[i], fm));
     }
     for (QLabel* mark : marks) {
         if (mark && mark->font() != font) {

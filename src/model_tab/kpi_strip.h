@@ -43,7 +43,8 @@ public:
     QString indirect_text() const;
 
     void set_values(const KpiTexts& texts);
-    // The value shown on a card; an entry card gives its field's text.
+    // The value of a card as set (a narrow card may show it over two lines); an entry card
+    // gives its field's text.
     QString value_text(Card card) const;
     QLabel* value_label(Card card) const { return values[card]; }
 
@@ -66,6 +67,7 @@ private:
     QLineEdit* indirectField = nullptr;
     std::array<QFrame*, CARD_COUNT> cards{};
     std::array<QLabel*, CARD_COUNT> values{};
+    std::array<QString, CARD_COUNT> texts; // as set; a label may show it over two lines
     std::array<QLabel*, 4> marks{};
     std::array<QString, 4> markColours{};
 };

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -295,6 +296,10 @@ QWidget* ModelApp::build_middle() {
     column->addSpacing(2);
 
     sheet_ = new ProcessSheet(middle);
+    // In a small window the chart gives up height before the sheet does, so a few rows stay
+    // in view.
+    sheet_->setMinimumHeight(ProcessSheet::HEADER_HEIGHT +
+                             5 * sheet_->verticalHeader()->defaultSectionSize());
     title->setBuddy(sheet_);
     connect(sheet_->insert_row_action(), &QAction::triggered, this, &ModelApp::insert_row_above);
     connect(sheet_->delete_row_action(), &QAction::triggered, this, &ModelApp::delete_row);

@@ -21,6 +21,7 @@ ProcessSheet::ProcessSheet(QWidget* parent) : SheetGrid(parent) {
     setColumnReadOnly(COL_INST_CAP, true);
     setColumnWidths(QList<int>(SHEET_INITIAL_WIDTHS.begin(), SHEET_INITIAL_WIDTHS.end()));
     fitColumnToContent(COL_OPERATION);
+    operationTitleWidth = autoOperationWidth = columnWidth(COL_OPERATION);
     // What the user types, pastes or clears is stored in its column's display form.
     setInputFilter([](int, int column, const QString& typed) {
         return column == COL_INST_CAP ? typed : _format_cell_by_col(column, typed);
@@ -84,6 +85,16 @@ void ProcessSheet::load_operations(const boost::json::array* operations) {
     }
     replace_rows(rows, std::move(rowOrigins));
     format_all();
+    // Until the user sizes it, the Operation column follows the names it shows (up to its
+    // initial width), so loaded names are not cut off.
+    if (columnWidth(COL_OPERATION) == autoOperationWidth && !rows.isEmpty()) {
+        const int minimum = operationTitleWidth;
+        fitColumnToContent(COL_OPERATION);
+        setColumnWidth(COL_OPERATION,
+                       std::clamp(columnWidth(COL_OPERATION), minimum,
+                                  std::max(minimum, SHEET_INITIAL_WIDTHS[COL_OPERATION])));
+        autoOperationWidth = columnWidth(COL_OPERATION);
+    }
 }
 
 void ProcessSheet::clear_sheet() {

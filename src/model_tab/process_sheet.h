@@ -83,6 +83,8 @@ private:
     QAction* insertAction = nullptr;
     QAction* deleteAction = nullptr;
     bool editing = false;
+    int autoOperationWidth = 0; // the Operation width last set by the sheet itself
+    int operationTitleWidth = 0;
 };
 
 } // namespace zal

@@ -364,7 +364,8 @@ private:
 ThroughputChart::ThroughputChart(QWidget* parent) : QCustomPlot(parent) {
     setAccessibleName(QStringLiteral("Throughput chart"));
     setMouseTracking(true);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The figure's height, given up only where the window is too small for it.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
     setBackground(QBrush(Qt::white));
     setAutoAddPlottableToLegend(false);
     legend->setVisible(false);
@@ -398,6 +399,7 @@ ThroughputChart::ThroughputChart(QWidget* parent) : QCustomPlot(parent) {
 
     ticker_ = QSharedPointer<OperationTicker>::create();
     plainTicker_ = QSharedPointer<QCPAxisTicker>::create();
+    yTicker_ = QSharedPointer<QCPAxisTicker>::create();
     bars_ = new StackedBarsLayer(this);
     legendLayer_ = new ChartLegendLayer(this);
     note_ = new HoverNoteLayer(this);
@@ -422,7 +424,7 @@ QSize ThroughputChart::sizeHint() const {
 }
 
 QSize ThroughputChart::minimumSizeHint() const {
-    return {480, FIGURE_HEIGHT};
+    return {480, FIGURE_HEIGHT * 3 / 5};
 }
 
 void ThroughputChart::set_axis_titles(const QString& x, const QString& y) {
@@ -439,7 +441,7 @@ void ThroughputChart::clear_plot() {
     set_axis_titles(QString(), QString());
     ticker_->set_labels({});
     xAxis->setTicker(plainTicker_);
-    yAxis->setTicker(plainTicker_);
+    yAxis->setTicker(yTicker_);
     xAxis->setRange(0.0, 1.0);
     yAxis->setRange(0.0, 1.0);
     setAccessibleDescription(QStringLiteral("No operations"));
@@ -509,6 +511,8 @@ void ThroughputChart::updateLayout() {
     area->setMargins(
         QMargins(0, TOP_MARGIN, RIGHT_MARGIN,
                  std::max(0, total - TOP_MARGIN - static_cast<int>(std::lround(plotH)))));
+    // A short plot area (a small window) gets fewer value ticks, so their labels stay apart.
+    yTicker_->setTickCount(std::clamp(static_cast<int>(plotH / 40.0), 2, 5));
     QCustomPlot::updateLayout();
     // Tick labels are thinned by their width on the axis, known only now.
     if (ticker_->width_px() != area->width()) {

@@ -83,6 +83,7 @@ private:
     HoverNoteLayer* note_ = nullptr;
     QSharedPointer<OperationTicker> ticker_;
     QSharedPointer<QCPAxisTicker> plainTicker_;
+    QSharedPointer<QCPAxisTicker> yTicker_;
     QTimer overlayRedraw_;
 
     friend class StackedBarsLayer;

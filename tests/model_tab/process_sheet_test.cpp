@@ -204,6 +204,21 @@ TEST_F(ProcessSheetTest, RowMenuSelectsTheRowUnderThePointer) {
     sheet.row_menu()->hide();
 }
 
+TEST_F(ProcessSheetTest, OperationColumnFollowsTheNamesUntilTheUserSizesIt) {
+    const int titleWidth = sheet.columnWidth(COL_OPERATION);
+    EXPECT_LT(titleWidth, 400);
+    load(boost::json::parse(
+        R"({"operations": [{"op_num": 10, "op_name": "Deburring and final inspection"}]})"));
+    const int fitted = sheet.columnWidth(COL_OPERATION);
+    EXPECT_GT(fitted, titleWidth);
+    EXPECT_LE(fitted, 400);
+    load(test::worked_example_model());
+    EXPECT_EQ(sheet.columnWidth(COL_OPERATION), titleWidth);
+    sheet.setColumnWidth(COL_OPERATION, 250);
+    load(boost::json::parse(R"({"operations": [{"op_num": 10, "op_name": "A"}]})"));
+    EXPECT_EQ(sheet.columnWidth(COL_OPERATION), 250);
+}
+
 TEST_F(ProcessSheetTest, WidthsSetByTheUserSurviveReplacements) {
     sheet.setColumnWidth(COL_CYCLE_TIME, 177);
     load(test::worked_example_model());
