@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListView>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -214,13 +215,20 @@ QWidget* ModelApp::build_top_bar() {
     selector_->setAccessibleName(QStringLiteral("Process ID"));
     selector_->setStyleSheet(QStringLiteral(
         "QComboBox { background: #FFFFFF; color: #111111; border: 1px solid #D1D5DB;"
-        " border-radius: 8px; padding: 0 8px; }"
+        " border-radius: 8px; padding: 0 8px; combobox-popup: 0; }"
         "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: top right;"
         " width: 26px; background: #E5E7EB; border-left: 1px solid #D1D5DB;"
         " border-top-right-radius: 8px; border-bottom-right-radius: 8px; }"
         "QComboBox::drop-down:hover { background: #D1D5DB; }"
+        "QComboBox::down-arrow { image: none; width: 0; height: 0; }"
         "QComboBox QAbstractItemView { background: #FFFFFF; color: #111111;"
-        " selection-background-color: #F3F4F6; selection-color: #111111; }"));
+        " border: 1px solid #D1D5DB; selection-background-color: #F3F4F6;"
+        " selection-color: #111111; outline: 0; }"
+        "QComboBox QAbstractItemView::item { min-height: 26px; padding: 0 8px; }"
+        "QComboBox QAbstractItemView::item:hover { background: #F3F4F6; }"));
+    // A plain list view takes the item colours of the style sheet, hover included.
+    selector_->setView(new QListView(selector_));
+    selector_->view()->setFont(helvetica(12));
     label->setBuddy(selector_);
     connect(selector_, &QComboBox::activated, this, [this](int) { on_select_model(); });
     row->addWidget(selector_);

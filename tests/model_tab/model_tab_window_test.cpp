@@ -6,6 +6,7 @@
 #include "model_tab/process_sheet.h"
 #include "model_tab/sheet_format.h"
 #include "model_tab/worked_example.h"
+#include "widgets/grid/sheet_grid.h"
 
 #include <QTabWidget>
 
@@ -30,12 +31,19 @@ TEST_F(ModelTabWindowTest, TheDatabaseTabSeesAModelTabSaveAtOnce) {
     WorkbookWindow* w = open_worked_example();
     ASSERT_NE(w, nullptr);
     ModelApp* tab = w->model_app();
+    DBApp* db = w->db_app();
+    db->choose_process(QStringLiteral("Line A"));
+    ASSERT_EQ(db->sheet()->rowCount(), 3);
+    constexpr int dbCycleTime = 5; // the DATABASE sheet has no Installed Capacity column
+    EXPECT_EQ(db->sheet()->cellText(1, dbCycleTime), QStringLiteral("20.00"));
+
     EXPECT_EQ(tab->sheet(), tab->process_sheet()); // the grid the Edit commands act on
     tab->process_sheet()->setCell(1, COL_CYCLE_TIME, QStringLiteral("15.00"));
     tab->save_update_model();
     // The notice is queued: it reaches the DATABASE tab once the command has returned.
     QCoreApplication::processEvents();
-    const auto* rec = w->db_app()->catalog().get("Line A");
+    EXPECT_EQ(db->sheet()->cellText(1, dbCycleTime), QStringLiteral("15.00"));
+    const auto* rec = db->catalog().get("Line A");
     ASSERT_NE(rec, nullptr);
     EXPECT_EQ(rec->at("operations").at(1).at("cycle_time_sec").as_double(), 15.0);
     w->_file_exit();
