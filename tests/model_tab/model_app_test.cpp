@@ -365,18 +365,35 @@ TEST_F(ModelAppTest, SaveRefreshReplacesTheRecordOnly) {
     EXPECT_TRUE(shown().empty()); // no success message
 }
 
-TEST_F(ModelAppTest, FailedSaveLeavesTheCopyAsTheFileIs) {
-    open(worked());
+// A command whose write fails is reported and leaves the tab's copy as the file still is, so
+// no later write stores what the user was told had failed.
+TEST_F(ModelAppTest, FailedWritesLeaveTheCopyAsTheFileIs) {
+    open(
+        object{{"Line A", test::worked_example_model()}, {"Line B", test::worked_example_model()}});
     type_cell(0, COL_CYCLE_TIME, QStringLiteral("12"));
+    const object before = app->model_data();
     // The backing file becomes a folder that cannot be replaced.
     std::filesystem::remove(path);
     std::filesystem::create_directories(std::filesystem::path(path) / "inside");
+
     app->save_update_model();
-    ASSERT_EQ(shown().size(), 1u);
-    EXPECT_EQ(shown()[0].title, QStringLiteral("Error"));
-    EXPECT_TRUE(shown()[0].text.startsWith(QStringLiteral("Could not save.\nDetails: ")));
-    const auto& ops = app->model_data().at("models").at("Line A").at("operations").as_array();
-    EXPECT_EQ(ops[0].at("cycle_time_sec").as_int64(), 30);                   // not the unsaved 12
+    dialogs.queue_text(QStringLiteral("Line C"));
+    app->save_model_as();
+    dialogs.queue_yes_no(true);
+    app->delete_model();
+    const auto messages = shown();
+    ASSERT_EQ(messages.size(), 3u);
+    const char* leads[] = {"Could not save.\nDetails: ", "Could not save the new model.\nDetails: ",
+                           "Could not delete the model.\nDetails: "};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(messages[i].title, QStringLiteral("Error"));
+        EXPECT_TRUE(messages[i].text.startsWith(QString::fromUtf8(leads[i])))
+            << messages[i].text.toStdString();
+        EXPECT_GT(messages[i].text.size(), QString::fromUtf8(leads[i]).size()); // the reason
+    }
+    EXPECT_EQ(app->model_data(), before);
+    EXPECT_EQ(app->model_data().at("models").as_object().begin()->key(), "Line A"); // in place
+    EXPECT_EQ(app->current_model_name(), QStringLiteral("Line A"));
     EXPECT_EQ(sheet().cellText(0, COL_CYCLE_TIME), QStringLiteral("12.00")); // the edit stays
 }
 
@@ -464,9 +481,16 @@ TEST_F(ModelAppTest, AnotherWriterChangesTheFile) {
     book["models"] = object{{"A", changed}, {"B", test::worked_example_model()}};
     save_json_file(path, book);
     QTRY_COMPARE_WITH_TIMEOUT(sheet().cellText(1, COL_CYCLE_TIME), QStringLiteral("10.00"), 3000);
-    // The baseline is still the model as it was selected.
+    // The baseline is still the model as it was selected; saved as a copy, it leaves A as
+    // the other writer stored it.
     app->return_to_baseline();
     EXPECT_EQ(sheet().cellText(1, COL_CYCLE_TIME), QStringLiteral("20.00"));
+    dialogs.queue_text(QStringLiteral("A as selected"));
+    app->save_model_as();
+    EXPECT_EQ(stored_ops("A as selected")[1].at("cycle_time_sec").as_double(), 20.0);
+    EXPECT_EQ(stored_ops("A")[1].at("cycle_time_sec").as_int64(), 10);
+    app->process_selector()->setCurrentText(QStringLiteral("A"));
+    app->on_select_model();
 
     // A is removed elsewhere: the tab drops it and shows nothing.
     book["models"] = object{{"B", test::worked_example_model()}};
