@@ -12,12 +12,15 @@
 namespace zal {
 
 void append_double(std::string& out, double d) {
+    // JSON has no words for these. A number too large for a double reads as infinity, so
+    // infinity is written as such a number and reads back the same; not-a-number has no
+    // such form and becomes null.
     if (std::isnan(d)) {
-        out += "NaN";
+        out += "null";
         return;
     }
     if (std::isinf(d)) {
-        out += d < 0 ? "-Infinity" : "Infinity";
+        out += d < 0 ? "-1e+999" : "1e+999";
         return;
     }
     char buf[40];

@@ -3,11 +3,112 @@
 #include "engine/atomic_file.h"
 #include "engine/json_writer.h"
 
-#include <boost/json/parse.hpp>
+#include <boost/json/basic_parser_impl.hpp>
+#include <boost/json/value_stack.hpp>
 
+#include <charconv>
+#include <cmath>
 #include <system_error>
 
 namespace zal {
+
+namespace {
+
+// Builds values as Boost's own parser does, except for floating-point numbers: Boost converts
+// their text with a fast method that is not always correctly rounded (0.9998999999999999 reads
+// as 0.9999), so a load and save would quietly change stored values. They are converted again
+// from their text with std::from_chars, which rounds correctly.
+struct ExactNumberHandler {
+    static constexpr std::size_t max_object_size = boost::json::object::max_size();
+    static constexpr std::size_t max_array_size = boost::json::array::max_size();
+    static constexpr std::size_t max_key_size = boost::json::string::max_size();
+    static constexpr std::size_t max_string_size = boost::json::string::max_size();
+
+    boost::json::value_stack st;
+    std::string numberParts; // the start of a number split across input buffers
+
+    using ec_t = boost::json::error_code;
+    using sv_t = boost::json::string_view;
+
+    bool on_document_begin(ec_t&) { return true; }
+    bool on_document_end(ec_t&) { return true; }
+    bool on_object_begin(ec_t&) { return true; }
+    bool on_object_end(std::size_t n, ec_t&) {
+        st.push_object(n);
+        return true;
+    }
+    bool on_array_begin(ec_t&) { return true; }
+    bool on_array_end(std::size_t n, ec_t&) {
+        st.push_array(n);
+        return true;
+    }
+    bool on_key_part(sv_t s, std::size_t, ec_t&) {
+        st.push_chars(s);
+        return true;
+    }
+    bool on_key(sv_t s, std::size_t, ec_t&) {
+        st.push_key(s);
+        return true;
+    }
+    bool on_string_part(sv_t s, std::size_t, ec_t&) {
+        st.push_chars(s);
+        return true;
+    }
+    bool on_string(sv_t s, std::size_t, ec_t&) {
+        st.push_string(s);
+        return true;
+    }
+    bool on_number_part(sv_t s, ec_t&) {
+        numberParts.append(s.data(), s.size());
+        return true;
+    }
+    bool on_int64(std::int64_t i, sv_t, ec_t&) {
+        numberParts.clear();
+        st.push_int64(i);
+        return true;
+    }
+    bool on_uint64(std::uint64_t u, sv_t, ec_t&) {
+        numberParts.clear();
+        st.push_uint64(u);
+        return true;
+    }
+    bool on_double(double approx, sv_t s, ec_t&) {
+        std::string_view text(s.data(), s.size());
+        if (!numberParts.empty()) {
+            numberParts.append(s.data(), s.size());
+            text = numberParts;
+        }
+        const char* first = text.data();
+        const char* last = first + text.size();
+        bool negative = false;
+        if (first != last && *first == '-') {
+            negative = true;
+            ++first;
+        }
+        double exact = 0.0;
+        const auto res = std::from_chars(first, last, exact);
+        if (res.ec == std::errc() && res.ptr == last) {
+            st.push_double(negative ? -exact : exact);
+        } else {
+            // Out of range: Boost's value already tells overflow (infinity) from underflow.
+            st.push_double(std::isinf(approx) ? approx : std::copysign(0.0, approx));
+        }
+        numberParts.clear();
+        return true;
+    }
+    bool on_bool(bool b, ec_t&) {
+        st.push_bool(b);
+        return true;
+    }
+    bool on_null(ec_t&) {
+        st.push_null();
+        return true;
+    }
+    bool on_comment_part(sv_t, ec_t&) { return true; }
+    bool on_comment(sv_t, ec_t&) { return true; }
+};
+
+} // namespace
 
 boost::json::object empty_workbook() {
     boost::json::object o;
@@ -18,12 +119,20 @@ boost::json::object empty_workbook() {
 boost::json::value parse_json(std::string_view text) {
     boost::json::parse_options opts;
     opts.max_depth = 1000;
+    boost::json::basic_parser<ExactNumberHandler> p(opts, boost::json::storage_ptr());
+    p.handler().st.reset(boost::json::storage_ptr());
     boost::json::error_code ec;
-    auto v = boost::json::parse(text, ec, boost::json::storage_ptr(), opts);
+    const std::size_t used = p.write_some(false, text.data(), text.size(), ec);
+    if (!ec && used < text.size()) {
+        ec = boost::json::error::extra_data;
+    }
+    if (!ec && !p.done()) {
+        ec = boost::json::error::incomplete;
+    }
     if (ec) {
         throw std::system_error(ec);
     }
-    return v;
+    return p.handler().st.release();
 }
 
 WorkbookRead read_json_file(const std::string& path) {

@@ -4,6 +4,8 @@
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 using zal::format_double;
@@ -33,6 +35,9 @@ TEST(FormatDouble, ShortestRoundTripInFileNotation) {
         {5e-324, "5e-324"},
         {1286.604, "1286.604"},
         {160.8255, "160.8255"},
+        {HUGE_VAL, "1e+999"},
+        {-HUGE_VAL, "-1e+999"},
+        {std::nan(""), "null"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(format_double(c.value), c.text) << c.text;
@@ -76,6 +81,35 @@ TEST(WriteJson, ReparsesToTheSameValue) {
     const auto v = boost::json::parse(
         R"({"a":[0.1,0.2,0.30000000000000004,1e300,-7,18446744073709551615],"b":"\t"})");
     EXPECT_EQ(boost::json::parse(write_json(v)), v);
+}
+
+TEST(WorkbookText, ReadingAndWritingBackKeepsEveryNumber) {
+    // A load followed by a save leaves every stored number as it was written.
+    const char* numbers[] = {
+        "0.9998999999999999",
+        "0.0017000000000000001",
+        "0.009399999999999999",
+        "0.1235",
+        "1286.604",
+        "2.1829489720880483e+41",
+        "1.3927926388013963e-143",
+        "1e-310",
+        "-2.0516627292152302e-283",
+        "1.7976931348623157e+308",
+        "5e-324",
+        "18446744073709551615",
+        "-9223372036854775808",
+        "1e+20",
+        "-0.0",
+    };
+    for (const char* n : numbers) {
+        const std::string text = std::string("[\n  ") + n + "\n]";
+        EXPECT_EQ(write_json(zal::parse_json(text), "\n"), text);
+    }
+    // A number too large for a double reads as infinity; writing it must give a file that
+    // reads again, with the same value.
+    const auto huge = zal::parse_json("[1e400, -1e400, 1e-400]");
+    EXPECT_EQ(zal::parse_json(write_json(huge)), huge);
 }
 
 TEST(OrderedObject, EraseKeepsOrderAndPutReplacesInPlace) {
