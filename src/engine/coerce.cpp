@@ -4,6 +4,7 @@
 
 #include <boost/json/string.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -17,31 +18,65 @@ bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
+bool is_ascii_space(unsigned char c) {
+    return c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F);
+}
+
+// Length of the white space of more than one UTF-8 byte that the bytes at `p` encode, 0 when
+// they encode something else: U+0085, U+00A0, U+1680, U+2000-U+200A, U+2028, U+2029, U+202F,
+// U+205F and U+3000.
+std::size_t multibyte_space(const unsigned char* p, std::size_t avail) {
+    if (avail >= 2 && p[0] == 0xC2 && (p[1] == 0x85 || p[1] == 0xA0)) {
+        return 2;
+    }
+    if (avail < 3) {
+        return 0;
+    }
+    if (p[0] == 0xE1 && p[1] == 0x9A && p[2] == 0x80) {
+        return 3;
+    }
+    if (p[0] == 0xE2 && p[1] == 0x80 &&
+        ((p[2] >= 0x80 && p[2] <= 0x8A) || p[2] == 0xA8 || p[2] == 0xA9 || p[2] == 0xAF)) {
+        return 3;
+    }
+    if (p[0] == 0xE2 && p[1] == 0x81 && p[2] == 0x9F) {
+        return 3;
+    }
+    if (p[0] == 0xE3 && p[1] == 0x80 && p[2] == 0x80) {
+        return 3;
+    }
+    return 0;
+}
+
 // Length of a UTF-8 white-space sequence at the front of `s`, 0 when there is none.
 std::size_t leading_space(std::string_view s) {
     if (s.empty()) {
         return 0;
     }
-    const auto c = static_cast<unsigned char>(s[0]);
-    if (c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F)) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    if (is_ascii_space(p[0])) {
         return 1;
     }
-    if (c == 0xC2 && s.size() >= 2 && static_cast<unsigned char>(s[1]) == 0xA0) {
-        return 2;
-    }
-    return 0;
+    return p[0] >= 0x80 ? multibyte_space(p, s.size()) : 0;
 }
 
 std::size_t trailing_space(std::string_view s) {
     if (s.empty()) {
         return 0;
     }
-    const auto c = static_cast<unsigned char>(s.back());
-    if (c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F)) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const std::size_t n = s.size();
+    if (is_ascii_space(p[n - 1])) {
         return 1;
     }
-    if (c == 0xA0 && s.size() >= 2 && static_cast<unsigned char>(s[s.size() - 2]) == 0xC2) {
+    if (p[n - 1] < 0x80) {
+        return 0;
+    }
+    if (n >= 2 && multibyte_space(p + n - 2, 2) == 2) {
         return 2;
+    }
+    if (n >= 3 && multibyte_space(p + n - 3, 3) == 3) {
+        return 3;
     }
     return 0;
 }
@@ -90,11 +125,14 @@ std::optional<double> parse_number_uncached(std::string_view s) {
         ++i;
     }
     std::size_t fracDigits = 0;
+    std::size_t fracLeadingZeros = 0;
     if (i < n && s[i] == '.') {
         ++i;
         while (i < n && is_digit(s[i])) {
             if (s[i] != '0') {
                 seenNonZero = true;
+            } else if (!seenNonZero) {
+                ++fracLeadingZeros;
             }
             if (seenNonZero) {
                 ++significant;
@@ -108,17 +146,24 @@ std::optional<double> parse_number_uncached(std::string_view s) {
         return std::nullopt;
     }
     bool hasExponent = false;
+    long long exponent = 0;
     if (i < n && (s[i] == 'e' || s[i] == 'E')) {
         hasExponent = true;
         std::size_t j = i + 1;
+        bool negativeExponent = false;
         if (j < n && (s[j] == '+' || s[j] == '-')) {
+            negativeExponent = s[j] == '-';
             ++j;
         }
         if (j >= n || !is_digit(s[j])) {
             return std::nullopt;
         }
         while (j < n && is_digit(s[j])) {
+            exponent = std::min(exponent * 10 + (s[j] - '0'), 1000000000LL);
             ++j;
+        }
+        if (negativeExponent) {
+            exponent = -exponent;
         }
         i = j;
     }
@@ -135,9 +180,12 @@ std::optional<double> parse_number_uncached(std::string_view s) {
     double value = 0.0;
     const auto res = std::from_chars(s.data() + start, s.data() + n, value);
     if (res.ec == std::errc::result_out_of_range) {
-        // Too small to represent reads as zero; too large is not a usable number.
-        const bool tiny = intDigits == leadingZeros || s.find("e-") != std::string_view::npos ||
-                          s.find("E-") != std::string_view::npos;
+        // Too small to represent reads as zero; too large is not a usable number. The decimal
+        // point's place among the significant digits, moved by the exponent, tells which.
+        const auto wholeDigits = static_cast<long long>(intDigits - leadingZeros);
+        const long long magnitude =
+            (wholeDigits > 0 ? wholeDigits : -static_cast<long long>(fracLeadingZeros)) + exponent;
+        const bool tiny = magnitude <= 0;
         if (!tiny) {
             return std::nullopt;
         }

@@ -18,7 +18,7 @@ std::optional<double> parse_number(std::string_view text);
 // Trims blanks and replaces every "," by "."; the first steps of every coercion.
 std::string normalize_number_text(std::string_view text);
 
-// Surrounding white space removed (ASCII blanks and the no-break space).
+// Surrounding white space removed: ASCII blanks and separators, and the Unicode spaces.
 std::string_view trim(std::string_view text);
 
 // Plain text of a value: a number's decimal text, a string as is; nullopt for JSON values

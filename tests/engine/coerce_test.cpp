@@ -36,6 +36,10 @@ TEST(Coerce, FloatFromTexts) {
         {"inf", kDef},
         {"nan", kDef},
         {"1e999", kDef},
+        {"0.5e400", kDef},
+        {"-.5e400", kDef},
+        {"1e-400", 0.0},
+        {"0.0001e-400", 0.0},
         {"1e", kDef},
         {"--1", kDef},
         {"\t7\n", 7.0},
@@ -43,6 +47,13 @@ TEST(Coerce, FloatFromTexts) {
         {"\xC2\xA0"
          "4",
          4.0},
+        {"\u2009 7\u202F", 7.0},
+        {"\u3000"
+         "8\u0085",
+         8.0},
+        {"\u2028"
+         "5%\u205F",
+         0.05},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(_f(std::string_view(c.text), kDef), c.expected) << '"' << c.text << '"';
