@@ -8,6 +8,7 @@
 #include "engine/json_writer.h"
 #include "engine/model_catalog.h"
 #include "engine/serial_line.h"
+#include "engine/utf8.h"
 #include "engine/workbook.h"
 
 #include <boost/json/object.hpp>
@@ -58,6 +59,15 @@ ModelCatalog open_catalog(const std::string& path) {
                            : r.error);
     }
     return cat;
+}
+
+// A new model name from the command line; bytes that are not UTF-8 would make the whole file
+// unreadable as JSON.
+std::string new_model_name(const std::string& arg) {
+    if (invalid_utf8_at(arg) != std::string_view::npos) {
+        throw CliError("The name '" + arg + "' is not UTF-8 text");
+    }
+    return std::string(trim(arg));
 }
 
 void print(std::ostream& out, const boost::json::value& v) {
@@ -121,7 +131,7 @@ int cmd_copy(const std::vector<std::string>& args, std::ostream&) {
     expect_positionals(p, 3);
     auto cat = open_catalog(p.positional[0]);
     const std::string src(trim(p.positional[1]));
-    const std::string dst(trim(p.positional[2]));
+    const std::string dst = new_model_name(p.positional[2]);
     const auto* record = cat.get(src);
     if (src.empty() || !record) {
         throw CliError("The model '" + src + "' does not exist in the database.");
@@ -145,7 +155,7 @@ int cmd_rename(const std::vector<std::string>& args, std::ostream&) {
     expect_positionals(p, 3);
     auto cat = open_catalog(p.positional[0]);
     try {
-        cat.rename(trim(p.positional[1]), p.positional[2]);
+        cat.rename(trim(p.positional[1]), new_model_name(p.positional[2]));
     } catch (const CatalogError& e) {
         throw CliError(e.what());
     }

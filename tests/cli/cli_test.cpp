@@ -90,6 +90,9 @@ TEST_F(Cli, BadInputExitsTwoWithoutWriting) {
         {{"frobnicate"}, "usage:"},
         {{}, "usage:"},
         {{"models", dir.file("missing.zal")}, "does not exist"},
+        // A name that is not UTF-8 would leave a file that no JSON reader accepts.
+        {{"copy", book, "A", "A\xFF"}, "not UTF-8"},
+        {{"rename", book, "A", "\xC3"}, "not UTF-8"},
     };
     for (const auto& c : cases) {
         const auto r = cli(c.args);
@@ -104,6 +107,25 @@ TEST_F(Cli, BadInputExitsTwoWithoutWriting) {
     EXPECT_EQ(cli({"compute", book}).status, 2);
     EXPECT_EQ(read_text(book), garbage);
     EXPECT_FALSE(std::filesystem::exists(dir.file("missing.zal")));
+}
+
+TEST_F(Cli, UnusableContentGivesAClearError) {
+    const struct {
+        std::string content;
+        const char* error;
+    } cases[] = {
+        {R"({"models": {"M": [1]}})", "Model 'M': a model record is not an object"},
+        {R"({"models": {"M": {"operations": [1]}}})", "an operation record is not an object"},
+        {R"({"models": {"M": {"operations": "x"}}})", "operations are not a list"},
+        {std::string(5000, '[') + std::string(5000, ']'), "too deep"},
+        {"{\"models\": {\"\xFF\": {}}}", "is not valid JSON"},
+    };
+    for (const auto& c : cases) {
+        write_text(book, c.content);
+        const auto r = cli({"compute", book});
+        EXPECT_EQ(r.status, 2) << c.error;
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+    }
 }
 
 } // namespace
