@@ -33,6 +33,11 @@ std::string from_path(const fs::path& p) {
 } // namespace
 
 std::optional<std::string> read_file(const std::string& path) {
+    // A folder opens as a stream too, and its "size" is no size at all.
+    std::error_code ec;
+    if (!fs::is_regular_file(to_path(path), ec)) {
+        return std::nullopt;
+    }
     std::ifstream in(to_path(path), std::ios::binary);
     if (!in) {
         return std::nullopt;

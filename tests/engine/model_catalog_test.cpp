@@ -157,6 +157,16 @@ TEST(ModelCatalog, EmptyFileMayBeReplaced) {
     EXPECT_EQ(ModelCatalog(path).names(), std::vector<std::string>{"X"});
 }
 
+TEST(Workbook, AFolderIsAnUnreadableFile) {
+    TempDir dir;
+    const auto folder = dir.file("book.zal");
+    std::filesystem::create_directories(folder);
+    const auto r = zal::read_json_file(folder);
+    EXPECT_EQ(r.status, zal::ReadStatus::unreadable);
+    EXPECT_NE(r.error.find("cannot be read"), std::string::npos) << r.error;
+    EXPECT_FALSE(ModelCatalog(folder).readable());
+}
+
 TEST(Workbook, SafeReaderAndTolerantReader) {
     TempDir dir;
     write_text(dir.file("arr.zal"), "[1]");
