@@ -10,6 +10,7 @@
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #define ZAL_POSIX_IO 1
 #endif
@@ -105,6 +106,11 @@ void write_file_atomic(const std::string& pathText, std::string_view content) {
     const int fd = ::open(tmpText.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
         throw FileError(describe("Cannot write", pathText, errno));
+    }
+    // The replacement keeps the permissions the user gave the file it replaces.
+    struct stat existing {};
+    if (::stat(from_path(target).c_str(), &existing) == 0) {
+        ::fchmod(fd, existing.st_mode & 07777);
     }
     const char* p = content.data();
     std::size_t left = content.size();

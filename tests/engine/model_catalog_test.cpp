@@ -122,6 +122,17 @@ TEST(ModelCatalog, SaveReplacesAtomicallyWithoutLeftovers) {
               "{\n  \"models\": {\n    \"M\": {\n      \"operations\": []\n    }\n  }\n}");
 }
 
+TEST(ModelCatalog, SaveKeepsTheFilePermissions) {
+    TempDir dir;
+    const auto path = dir.file("w.zal");
+    write_text(path, R"({"models": {}})");
+    namespace fs = std::filesystem;
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+    ModelCatalog(path).upsert("M", boost::json::object{});
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
 TEST(ModelCatalog, UnreadableFileIsNeverOverwritten) {
     const char* contents[] = {
         "not json at all",
