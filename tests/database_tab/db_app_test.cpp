@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -311,10 +312,12 @@ TEST_F(DbAppTest, NameAndCountDialogChecksItsEntries) {
     dialog.show();
     dialog.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
-    dialog.count_entry()->setFocus();
+    // The focus change itself is sent: which window the offscreen platform keeps active is
+    // not ours to decide.
     dialog.count_entry()->setText(s("0"));
-    dialog.name_entry()->setFocus();
-    QTRY_COMPARE(dialog.count_entry()->text(), s("1"));
+    QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(dialog.count_entry(), &leave);
+    EXPECT_EQ(dialog.count_entry()->text(), s("1"));
     dialog.count_entry()->setText(s("5000"));
     dialog.step_up();
     EXPECT_EQ(dialog.count_entry()->text(), s("5000"));

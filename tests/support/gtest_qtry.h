@@ -1,0 +1,27 @@
+#pragma once
+
+// QTest's QTRY_ macros report a check that timed out to QTest's own log, which a GoogleTest
+// program never reads: the test would stop at the check and still pass. These wait the same
+// way and report through GoogleTest. Every Qt test program includes this file first (see
+// zal_add_qt_test), so a later #include <QTest> changes nothing.
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#undef QTRY_VERIFY_WITH_TIMEOUT
+#undef QTRY_VERIFY
+#undef QTRY_COMPARE_WITH_TIMEOUT
+#undef QTRY_COMPARE
+
+#define QTRY_VERIFY_WITH_TIMEOUT(expr, timeout)                                                    \
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return static_cast<bool>(expr); }, timeout))               \
+        << "still false after " << (timeout) << " ms: " #expr
+#define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, 5000)
+
+#define QTRY_COMPARE_WITH_TIMEOUT(expr, expected, timeout)                                         \
+    do {                                                                                           \
+        static_cast<void>(QTest::qWaitFor([&]() { return (expr) == (expected); }, timeout));       \
+        ASSERT_EQ(expr, expected) << "after " << (timeout) << " ms";                               \
+    } while (false)
+#define QTRY_COMPARE(expr, expected) QTRY_COMPARE_WITH_TIMEOUT(expr, expected, 5000)
