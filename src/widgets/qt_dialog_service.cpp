@@ -44,21 +44,28 @@ QString run_file_dialog(QFileDialog* dlg) {
     return chosen;
 }
 
-// Gives the keyboard back to the window that had it once a dialog is gone; without a window
-// manager nobody else would, and the window's shortcuts would stop working.
+// Gives the keyboard back once a dialog is gone: to the window the dialog belongs to, else to
+// the one that had it. Without a window manager nobody else would, and the window's shortcuts
+// would stop working. The owner comes first because a dialog opened right after another one
+// closed finds no active window yet.
 class ReturnFocus {
 public:
-    ReturnFocus() : window_(QApplication::activeWindow()) {}
+    explicit ReturnFocus(QWidget* owner)
+        : owner_(owner ? owner->window() : nullptr), active_(QApplication::activeWindow()) {}
     ~ReturnFocus() {
-        if (window_ && window_->isVisible()) {
-            window_->activateWindow();
+        for (QWidget* w : {owner_.data(), active_.data()}) {
+            if (w && w->isVisible()) {
+                w->activateWindow();
+                return;
+            }
         }
     }
     ReturnFocus(const ReturnFocus&) = delete;
     ReturnFocus& operator=(const ReturnFocus&) = delete;
 
 private:
-    QPointer<QWidget> window_;
+    QPointer<QWidget> owner_;
+    QPointer<QWidget> active_;
 };
 
 // Message boxes without a parent belong to the window in front.
@@ -69,7 +76,7 @@ QWidget* owner_or_active(QWidget* parent) {
 } // namespace
 
 QString QtDialogService::save_file_name(QWidget* parent, const FileDialogRequest& request) {
-    const ReturnFocus back;
+    const ReturnFocus back(parent);
     QFileDialog* dlg = make_file_dialog(parent, request);
     dlg->setAcceptMode(QFileDialog::AcceptSave);
     dlg->setFileMode(QFileDialog::AnyFile);
@@ -77,7 +84,7 @@ QString QtDialogService::save_file_name(QWidget* parent, const FileDialogRequest
 }
 
 QString QtDialogService::open_file_name(QWidget* parent, const FileDialogRequest& request) {
-    const ReturnFocus back;
+    const ReturnFocus back(parent);
     QFileDialog* dlg = make_file_dialog(parent, request);
     dlg->setAcceptMode(QFileDialog::AcceptOpen);
     dlg->setFileMode(QFileDialog::ExistingFile);
@@ -86,7 +93,7 @@ QString QtDialogService::open_file_name(QWidget* parent, const FileDialogRequest
 
 void QtDialogService::message(QWidget* parent, MessageKind kind, const QString& title,
                               const QString& text) {
-    const ReturnFocus back;
+    const ReturnFocus back(parent);
     const QMessageBox::Icon icon = kind == MessageKind::error     ? QMessageBox::Critical
                                    : kind == MessageKind::warning ? QMessageBox::Warning
                                                                   : QMessageBox::Information;
@@ -96,7 +103,7 @@ void QtDialogService::message(QWidget* parent, MessageKind kind, const QString& 
 }
 
 bool QtDialogService::question(QWidget* parent, const QString& title, const QString& text) {
-    const ReturnFocus back;
+    const ReturnFocus back(parent);
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
                     owner_or_active(parent));
     box.setDefaultButton(QMessageBox::Yes);
@@ -105,7 +112,7 @@ bool QtDialogService::question(QWidget* parent, const QString& title, const QStr
 }
 
 UnsavedChoice QtDialogService::confirm_discard_unsaved_workbook(QWidget* window) {
-    const ReturnFocus back;
+    const ReturnFocus back(window);
     UnsavedWorkbookDialog dlg(window);
     dlg.exec();
     return dlg.choice();
@@ -113,14 +120,14 @@ UnsavedChoice QtDialogService::confirm_discard_unsaved_workbook(QWidget* window)
 
 void QtDialogService::show_message_dialog(QWidget* parent, const QString& title,
                                           const QString& message, const QString& kind) {
-    const ReturnFocus back;
+    const ReturnFocus back(parent);
     MessageDialog dlg(parent, title, message, kind);
     dlg.exec();
 }
 
 bool QtDialogService::ask_yes_no_dialog(QWidget* parent, const QString& title,
                                         const QString& message) {
-    const ReturnFocus back;
+    const ReturnFocus back(parent);
     YesNoDialog dlg(parent, title, message);
     dlg.exec();
     return dlg.answer();
@@ -129,14 +136,14 @@ bool QtDialogService::ask_yes_no_dialog(QWidget* parent, const QString& title,
 std::optional<QString> QtDialogService::ask_model_name_dialog(QWidget* parent, const QString& title,
                                                               const QString& prompt,
                                                               const QString& initial_value) {
-    const ReturnFocus back;
+    const ReturnFocus back(parent);
     ModelNameDialog dlg(parent, title, prompt, initial_value);
     dlg.exec();
     return dlg.answer();
 }
 
 int QtDialogService::exec_dialog(QDialog& dialog) {
-    const ReturnFocus back;
+    const ReturnFocus back(dialog.parentWidget());
     return dialog.exec();
 }
 

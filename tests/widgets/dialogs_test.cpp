@@ -1,6 +1,7 @@
 #include "widgets/modal_window.h"
 #include "widgets/model_dialogs.h"
 #include "widgets/pill_button.h"
+#include "widgets/qt_dialog_service.h"
 #include "widgets/scripted_dialog_service.h"
 #include "widgets/unsaved_dialog.h"
 
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -86,9 +88,8 @@ TEST(MessageDialog, KindsAndTheirGlyphs) {
         const char* color;
     };
     const Case cases[] = {
-        {"info", "i", "#2563eb"},     {"error", "\u2716", "#dc2626"},
-        {"warning", "!", "#d97706"},  {"question", "i", "#2563eb"},
-        {"", "i", "#2563eb"},         {"ERROR", "i", "#2563eb"},
+        {"info", "i", "#2563eb"},     {"error", "\u2716", "#dc2626"}, {"warning", "!", "#d97706"},
+        {"question", "i", "#2563eb"}, {"", "i", "#2563eb"},           {"ERROR", "i", "#2563eb"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -209,6 +210,29 @@ TEST(UnsavedWorkbookDialog, ThreeAnswersAndTheFrameCancels) {
     }
 }
 
+// A dialog opened right after another one closed finds no active window (the first dialog's
+// window has gone and the platform has not yet activated anything else). The window the
+// dialog belongs to must get the keyboard back all the same, or its shortcuts stop working.
+TEST(QtDialogService, KeyboardGoesBackToTheWindowTheDialogBelongsTo) {
+    QWidget owner;
+    owner.setGeometry(40, 40, 400, 300);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    QWidget previous;
+    previous.setGeometry(500, 40, 300, 200);
+    previous.show();
+    previous.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&previous));
+    previous.hide();
+    QTRY_VERIFY(QApplication::activeWindow() == nullptr);
+
+    QDialog dlg(&owner);
+    QTimer::singleShot(0, &dlg, &QDialog::reject);
+    QtDialogService service;
+    service.exec_dialog(dlg);
+    QTRY_VERIFY(QApplication::activeWindow() == &owner);
+}
+
 TEST(ScriptedDialogService, AnswersInOrderAndNeverWaits) {
     ScriptedDialogService s;
     s.queue_yes_no(true);
@@ -225,8 +249,8 @@ TEST(ScriptedDialogService, AnswersInOrderAndNeverWaits) {
     EXPECT_EQ(s.save_file_name(nullptr, {QStringLiteral("Save As"), {}, {}, {}}), QString());
     EXPECT_EQ(s.confirm_discard_unsaved_workbook(nullptr), UnsavedChoice::cancel);
     EXPECT_EQ(s.unanswered(),
-              (QStringList{QStringLiteral("question: Confirm"), QStringLiteral("save_file: Save As"),
-                           QStringLiteral("unsaved")}));
+              (QStringList{QStringLiteral("question: Confirm"),
+                           QStringLiteral("save_file: Save As"), QStringLiteral("unsaved")}));
     s.error(nullptr, QStringLiteral("Save"), QStringLiteral("Could not save:\ndisk full"));
     ASSERT_EQ(s.messages().size(), 1u);
     EXPECT_EQ(s.messages()[0].kind, QStringLiteral("error"));
