@@ -6,6 +6,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -106,6 +107,20 @@ UnsavedWorkbookDialog::UnsavedWorkbookDialog(QWidget* window) : QDialog(window) 
         move(unsaved_dialog_position(top->geometry(), size()));
     }
     save_->setFocus();
+}
+
+void UnsavedWorkbookDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        for (PillButton* b : {discard_, cancel_}) {
+            if (b->hasFocus()) {
+                b->click();
+                return;
+            }
+        }
+        save_->click();
+        return;
+    }
+    QDialog::keyPressEvent(event); // Escape cancels
 }
 
 void UnsavedWorkbookDialog::choose(UnsavedChoice c) {

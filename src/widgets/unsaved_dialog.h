@@ -7,6 +7,8 @@
 #include <QRect>
 #include <QSize>
 
+class QKeyEvent;
+
 namespace zal {
 
 class PillButton;
@@ -19,7 +21,8 @@ inline constexpr int UNSAVED_DIALOG_H = 220;
 QPoint unsaved_dialog_position(const QRect& window, const QSize& dialog);
 
 // "Do you want to save the changes made to this file before closing?" for a never-saved
-// workbook. Closing the dialog counts as Cancel.
+// workbook. Closing the dialog counts as Cancel; Return presses the button that has the
+// focus, which is Save at first.
 class UnsavedWorkbookDialog : public QDialog {
     Q_OBJECT
 
@@ -30,6 +33,9 @@ public:
     PillButton* save_button() const { return save_; }
     PillButton* discard_button() const { return discard_; }
     PillButton* cancel_button() const { return cancel_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void choose(UnsavedChoice c);

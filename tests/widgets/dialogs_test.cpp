@@ -194,6 +194,15 @@ TEST(UnsavedWorkbookDialog, ThreeAnswersAndTheFrameCancels) {
         {"Cancel", [](UnsavedWorkbookDialog& d) { d.cancel_button()->click(); },
          UnsavedChoice::cancel},
         {"window frame", [](UnsavedWorkbookDialog& d) { d.close(); }, UnsavedChoice::cancel},
+        {"Return", [](UnsavedWorkbookDialog& d) { press(d, Qt::Key_Return); }, UnsavedChoice::save},
+        {"Return on Don't Save",
+         [](UnsavedWorkbookDialog& d) {
+             d.discard_button()->setFocus();
+             press(d, Qt::Key_Return);
+         },
+         UnsavedChoice::discard},
+        {"Escape", [](UnsavedWorkbookDialog& d) { press(d, Qt::Key_Escape); },
+         UnsavedChoice::cancel},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
