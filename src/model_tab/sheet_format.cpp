@@ -83,7 +83,8 @@ QString format_percent(const QString& text) {
     if (!v) {
         return {};
     }
-    return format_fixed(std::clamp(*v, 0.0, 100.0), 2);
+    // Adding 0 turns a typed "-0" into 0, so it never shows as "-0.00".
+    return format_fixed(std::clamp(*v, 0.0, 100.0) + 0.0, 2);
 }
 
 } // namespace

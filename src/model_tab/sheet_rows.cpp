@@ -158,7 +158,7 @@ QStringList row_from_record(const boost::json::value& op, RowOrigin* origin) {
     for (std::size_t k = 0; k < 3; ++k) {
         const auto* v = member(rec, pctKeys[k]);
         const double fraction = v ? _pct01(*v, pctDefaults[k]) : pctDefaults[k];
-        const QString text = format_fixed(fraction * 100.0, 2);
+        const QString text = format_fixed(fraction * 100.0 + 0.0, 2); // -0.0 shows as 0.00
         row << text;
         if (origin) {
             origin->pct[k] = LoadedPercent{text, fraction};

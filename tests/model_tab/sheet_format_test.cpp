@@ -35,6 +35,7 @@ TEST(SheetFormat, CellsTakeTheirColumnsDisplayForm) {
         {COL_AVAIL_HRS, "1e1", "10.00", "10.00"},
         {COL_UPTIME, "150", "100.00", "100.00"},
         {COL_UPTIME, "-5", "0.00", "0.00"},
+        {COL_UPTIME, "-0", "0.00", "0.00"}, // no "-0.00"
         {COL_UPTIME, "90%", "90.00", "90.00"},
         {COL_UPTIME, "95 %", "95.00", "95.00"},
         {COL_SCRAP, "0.9", "0.90", "0.90"},

@@ -48,7 +48,7 @@ TEST(SheetRows, StoredOperationsLoadInDisplayForm) {
 TEST(SheetRows, MissingAndOddMembersLoadTheirDefaults) {
     const auto rec = boost::json::parse(
         R"({"op_num": "7.9", "op_name": null, "cycle_time_sec": "abc", "uptime_pct": 95,
-            "scrap_pct": "2%", "shifts_per_day": "x"})");
+            "scrap_pct": "2%", "rework_pct": -0.0, "shifts_per_day": "x"})");
     RowOrigin origin;
     EXPECT_EQ(row_from_record(rec, &origin),
               row_of({"7", "", "1.00", "1.00", "1.00", "10.00", "8.00", "1", "", "0.00", "0.00",
