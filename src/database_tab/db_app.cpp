@@ -324,6 +324,10 @@ std::vector<int> DBApp::_get_target_selected_rows() const {
     return editor_->target_rows();
 }
 
+void DBApp::commit_open_cell_edit() {
+    sheet_->commitEditor();
+}
+
 void DBApp::_on_begin_edit_cell(int /*row*/, int /*column*/) {
     if (watcher_) {
         watcher_->set_editing(true);
@@ -354,6 +358,7 @@ void DBApp::_on_enter_move_down() {
 }
 
 void DBApp::add_row() {
+    commit_open_cell_edit();
     const QString name = process_var().trimmed();
     if (name.isEmpty() || !has_model(name)) {
         dialogs_.info(this, QStringLiteral("Attention"),
@@ -370,6 +375,7 @@ void DBApp::add_row() {
 }
 
 void DBApp::insert_row_above() {
+    commit_open_cell_edit();
     const auto targets = _get_target_selected_rows();
     if (targets.empty()) {
         dialogs_.info(this, QStringLiteral("Attention"),
@@ -380,6 +386,7 @@ void DBApp::insert_row_above() {
 }
 
 void DBApp::delete_row() {
+    commit_open_cell_edit();
     if (sheet_->rowCount() == 0) {
         return;
     }
@@ -483,6 +490,7 @@ bool DBApp::_persist_current_sheet_if_needed(bool notify) {
 }
 
 void DBApp::on_process_selected() {
+    commit_open_cell_edit();
     const QString target = process_var().trimmed();
     if (target.isEmpty()) {
         return;
@@ -519,6 +527,7 @@ std::optional<std::pair<QString, int>> DBApp::_prompt_model_name_and_ops(const Q
 }
 
 void DBApp::add_model() {
+    commit_open_cell_edit();
     const auto answer = _prompt_model_name_and_ops();
     if (!answer) {
         return;
@@ -559,6 +568,7 @@ void DBApp::add_model() {
 }
 
 void DBApp::copy_model() {
+    commit_open_cell_edit();
     const QString src = _current_model_name.value_or(process_var()).trimmed();
     if (src.isEmpty()) {
         dialogs_.info(this, QStringLiteral("Copy Model"), QStringLiteral("Select a model first."));
@@ -568,10 +578,10 @@ void DBApp::copy_model() {
         _persist_sheet_to_model(src, true, false, true);
     } catch (...) {
     }
-    const boost::json::value* source = stored_model(src);
-    if (!source) {
-        dialogs_.error(this, QStringLiteral("Copy Model"),
-                       QStringLiteral("The model '%1' does not exist in the database.").arg(src));
+    const QString missing =
+        QStringLiteral("The model '%1' does not exist in the database.").arg(src);
+    if (!has_model(src)) {
+        dialogs_.error(this, QStringLiteral("Copy Model"), missing);
         return;
     }
     const auto answer = _prompt_text(QStringLiteral("Copy Model"),
@@ -583,6 +593,12 @@ void DBApp::copy_model() {
     if (has_model(new_name)) {
         dialogs_.error(this, QStringLiteral("Copy Model"),
                        QStringLiteral("A model with that name already exists."));
+        return;
+    }
+    // Looked up again: a reload while the name was asked for replaces the catalogue.
+    const boost::json::value* source = stored_model(src);
+    if (!source) {
+        dialogs_.error(this, QStringLiteral("Copy Model"), missing);
         return;
     }
     boost::json::value copy = *source;
@@ -607,6 +623,7 @@ void DBApp::copy_model() {
 }
 
 void DBApp::rename_selected_model() {
+    commit_open_cell_edit();
     const QString old_name = _current_model_name.value_or(process_var()).trimmed();
     if (old_name.isEmpty()) {
         dialogs_.info(this, QStringLiteral("Rename Model"),
@@ -670,6 +687,7 @@ void DBApp::delete_model() {
 }
 
 void DBApp::save_or_update_model() {
+    commit_open_cell_edit();
     const QString name = process_var().trimmed();
     const QString select_model = QStringLiteral("Select a model in Process ID.");
     if (name.isEmpty()) {
@@ -706,6 +724,7 @@ void DBApp::save_or_update_model() {
 }
 
 bool DBApp::save_or_update_model_silent() {
+    commit_open_cell_edit();
     const QString name = process_var().trimmed();
     if (name.isEmpty()) {
         return false;

@@ -123,6 +123,8 @@ private:
     // The operations the sheet would hold right after showing the stored model `name`.
     std::optional<boost::json::array> shown_form_of_stored(const QString& name) const;
 
+    // What is typed in an open cell editor belongs to the sheet a command reads or rebuilds.
+    void commit_open_cell_edit();
     void _on_begin_edit_cell(int row, int column);
     void _on_sheet_changed();
     void _on_edit_cancelled();

@@ -1,6 +1,7 @@
 #include "database_tab/db_app.h"
 
 #include "database_tab/db_prompts.h"
+#include "engine/coerce.h"
 #include "engine/json_writer.h"
 #include "engine/workbook.h"
 #include "widgets/db_watch/db_change_watcher.h"
@@ -26,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -94,6 +96,13 @@ protected:
         return m ? *m : boost::json::value();
     }
     std::string stored_text(const char* name) const { return write_json(stored(name), "\n"); }
+    QString cycle_stored(const char* name) const {
+        const auto m = stored(name);
+        return m.is_null()
+                   ? QString()
+                   : QString::fromStdString(text_form(m.at("operations").at(0).at("cycle_time_sec"))
+                                                .value_or(std::string()));
+    }
 
     // Types into a cell the way a user does: the editor opens, takes the text and Return
     // commits it.
@@ -583,6 +592,122 @@ TEST_F(DbAppTest, FailedWritesAreReportedAndChangeNothing) {
     EXPECT_EQ(cell(0, kName), s("Cut twice"));
     EXPECT_EQ(db.process_var(), s("A"));
     EXPECT_EQ(db.catalog().names(), (std::vector<std::string>{"A", "B"}));
+}
+
+TEST_F(DbAppTest, TextLeftInAnOpenCellEditorIsKeptByTheCommands) {
+    // The user types into a cell and, without leaving it, runs a command from a button, a
+    // menu or a shortcut: what was typed is part of the sheet the command reads or rebuilds.
+    const struct {
+        const char* command;
+        std::function<void(DBApp&)> run;
+        std::function<QString()> typed_value;
+    } cases[] = {
+        {"Save/Refresh", [](DBApp& db) { db.save_or_update_model(); },
+         [this] {
+             return cycle_stored("A");
+         }},
+        {"silent save", [](DBApp& db) { db.save_or_update_model_silent(); },
+         [this] {
+             return cycle_stored("A");
+         }},
+        {"switching model", [](DBApp& db) { db.choose_process(s("B")); },
+         [this] {
+             return cycle_stored("A");
+         }},
+        {"Copy Model",
+         [this](DBApp& db) {
+             answer_text(s("A2"));
+             db.copy_model();
+         },
+         [this] {
+             return cycle_stored("A2");
+         }},
+        {"Rename Model",
+         [this](DBApp& db) {
+             answer_text(s("A3"));
+             db.rename_selected_model();
+         },
+         [this] {
+             return cycle_stored("A3");
+         }},
+        {"Add Model",
+         [this](DBApp& db) {
+             answer_add_model(s("N"), s("1"));
+             db.add_model();
+         },
+         [this] {
+             return cycle_stored("A");
+         }},
+        {"Add Row", [](DBApp& db) { db.add_row(); },
+         [this] {
+             return cell(0, kCycle);
+         }},
+        {"Insert Row Above", [](DBApp& db) { db.insert_row_above(); },
+         [this] {
+             return cell(1, kCycle);
+         }},
+        {"Delete Row",
+         [this](DBApp& db) {
+             // Row 1 chosen as a whole row while row 0 is still being edited.
+             const QModelIndex first = grid().model()->index(1, 0);
+             grid().selectionModel()->select(QItemSelection(first, grid().model()->index(1, 12)),
+                                             QItemSelectionModel::ClearAndSelect);
+             db.delete_row();
+         },
+         [this] {
+             return cell(0, kCycle);
+         }},
+    };
+    for (const auto& c : cases) {
+        write_text(path, kBook);
+        DBApp& db = open();
+        db.choose_process(s("A"));
+        grid().setFocus();
+        grid().selectCell(0, kCycle);
+        grid().edit(grid().model()->index(0, kCycle));
+        ASSERT_NE(grid().cellEditor(), nullptr) << c.command;
+        grid().cellEditor()->setText(s("77"));
+        c.run(db);
+        EXPECT_EQ(c.typed_value(), s("77.00")) << c.command;
+        EXPECT_FALSE(grid().isEditing()) << c.command;
+        EXPECT_FALSE(db.watcher()->_is_editing_sheet()) << c.command;
+    }
+}
+
+TEST_F(DbAppTest, CopyTakesTheSourceAsStoredWhenTheNameIsGiven) {
+    DBApp& db = open();
+    db.watcher()->stop_polling();
+    db.choose_process(s("A"));
+    // While the name is asked for, another program rewrites the file and a poll reloads it.
+    const auto rewrite_during_prompt = [this](const char* new_name, auto change) {
+        dialogs.queue_dialog([this, new_name, change](QDialog& d) {
+            auto book = parse_json(read_text(path));
+            change(book.at("models").as_object());
+            write_text(path, write_json(book));
+            tab->watcher()->_poll_db_changes();
+            auto& dialog = dynamic_cast<TextPromptDialog&>(d);
+            dialog.entry()->setText(s(new_name));
+            dialog.save_button()->click();
+            return dialog.result();
+        });
+    };
+    rewrite_during_prompt("A copy", [](boost::json::object& models) {
+        models.at("A").at("operations").at(0).as_object()["op_name"] = "Laser cut";
+        models["X"] = boost::json::object{{"operations", boost::json::array()}};
+    });
+    db.copy_model();
+    EXPECT_EQ(messages(), QStringList{s("Done|Model 'A copy' created as a copy of 'A'.")});
+    EXPECT_EQ(stored("A copy").at("operations"), stored("A").at("operations"));
+    EXPECT_EQ(stored("A copy").at("operations").at(0).at("op_name"),
+              boost::json::value("Laser cut"));
+    EXPECT_FALSE(stored("X").is_null()); // the other program's model is kept
+
+    db.choose_process(s("A"));
+    rewrite_during_prompt("A copy 2",
+                          [](boost::json::object& models) { erase_ordered(models, "A"); });
+    db.copy_model();
+    EXPECT_EQ(messages().last(), s("Copy Model|The model 'A' does not exist in the database."));
+    EXPECT_TRUE(stored("A copy 2").is_null());
 }
 
 TEST_F(DbAppTest, UnreadableFileIsNeverOverwritten) {

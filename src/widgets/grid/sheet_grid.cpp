@@ -545,6 +545,16 @@ void SheetGrid::commitEditorAndMove(CellEditor* editor, int key) {
     });
 }
 
+bool SheetGrid::commitEditor() {
+    CellEditor* editor = cellEditor();
+    if (editor == nullptr) {
+        return false;
+    }
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return true;
+}
+
 void SheetGrid::commitEditorAndReturn(CellEditor* editor) {
     commitData(editor);
     closeEditor(editor, QAbstractItemDelegate::SubmitModelCache);

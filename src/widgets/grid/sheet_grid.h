@@ -164,6 +164,10 @@ public:
     // The open in-cell editor, or null.
     CellEditor* cellEditor() const;
     bool isEditing() const { return cellEditor() != nullptr; }
+    // Commits the open editor's text into its cell and closes it, as leaving the editor does
+    // (editEnded); for commands that read or rebuild the sheet while a cell is being edited.
+    // False when no editor is open.
+    bool commitEditor();
     // Default on: a single click on a cell opens its editor when that cell is the only one
     // selected and no modifier is held.
     void setEditOnSingleClick(bool on) { editOnClick = on; }

@@ -357,6 +357,20 @@ TEST_F(SheetGridTest, ReturnInTheEditorCommitsAndMovesDown) {
     EXPECT_EQ(grid->currentCell(), (CellRef{1, 1}));
 }
 
+TEST_F(SheetGridTest, ACommandCanCommitTheOpenEditor) {
+    QSignalSpy ended(grid, &SheetGrid::editEnded);
+    EXPECT_FALSE(grid->commitEditor());
+    CellEditor* editor = openEditorAt(1, 1);
+    ASSERT_NE(editor, nullptr);
+    editor->setText(s("Drill"));
+    EXPECT_TRUE(grid->commitEditor());
+    EXPECT_EQ(grid->cellText(1, 1), s("Drill"));
+    EXPECT_FALSE(grid->isEditing());
+    EXPECT_EQ(ended.count(), 1);
+    EXPECT_EQ(grid->currentCell(), (CellRef{1, 1}));
+    EXPECT_TRUE(grid->canUndo());
+}
+
 TEST_F(SheetGridTest, EscapeLeavesTheCellAsItWas) {
     QSignalSpy ended(grid, &SheetGrid::editEnded);
     QSignalSpy cancelled(grid, &SheetGrid::editCancelled);
