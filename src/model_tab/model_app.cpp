@@ -445,6 +445,9 @@ void ModelApp::return_to_baseline() {
 }
 
 void ModelApp::add_row() {
+    // Buttons, menus and shortcuts leave an open cell editor open; what it holds is part of
+    // the sheet every command here reads or rebuilds.
+    sheet_->commitEditor();
     try {
         sheet_->add_row();
         _schedule_autorun();
@@ -454,6 +457,7 @@ void ModelApp::add_row() {
 }
 
 void ModelApp::insert_row_above() {
+    sheet_->commitEditor();
     try {
         if (!sheet_->insert_row_above()) {
             show_info(QStringLiteral("Attention"),
@@ -468,6 +472,7 @@ void ModelApp::insert_row_above() {
 }
 
 void ModelApp::delete_row() {
+    sheet_->commitEditor();
     try {
         switch (sheet_->delete_rows()) {
         case ProcessSheet::DeleteResult::empty_sheet:
@@ -552,6 +557,7 @@ void ModelApp::save_update_model() {
     if (!current_model_name_) {
         return;
     }
+    sheet_->commitEditor();
     sheet_->format_all();
     boost::json::object record = _read_model_from_sheet();
     if (record.at("operations").as_array().empty()) {
@@ -588,6 +594,7 @@ void ModelApp::save_model_as() {
         show_info(QStringLiteral("Attention"), QStringLiteral("Please select a model first."));
         return;
     }
+    sheet_->commitEditor();
     sheet_->format_all();
     boost::json::object record = _read_model_from_sheet();
     if (record.at("operations").as_array().empty()) {

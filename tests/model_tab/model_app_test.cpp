@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -363,6 +364,51 @@ TEST_F(ModelAppTest, SaveRefreshReplacesTheRecordOnly) {
     EXPECT_EQ(rec.at("operations").at(0).at("cycle_time_sec").as_double(), 12.0);
     EXPECT_EQ(models.at("B"), test::worked_example_model());
     EXPECT_TRUE(shown().empty()); // no success message
+}
+
+TEST_F(ModelAppTest, TextLeftInAnOpenCellEditorIsKeptByTheCommands) {
+    // The user types into a cell and, without leaving it, runs a command from a button, a
+    // menu or a shortcut: what was typed is part of the sheet the command reads or rebuilds.
+    const struct {
+        const char* command;
+        std::function<void(ModelApp&)> run;
+        std::function<QString()> typed_value;
+    } cases[] = {
+        {"Save/Refresh", [](ModelApp& m) { m.save_update_model(); },
+         [this] {
+             return QString::number(stored_ops("Line A")[0].at("cycle_time_sec").as_double());
+         }},
+        {"Save Model As",
+         [this](ModelApp& m) {
+             dialogs.queue_text(QStringLiteral("Line B"));
+             m.save_model_as();
+         },
+         [this] {
+             return QString::number(stored_ops("Line B")[0].at("cycle_time_sec").as_double());
+         }},
+        {"Add Row", [](ModelApp& m) { m.add_row(); },
+         [this] {
+             return sheet().cellText(0, COL_CYCLE_TIME);
+         }},
+        {"Insert Row Above", [](ModelApp& m) { m.insert_row_above(); },
+         [this] {
+             return sheet().cellText(1, COL_CYCLE_TIME);
+         }},
+    };
+    for (const auto& c : cases) {
+        open(worked());
+        sheet().setFocus();
+        sheet().selectCell(0, COL_CYCLE_TIME);
+        sheet().edit(sheet().sheetModel()->index(0, COL_CYCLE_TIME));
+        ASSERT_NE(sheet().cellEditor(), nullptr) << c.command;
+        sheet().cellEditor()->setText(QStringLiteral("77"));
+        c.run(*app);
+        const QString v = c.typed_value();
+        EXPECT_TRUE(v == QStringLiteral("77") || v == QStringLiteral("77.00"))
+            << c.command << " " << v.toStdString();
+        EXPECT_FALSE(sheet().isEditing()) << c.command;
+        EXPECT_FALSE(app->_is_editing_sheet()) << c.command;
+    }
 }
 
 // A command whose write fails is reported and leaves the tab's copy as the file still is, so
