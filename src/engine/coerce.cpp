@@ -257,9 +257,6 @@ std::optional<std::string> text_form(const boost::json::value& v) {
     }
 }
 
-namespace {
-
-// The number a JSON value holds directly, when it is a number.
 std::optional<double> json_number(const boost::json::value& v) {
     switch (v.kind()) {
     case boost::json::kind::int64:
@@ -272,6 +269,8 @@ std::optional<double> json_number(const boost::json::value& v) {
         return std::nullopt;
     }
 }
+
+namespace {
 
 std::string_view json_text(const boost::json::value& v) {
     const auto& s = v.get_string();

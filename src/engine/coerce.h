@@ -21,6 +21,10 @@ std::string normalize_number_text(std::string_view text);
 // Surrounding white space removed: ASCII blanks and separators, and the Unicode spaces.
 std::string_view trim(std::string_view text);
 
+// The number a JSON value holds directly (integer or floating point), nullopt for every other
+// kind; texts are left to the readers, which differ in what they accept.
+std::optional<double> json_number(const boost::json::value& v);
+
 // Plain text of a value: a number's decimal text, a string as is; nullopt for JSON values
 // whose text never parses (true, false, null, arrays, objects).
 std::optional<std::string> text_form(const boost::json::value& v);

@@ -215,20 +215,14 @@ std::string _get_op_name(const boost::json::object& op) {
 }
 
 std::optional<double> _safe_float(const boost::json::value& v) {
-    switch (v.kind()) {
-    case boost::json::kind::bool_:
+    if (v.is_bool()) {
         return v.get_bool() ? 1.0 : 0.0;
-    case boost::json::kind::int64:
-        return static_cast<double>(v.get_int64());
-    case boost::json::kind::uint64:
-        return static_cast<double>(v.get_uint64());
-    case boost::json::kind::double_:
-        return v.get_double();
-    case boost::json::kind::string:
-        return parse_number(trim(std::string_view(v.get_string().data(), v.get_string().size())));
-    default:
-        return std::nullopt;
     }
+    if (v.is_string()) {
+        // The whole text must be a plain decimal number: no unit, percent sign or comma.
+        return parse_number(trim(std::string_view(v.get_string().data(), v.get_string().size())));
+    }
+    return json_number(v);
 }
 
 std::string _fmt_num(const boost::json::value& v, int decimals) {

@@ -95,20 +95,16 @@ bool is_full_line(const PlaybookLine& line) {
 }
 
 std::optional<double> _safe_float(const boost::json::value& v, std::optional<double> def) {
-    switch (v.kind()) {
-    case boost::json::kind::null:
+    if (v.is_null()) {
         return def;
-    case boost::json::kind::bool_:
-        return v.get_bool() ? 1.0 : 0.0;
-    case boost::json::kind::int64:
-        return static_cast<double>(v.get_int64());
-    case boost::json::kind::uint64:
-        return static_cast<double>(v.get_uint64());
-    case boost::json::kind::double_:
-        return v.get_double();
-    default:
-        break;
     }
+    if (v.is_bool()) {
+        return v.get_bool() ? 1.0 : 0.0;
+    }
+    if (const auto n = json_number(v)) {
+        return n;
+    }
+    // Anything else is read as text, where the first number in it counts ("366 pcs").
     const std::string text = reports::value_text(v);
     const std::string_view t = trim(text);
     if (t.empty()) {
