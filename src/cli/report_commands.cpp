@@ -103,10 +103,6 @@ void apply_assignments(std::vector<playbook::PlaybookLine>& lines,
     }
 }
 
-boost::json::value optional_number(const std::optional<double>& v) {
-    return v ? boost::json::value(*v) : boost::json::value(nullptr);
-}
-
 boost::json::array letter_array(const std::string& letters) {
     boost::json::array a;
     for (char c : letters) {

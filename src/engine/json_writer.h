@@ -2,6 +2,7 @@
 
 #include <boost/json/value.hpp>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,11 @@ void append_double(std::string& out, double d);
 
 // Appends `s` as a JSON string literal; non-ASCII text stays raw UTF-8.
 void append_json_string(std::string& out, std::string_view s);
+
+// A number that may be missing, as results carry it: the number, or null.
+inline boost::json::value optional_number(const std::optional<double>& v) {
+    return v ? boost::json::value(*v) : boost::json::value(nullptr);
+}
 
 // The workbook layout: 2-space indent, one member or element per line, ": " after keys,
 // inline {} and [], no final line break.

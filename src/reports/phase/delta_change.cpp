@@ -1,6 +1,7 @@
 #include "reports/phase/delta_change.h"
 
 #include "engine/coerce.h"
+#include "engine/json_writer.h"
 #include "reports/text_format.h"
 
 #include <boost/json/array.hpp>
@@ -394,14 +395,6 @@ std::vector<DeltaChange> _detect_changes(const boost::json::value& baseline,
     renumber(changes);
     return changes;
 }
-
-namespace {
-
-boost::json::value optional_number(const std::optional<double>& v) {
-    return v ? boost::json::value(*v) : boost::json::value(nullptr);
-}
-
-} // namespace
 
 boost::json::object to_json(const DeltaChange& c) {
     boost::json::object o;
