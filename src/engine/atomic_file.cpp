@@ -19,27 +19,22 @@ namespace fs = std::filesystem;
 
 namespace zal {
 
-namespace {
-
-// Paths travel as UTF-8 text; these keep that true on every platform.
-fs::path to_path(const std::string& s) {
+fs::path utf8_to_path(const std::string& s) {
     return fs::path(std::u8string(s.begin(), s.end()));
 }
 
-std::string from_path(const fs::path& p) {
+std::string path_to_utf8(const fs::path& p) {
     const auto u = p.u8string();
     return std::string(u.begin(), u.end());
 }
 
-} // namespace
-
 std::optional<std::string> read_file(const std::string& path) {
     // A folder opens as a stream too, and its "size" is no size at all.
     std::error_code ec;
-    if (!fs::is_regular_file(to_path(path), ec)) {
+    if (!fs::is_regular_file(utf8_to_path(path), ec)) {
         return std::nullopt;
     }
-    std::ifstream in(to_path(path), std::ios::binary);
+    std::ifstream in(utf8_to_path(path), std::ios::binary);
     if (!in) {
         return std::nullopt;
     }
@@ -59,7 +54,7 @@ std::optional<std::string> read_file(const std::string& path) {
 
 bool file_exists(const std::string& path) {
     std::error_code ec;
-    return fs::exists(to_path(path), ec);
+    return fs::exists(utf8_to_path(path), ec);
 }
 
 namespace {
@@ -68,22 +63,27 @@ std::string describe(const std::string& what, const std::string& path, int err) 
     return what + " '" + path + "': " + std::strerror(err);
 }
 
-fs::path unique_sibling(const fs::path& target) {
+} // namespace
+
+fs::path unique_sibling(const fs::path& target, std::string_view prefix, std::string_view suffix) {
     static std::atomic<unsigned> counter{0};
 #ifdef ZAL_POSIX_IO
     const long pid = static_cast<long>(::getpid());
 #else
     const long pid = 0;
 #endif
-    const std::string name = from_path(target.filename()) + "." + std::to_string(pid) + "-" +
-                             std::to_string(counter.fetch_add(1)) + ".tmp";
-    return target.parent_path() / to_path(name);
+    std::string name(prefix);
+    name += path_to_utf8(target.filename());
+    name += '.';
+    name += std::to_string(pid);
+    name += '-';
+    name += std::to_string(counter.fetch_add(1));
+    name += suffix;
+    return target.parent_path() / utf8_to_path(name);
 }
 
-} // namespace
-
 void write_file_atomic(const std::string& pathText, std::string_view content) {
-    fs::path target = fs::absolute(to_path(pathText));
+    fs::path target = fs::absolute(utf8_to_path(pathText));
     std::error_code ec;
     // Writing through a link keeps the link and replaces what it points at.
     if (fs::is_symlink(target, ec)) {
@@ -95,12 +95,12 @@ void write_file_atomic(const std::string& pathText, std::string_view content) {
     if (target.has_parent_path()) {
         fs::create_directories(target.parent_path(), ec);
         if (ec) {
-            throw FileError("Cannot create the folder '" + from_path(target.parent_path()) +
+            throw FileError("Cannot create the folder '" + path_to_utf8(target.parent_path()) +
                             "': " + ec.message());
         }
     }
-    const fs::path tmp = unique_sibling(target);
-    const std::string tmpText = from_path(tmp);
+    const fs::path tmp = unique_sibling(target, "", ".tmp");
+    const std::string tmpText = path_to_utf8(tmp);
 
 #ifdef ZAL_POSIX_IO
     const int fd = ::open(tmpText.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -109,7 +109,7 @@ void write_file_atomic(const std::string& pathText, std::string_view content) {
     }
     // The replacement keeps the permissions the user gave the file it replaces.
     struct stat existing {};
-    if (::stat(from_path(target).c_str(), &existing) == 0) {
+    if (::stat(path_to_utf8(target).c_str(), &existing) == 0) {
         ::fchmod(fd, existing.st_mode & 07777);
     }
     const char* p = content.data();
@@ -133,7 +133,7 @@ void write_file_atomic(const std::string& pathText, std::string_view content) {
         ::unlink(tmpText.c_str());
         throw FileError(describe("Cannot write", pathText, err));
     }
-    if (::rename(tmpText.c_str(), from_path(target).c_str()) != 0) {
+    if (::rename(tmpText.c_str(), path_to_utf8(target).c_str()) != 0) {
         const int err = errno;
         ::unlink(tmpText.c_str());
         throw FileError(describe("Cannot replace", pathText, err));
@@ -165,10 +165,10 @@ std::string program_dir() {
 #ifdef ZAL_POSIX_IO
     const auto exe = fs::read_symlink("/proc/self/exe", ec);
     if (!ec) {
-        return from_path(exe.parent_path());
+        return path_to_utf8(exe.parent_path());
     }
 #endif
-    return from_path(fs::current_path(ec));
+    return path_to_utf8(fs::current_path(ec));
 }
 
 } // namespace zal

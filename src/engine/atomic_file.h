@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -12,6 +13,15 @@ class FileError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Paths travel as UTF-8 text; these convert without the platform's narrow encoding.
+std::filesystem::path utf8_to_path(const std::string& text);
+std::string path_to_utf8(const std::filesystem::path& p);
+
+// A path in the folder of `target` that no other call returns, in this process or another:
+// `prefix`, the file name, ".", the process id, "-", a counter, then `suffix`.
+std::filesystem::path unique_sibling(const std::filesystem::path& target, std::string_view prefix,
+                                     std::string_view suffix);
 
 // Reads a whole file; nullopt when it does not exist or cannot be read.
 std::optional<std::string> read_file(const std::string& path);

@@ -7,14 +7,9 @@
 
 #include <boost/json/string.hpp>
 
-#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-
-#if defined(__unix__) || defined(__APPLE__)
-#include <unistd.h>
-#endif
 
 namespace fs = std::filesystem;
 
@@ -162,15 +157,6 @@ std::vector<PlaybookLine> read_playbook_csv(const std::string& path) {
 
 namespace {
 
-fs::path to_path(const std::string& s) {
-    return fs::path(std::u8string(s.begin(), s.end()));
-}
-
-std::string from_path(const fs::path& p) {
-    const auto u = p.u8string();
-    return std::string(u.begin(), u.end());
-}
-
 // Whether a file can be written at `p` without touching what is there now.
 bool writable(const fs::path& p) {
     std::error_code ec;
@@ -192,20 +178,7 @@ bool writable(const fs::path& p) {
             return false;
         }
     }
-    static std::atomic<unsigned> counter{0};
-#if defined(__unix__) || defined(__APPLE__)
-    const long pid = static_cast<long>(::getpid());
-#else
-    const long pid = 0;
-#endif
-    std::string name = ".";
-    name += from_path(target.filename());
-    name += '.';
-    name += std::to_string(pid);
-    name += '-';
-    name += std::to_string(counter.fetch_add(1));
-    name += ".probe";
-    const fs::path probe = folder / to_path(name);
+    const fs::path probe = unique_sibling(target, ".", ".probe");
     bool ok = false;
     {
         std::ofstream out(probe, std::ios::binary | std::ios::trunc);
@@ -231,24 +204,24 @@ std::string stamp(std::time_t now) {
 
 std::string _ensure_writable_path(const std::string& path, std::string_view default_ext,
                                   std::time_t now) {
-    fs::path p = to_path(path);
+    fs::path p = utf8_to_path(path);
     std::string first = path;
     if (p.extension().empty()) {
         first += default_ext;
-        p = to_path(first);
+        p = utf8_to_path(first);
     }
     if (writable(p)) {
         return first;
     }
-    const std::string ext = from_path(p.extension());
+    const std::string ext = path_to_utf8(p.extension());
     const std::string base = first.substr(0, first.size() - ext.size());
     const std::string stamped = base + "_" + stamp(now) + ext;
-    if (writable(to_path(stamped))) {
+    if (writable(utf8_to_path(stamped))) {
         return stamped;
     }
     for (int i = 1; i <= 99; ++i) {
         const std::string numbered = base + " (" + std::to_string(i) + ")" + ext;
-        if (writable(to_path(numbered))) {
+        if (writable(utf8_to_path(numbered))) {
             return numbered;
         }
     }
