@@ -116,15 +116,19 @@ std::vector<CsvRecord> parse_csv(std::string_view text, bool keep_empty_lines) {
     return records;
 }
 
-std::vector<CsvRecord> read_csv_file(const std::string& path, bool keep_empty_lines) {
+std::string read_csv_text(const std::string& path) {
     if (!file_exists(path)) {
         throw CsvError("The file '" + path + "' does not exist.");
     }
-    const auto text = read_file(path);
+    auto text = read_file(path);
     if (!text) {
         throw CsvError("The file '" + path + "' cannot be read.");
     }
-    return parse_csv(*text, keep_empty_lines);
+    return std::move(*text);
+}
+
+std::vector<CsvRecord> read_csv_file(const std::string& path, bool keep_empty_lines) {
+    return parse_csv(read_csv_text(path), keep_empty_lines);
 }
 
 } // namespace zal::reports

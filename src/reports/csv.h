@@ -28,6 +28,10 @@ void append_csv_record(std::string& out, const CsvRecord& fields);
 // UTF-8.
 std::vector<CsvRecord> parse_csv(std::string_view text, bool keep_empty_lines);
 
+// The whole text of a CSV file. Throws CsvError, saying so, when it does not exist or cannot be
+// read.
+std::string read_csv_text(const std::string& path);
+
 // Reads a whole file and parses it as above. Throws CsvError when it cannot be read.
 std::vector<CsvRecord> read_csv_file(const std::string& path, bool keep_empty_lines);
 

@@ -200,14 +200,7 @@ std::vector<DeltaChange> parse_changes_csv(std::string_view text) {
 }
 
 std::vector<DeltaChange> _load_changes_csv(const std::string& path) {
-    if (!file_exists(path)) {
-        throw reports::CsvError("The file '" + path + "' does not exist.");
-    }
-    const auto text = read_file(path);
-    if (!text) {
-        throw reports::CsvError("The file '" + path + "' cannot be read.");
-    }
-    return parse_changes_csv(*text);
+    return parse_changes_csv(reports::read_csv_text(path));
 }
 
 std::optional<Message> export_precheck(const std::vector<DeltaChange>& changes) {

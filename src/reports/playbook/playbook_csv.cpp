@@ -145,14 +145,7 @@ std::vector<PlaybookLine> parse_playbook_csv(std::string_view text) {
 }
 
 std::vector<PlaybookLine> read_playbook_csv(const std::string& path) {
-    if (!file_exists(path)) {
-        throw reports::CsvError("The file '" + path + "' does not exist.");
-    }
-    const auto text = read_file(path);
-    if (!text) {
-        throw reports::CsvError("The file '" + path + "' cannot be read.");
-    }
-    return parse_playbook_csv(*text);
+    return parse_playbook_csv(reports::read_csv_text(path));
 }
 
 namespace {
