@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <optional>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -20,6 +21,11 @@ namespace zal::pdf {
 // The sans family used for every text: metric-compatible with Helvetica, so layouts measured
 // for the standard PDF fonts keep their line breaks.
 QString sans_family();
+
+// The UTF-8 text the report logic produces, as document text.
+inline QString from_utf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 enum class Face { Regular, Bold, Italic, BoldItalic };
 

@@ -15,15 +15,12 @@ namespace {
 
 using pdf::Cell;
 using pdf::Face;
+using pdf::from_utf8;
 using pdf::HAlign;
 using pdf::Paragraph;
 using pdf::ParagraphStyle;
 using pdf::Row;
 using pdf::Rule;
-
-QString qs(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 ParagraphStyle style(Face face, double size, double leading, HAlign align = HAlign::Left,
                      QColor colour = Qt::black, double after = 0.0) {
@@ -64,11 +61,11 @@ pdf::Table header_block(const PhaseSession& s, const QImage& logo, const Styles&
     t.align = HAlign::Left;
     t.valign = pdf::VAlign::Top;
     Cell titles;
-    titles.content.push_back(Paragraph(qs(kPhasePdfTitle), st.title));
-    titles.content.push_back(Paragraph(qs(kPhasePdfSubtitle), st.subtitle));
+    titles.content.push_back(Paragraph(from_utf8(kPhasePdfTitle), st.title));
+    titles.content.push_back(Paragraph(from_utf8(kPhasePdfSubtitle), st.subtitle));
     const std::string info = model_info_line(s.baseline_selection, s.improved_selection);
     if (!info.empty()) {
-        titles.content.push_back(Paragraph(qs(info), st.model_info));
+        titles.content.push_back(Paragraph(from_utf8(info), st.model_info));
     }
     Cell logo_cell;
     if (!logo.isNull()) {
@@ -81,14 +78,14 @@ pdf::Table header_block(const PhaseSession& s, const QImage& logo, const Styles&
 Row kpi_row(const PhaseTableRow& r, const ParagraphStyle& first, const ParagraphStyle& second,
             const Styles& st) {
     Row row;
-    row.cells.push_back(Cell(qs(r.cells[0]), first));
-    row.cells.push_back(Cell(qs(r.cells[1]), second));
+    row.cells.push_back(Cell(from_utf8(r.cells[0]), first));
+    row.cells.push_back(Cell(from_utf8(r.cells[1]), second));
     for (std::size_t k = 2; k < 6; ++k) {
         ParagraphStyle s = st.number;
         if (!r.colours[k].empty()) {
-            s.color = QColor(qs(r.colours[k]));
+            s.color = QColor(from_utf8(r.colours[k]));
         }
-        row.cells.push_back(Cell(qs(r.cells[k]), s));
+        row.cells.push_back(Cell(from_utf8(r.cells[k]), s));
     }
     return row;
 }
@@ -105,12 +102,12 @@ Row table_row(const PhaseTableRow& r, const Styles& st) {
         Row row;
         row.background = Qt::white;
         row.cells.resize(6);
-        row.cells[0] = Cell(qs(r.cells[0]), st.phase);
+        row.cells[0] = Cell(from_utf8(r.cells[0]), st.phase);
         if (r.group_span > 1) {
             row.cells[0].row_span = r.group_span;
         }
-        row.cells[1] = Cell(qs(r.cells[1]), st.cell);
-        row.cells[2] = Cell(qs(r.cells[2]), st.note).span(1, 4);
+        row.cells[1] = Cell(from_utf8(r.cells[1]), st.cell);
+        row.cells[2] = Cell(from_utf8(r.cells[2]), st.note).span(1, 4);
         return row;
     }
     case Kind::result: {
@@ -122,7 +119,7 @@ Row table_row(const PhaseTableRow& r, const Styles& st) {
         Row row;
         row.background = Qt::white;
         row.cells.resize(6);
-        row.cells[0] = Cell(qs(r.cells[0]), st.result_label).span(1, 6);
+        row.cells[0] = Cell(from_utf8(r.cells[0]), st.result_label).span(1, 6);
         row.line_above = Rule{0.8, Qt::black};
         row.line_below = Rule{0.8, Qt::black};
         return row;
@@ -148,8 +145,8 @@ Row table_row(const PhaseTableRow& r, const Styles& st) {
 QString phase_report_logo_path() {
     const QDir dir(QString::fromStdString(program_dir()));
     for (const auto& candidate :
-         {dir.filePath(qs(kPhasePdfLogoFile)),
-          dir.filePath(QStringLiteral("assets/") + qs(kPhasePdfLogoFile))}) {
+         {dir.filePath(from_utf8(kPhasePdfLogoFile)),
+          dir.filePath(QStringLiteral("assets/") + from_utf8(kPhasePdfLogoFile))}) {
         if (QFileInfo::exists(candidate)) {
             return candidate;
         }
@@ -160,7 +157,7 @@ QString phase_report_logo_path() {
 pdf::Document phase_report_document(const PhaseSession& s, const QImage& logo) {
     const Styles st;
     pdf::Document doc;
-    doc.title = qs(kPhasePdfTitle);
+    doc.title = from_utf8(kPhasePdfTitle);
     doc.page.size = QPageSize(QPageSize::Letter);
     doc.page.orientation = QPageLayout::Landscape;
     doc.page.margins =
@@ -183,7 +180,7 @@ pdf::Document phase_report_document(const PhaseSession& s, const QImage& logo) {
     header.line_below = Rule{0.8, Qt::black};
     for (std::size_t c = 0; c < kPhasePdfHeaders.size(); ++c) {
         header.cells.push_back(
-            Cell(qs(kPhasePdfHeaders[c]), c < 2 ? st.header : st.header_centred));
+            Cell(from_utf8(kPhasePdfHeaders[c]), c < 2 ? st.header : st.header_centred));
     }
     t.rows.push_back(std::move(header));
 

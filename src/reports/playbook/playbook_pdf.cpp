@@ -11,14 +11,11 @@ namespace {
 
 using pdf::Cell;
 using pdf::Face;
+using pdf::from_utf8;
 using pdf::HAlign;
 using pdf::Paragraph;
 using pdf::ParagraphStyle;
 using pdf::Row;
-
-QString qs(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 const QColor kHeaderBackground(0xD3, 0xD3, 0xD3); // lightgrey
 
@@ -44,9 +41,10 @@ pdf::Document playbook_document(const std::string& model_name, const boost::json
     const auto header =
         playbook_header_lines(model_name, _compute_model_kpis(model), _headcount_total(lines));
     for (const auto& line : header) {
-        doc.blocks.push_back(Paragraph({pdf::Run{qs(line.label), Face::Bold, {}},
-                                        pdf::Run{QStringLiteral(" ") + qs(line.value), {}, {}}},
-                                       normal));
+        doc.blocks.push_back(
+            Paragraph({pdf::Run{from_utf8(line.label), Face::Bold, {}},
+                       pdf::Run{QStringLiteral(" ") + from_utf8(line.value), {}, {}}},
+                      normal));
     }
     doc.blocks.push_back(pdf::Spacer{18.0});
 
@@ -69,7 +67,7 @@ pdf::Document playbook_document(const std::string& model_name, const boost::json
     Row header_row;
     header_row.background = kHeaderBackground;
     for (const auto& h : kPlaybookPdfHeaders) {
-        header_row.cells.push_back(Cell(qs(h), head));
+        header_row.cells.push_back(Cell(from_utf8(h), head));
     }
     t.rows.push_back(std::move(header_row));
 
@@ -83,7 +81,7 @@ pdf::Document playbook_document(const std::string& model_name, const boost::json
         for (std::size_t c = 0; c < cells.size(); ++c) {
             ParagraphStyle s = body;
             s.align = body_alignment(c);
-            row.cells.push_back(Cell(qs(cells[c]), s));
+            row.cells.push_back(Cell(from_utf8(cells[c]), s));
         }
         t.rows.push_back(std::move(row));
     }
