@@ -22,21 +22,24 @@ QString sans_family() {
     return family;
 }
 
-ParagraphStyle title_style(double size) {
+ParagraphStyle paragraph_style(Face face, double size, double leading, HAlign align, QColor colour,
+                               double space_after) {
     ParagraphStyle s;
-    s.face = Face::Bold;
+    s.face = face;
     s.size = size;
-    s.leading = size * 1.2;
-    s.align = HAlign::Center;
-    s.space_after = 6.0;
+    s.leading = leading;
+    s.align = align;
+    s.color = colour;
+    s.space_after = space_after;
     return s;
 }
 
+ParagraphStyle title_style(double size) {
+    return paragraph_style(Face::Bold, size, size * 1.2, HAlign::Center, Qt::black, 6.0);
+}
+
 ParagraphStyle body_style(double size) {
-    ParagraphStyle s;
-    s.size = size;
-    s.leading = size * 1.2;
-    return s;
+    return paragraph_style(Face::Regular, size, size * 1.2);
 }
 
 Paragraph::Paragraph(QString text, ParagraphStyle s)

@@ -49,6 +49,10 @@ struct ParagraphStyle {
     Wrap wrap = Wrap::Words;
 };
 
+// A style from the settings every report chooses; the rest keep their defaults.
+ParagraphStyle paragraph_style(Face face, double size, double leading, HAlign align = HAlign::Left,
+                               QColor colour = Qt::black, double space_after = 0.0);
+
 // The document title and body text of every report unless a report sets its own.
 ParagraphStyle title_style(double size = 18.0);
 ParagraphStyle body_style(double size = 10.0);

@@ -18,36 +18,26 @@ using pdf::Face;
 using pdf::from_utf8;
 using pdf::HAlign;
 using pdf::Paragraph;
+using pdf::paragraph_style;
 using pdf::ParagraphStyle;
 using pdf::Row;
 using pdf::Rule;
 
-ParagraphStyle style(Face face, double size, double leading, HAlign align = HAlign::Left,
-                     QColor colour = Qt::black, double after = 0.0) {
-    ParagraphStyle s;
-    s.face = face;
-    s.size = size;
-    s.leading = leading;
-    s.align = align;
-    s.color = colour;
-    s.space_after = after;
-    return s;
-}
-
 // The paragraph styles of the report.
 struct Styles {
-    ParagraphStyle title = style(Face::Bold, 18, 22, HAlign::Left, Qt::black, 2);
-    ParagraphStyle subtitle = style(Face::Regular, 11, 13, HAlign::Left, Qt::black, 6);
+    ParagraphStyle title = paragraph_style(Face::Bold, 18, 22, HAlign::Left, Qt::black, 2);
+    ParagraphStyle subtitle = paragraph_style(Face::Regular, 11, 13, HAlign::Left, Qt::black, 6);
     ParagraphStyle model_info =
-        style(Face::Regular, 8.5, 10, HAlign::Left, QColor(0x55, 0x55, 0x55), 2);
-    ParagraphStyle header = style(Face::Bold, 8.5, 10);
-    ParagraphStyle header_centred = style(Face::Bold, 8.5, 10, HAlign::Center);
-    ParagraphStyle cell = style(Face::Regular, 8, 9.6);
-    ParagraphStyle phase = style(Face::Bold, 8.5, 10);
-    ParagraphStyle summary = style(Face::Bold, 8.5, 10);
-    ParagraphStyle note = style(Face::Italic, 8, 9.6, HAlign::Center, QColor(0x6B, 0x72, 0x80));
-    ParagraphStyle number = style(Face::Bold, 8.5, 10, HAlign::Center);
-    ParagraphStyle result_label = style(Face::Bold, 9, 10.5);
+        paragraph_style(Face::Regular, 8.5, 10, HAlign::Left, QColor(0x55, 0x55, 0x55), 2);
+    ParagraphStyle header = paragraph_style(Face::Bold, 8.5, 10);
+    ParagraphStyle header_centred = paragraph_style(Face::Bold, 8.5, 10, HAlign::Center);
+    ParagraphStyle cell = paragraph_style(Face::Regular, 8, 9.6);
+    ParagraphStyle phase = paragraph_style(Face::Bold, 8.5, 10);
+    ParagraphStyle summary = paragraph_style(Face::Bold, 8.5, 10);
+    ParagraphStyle note =
+        paragraph_style(Face::Italic, 8, 9.6, HAlign::Center, QColor(0x6B, 0x72, 0x80));
+    ParagraphStyle number = paragraph_style(Face::Bold, 8.5, 10, HAlign::Center);
+    ParagraphStyle result_label = paragraph_style(Face::Bold, 9, 10.5);
 };
 
 const QColor kHeaderBackground(0xD9, 0xD9, 0xD9);

@@ -56,11 +56,7 @@ pdf::Document playbook_document(const std::string& model_name, const boost::json
     t.valign = pdf::VAlign::Middle;
     t.align = HAlign::Center;
 
-    ParagraphStyle head;
-    head.face = Face::Bold;
-    head.size = 9.0;
-    head.leading = 11.0;
-    head.align = HAlign::Center;
+    ParagraphStyle head = pdf::paragraph_style(Face::Bold, 9.0, 11.0, HAlign::Center);
     // "% TIME TOTAL" is wider than its column even without padding: it takes two lines rather
     // than running into its neighbours.
     head.wrap = pdf::Wrap::Words;
@@ -71,9 +67,7 @@ pdf::Document playbook_document(const std::string& model_name, const boost::json
     }
     t.rows.push_back(std::move(header_row));
 
-    ParagraphStyle body;
-    body.size = kPlaybookPdfBodyFontSize;
-    body.leading = 9.0;
+    ParagraphStyle body = pdf::paragraph_style(Face::Regular, kPlaybookPdfBodyFontSize, 9.0);
     body.wrap = pdf::Wrap::None;
     const long long max_chars = activity_max_chars(kPlaybookPdfColumnWidths[1], body.size);
     for (const auto& cells : playbook_table_rows(build_assignments(lines), max_chars)) {
