@@ -122,8 +122,8 @@ void PillButton::paintEvent(QPaintEvent*) {
 
 void PillButton::focusInEvent(QFocusEvent* event) {
     const Qt::FocusReason r = event->reason();
-    keyboard_focus_ = r == Qt::TabFocusReason || r == Qt::BacktabFocusReason ||
-                      r == Qt::ShortcutFocusReason;
+    keyboard_focus_ =
+        r == Qt::TabFocusReason || r == Qt::BacktabFocusReason || r == Qt::ShortcutFocusReason;
     QPushButton::focusInEvent(event);
 }
 
@@ -135,30 +135,49 @@ void on_click(QAbstractButton* button, std::function<void()> command) {
                      [command = std::move(command)] { command(); });
 }
 
-namespace db_ui {
+namespace {
 
-QFont pill_btn_font() {
+// The two tabs' sets differ only in their colours, corner radius and default size.
+QFont inter_11_bold() {
     QFont f(QStringLiteral("Inter"));
     f.setPointSize(11);
     f.setBold(true);
     return f;
 }
 
-PillStyle pill_style() {
+PillStyle flat_pill_style(const char* fill, const char* hover, const char* text, int radius) {
     PillStyle s;
-    s.fill = hex(PILL_BTN_FG_COLOR);
-    s.hover = hex(PILL_BTN_HOVER_COLOR);
-    s.text = hex(PILL_BTN_TEXT_COLOR);
-    s.corner_radius = PILL_BTN_CORNER_RADIUS;
-    s.font = pill_btn_font();
+    s.fill = hex(fill);
+    s.hover = hex(hover);
+    s.text = hex(text);
+    s.corner_radius = radius;
+    s.font = inter_11_bold();
     return s;
+}
+
+PillButton* clickable_pill(QWidget* parent, const QString& text, const PillStyle& style, QSize size,
+                           std::function<void()> command) {
+    auto* b = new PillButton(text, style, size, parent);
+    on_click(b, std::move(command));
+    return b;
+}
+
+} // namespace
+
+namespace db_ui {
+
+QFont pill_btn_font() {
+    return inter_11_bold();
+}
+
+PillStyle pill_style() {
+    return flat_pill_style(PILL_BTN_FG_COLOR, PILL_BTN_HOVER_COLOR, PILL_BTN_TEXT_COLOR,
+                           PILL_BTN_CORNER_RADIUS);
 }
 
 PillButton* _pill_button(QWidget* parent, const QString& text, std::function<void()> command,
                          int width, int height) {
-    auto* b = new PillButton(text, pill_style(), QSize(width, height), parent);
-    on_click(b, std::move(command));
-    return b;
+    return clickable_pill(parent, text, pill_style(), QSize(width, height), std::move(command));
 }
 
 } // namespace db_ui
@@ -166,27 +185,17 @@ PillButton* _pill_button(QWidget* parent, const QString& text, std::function<voi
 namespace model_ui {
 
 QFont pill_btn_font() {
-    QFont f(QStringLiteral("Inter"));
-    f.setPointSize(11);
-    f.setBold(true);
-    return f;
+    return inter_11_bold();
 }
 
 PillStyle pill_style() {
-    PillStyle s;
-    s.fill = hex(PILL_BTN_FG_COLOR);
-    s.hover = hex(PILL_BTN_HOVER_COLOR);
-    s.text = hex(PILL_BTN_TEXT_COLOR);
-    s.corner_radius = PILL_BTN_CORNER_RADIUS;
-    s.font = pill_btn_font();
-    return s;
+    return flat_pill_style(PILL_BTN_FG_COLOR, PILL_BTN_HOVER_COLOR, PILL_BTN_TEXT_COLOR,
+                           PILL_BTN_CORNER_RADIUS);
 }
 
 PillButton* _pill_button(QWidget* parent, const QString& text, std::function<void()> command,
                          int width, int height) {
-    auto* b = new PillButton(text, pill_style(), QSize(width, height), parent);
-    on_click(b, std::move(command));
-    return b;
+    return clickable_pill(parent, text, pill_style(), QSize(width, height), std::move(command));
 }
 
 } // namespace model_ui
