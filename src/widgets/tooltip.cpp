@@ -61,11 +61,15 @@ bool ToolTip::is_target(const QWidget* w) const {
     return false;
 }
 
-void ToolTip::schedule_show() {
+void ToolTip::start_timer(void (ToolTip::*step)(), int ms) {
     timer_.stop();
     timer_.disconnect();
-    connect(&timer_, &QTimer::timeout, this, &ToolTip::show);
-    timer_.start(delay_ms_);
+    connect(&timer_, &QTimer::timeout, this, step);
+    timer_.start(ms);
+}
+
+void ToolTip::schedule_show() {
+    start_timer(&ToolTip::show, delay_ms_);
 }
 
 void ToolTip::show() {
@@ -104,10 +108,7 @@ void ToolTip::move_to_pointer() {
 }
 
 void ToolTip::schedule_hide_check() {
-    timer_.stop();
-    timer_.disconnect();
-    connect(&timer_, &QTimer::timeout, this, &ToolTip::hide_check);
-    timer_.start(TOOLTIP_HIDE_CHECK_MS);
+    start_timer(&ToolTip::hide_check, TOOLTIP_HIDE_CHECK_MS);
 }
 
 void ToolTip::hide_check() {
@@ -116,10 +117,7 @@ void ToolTip::hide_check() {
     }
     QWidget* under = QApplication::widgetAt(QCursor::pos());
     if (under && (under == tip_ || tip_->isAncestorOf(under))) {
-        timer_.stop();
-        timer_.disconnect();
-        connect(&timer_, &QTimer::timeout, this, &ToolTip::hide_check);
-        timer_.start(TOOLTIP_RECHECK_MS);
+        start_timer(&ToolTip::hide_check, TOOLTIP_RECHECK_MS);
         return;
     }
     if (under && is_target(under)) {

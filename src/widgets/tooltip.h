@@ -51,6 +51,8 @@ protected:
 
 private:
     bool is_target(const QWidget* w) const;
+    // The one timer runs one step at a time: `step` replaces whatever it was going to run.
+    void start_timer(void (ToolTip::*step)(), int ms);
 
     QPointer<QWidget> widget_;
     QString text_;
