@@ -1,5 +1,4 @@
-#include "support/run_process.h"
-#include "support/temp_dir.h"
+#include "cli/cli_fixture.h"
 
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
@@ -7,7 +6,6 @@
 namespace {
 
 using zal::test::read_text;
-using zal::test::TempDir;
 using zal::test::write_text;
 
 const char* const kWorkbook = R"({"models": {
@@ -22,14 +20,9 @@ const char* const kWorkbook = R"({"models": {
   "A": {"line_name": "A", "operations": [], "note": "kept"}
 }, "other": true})";
 
-class Cli : public ::testing::Test {
+class Cli : public zal::test::CliTest {
 protected:
-    zal::test::ProcessResult cli(std::vector<std::string> args) {
-        return zal::test::run_process(ZAL_CLI_PATH, args, dir.file("stderr.txt"));
-    }
-    TempDir dir;
-    std::string book = dir.file("book.zal");
-    void SetUp() override { write_text(book, kWorkbook); }
+    Cli() : CliTest(kWorkbook) {}
 };
 
 TEST_F(Cli, ComputeOneModelAndAll) {

@@ -1,5 +1,4 @@
-#include "support/run_process.h"
-#include "support/temp_dir.h"
+#include "cli/cli_fixture.h"
 
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
@@ -9,8 +8,6 @@
 namespace {
 
 using zal::test::read_text;
-using zal::test::TempDir;
-using zal::test::write_text;
 
 const char* const kWorkbook = R"({"models": {
   "Base": {"operations": [
@@ -27,14 +24,9 @@ const char* const kWorkbook = R"({"models": {
     {"op_num": 20, "op_name": "Weld", "equipment_available": 2.5, "cycle_time_sec": 30}]}
 }})";
 
-class ReportCli : public ::testing::Test {
+class ReportCli : public zal::test::CliTest {
 protected:
-    zal::test::ProcessResult cli(std::vector<std::string> args) {
-        return zal::test::run_process(ZAL_CLI_PATH, args, dir.file("stderr.txt"));
-    }
-    TempDir dir;
-    std::string book = dir.file("book.zal");
-    void SetUp() override { write_text(book, kWorkbook); }
+    ReportCli() : CliTest(kWorkbook) {}
 };
 
 TEST_F(ReportCli, DiffPrintsTheChangesWithCumulativeKpis) {

@@ -1,6 +1,5 @@
+#include "cli/cli_fixture.h"
 #include "support/pdf_reader.h"
-#include "support/run_process.h"
-#include "support/temp_dir.h"
 
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
@@ -8,9 +7,6 @@
 #include <filesystem>
 
 namespace {
-
-using zal::test::TempDir;
-using zal::test::write_text;
 
 const char* const kWorkbook = R"({"models": {
   "Base": {"operations": [
@@ -25,15 +21,9 @@ const char* const kWorkbook = R"({"models": {
     {"op_num": 40, "op_name": "Pack", "equipment_available": 0.5, "cycle_time_sec": 20}]}
 }})";
 
-class ReportPdfCli : public ::testing::Test {
+class ReportPdfCli : public zal::test::CliTest {
 protected:
-    TempDir dir;
-    std::string book = dir.file("book.zal");
-    void SetUp() override { write_text(book, kWorkbook); }
-
-    zal::test::ProcessResult cli(std::vector<std::string> args) {
-        return zal::test::run_process(ZAL_CLI_PATH, args, dir.file("stderr.txt"));
-    }
+    ReportPdfCli() : CliTest(kWorkbook) {}
 
     zal::test::PdfContent read(const std::string& path) {
         EXPECT_EQ(zal::test::qpdf_problems(path, dir.file("qpdf.txt")), "");
