@@ -8,6 +8,8 @@
 
 namespace {
 
+using zal::test::lines_of;
+
 const char* const kWorkbook = R"({"models": {
   "Base": {"operations": [
     {"op_num": 10, "op_name": "Cut & <Saw>", "equipment_available": 2, "cycle_time_sec": 45},
@@ -32,16 +34,6 @@ protected:
         return c;
     }
 };
-
-QStringList lines_of(const QString& text) {
-    QStringList out;
-    for (const auto& l : text.split(QLatin1Char('\n'))) {
-        if (!l.trimmed().isEmpty()) {
-            out << l.simplified();
-        }
-    }
-    return out;
-}
 
 TEST_F(ReportPdfCli, DiffWritesThePhaseReportOfTheDetectedList) {
     const std::string pdf = dir.file("out/phase.pdf");

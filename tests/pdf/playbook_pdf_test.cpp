@@ -12,6 +12,7 @@
 namespace {
 
 using zal::playbook::PlaybookLine;
+using zal::test::lines_of;
 using zal::test::PdfContent;
 using zal::test::TempDir;
 
@@ -48,17 +49,6 @@ protected:
         return zal::test::read_pdf(QString::fromStdString(path));
     }
 };
-
-// The text lines of a page, blanks collapsed.
-QStringList lines_of(const QString& text) {
-    QStringList out;
-    for (const auto& l : text.split(QLatin1Char('\n'))) {
-        if (!l.trimmed().isEmpty()) {
-            out << l.simplified();
-        }
-    }
-    return out;
-}
 
 TEST_F(PlaybookPdf, OperatorsWithTheirActivities) {
     const auto model = sample_model();

@@ -100,6 +100,17 @@ inline std::string qpdf_problems(const std::string& path, const std::string& scr
     return "qpdf --check exit " + std::to_string(r.status) + ": " + r.out + r.err;
 }
 
+// The lines of a page's text that hold more than blanks, their blanks collapsed.
+inline QStringList lines_of(const QString& text) {
+    QStringList out;
+    for (const auto& l : text.split(QLatin1Char('\n'))) {
+        if (!l.trimmed().isEmpty()) {
+            out << l.simplified();
+        }
+    }
+    return out;
+}
+
 // Positions of `needles` in `haystack`, each searched after the previous one; -1 where the
 // order breaks.
 inline std::vector<qsizetype> positions_in_order(const QString& haystack,
