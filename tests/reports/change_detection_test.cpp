@@ -1,5 +1,7 @@
 #include "reports/phase/delta_change.h"
 
+#include "support/model_json.h"
+
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
 
@@ -10,10 +12,7 @@ namespace {
 using boost::json::parse;
 using boost::json::value;
 using namespace zal::phase;
-
-value model_of(const char* ops) {
-    return parse(std::string(R"({"operations": )") + ops + "}");
-}
+using zal::test::model_of;
 
 TEST(ChangeSummary, ExampleSentences) {
     const struct {

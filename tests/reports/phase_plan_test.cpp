@@ -2,6 +2,7 @@
 #include "reports/phase/phase_session.h"
 
 #include "engine/serial_line.h"
+#include "support/model_json.h"
 #include "support/temp_dir.h"
 
 #include <boost/json.hpp>
@@ -14,10 +15,7 @@ namespace {
 using boost::json::parse;
 using boost::json::value;
 using namespace zal::phase;
-
-value model_of(const char* ops) {
-    return parse(std::string(R"({"operations": )") + ops + "}");
-}
+using zal::test::model_of;
 
 const char* const kBaseOps = R"([
     {"op_num": 10, "op_name": "Cut", "equipment_available": 1, "cycle_time_sec": 45},

@@ -1,6 +1,8 @@
 #include "reports/playbook/playbook_assignments.h"
 #include "reports/playbook/playbook_lines.h"
 
+#include "support/model_json.h"
+
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
 
@@ -9,10 +11,7 @@ namespace {
 using boost::json::parse;
 using boost::json::value;
 using namespace zal::playbook;
-
-value model_of(const char* ops) {
-    return parse(std::string(R"({"operations": )") + ops + "}");
-}
+using zal::test::model_of;
 
 std::vector<double> quantities(const std::vector<PlaybookLine>& lines) {
     std::vector<double> q;
