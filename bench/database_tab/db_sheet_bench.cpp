@@ -4,6 +4,8 @@
 
 #include "widgets/grid/sheet_grid.h"
 
+#include "support/qt_bench_main.h"
+
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
@@ -76,12 +78,5 @@ BENCHMARK(BM_SheetToModel)->Arg(5000)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return zal::bench::run_benchmarks<QApplication>(argc, argv);
 }

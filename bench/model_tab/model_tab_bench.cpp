@@ -15,6 +15,8 @@
 
 #include "widgets/scripted_dialog_service.h"
 
+#include "support/qt_bench_main.h"
+
 namespace {
 
 // A line whose operations vary, as the model tab stores them.
@@ -216,12 +218,5 @@ BENCHMARK(BM_TabRunSimulation)->Arg(3)->Arg(5000)->Unit(benchmark::kMillisecond)
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return zal::bench::run_benchmarks<QApplication>(argc, argv);
 }

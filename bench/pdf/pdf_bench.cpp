@@ -4,6 +4,8 @@
 #include "reports/phase/phase_report_pdf.h"
 #include "reports/playbook/playbook_pdf.h"
 
+#include "support/qt_bench_main.h"
+
 #include <QDir>
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -107,11 +109,5 @@ BENCHMARK(BM_PlaybookPdf)->Arg(500)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    // Fonts need a GUI application; the offscreen platform needs no display.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return zal::bench::run_benchmarks<QGuiApplication>(argc, argv);
 }

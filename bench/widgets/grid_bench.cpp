@@ -3,6 +3,8 @@
 // page in well under a 16 ms frame.
 #include "widgets/grid/sheet_grid.h"
 
+#include "support/qt_bench_main.h"
+
 #include <QApplication>
 #include <QScrollBar>
 #include <QUndoStack>
@@ -147,15 +149,5 @@ BENCHMARK(BM_ScrollPage)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return zal::bench::run_benchmarks<QApplication>(argc, argv);
 }
