@@ -16,35 +16,14 @@
 #include "widgets/scripted_dialog_service.h"
 
 #include "support/qt_bench_main.h"
+#include "support/varied_line.h"
 
 namespace {
 
-// A line whose operations vary, as the model tab stores them.
-boost::json::value make_model(int n) {
-    boost::json::array ops;
-    ops.reserve(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        boost::json::object op;
-        op["op_num"] = (i + 1) * 10;
-        op["op_name"] = "Operation " + std::to_string(i + 1);
-        op["equipment_available"] = 1.0 + i % 3;
-        op["operators_per_equipment"] = 1.0 + i % 2;
-        op["pieces_per_cycle"] = 1.0 + i % 4;
-        op["cycle_time_sec"] = 20.0 + (i * 7) % 40 + 0.37;
-        op["availability_hours_per_day"] = i % 5 == 0 ? 10.0 : 8.0;
-        op["shifts_per_day"] = 1 + i % 3;
-        op["setups_per_day"] = static_cast<double>(i % 3);
-        op["minutes_per_setup"] = 15.0;
-        op["uptime_pct"] = 0.85 + (i % 10) * 0.01;
-        op["scrap_pct"] = 0.01 * (i % 4);
-        op["rework_pct"] = 0.005 * (i % 3);
-        ops.push_back(std::move(op));
-    }
-    return boost::json::object{{"operations", std::move(ops)}};
-}
+using zal::bench::varied_line;
 
 void BM_LoadRows(benchmark::State& state) {
-    const auto model = make_model(static_cast<int>(state.range(0)));
+    const auto model = varied_line(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         QList<QStringList> rows;
         QList<zal::RowOrigin> origins;
@@ -59,7 +38,7 @@ void BM_LoadRows(benchmark::State& state) {
 BENCHMARK(BM_LoadRows)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 void BM_ReadAndCompute(benchmark::State& state) {
-    const auto model = make_model(static_cast<int>(state.range(0)));
+    const auto model = varied_line(static_cast<int>(state.range(0)));
     QList<QStringList> rows;
     QList<zal::RowOrigin> origins;
     for (const auto& op : model.at("operations").as_array()) {
@@ -84,7 +63,8 @@ void BM_ChartPlot(benchmark::State& state) {
     zal::ThroughputChart chart;
     chart.resize(zal::ThroughputChart::FIGURE_WIDTH, zal::ThroughputChart::FIGURE_HEIGHT);
     chart.show();
-    const auto result = zal::compute_serial_line(make_model(static_cast<int>(state.range(0))), 1.0);
+    const auto result =
+        zal::compute_serial_line(varied_line(static_cast<int>(state.range(0))), 1.0);
     for (auto _ : state) {
         chart.plot(result); // clears, lays out and draws into the paint buffers
         QApplication::processEvents();
@@ -96,7 +76,7 @@ void BM_ChartPng180(benchmark::State& state) {
     zal::ThroughputChart chart;
     chart.resize(zal::ThroughputChart::FIGURE_WIDTH, zal::ThroughputChart::FIGURE_HEIGHT);
     chart.show();
-    chart.plot(zal::compute_serial_line(make_model(static_cast<int>(state.range(0))), 1.0));
+    chart.plot(zal::compute_serial_line(varied_line(static_cast<int>(state.range(0))), 1.0));
     for (auto _ : state) {
         benchmark::DoNotOptimize(chart.render_image(180.0).width());
     }
@@ -107,7 +87,7 @@ void BM_SheetLoad(benchmark::State& state) {
     zal::ProcessSheet sheet;
     sheet.resize(1500, 500);
     sheet.show();
-    const auto model = make_model(static_cast<int>(state.range(0)));
+    const auto model = varied_line(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         sheet.load_operations(&model.at("operations").as_array());
         QApplication::processEvents();
@@ -124,7 +104,7 @@ void BM_SheetRun(benchmark::State& state) {
     zal::ThroughputChart chart;
     chart.resize(zal::ThroughputChart::FIGURE_WIDTH, zal::ThroughputChart::FIGURE_HEIGHT);
     chart.show();
-    const auto model = make_model(static_cast<int>(state.range(0)));
+    const auto model = varied_line(static_cast<int>(state.range(0)));
     sheet.load_operations(&model.at("operations").as_array());
     for (auto _ : state) {
         sheet.refresh_installed_capacity();
@@ -148,8 +128,8 @@ BENCHMARK(BM_SheetRun)->Arg(3)->Arg(5000)->Unit(benchmark::kMillisecond);
 struct TabOnWorkbook {
     explicit TabOnWorkbook(int longLine) {
         boost::json::object models;
-        models["A long line"] = make_model(longLine);
-        models["B short line"] = make_model(3);
+        models["A long line"] = varied_line(longLine);
+        models["B short line"] = varied_line(3);
         boost::json::object book;
         book["models"] = std::move(models);
         path = QDir(dir.path()).filePath(QStringLiteral("book.zal"));
