@@ -22,38 +22,46 @@ namespace {
 
 using zal::bench::varied_line;
 
+// The sheet rows of a model's operations, as the tab loads them.
+struct SheetRows {
+    QList<QStringList> rows;
+    QList<zal::RowOrigin> origins;
+};
+
+SheetRows sheet_rows(const boost::json::value& model) {
+    SheetRows out;
+    for (const auto& op : model.at("operations").as_array()) {
+        zal::RowOrigin origin;
+        out.rows.push_back(zal::row_from_record(op, &origin));
+        out.origins.push_back(origin);
+    }
+    return out;
+}
+
+// The computation's inputs of the operations read from a sheet, as a run hands them over.
+std::vector<zal::OperationInput> line_inputs(const std::vector<zal::SheetOperation>& ops) {
+    std::vector<zal::OperationInput> inputs;
+    inputs.reserve(ops.size());
+    for (const auto& op : ops) {
+        inputs.push_back(zal::to_input(op));
+    }
+    return inputs;
+}
+
 void BM_LoadRows(benchmark::State& state) {
     const auto model = varied_line(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        QList<QStringList> rows;
-        QList<zal::RowOrigin> origins;
-        for (const auto& op : model.at("operations").as_array()) {
-            zal::RowOrigin origin;
-            rows.push_back(zal::row_from_record(op, &origin));
-            origins.push_back(origin);
-        }
-        benchmark::DoNotOptimize(rows.size());
+        const SheetRows loaded = sheet_rows(model);
+        benchmark::DoNotOptimize(loaded.rows.size());
     }
 }
 BENCHMARK(BM_LoadRows)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 void BM_ReadAndCompute(benchmark::State& state) {
-    const auto model = varied_line(static_cast<int>(state.range(0)));
-    QList<QStringList> rows;
-    QList<zal::RowOrigin> origins;
-    for (const auto& op : model.at("operations").as_array()) {
-        zal::RowOrigin origin;
-        rows.push_back(zal::row_from_record(op, &origin));
-        origins.push_back(origin);
-    }
+    const SheetRows loaded = sheet_rows(varied_line(static_cast<int>(state.range(0))));
     for (auto _ : state) {
-        const auto ops = zal::read_sheet_operations(rows, origins);
-        std::vector<zal::OperationInput> inputs;
-        inputs.reserve(ops.size());
-        for (const auto& op : ops) {
-            inputs.push_back(zal::to_input(op));
-        }
-        auto r = zal::compute_serial_line(inputs, 5.0);
+        const auto ops = zal::read_sheet_operations(loaded.rows, loaded.origins);
+        auto r = zal::compute_serial_line(line_inputs(ops), 5.0);
         benchmark::DoNotOptimize(r.line_throughput_horizon);
     }
 }
@@ -108,13 +116,7 @@ void BM_SheetRun(benchmark::State& state) {
     sheet.load_operations(&model.at("operations").as_array());
     for (auto _ : state) {
         sheet.refresh_installed_capacity();
-        const auto ops = sheet.read_operations();
-        std::vector<zal::OperationInput> inputs;
-        inputs.reserve(ops.size());
-        for (const auto& op : ops) {
-            inputs.push_back(zal::to_input(op));
-        }
-        const auto r = zal::compute_serial_line(inputs, 1.0);
+        const auto r = zal::compute_serial_line(line_inputs(sheet.read_operations()), 1.0);
         benchmark::DoNotOptimize(zal::kpi_texts(r, 0.0));
         sheet.highlight_bottleneck(r.bottleneck ? std::optional<long long>(r.bottleneck->op_num)
                                                 : std::nullopt);
