@@ -32,18 +32,23 @@ const char* const kUsage =
     "       zalvenn-cli playbook WORKBOOK --model NAME [--assign LINE=LETTER]... [--csv OUT]"
     " [--pdf OUT]";
 
-namespace {
-
-// The workbook must exist and parse; its shape is read tolerantly, as the model tab does.
-boost::json::object read_workbook_for_cli(const std::string& path) {
+boost::json::value read_json_or_fail(const std::string& path) {
     auto r = read_json_file(path);
     if (r.status != ReadStatus::ok) {
         throw CliError(r.error);
     }
-    if (!is_workbook(r.content)) {
+    return std::move(r.content);
+}
+
+namespace {
+
+// The workbook must exist and parse; its shape is read tolerantly, as the model tab does.
+boost::json::object read_workbook_for_cli(const std::string& path) {
+    auto content = read_json_or_fail(path);
+    if (!is_workbook(content)) {
         return empty_workbook();
     }
-    return std::move(r.content.get_object());
+    return std::move(content.get_object());
 }
 
 // The catalogue on an existing, readable workbook; never creates or replaces a file.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <boost/json/value.hpp>
+
 #include <iosfwd>
 #include <stdexcept>
 #include <string>
@@ -18,6 +20,9 @@ class UsageError : public CliError {
 public:
     using CliError::CliError;
 };
+
+// The parsed content of a JSON file. Throws CliError saying why it cannot be read or parsed.
+boost::json::value read_json_or_fail(const std::string& path);
 
 // Runs one subcommand; returns the exit status. Throws CliError for bad input.
 int run(const std::vector<std::string>& args, std::ostream& out);

@@ -5,7 +5,6 @@
 #include "cli/pdf_output.h"
 #include "engine/coerce.h"
 #include "engine/json_writer.h"
-#include "engine/workbook.h"
 #include "reports/phase/change_list_csv.h"
 #include "reports/phase/phase_session.h"
 #include "reports/playbook/playbook_csv.h"
@@ -30,14 +29,6 @@ const std::string& required(const Parsed& p, const std::string& name) {
         throw UsageError("option '--" + name + "' is required");
     }
     return it->second;
-}
-
-boost::json::value read_json_or_fail(const std::string& path) {
-    auto r = read_json_file(path);
-    if (r.status != ReadStatus::ok) {
-        throw CliError(r.error);
-    }
-    return std::move(r.content);
 }
 
 // A window message on one line: its line breaks become blanks.
