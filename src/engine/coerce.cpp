@@ -257,19 +257,6 @@ std::optional<std::string> text_form(const boost::json::value& v) {
     }
 }
 
-std::optional<double> json_number(const boost::json::value& v) {
-    switch (v.kind()) {
-    case boost::json::kind::int64:
-        return static_cast<double>(v.get_int64());
-    case boost::json::kind::uint64:
-        return static_cast<double>(v.get_uint64());
-    case boost::json::kind::double_:
-        return v.get_double();
-    default:
-        return std::nullopt;
-    }
-}
-
 namespace {
 
 std::string_view json_text(const boost::json::value& v) {

@@ -23,7 +23,18 @@ std::string_view trim(std::string_view text);
 
 // The number a JSON value holds directly (integer or floating point), nullopt for every other
 // kind; texts are left to the readers, which differ in what they accept.
-std::optional<double> json_number(const boost::json::value& v);
+inline std::optional<double> json_number(const boost::json::value& v) {
+    switch (v.kind()) {
+    case boost::json::kind::int64:
+        return static_cast<double>(v.get_int64());
+    case boost::json::kind::uint64:
+        return static_cast<double>(v.get_uint64());
+    case boost::json::kind::double_:
+        return v.get_double();
+    default:
+        return std::nullopt;
+    }
+}
 
 // Plain text of a value: a number's decimal text, a string as is; nullopt for JSON values
 // whose text never parses (true, false, null, arrays, objects).
