@@ -188,7 +188,8 @@ QWidget* ModelApp::build_top_bar() {
     auto round_button = [bar](const QString& iconFile, const QString& text, int textWidth,
                               std::function<void()> command) -> QAbstractButton* {
         QAbstractButton* b = nullptr;
-        const QString file = find_asset(iconFile);
+        // The same look-up as the button itself, so a missing image always gives the text.
+        const QString file = model_ui::model_asset(iconFile);
         if (!file.isEmpty() && model_ui::_load_icon_ctk(file, 28)) {
             b = model_ui::_pill_icon_button(bar, iconFile, text, std::move(command), 28, 20, 26);
         } else {

@@ -12,16 +12,6 @@
 
 namespace zal {
 
-namespace {
-
-// Only the folder "assets" beside the program holds the MODEL tab's images.
-QString model_asset(const QString& file_name) {
-    const QString path = QDir(resource_dir()).filePath(QStringLiteral("assets/") + file_name);
-    return QFileInfo(path).isFile() ? path : QString();
-}
-
-} // namespace
-
 namespace db_ui {
 
 QAbstractButton* _icon_button(QWidget* parent, const QString& icon_file, const QString& tooltip,
@@ -55,6 +45,11 @@ QAbstractButton* _icon_button(QWidget* parent, const QString& icon_file, const Q
 } // namespace db_ui
 
 namespace model_ui {
+
+QString model_asset(const QString& file_name) {
+    const QString path = QDir(resource_dir()).filePath(QStringLiteral("assets/") + file_name);
+    return QFileInfo(path).isFile() ? path : QString();
+}
 
 QImage _load_icon(const QString& path, int size) {
     QImage image(path);

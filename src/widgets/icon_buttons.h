@@ -29,6 +29,10 @@ QAbstractButton* _icon_button(QWidget* parent, const QString& icon_file, const Q
 
 namespace model_ui {
 
+// The MODEL tab's image `file_name`: only the folder "assets" beside the program holds them.
+// Empty when there is no such file.
+QString model_asset(const QString& file_name);
+
 // The image at `path` as 32-bit colour with alpha, scaled to size x size with high-quality
 // resampling; a null image when it cannot be read.
 QImage _load_icon(const QString& path, int size);

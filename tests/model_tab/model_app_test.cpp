@@ -7,14 +7,17 @@
 #include "model_tab/throughput_chart.h"
 #include "model_tab/worked_example.h"
 #include "support/temp_dir.h"
+#include "widgets/app_paths.h"
 #include "widgets/db_watch/db_change_watcher.h"
 #include "widgets/grid/sheet_delegate.h"
 #include "widgets/scripted_dialog_service.h"
 
 #include <boost/json.hpp>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
@@ -140,6 +143,35 @@ TEST_F(ModelAppTest, WorkedExampleFromTheFile) {
             EXPECT_EQ(chart.hover_text(), QStringLiteral("Op 20\nrework: 68 pcs"));
         }
     }
+}
+
+// The top bar's round buttons take their images from "assets" only, like every MODEL button:
+// an image beside the program alone gives the text button, not an empty round one.
+TEST_F(ModelAppTest, TopBarImagesComeFromAssetsOnly) {
+    set_resource_dir(QString::fromStdString(dir.path().string()));
+    QImage img(64, 64, QImage::Format_ARGB32);
+    img.fill(Qt::red);
+    ASSERT_TRUE(img.save(QString::fromStdString(dir.file("Save Model As icon.png"))));
+    std::filesystem::create_directories(dir.path() / "assets");
+    ASSERT_TRUE(img.save(QString::fromStdString(dir.file("assets/Delete Model button.png"))));
+    open(worked());
+    set_resource_dir({});
+    auto button = [this](const QString& name) -> QAbstractButton* {
+        for (auto* b : app->findChildren<QAbstractButton*>()) {
+            if (b->accessibleName() == name) {
+                return b;
+            }
+        }
+        return nullptr;
+    };
+    QAbstractButton* save_as = button(QStringLiteral("Save Model As"));
+    ASSERT_NE(save_as, nullptr);
+    EXPECT_EQ(save_as->text(), QStringLiteral("Save Model As"));
+    EXPECT_TRUE(save_as->icon().isNull());
+    QAbstractButton* del = button(QStringLiteral("Delete Model"));
+    ASSERT_NE(del, nullptr);
+    EXPECT_TRUE(del->text().isEmpty());
+    EXPECT_FALSE(del->icon().isNull());
 }
 
 TEST_F(ModelAppTest, NumberOfDaysAsTyped) {
