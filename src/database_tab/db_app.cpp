@@ -9,6 +9,7 @@
 #include "widgets/dialog_service.h"
 #include "widgets/grid/sheet_grid.h"
 #include "widgets/icon_buttons.h"
+#include "widgets/process_drop_down.h"
 #include "widgets/workbook_controller.h"
 
 #include <QAbstractButton>
@@ -16,11 +17,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListView>
 #include <QMenu>
-#include <QPainter>
-#include <QStyle>
-#include <QStyleOptionComboBox>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -46,44 +43,6 @@ QFont helvetica_12() {
     f.setPointSize(12);
     return f;
 }
-
-constexpr char kComboStyle[] =
-    "QComboBox { background: #FFFFFF; color: #111111; border: 1px solid #D1D5DB; "
-    "border-radius: 6px; padding: 0 8px; combobox-popup: 0; }"
-    "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; "
-    "width: 26px; background: #E5E7EB; border-left: 1px solid #D1D5DB; "
-    "border-top-right-radius: 6px; border-bottom-right-radius: 6px; }"
-    "QComboBox::drop-down:hover { background: #D1D5DB; }"
-    "QComboBox::down-arrow { image: none; width: 0; height: 0; }"
-    "QComboBox QAbstractItemView { background: #FFFFFF; color: #111111; "
-    "border: 1px solid #D1D5DB; selection-background-color: #F3F4F6; "
-    "selection-color: #111111; outline: 0; }"
-    "QComboBox QAbstractItemView::item { min-height: 26px; padding: 0 8px; }"
-    "QComboBox QAbstractItemView::item:hover { background: #F3F4F6; }";
-
-// The read-only Process ID drop-down. Style sheets cannot draw the arrow itself, so it is
-// painted over the styled button.
-class ProcessCombo : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        QComboBox::paintEvent(event);
-        QStyleOptionComboBox opt;
-        initStyleOption(&opt);
-        const QRect button =
-            style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, this);
-        const QPointF c = QRectF(button).center();
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0x11, 0x11, 0x11));
-        const QPointF tip[] = {
-            {c.x() - 5, c.y() - 2.5}, {c.x() + 5, c.y() - 2.5}, {c.x(), c.y() + 3.5}};
-        p.drawPolygon(tip, 3);
-    }
-};
 
 const boost::json::array kNoOperations;
 
@@ -171,15 +130,7 @@ void DBApp::build_toolbar() {
     row->addWidget(process_label_);
     row->addSpacing(6);
 
-    process_combo_ = new ProcessCombo(bar);
-    process_combo_->setEditable(false);
-    process_combo_->setFixedSize(260, 32);
-    process_combo_->setFont(helvetica_12());
-    process_combo_->setStyleSheet(QString::fromLatin1(kComboStyle));
-    // A plain list view takes the item colours of the style sheet, hover included.
-    process_combo_->setView(new QListView(process_combo_));
-    process_combo_->view()->setFont(helvetica_12());
-    process_combo_->setAccessibleName(QStringLiteral("Process ID"));
+    process_combo_ = new ProcessDropDown(bar, QSize(260, 32), 6, helvetica_12());
     process_label_->setBuddy(process_combo_);
     connect(process_combo_, &QComboBox::activated, this, [this](int) { on_process_selected(); });
     row->addWidget(process_combo_);

@@ -11,6 +11,7 @@
 #include "widgets/dialog_service.h"
 #include "widgets/icon_buttons.h"
 #include "widgets/pill_button.h"
+#include "widgets/process_drop_down.h"
 
 #include <boost/json/string.hpp>
 
@@ -21,8 +22,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QListView>
-#include <QPainter>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -69,32 +68,6 @@ void insert_at(boost::json::object& obj, std::size_t index, std::string_view key
     }
     obj = std::move(rebuilt);
 }
-
-// The Process ID drop-down. Its arrow button is styled flat, which leaves it without the
-// style's arrow, so the arrow is drawn here.
-class ProcessSelector : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        QComboBox::paintEvent(event);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF button(width() - ARROW_BUTTON_WIDTH, 0, ARROW_BUTTON_WIDTH, height());
-        const QPointF c = button.center();
-        QPen pen(QColor(0x37, 0x41, 0x51), 1.6);
-        pen.setCapStyle(Qt::RoundCap);
-        pen.setJoinStyle(Qt::RoundJoin);
-        p.setPen(pen);
-        const QPointF chevron[] = {c + QPointF(-4.0, -2.0), c + QPointF(0.0, 2.0),
-                                   c + QPointF(4.0, -2.0)};
-        p.drawPolyline(chevron, 3);
-    }
-
-public:
-    static constexpr int ARROW_BUTTON_WIDTH = 26;
-};
 
 } // namespace
 
@@ -209,27 +182,7 @@ QWidget* ModelApp::build_top_bar() {
     label->setFont(helvetica(11));
     row->addWidget(label);
     row->addSpacing(8);
-    selector_ = new ProcessSelector(bar);
-    selector_->setEditable(false);
-    selector_->setFixedSize(360, 28);
-    selector_->setFont(helvetica(12));
-    selector_->setAccessibleName(QStringLiteral("Process ID"));
-    selector_->setStyleSheet(QStringLiteral(
-        "QComboBox { background: #FFFFFF; color: #111111; border: 1px solid #D1D5DB;"
-        " border-radius: 8px; padding: 0 8px; combobox-popup: 0; }"
-        "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: top right;"
-        " width: 26px; background: #E5E7EB; border-left: 1px solid #D1D5DB;"
-        " border-top-right-radius: 8px; border-bottom-right-radius: 8px; }"
-        "QComboBox::drop-down:hover { background: #D1D5DB; }"
-        "QComboBox::down-arrow { image: none; width: 0; height: 0; }"
-        "QComboBox QAbstractItemView { background: #FFFFFF; color: #111111;"
-        " border: 1px solid #D1D5DB; selection-background-color: #F3F4F6;"
-        " selection-color: #111111; outline: 0; }"
-        "QComboBox QAbstractItemView::item { min-height: 26px; padding: 0 8px; }"
-        "QComboBox QAbstractItemView::item:hover { background: #F3F4F6; }"));
-    // A plain list view takes the item colours of the style sheet, hover included.
-    selector_->setView(new QListView(selector_));
-    selector_->view()->setFont(helvetica(12));
+    selector_ = new ProcessDropDown(bar, QSize(360, 28), 8, helvetica(12));
     label->setBuddy(selector_);
     connect(selector_, &QComboBox::activated, this, [this](int) { on_select_model(); });
     row->addWidget(selector_);
