@@ -18,21 +18,12 @@ namespace zal {
 
 namespace {
 
-constexpr char kPrimary[] = "#2563EB";
-constexpr char kPrimaryHover[] = "#1D4ED8";
-constexpr char kNeutral[] = "#E5E7EB";
-constexpr char kNeutralHover[] = "#D1D5DB";
-constexpr char kDark[] = "#111827";
 constexpr int kButtonW = 108;
 constexpr int kSide = 16;
 
 const QString kEntryStyle = QStringLiteral(
     "QLineEdit { background: #FFFFFF; border: 1px solid #D1D5DB; border-radius: 8px; "
     "padding: 0 10px; color: #111827; } QLineEdit:focus { border-color: #2563EB; }");
-
-bool is_return(const QKeyEvent* e) {
-    return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
-}
 
 QFont point_font(int points, bool bold = false) {
     QFont f(QStringLiteral("Segoe UI"));
@@ -41,19 +32,9 @@ QFont point_font(int points, bool bold = false) {
     return f;
 }
 
-// The rounded frame (radius 14, 12 px margin) that holds a prompt's content.
+// The rounded panel (radius 14) that holds a prompt's content, as a column.
 QVBoxLayout* panel_column(QDialog& dialog) {
-    dialog.setObjectName(QStringLiteral("zalPrompt"));
-    dialog.setStyleSheet(QStringLiteral("#zalPrompt { background: #EBEBEB; }"));
-    auto* outer = new QVBoxLayout(&dialog);
-    outer->setContentsMargins(12, 12, 12, 12);
-    auto* panel = new QFrame(&dialog);
-    panel->setObjectName(QStringLiteral("zalPromptPanel"));
-    panel->setStyleSheet(QStringLiteral("#zalPromptPanel { background: #FFFFFF; border: 1px "
-                                        "solid #E5E7EB; border-radius: 14px; }"
-                                        "QLabel { background: transparent; color: #111827; }"));
-    outer->addWidget(panel);
-    auto* col = new QVBoxLayout(panel);
+    auto* col = new QVBoxLayout(dialog_panel(dialog, 14, DIALOG_DARK));
     col->setContentsMargins(kSide, 10, kSide, 14);
     col->setSpacing(0);
     return col;
@@ -89,10 +70,10 @@ void add_buttons(QVBoxLayout* col, PillButton** save, PillButton** cancel) {
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
     row->addStretch(1);
-    *save = dialog_button(col->parentWidget(), QStringLiteral("Save"), kPrimary, kPrimaryHover,
-                          "#FFFFFF", kButtonW);
-    *cancel = dialog_button(col->parentWidget(), QStringLiteral("Cancel"), kNeutral, kNeutralHover,
-                            kDark, kButtonW);
+    *save = dialog_button(col->parentWidget(), QStringLiteral("Save"), DIALOG_PRIMARY,
+                          DIALOG_PRIMARY_HOVER, "#FFFFFF", kButtonW);
+    *cancel = dialog_button(col->parentWidget(), QStringLiteral("Cancel"), DIALOG_NEUTRAL,
+                            DIALOG_NEUTRAL_HOVER, DIALOG_DARK, kButtonW);
     (*save)->setAccessibleName(QStringLiteral("Save"));
     (*cancel)->setAccessibleName(QStringLiteral("Cancel"));
     row->addWidget(*save);
@@ -127,7 +108,7 @@ void TextPromptDialog::save() {
 }
 
 void TextPromptDialog::keyPressEvent(QKeyEvent* event) {
-    if (is_return(event)) {
+    if (is_return_key(event)) {
         save();
         return;
     }
@@ -148,11 +129,11 @@ ModelNameCountDialog::ModelNameCountDialog(QWidget* parent, DialogService& dialo
 
     auto* stepper = new QHBoxLayout;
     stepper->setSpacing(6);
-    minus_ = dialog_button(col->parentWidget(), QStringLiteral("\u2212"), kNeutral, kNeutralHover,
-                           kDark, 36, 36);
+    minus_ = dialog_button(col->parentWidget(), QStringLiteral("\u2212"), DIALOG_NEUTRAL,
+                           DIALOG_NEUTRAL_HOVER, DIALOG_DARK, 36, 36);
     minus_->setAccessibleName(QStringLiteral("Fewer operations"));
-    plus_ = dialog_button(col->parentWidget(), QStringLiteral("+"), kPrimary, kPrimaryHover,
-                          "#FFFFFF", 36, 36);
+    plus_ = dialog_button(col->parentWidget(), QStringLiteral("+"), DIALOG_PRIMARY,
+                          DIALOG_PRIMARY_HOVER, "#FFFFFF", 36, 36);
     plus_->setAccessibleName(QStringLiteral("More operations"));
     count_ = make_entry(col->parentWidget(), 36, QStringLiteral("Number of operations"));
     count_->setFixedWidth(80);
@@ -211,7 +192,7 @@ void ModelNameCountDialog::save() {
 }
 
 void ModelNameCountDialog::keyPressEvent(QKeyEvent* event) {
-    if (is_return(event)) {
+    if (is_return_key(event)) {
         if (cancel_->hasFocus()) {
             cancel_->click();
         } else {

@@ -15,32 +15,6 @@ namespace zal {
 
 namespace {
 
-constexpr char kPrimary[] = "#2563EB";
-constexpr char kPrimaryHover[] = "#1D4ED8";
-constexpr char kNeutral[] = "#E5E7EB";
-constexpr char kNeutralHover[] = "#D1D5DB";
-constexpr char kDark[] = "#111827";
-
-bool is_return(const QKeyEvent* e) {
-    return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
-}
-
-// The rounded panel every dialog of the tab draws its content on.
-QFrame* add_panel(QDialog& dialog, int radius) {
-    dialog.setObjectName(QStringLiteral("zalDialog"));
-    dialog.setStyleSheet(QStringLiteral("#zalDialog { background: #EBEBEB; }"));
-    auto* outer = new QVBoxLayout(&dialog);
-    outer->setContentsMargins(12, 12, 12, 12);
-    auto* panel = new QFrame(&dialog);
-    panel->setObjectName(QStringLiteral("zalPanel"));
-    panel->setStyleSheet(QStringLiteral("#zalPanel { background: #FFFFFF; border: 1px solid "
-                                        "#E5E7EB; border-radius: %1px; }"
-                                        "QLabel { background: transparent; }")
-                             .arg(radius));
-    outer->addWidget(panel);
-    return panel;
-}
-
 QLabel* text_label(QWidget* parent, const QString& text, const QFont& font, const char* color) {
     auto* l = new QLabel(text, parent);
     l->setFont(font);
@@ -63,7 +37,7 @@ QHBoxLayout* heading_row(QWidget* panel, const DialogKindStyle& kind, const QStr
     glyph->setStyleSheet(QStringLiteral("color: %1;").arg(kind.color.name()));
     glyph->setAccessibleName(kind.glyph);
     row->addWidget(glyph);
-    row->addWidget(text_label(panel, title, dialog_font(20, true), kDark), 1);
+    row->addWidget(text_label(panel, title, dialog_font(20, true), DIALOG_DARK), 1);
     if (glyph_out) {
         *glyph_out = glyph;
     }
@@ -71,6 +45,28 @@ QHBoxLayout* heading_row(QWidget* panel, const DialogKindStyle& kind, const QStr
 }
 
 } // namespace
+
+bool is_return_key(const QKeyEvent* e) {
+    return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+}
+
+QFrame* dialog_panel(QDialog& dialog, int radius, const char* label_color) {
+    dialog.setObjectName(QStringLiteral("zalDialog"));
+    dialog.setStyleSheet(QStringLiteral("#zalDialog { background: #EBEBEB; }"));
+    auto* outer = new QVBoxLayout(&dialog);
+    outer->setContentsMargins(12, 12, 12, 12);
+    auto* panel = new QFrame(&dialog);
+    panel->setObjectName(QStringLiteral("zalPanel"));
+    const QString label_css =
+        label_color ? QStringLiteral(" color: %1;").arg(QLatin1StringView(label_color)) : QString();
+    panel->setStyleSheet(QStringLiteral("#zalPanel { background: #FFFFFF; border: 1px solid "
+                                        "#E5E7EB; border-radius: %1px; }"
+                                        "QLabel { background: transparent;%2 }")
+                             .arg(radius)
+                             .arg(label_css));
+    outer->addWidget(panel);
+    return panel;
+}
 
 QFont dialog_font(int px, bool bold) {
     QFont f(QStringLiteral("Segoe UI"));
@@ -106,7 +102,7 @@ MessageDialog::MessageDialog(QWidget* parent, const QString& title, const QStrin
                              const QString& kind)
     : QDialog(parent) {
     build_modal_window(*this, parent, title, QSize(MESSAGE_DIALOG_W, MESSAGE_DIALOG_H));
-    QFrame* panel = add_panel(*this, 12);
+    QFrame* panel = dialog_panel(*this, 12);
     auto* col = new QVBoxLayout(panel);
     col->setContentsMargins(0, 0, 0, 16);
     col->setSpacing(0);
@@ -119,14 +115,15 @@ MessageDialog::MessageDialog(QWidget* parent, const QString& title, const QStrin
     msg_row->setContentsMargins(16, 0, 16, 10);
     msg_row->addWidget(message_);
     col->addLayout(msg_row, 1);
-    ok_ = dialog_button(panel, QStringLiteral("OK"), kPrimary, kPrimaryHover, "#FFFFFF", 120);
+    ok_ = dialog_button(panel, QStringLiteral("OK"), DIALOG_PRIMARY, DIALOG_PRIMARY_HOVER,
+                        "#FFFFFF", 120);
     col->addWidget(ok_, 0, Qt::AlignHCenter);
     connect(ok_, &QAbstractButton::clicked, this, [this] { _close_modal(*this, Accepted); });
     ok_->setFocus();
 }
 
 void MessageDialog::keyPressEvent(QKeyEvent* event) {
-    if (is_return(event)) {
+    if (is_return_key(event)) {
         _close_modal(*this, Accepted);
         return;
     }
@@ -136,11 +133,11 @@ void MessageDialog::keyPressEvent(QKeyEvent* event) {
 YesNoDialog::YesNoDialog(QWidget* parent, const QString& title, const QString& message)
     : QDialog(parent) {
     build_modal_window(*this, parent, title, QSize(YES_NO_DIALOG_W, YES_NO_DIALOG_H));
-    QFrame* panel = add_panel(*this, 12);
+    QFrame* panel = dialog_panel(*this, 12);
     auto* col = new QVBoxLayout(panel);
     col->setContentsMargins(0, 0, 0, 16);
     col->setSpacing(0);
-    col->addLayout(heading_row(panel, {QStringLiteral("?"), hex(kDark)}, title, nullptr));
+    col->addLayout(heading_row(panel, {QStringLiteral("?"), hex(DIALOG_DARK)}, title, nullptr));
     auto* msg = text_label(panel, message, dialog_font(13), "#374151");
     msg->setWordWrap(true);
     msg->setMaximumWidth(490);
@@ -153,8 +150,10 @@ YesNoDialog::YesNoDialog(QWidget* parent, const QString& title, const QString& m
     buttons->setContentsMargins(16, 0, 16, 0);
     buttons->setSpacing(10);
     buttons->addStretch(1);
-    yes_ = dialog_button(panel, QStringLiteral("Yes"), kPrimary, kPrimaryHover, "#FFFFFF", 150);
-    no_ = dialog_button(panel, QStringLiteral("No"), kNeutral, kNeutralHover, kDark, 150);
+    yes_ = dialog_button(panel, QStringLiteral("Yes"), DIALOG_PRIMARY, DIALOG_PRIMARY_HOVER,
+                         "#FFFFFF", 150);
+    no_ = dialog_button(panel, QStringLiteral("No"), DIALOG_NEUTRAL, DIALOG_NEUTRAL_HOVER,
+                        DIALOG_DARK, 150);
     buttons->addWidget(yes_);
     buttons->addWidget(no_);
     col->addLayout(buttons);
@@ -170,7 +169,7 @@ YesNoDialog::YesNoDialog(QWidget* parent, const QString& title, const QString& m
 }
 
 void YesNoDialog::keyPressEvent(QKeyEvent* event) {
-    if (is_return(event)) {
+    if (is_return_key(event)) {
         if (no_->hasFocus()) {
             no_->click();
         } else {
@@ -185,11 +184,11 @@ ModelNameDialog::ModelNameDialog(QWidget* parent, const QString& title, const QS
                                  const QString& initial_value)
     : QDialog(parent) {
     build_modal_window(*this, parent, title, QSize(MODEL_NAME_DIALOG_W, MODEL_NAME_DIALOG_H));
-    QFrame* panel = add_panel(*this, 12);
+    QFrame* panel = dialog_panel(*this, 12);
     auto* col = new QVBoxLayout(panel);
     col->setContentsMargins(16, 14, 16, 16);
     col->setSpacing(0);
-    col->addWidget(text_label(panel, title, dialog_font(20, true), kDark));
+    col->addWidget(text_label(panel, title, dialog_font(20, true), DIALOG_DARK));
     col->addSpacing(6);
     col->addWidget(text_label(panel, prompt, dialog_font(13), "#374151"));
     col->addSpacing(8);
@@ -207,8 +206,10 @@ ModelNameDialog::ModelNameDialog(QWidget* parent, const QString& title, const QS
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     buttons->addStretch(1);
-    save_ = dialog_button(panel, QStringLiteral("Save"), kPrimary, kPrimaryHover, "#FFFFFF", 120);
-    cancel_ = dialog_button(panel, QStringLiteral("Cancel"), kNeutral, kNeutralHover, kDark, 120);
+    save_ = dialog_button(panel, QStringLiteral("Save"), DIALOG_PRIMARY, DIALOG_PRIMARY_HOVER,
+                          "#FFFFFF", 120);
+    cancel_ = dialog_button(panel, QStringLiteral("Cancel"), DIALOG_NEUTRAL, DIALOG_NEUTRAL_HOVER,
+                            DIALOG_DARK, 120);
     buttons->addWidget(save_);
     buttons->addWidget(cancel_);
     col->addLayout(buttons);
@@ -227,7 +228,7 @@ void ModelNameDialog::save() {
 }
 
 void ModelNameDialog::keyPressEvent(QKeyEvent* event) {
-    if (is_return(event)) {
+    if (is_return_key(event)) {
         if (cancel_->hasFocus()) {
             cancel_->click();
         } else {

@@ -6,6 +6,7 @@
 
 #include <optional>
 
+class QFrame;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
@@ -97,6 +98,21 @@ private:
     PillButton* save_ = nullptr;
     PillButton* cancel_ = nullptr;
 };
+
+// The colours of the dialogs' buttons and text, the same in both tabs.
+inline constexpr char DIALOG_PRIMARY[] = "#2563EB";
+inline constexpr char DIALOG_PRIMARY_HOVER[] = "#1D4ED8";
+inline constexpr char DIALOG_NEUTRAL[] = "#E5E7EB";
+inline constexpr char DIALOG_NEUTRAL_HOVER[] = "#D1D5DB";
+inline constexpr char DIALOG_DARK[] = "#111827";
+
+// Return or the keypad's Enter.
+bool is_return_key(const QKeyEvent* e);
+
+// The white panel with a grey border and rounded corners (`radius`) that a dialog draws its
+// content on, 12 px inside the dialog's grey face. Labels on it are transparent and, given
+// `label_color`, take that colour.
+QFrame* dialog_panel(QDialog& dialog, int radius, const char* label_color = nullptr);
 
 // A button of the program's dialogs: rounded, flat colours, `width` wide.
 PillButton* dialog_button(QWidget* parent, const QString& text, const char* face, const char* hover,
