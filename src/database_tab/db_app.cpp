@@ -214,6 +214,14 @@ void DBApp::set_baseline(const QString& name, const boost::json::value& operatio
     _baseline_ops = operations.is_array() ? operations.get_array() : boost::json::array();
 }
 
+void DBApp::_select_stored_model(const QString& name, const boost::json::value& operations) {
+    set_baseline(name, operations);
+    _current_model_name = name;
+    _reload_combo_values();
+    set_process_text(name);
+    _notify_models_db_changed();
+}
+
 void DBApp::clear_baseline_and_current() {
     _baseline_model_name.reset();
     _baseline_ops.reset();
@@ -509,11 +517,7 @@ void DBApp::add_model() {
                        QStringLiteral("Could not add the model.\nDetails: ") + what_of(e));
         return;
     }
-    set_baseline(name, record.at("operations"));
-    _current_model_name = name;
-    _reload_combo_values();
-    set_process_text(name);
-    _notify_models_db_changed();
+    _select_stored_model(name, record.at("operations"));
     dialogs_.info(this, QStringLiteral("Done"),
                   QStringLiteral("Model '%1' added correctly.").arg(name));
 }
@@ -667,11 +671,7 @@ void DBApp::save_or_update_model() {
                        QStringLiteral("Could not save the model.\nDetails: ") + what_of(e));
         return;
     }
-    set_baseline(name, record.at("operations"));
-    _current_model_name = name;
-    _reload_combo_values();
-    set_process_text(name);
-    _notify_models_db_changed();
+    _select_stored_model(name, record.at("operations"));
 }
 
 bool DBApp::save_or_update_model_silent() {
@@ -682,11 +682,7 @@ bool DBApp::save_or_update_model_silent() {
     }
     const boost::json::object record = _sheet_to_model_dict(name);
     write_catalog([&](ModelCatalog& c) { c.upsert(utf8(name), record); });
-    set_baseline(name, record.at("operations"));
-    _current_model_name = name;
-    _reload_combo_values();
-    set_process_text(name);
-    _notify_models_db_changed();
+    _select_stored_model(name, record.at("operations"));
     return true;
 }
 

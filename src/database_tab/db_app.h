@@ -120,6 +120,9 @@ private:
     template <typename Change> void write_catalog(Change&& change, bool restore = true);
     void set_baseline(const QString& name, const boost::json::value& operations);
     void clear_baseline_and_current();
+    // After `name` was stored with `operations`: baseline, current model and selection become
+    // it, and the listeners are told.
+    void _select_stored_model(const QString& name, const boost::json::value& operations);
     // The operations the sheet would hold right after showing the stored model `name`.
     std::optional<boost::json::array> shown_form_of_stored(const QString& name) const;
 
