@@ -507,18 +507,27 @@ void ModelApp::_highlight_bottleneck_row(const std::optional<Bottleneck>& bottle
 // ---------------------------------------------------------------------------------------
 // Saving
 
-void ModelApp::save_update_model() {
-    if (!current_model_name_) {
-        return;
-    }
+std::optional<boost::json::object> ModelApp::_sheet_record_to_save() {
     sheet_->commitEditor();
     sheet_->format_all();
     boost::json::object record = _read_model_from_sheet();
     if (record.at("operations").as_array().empty()) {
         show_error(QStringLiteral("Error"),
                    QStringLiteral("There are no valid operations to save."));
+        return std::nullopt;
+    }
+    return record;
+}
+
+void ModelApp::save_update_model() {
+    if (!current_model_name_) {
         return;
     }
+    std::optional<boost::json::object> sheet_record = _sheet_record_to_save();
+    if (!sheet_record) {
+        return;
+    }
+    boost::json::object record = std::move(*sheet_record);
     const std::string key = key_of(*current_model_name_);
     auto& all = models();
     const bool existed = all.contains(key);
@@ -548,14 +557,11 @@ void ModelApp::save_model_as() {
         show_info(QStringLiteral("Attention"), QStringLiteral("Please select a model first."));
         return;
     }
-    sheet_->commitEditor();
-    sheet_->format_all();
-    boost::json::object record = _read_model_from_sheet();
-    if (record.at("operations").as_array().empty()) {
-        show_error(QStringLiteral("Error"),
-                   QStringLiteral("There are no valid operations to save."));
+    std::optional<boost::json::object> sheet_record = _sheet_record_to_save();
+    if (!sheet_record) {
         return;
     }
+    boost::json::object record = std::move(*sheet_record);
     const auto answer = dialogs_.ask_model_name_dialog(
         this, QStringLiteral("Save Model As"), QStringLiteral("Enter the new model name:"),
         *current_model_name_ + QStringLiteral(" - Copy"));

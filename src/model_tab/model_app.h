@@ -98,6 +98,9 @@ private:
     QWidget* build_middle();
     void _load_db();
     void _save_db();
+    // The sheet, with any open edit taken in and every cell in display form, as the record a
+    // save stores; nullopt, after saying so, when it has no valid operation.
+    std::optional<boost::json::object> _sheet_record_to_save();
     void _reload_combo();
     void _load_sheet_from_model(const boost::json::value* operations);
     void select_name(const QString& name);
