@@ -1,6 +1,6 @@
 #include "model_tab/kpi_cards.h"
 
-#include "model_tab/worked_example.h"
+#include "support/worked_example.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "model_tab/process_sheet.h"
 
 #include "model_tab/sheet_format.h"
-#include "model_tab/worked_example.h"
+#include "support/worked_example.h"
 #include "widgets/grid/sheet_delegate.h"
 
 #include <QMenu>

@@ -1,7 +1,7 @@
 #include "model_tab/sheet_rows.h"
 
 #include "model_tab/sheet_format.h"
-#include "model_tab/worked_example.h"
+#include "support/worked_example.h"
 
 #include <boost/json.hpp>
 #include <gtest/gtest.h>

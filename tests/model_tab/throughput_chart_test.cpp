@@ -1,7 +1,7 @@
 #include "model_tab/throughput_chart.h"
 
-#include "model_tab/worked_example.h"
 #include "support/temp_dir.h"
+#include "support/worked_example.h"
 
 #include <QApplication>
 #include <QTest>
