@@ -10,6 +10,8 @@
 #include "widgets/pill_button.h"
 #include "widgets/scripted_dialog_service.h"
 
+#include "database_tab/blank_operation.h"
+#include "database_tab/db_test_answers.h"
 #include "support/temp_dir.h"
 
 #include <QAbstractButton>
@@ -117,13 +119,7 @@ protected:
     }
 
     void answer_add_model(const QString& name, const QString& count) {
-        dialogs.queue_dialog([=](QDialog& d) {
-            auto& dialog = dynamic_cast<ModelNameCountDialog&>(d);
-            dialog.name_entry()->setText(name);
-            dialog.count_entry()->setText(count);
-            dialog.save();
-            return dialog.result();
-        });
+        test::answer_add_model(dialogs, name, count);
     }
     void answer_text(const std::optional<QString>& text) {
         dialogs.queue_dialog([=](QDialog& d) {
@@ -269,21 +265,7 @@ TEST_F(DbAppTest, AddModelStoresNumbersAndTextsAsShown) {
     const auto ops = stored("New line").at("operations");
     ASSERT_EQ(ops.as_array().size(), 3u);
     EXPECT_EQ(ops.at(2).at("op_num"), boost::json::value(30));
-    EXPECT_EQ(write_json(ops.at(0), "\n"), R"({
-  "op_num": 10,
-  "op_name": "",
-  "equipment_available": "1.00",
-  "operators_per_equipment": "1.00",
-  "pieces_per_cycle": "1.00",
-  "cycle_time_sec": "10.00",
-  "availability_hours_per_day": "8.00",
-  "shifts_per_day": 1,
-  "setups_per_day": "0.00",
-  "minutes_per_setup": "0.00",
-  "uptime_pct": 1.0,
-  "scrap_pct": 0.0,
-  "rework_pct": 0.0
-})");
+    EXPECT_EQ(write_json(ops.at(0), "\n"), zal::test::BLANK_OPERATION_JSON);
     EXPECT_EQ(stored("New line").at("line_name"), boost::json::value("New line"));
 
     // The same name again changes nothing.

@@ -7,6 +7,8 @@
 #include "widgets/grid/sheet_delegate.h"
 #include "widgets/grid/sheet_grid.h"
 
+#include "database_tab/db_test_answers.h"
+
 #include <QAbstractButton>
 #include <QLineEdit>
 
@@ -22,13 +24,7 @@ QString s(const char* text) {
 class DbAppWindowTest : public ShellTest {
 protected:
     void add_model(DBApp& db, const QString& name, const QString& count) {
-        dialogs_.queue_dialog([=](QDialog& d) {
-            auto& dialog = dynamic_cast<ModelNameCountDialog&>(d);
-            dialog.name_entry()->setText(name);
-            dialog.count_entry()->setText(count);
-            dialog.save();
-            return dialog.result();
-        });
+        test::answer_add_model(dialogs_, name, count);
         db.add_model();
     }
 

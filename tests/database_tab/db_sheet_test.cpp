@@ -5,6 +5,8 @@
 #include "engine/json_writer.h"
 #include "engine/workbook.h"
 
+#include "database_tab/blank_operation.h"
+
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
 
@@ -237,21 +239,7 @@ TEST(DbSheet, NewModelRowsAsStored) {
     const auto& ops = model.at("operations").as_array();
     ASSERT_EQ(ops.size(), 3u);
     EXPECT_EQ(ops[2].at("op_num"), value(30));
-    EXPECT_EQ(zal::write_json(ops[0], "\n"), R"({
-  "op_num": 10,
-  "op_name": "",
-  "equipment_available": "1.00",
-  "operators_per_equipment": "1.00",
-  "pieces_per_cycle": "1.00",
-  "cycle_time_sec": "10.00",
-  "availability_hours_per_day": "8.00",
-  "shifts_per_day": 1,
-  "setups_per_day": "0.00",
-  "minutes_per_setup": "0.00",
-  "uptime_pct": 1.0,
-  "scrap_pct": 0.0,
-  "rework_pct": 0.0
-})");
+    EXPECT_EQ(zal::write_json(ops[0], "\n"), zal::test::BLANK_OPERATION_JSON);
 }
 
 TEST(DbSheet, NumberForAddRow) {
