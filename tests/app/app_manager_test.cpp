@@ -8,11 +8,10 @@ namespace {
 using zal::AppManager;
 using zal::parse_startup_argument;
 using zal::WorkbookWindow;
+using zal::test::EMPTY_BOOK;
 using zal::test::ShellTest;
 using zal::test::text_of;
 using zal::test::write;
-
-constexpr char kEmptyBook[] = "{\n  \"models\": {}\n}";
 
 TEST(StartupArgument, TakesTheFirstArgumentWithoutBlanksAndQuotes) {
     struct Case {
@@ -38,7 +37,7 @@ TEST(StartupArgument, TakesTheFirstArgumentWithoutBlanksAndQuotes) {
 
 TEST_F(ShellTest, ConstructionWritesTheMissingDefaultWorkbookAndShowsTheStartPage) {
     manager();
-    EXPECT_EQ(text_of(res_dir() + QStringLiteral("/models_db.json")), kEmptyBook);
+    EXPECT_EQ(text_of(res_dir() + QStringLiteral("/models_db.json")), EMPTY_BOOK);
     wait_started();
     EXPECT_TRUE(manager().windows().empty());
     EXPECT_TRUE(dialogs_.records().empty());
@@ -69,8 +68,8 @@ TEST_F(ShellTest, SuggestedNamesCountUpWhateverHappenedToEarlierWorkbooks) {
 }
 
 TEST_F(ShellTest, SuggestedNamesSkipFilesThatExistInTheResourceFolder) {
-    write(res_dir() + QStringLiteral("/zal1.zal"), kEmptyBook);
-    write(res_dir() + QStringLiteral("/zal3.zal"), kEmptyBook);
+    write(res_dir() + QStringLiteral("/zal1.zal"), EMPTY_BOOK);
+    write(res_dir() + QStringLiteral("/zal3.zal"), EMPTY_BOOK);
     EXPECT_EQ(manager()._next_suggested_name(), QStringLiteral("zal2.zal"));
     EXPECT_EQ(manager()._next_suggested_name(), QStringLiteral("zal4.zal"));
     EXPECT_EQ(manager()._next_suggested_name(), QStringLiteral("zal5.zal"));
@@ -86,7 +85,7 @@ TEST_F(ShellTest, NewWorkbookWorksOnATemporaryEmptyWorkbook) {
     EXPECT_EQ(temp.absolutePath(), QDir(tmp_dir()).absolutePath());
     EXPECT_TRUE(temp.fileName().startsWith(QLatin1StringView("zal_unsaved_")));
     EXPECT_TRUE(temp.fileName().endsWith(QLatin1StringView(".zal")));
-    EXPECT_EQ(text_of(w->db_path()), kEmptyBook);
+    EXPECT_EQ(text_of(w->db_path()), EMPTY_BOOK);
     EXPECT_EQ(w->window_number(), 1);
     ASSERT_NE(manager().loading_label(), nullptr);
     EXPECT_FALSE(manager().loading_label()->isVisible());
@@ -128,13 +127,13 @@ TEST_F(ShellTest, OpenChecksTheExtensionAndTheContent) {
         QStringLiteral("Could not open the model.\n\nDetails: The file '%1' "
                        "is not a Zalvenn workbook");
     const Case cases[] = {
-        {"PLAN.ZAL", std::string(kEmptyBook), true, {}},
+        {"PLAN.ZAL", std::string(EMPTY_BOOK), true, {}},
         {"book.Json",
          std::string("{\"models\": {\"A\": {\"operations\": []}}, \"x\": 1}"),
          true,
          {}},
         {"empty.zal", std::string(""), true, {}},
-        {"plan.txt", std::string(kEmptyBook), false,
+        {"plan.txt", std::string(EMPTY_BOOK), false,
          QStringLiteral("Please select a .zal or .json file.")},
         {"noext", std::nullopt, false, QStringLiteral("Please select a .zal or .json file.")},
         {"garbage.zal", std::string("this is no JSON"), false, not_workbook},
@@ -185,13 +184,13 @@ TEST_F(ShellTest, OpeningAMissingFileCreatesAnEmptyWorkbookWithItsFolders) {
     const QString path = file("new/folders/plan.json");
     WorkbookWindow* w = open_window(path);
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(text_of(path), kEmptyBook);
+    EXPECT_EQ(text_of(path), EMPTY_BOOK);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Zalvenn \u2014 plan.json"));
 }
 
 TEST_F(ShellTest, TheSameFileMayBeOpenTwice) {
     const QString path = file("twice.zal");
-    write(path, kEmptyBook);
+    write(path, EMPTY_BOOK);
     WorkbookWindow* a = open_window(path);
     WorkbookWindow* b = open_window(path);
     ASSERT_TRUE(a && b);
@@ -201,7 +200,7 @@ TEST_F(ShellTest, TheSameFileMayBeOpenTwice) {
 
 TEST_F(ShellTest, StartupPathOpensOnceTheStartPageHasAppeared) {
     const QString path = file("startup.zal");
-    write(path, kEmptyBook);
+    write(path, EMPTY_BOOK);
     AppManager& m2 =
         manager(parse_startup_argument({QStringLiteral("  \"") + path + QStringLiteral("\"  ")}));
     EXPECT_EQ(m2.startup_open_path(), path);
@@ -225,7 +224,7 @@ TEST_F(ShellTest, StartupPathToAMissingFileShowsTheStartPageSilently) {
 
 TEST_F(ShellTest, StartupPathThatCannotOpenLeavesTheStartPageUp) {
     const QString path = file("startup.txt");
-    write(path, kEmptyBook);
+    write(path, EMPTY_BOOK);
     AppManager& m = manager(path);
     ASSERT_TRUE(QTest::qWaitFor([this] { return !dialogs_.records().empty(); }, 3000));
     EXPECT_EQ(dialogs_.messages().at(0).text,
@@ -237,8 +236,8 @@ TEST_F(ShellTest, StartupPathThatCannotOpenLeavesTheStartPageUp) {
 TEST_F(ShellTest, ClosingTheLastWindowEndsTheProgram) {
     const QString a = file("a.zal");
     const QString b = file("b.zal");
-    write(a, kEmptyBook);
-    write(b, kEmptyBook);
+    write(a, EMPTY_BOOK);
+    write(b, EMPTY_BOOK);
     WorkbookWindow* wa = open_window(a);
     WorkbookWindow* wb = open_window(b);
     ASSERT_TRUE(wa && wb);
@@ -285,7 +284,7 @@ TEST_F(ShellTest, StartMenuCancelledKeepsTheWindowAndTheStartPageHidden) {
 
 TEST_F(ShellTest, StartMenuInOneOfTwoWindowsThenClosingTheOtherEndsTheProgram) {
     const QString a = file("a.zal");
-    write(a, kEmptyBook);
+    write(a, EMPTY_BOOK);
     WorkbookWindow* wa = open_window(a);
     WorkbookWindow* wb = open_window(a);
     ASSERT_TRUE(wa && wb);
@@ -304,7 +303,7 @@ TEST_F(ShellTest, StartMenuInOneOfTwoWindowsThenClosingTheOtherEndsTheProgram) {
 
 TEST_F(ShellTest, StartMenuOfTheOnlyWindowKeepsTheProgramRunning) {
     const QString a = file("a.zal");
-    write(a, kEmptyBook);
+    write(a, EMPTY_BOOK);
     WorkbookWindow* wa = open_window(a);
     ASSERT_NE(wa, nullptr);
     wa->_file_start_menu();

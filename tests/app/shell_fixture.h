@@ -21,6 +21,9 @@
 
 namespace zal::test {
 
+// A workbook without models, as the program writes it.
+inline constexpr char EMPTY_BOOK[] = "{\n  \"models\": {}\n}";
+
 // A manager whose files all live in a fresh folder: the resource folder (default workbook,
 // suggested names) and the temporary folder (the backing files of new workbooks), so a test
 // can check that no temporary file is left behind.

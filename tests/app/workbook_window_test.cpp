@@ -18,11 +18,11 @@ namespace {
 
 using zal::UnsavedChoice;
 using zal::WorkbookWindow;
+using zal::test::EMPTY_BOOK;
 using zal::test::ShellTest;
 using zal::test::text_of;
 using zal::test::write;
 
-constexpr char kEmptyBook[] = "{\n  \"models\": {}\n}";
 constexpr char kBookWithExtras[] = R"({
   "models": {
     "Line A": {
@@ -217,7 +217,7 @@ TEST_F(ShellTest, SaveAsReadsAnUnreadableBackingFileAsEmpty) {
     const QString target = file("copy.zal");
     dialogs_.queue_path(target);
     w->_file_save_as();
-    EXPECT_EQ(text_of(target), kEmptyBook);
+    EXPECT_EQ(text_of(target), EMPTY_BOOK);
 }
 
 TEST_F(ShellTest, SaveAsFailureIsReportedAndKeepsTheWorkbookAsItWas) {
@@ -253,7 +253,7 @@ TEST_F(ShellTest, UnsavedQuestionAnswers) {
     };
     // A second window keeps the program running through every case.
     const QString keep = file("keep.zal");
-    write(keep, kEmptyBook);
+    write(keep, EMPTY_BOOK);
     ASSERT_NE(open_window(keep), nullptr);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -276,7 +276,7 @@ TEST_F(ShellTest, UnsavedQuestionAnswers) {
         EXPECT_EQ(alive.isNull(), c.closes);
         EXPECT_EQ(QFileInfo::exists(temp), !c.closes);
         if (!target.isEmpty()) {
-            EXPECT_EQ(text_of(target), kEmptyBook);
+            EXPECT_EQ(text_of(target), EMPTY_BOOK);
         }
         if (!c.closes) {
             ASSERT_FALSE(alive.isNull());
@@ -294,7 +294,7 @@ TEST_F(ShellTest, UnsavedQuestionAnswers) {
 
 TEST_F(ShellTest, ClosingASavedWorkbookAsksNothing) {
     const QString a = file("a.zal");
-    write(a, kEmptyBook);
+    write(a, EMPTY_BOOK);
     WorkbookWindow* w = open_window(a);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->_confirm_discard_unsaved_workbook(), UnsavedChoice::discard);
@@ -346,7 +346,7 @@ TEST_F(ShellTest, NewAndOpenFromAWindowLeaveItOpen) {
     EXPECT_EQ(manager().windows().back()->suggested_name(), QStringLiteral("zal2.zal"));
 
     const QString path = file("opened.zal");
-    write(path, kEmptyBook);
+    write(path, EMPTY_BOOK);
     dialogs_.queue_path(path);
     w->_file_open();
     const auto asked = dialogs_.records_of(QStringLiteral("open_file"));
