@@ -52,30 +52,31 @@ std::string option_or_empty(const Parsed& p, const std::string& name) {
 // window's drop-down does; only fractional lines offer operators, and only the fractional
 // letters.
 void apply_assignments(std::vector<playbook::PlaybookLine>& lines,
-                       const std::vector<std::string>& specs) {
+                       const std::vector<std::string>& assignments) {
     const auto choices = playbook::operator_choices(playbook::_operator_letter_sets(lines));
-    for (const auto& spec : specs) {
-        const auto eq = spec.find('=');
+    for (const auto& assignment : assignments) {
+        const auto eq = assignment.find('=');
         const std::string number(eq == std::string::npos
                                      ? std::string_view()
-                                     : trim(std::string_view(spec).substr(0, eq)));
+                                     : trim(std::string_view(assignment).substr(0, eq)));
         const std::string letter(eq == std::string::npos
                                      ? std::string_view()
-                                     : trim(std::string_view(spec).substr(eq + 1)));
+                                     : trim(std::string_view(assignment).substr(eq + 1)));
         const bool digits = !number.empty() && number.size() <= 9 &&
                             std::all_of(number.begin(), number.end(),
                                         [](unsigned char c) { return std::isdigit(c) != 0; });
         if (!digits || letter.size() != 1 || !std::isalpha(static_cast<unsigned char>(letter[0]))) {
-            throw UsageError("--assign needs LINE=LETTER (for example 5=D), not '" + spec + "'");
+            throw UsageError("--assign needs LINE=LETTER (for example 5=D), not '" + assignment +
+                             "'");
         }
         const std::size_t index = std::stoul(number);
         if (index < 1 || index > lines.size()) {
-            throw CliError("--assign " + spec + ": the playbook has no line " + number +
+            throw CliError("--assign " + assignment + ": the playbook has no line " + number +
                            " (it has " + std::to_string(lines.size()) + ")");
         }
         auto& line = lines[index - 1];
         if (playbook::is_full_line(line)) {
-            throw CliError("--assign " + spec + ": line " + number +
+            throw CliError("--assign " + assignment + ": line " + number +
                            " is a full line and takes no operator");
         }
         const std::string choice =
@@ -86,7 +87,7 @@ void apply_assignments(std::vector<playbook::PlaybookLine>& lines,
             for (const auto& c : choices) {
                 offered += (offered.empty() ? "" : ", ") + c;
             }
-            throw CliError("--assign " + spec + ": " + choice + " is not offered on line " +
+            throw CliError("--assign " + assignment + ": " + choice + " is not offered on line " +
                            number +
                            (offered.empty() ? " (none is)" : " (offered: " + offered + ")"));
         }

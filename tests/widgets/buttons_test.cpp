@@ -37,9 +37,9 @@ protected:
 };
 
 TEST_F(ButtonsTest, DatabaseIconButtonFallsBackToText) {
-    auto* add = db_ui::_icon_button(&parent, QStringLiteral("Add model button.png"),
-                                    QStringLiteral("Add Model"), QStringLiteral("Add Model"), 100,
-                                    {});
+    auto* add =
+        db_ui::_icon_button(&parent, QStringLiteral("Add model button.png"),
+                            QStringLiteral("Add Model"), QStringLiteral("Add Model"), 100, {});
     auto* pill = qobject_cast<PillButton*>(add);
     ASSERT_NE(pill, nullptr);
     EXPECT_EQ(pill->text(), QStringLiteral("Add Model"));
@@ -48,9 +48,9 @@ TEST_F(ButtonsTest, DatabaseIconButtonFallsBackToText) {
     EXPECT_EQ(add->findChild<db_ui::ToolTip*>()->text(), QStringLiteral("Add Model"));
 
     // Rename has no pill fallback: a plain button.
-    auto* rename = db_ui::_icon_button(&parent, QStringLiteral("Rename model button.png"),
-                                       QStringLiteral("Rename Model"), QStringLiteral("Rename"), 0,
-                                       {}, 42);
+    auto* rename =
+        db_ui::_icon_button(&parent, QStringLiteral("Rename model button.png"),
+                            QStringLiteral("Rename Model"), QStringLiteral("Rename"), 0, {}, 42);
     EXPECT_EQ(qobject_cast<PillButton*>(rename), nullptr);
     EXPECT_EQ(rename->text(), QStringLiteral("Rename"));
     EXPECT_EQ(rename->accessibleName(), QStringLiteral("Rename Model"));
@@ -60,8 +60,8 @@ TEST_F(ButtonsTest, DatabaseIconButtonFindsItsImageInAssetsThenBesideTheProgram)
     image(QStringLiteral("assets/Copy Model.png"));
     image(QStringLiteral("Delete Model button.png"));
     int clicks = 0;
-    for (const auto& name : {QStringLiteral("Copy Model.png"),
-                             QStringLiteral("Delete Model button.png")}) {
+    for (const auto& name :
+         {QStringLiteral("Copy Model.png"), QStringLiteral("Delete Model button.png")}) {
         auto* b = db_ui::_icon_button(&parent, name, QStringLiteral("tip"), QStringLiteral("text"),
                                       100, [&clicks] { ++clicks; });
         auto* pill = qobject_cast<PillButton*>(b);
@@ -91,7 +91,7 @@ TEST_F(ButtonsTest, UnreadableImageCountsAsMissing) {
 }
 
 TEST_F(ButtonsTest, ModelButtonsLookOnlyInAssets) {
-    image(QStringLiteral("Add row icon.png"));          // beside the program: not used
+    image(QStringLiteral("Add row icon.png"));           // beside the program: not used
     image(QStringLiteral("assets/delete row icon.png")); // in assets
     auto* add = model_ui::_icon_button(&parent, QStringLiteral("Add row icon.png"),
                                        QStringLiteral("Add Row"), {});
@@ -115,16 +115,18 @@ TEST_F(ButtonsTest, ModelButtonsLookOnlyInAssets) {
 
 TEST_F(ButtonsTest, LoadIconScalesToASquareWithAlpha) {
     image(QStringLiteral("assets/a.png"), 50);
-    const QImage img = model_ui::_load_icon(QDir(root()).filePath(QStringLiteral("assets/a.png")), 22);
+    const QImage img =
+        model_ui::_load_icon(QDir(root()).filePath(QStringLiteral("assets/a.png")), 22);
     EXPECT_EQ(img.size(), QSize(22, 22));
     EXPECT_EQ(img.format(), QImage::Format_ARGB32);
-    EXPECT_TRUE(model_ui::_load_icon(QDir(root()).filePath(QStringLiteral("none.png")), 22).isNull());
+    EXPECT_TRUE(
+        model_ui::_load_icon(QDir(root()).filePath(QStringLiteral("none.png")), 22).isNull());
 }
 
 TEST_F(ButtonsTest, PillButtonsOfBothSets) {
     int runs = 0;
-    auto* db = db_ui::_pill_button(&parent, QStringLiteral("Return to baseline"), [&runs] { ++runs; },
-                                   140);
+    auto* db = db_ui::_pill_button(
+        &parent, QStringLiteral("Return to baseline"), [&runs] { ++runs; }, 140);
     auto* model = model_ui::_pill_button(&parent, QStringLiteral("Run"), {});
     EXPECT_EQ(db->pill_style().fill.name(), QStringLiteral("#ffffff"));
     EXPECT_EQ(db->pill_style().hover.name(), QStringLiteral("#c2c2c2"));
