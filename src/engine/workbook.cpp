@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <system_error>
+#include <utility>
 
 namespace zal {
 
@@ -23,6 +24,10 @@ struct ExactNumberHandler {
     static constexpr std::size_t max_array_size = boost::json::array::max_size();
     static constexpr std::size_t max_key_size = boost::json::string::max_size();
     static constexpr std::size_t max_string_size = boost::json::string::max_size();
+
+    // Spelled out: the parser forwards its storage to this constructor, and parenthesised
+    // aggregate initialisation is not in every compiler we build with.
+    explicit ExactNumberHandler(boost::json::storage_ptr sp) : st(std::move(sp)) {}
 
     boost::json::value_stack st;
     std::string numberParts; // the start of a number split across input buffers
