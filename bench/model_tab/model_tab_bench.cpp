@@ -1,9 +1,9 @@
 #include "engine/workbook.h"
-#include "model_tab/kpi_cards.h"
+#include "model_tab/chart/throughput_chart.h"
+#include "model_tab/logic/kpi_cards.h"
+#include "model_tab/logic/sheet_rows.h"
 #include "model_tab/model_app.h"
-#include "model_tab/process_sheet.h"
-#include "model_tab/sheet_rows.h"
-#include "model_tab/throughput_chart.h"
+#include "model_tab/parts/process_sheet.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/json.hpp>
@@ -13,7 +13,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "widgets/scripted_dialog_service.h"
+#include "support/scripted_dialog_service.h"
 
 #include "support/qt_bench_main.h"
 #include "support/varied_line.h"

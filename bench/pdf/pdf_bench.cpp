@@ -1,8 +1,8 @@
 // Writing the two report PDFs: a Phase Report of 1,000 changes and a Playbook of 500
 // operators, each wanted in under a second (the user waits for them after choosing the file).
+#include "report_pdf/phase_report_pdf.h"
+#include "report_pdf/playbook_pdf.h"
 #include "reports/phase/phase_plan.h"
-#include "reports/phase/phase_report_pdf.h"
-#include "reports/playbook/playbook_pdf.h"
 
 #include "support/qt_bench_main.h"
 

@@ -1,8 +1,8 @@
 #include "cli/pdf_output.h"
 
 #include "cli/commands.h"
-#include "reports/phase/phase_report_pdf.h"
-#include "reports/playbook/playbook_pdf.h"
+#include "report_pdf/phase_report_pdf.h"
+#include "report_pdf/playbook_pdf.h"
 
 #include <QGuiApplication>
 

@@ -2,9 +2,9 @@
 
 #include "engine/atomic_file.h"
 #include "engine/workbook.h"
-#include "model_tab/kpi_strip.h"
-#include "model_tab/process_sheet.h"
-#include "model_tab/throughput_chart.h"
+#include "model_tab/chart/throughput_chart.h"
+#include "model_tab/parts/kpi_strip.h"
+#include "model_tab/parts/process_sheet.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_paths.h"
 #include "widgets/db_watch/db_change_watcher.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/serial_line.h"
-#include "model_tab/kpi_cards.h"
+#include "model_tab/logic/kpi_cards.h"
 
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>

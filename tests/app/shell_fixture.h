@@ -2,8 +2,8 @@
 
 #include "app/app_manager.h"
 #include "app/workbook_window.h"
+#include "support/scripted_dialog_service.h"
 #include "widgets/app_paths.h"
-#include "widgets/scripted_dialog_service.h"
 
 #include "support/temp_dir.h"
 

@@ -4,11 +4,11 @@
 #include "engine/coerce.h"
 #include "engine/json_writer.h"
 #include "engine/workbook.h"
+#include "support/scripted_dialog_service.h"
 #include "widgets/db_watch/db_change_watcher.h"
 #include "widgets/grid/sheet_delegate.h"
 #include "widgets/grid/sheet_grid.h"
 #include "widgets/pill_button.h"
-#include "widgets/scripted_dialog_service.h"
 
 #include "database_tab/blank_operation.h"
 #include "database_tab/db_test_answers.h"

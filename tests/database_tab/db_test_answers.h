@@ -1,7 +1,7 @@
 #pragma once
 
 #include "database_tab/db_prompts.h"
-#include "widgets/scripted_dialog_service.h"
+#include "support/scripted_dialog_service.h"
 
 #include <QLineEdit>
 #include <QString>

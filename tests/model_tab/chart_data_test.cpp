@@ -1,4 +1,4 @@
-#include "model_tab/chart_data.h"
+#include "model_tab/logic/chart_data.h"
 
 #include "support/worked_example.h"
 

@@ -1,4 +1,4 @@
-#include "model_tab/kpi_cards.h"
+#include "model_tab/logic/kpi_cards.h"
 
 #include "support/worked_example.h"
 

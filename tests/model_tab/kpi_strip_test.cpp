@@ -1,4 +1,4 @@
-#include "model_tab/kpi_strip.h"
+#include "model_tab/parts/kpi_strip.h"
 
 #include <QFontMetrics>
 #include <QLabel>

@@ -1,16 +1,16 @@
 #include "model_tab/model_app.h"
 
 #include "engine/workbook.h"
-#include "model_tab/kpi_strip.h"
-#include "model_tab/process_sheet.h"
-#include "model_tab/sheet_format.h"
-#include "model_tab/throughput_chart.h"
+#include "model_tab/chart/throughput_chart.h"
+#include "model_tab/logic/sheet_format.h"
+#include "model_tab/parts/kpi_strip.h"
+#include "model_tab/parts/process_sheet.h"
+#include "support/scripted_dialog_service.h"
 #include "support/temp_dir.h"
 #include "support/worked_example.h"
 #include "widgets/app_paths.h"
 #include "widgets/db_watch/db_change_watcher.h"
 #include "widgets/grid/sheet_delegate.h"
-#include "widgets/scripted_dialog_service.h"
 
 #include <boost/json.hpp>
 

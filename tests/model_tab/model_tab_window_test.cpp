@@ -2,9 +2,9 @@
 
 #include "database_tab/db_app.h"
 #include "engine/workbook.h"
+#include "model_tab/logic/sheet_format.h"
 #include "model_tab/model_app.h"
-#include "model_tab/process_sheet.h"
-#include "model_tab/sheet_format.h"
+#include "model_tab/parts/process_sheet.h"
 #include "support/worked_example.h"
 #include "widgets/grid/sheet_grid.h"
 

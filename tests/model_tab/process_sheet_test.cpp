@@ -1,6 +1,6 @@
-#include "model_tab/process_sheet.h"
+#include "model_tab/parts/process_sheet.h"
 
-#include "model_tab/sheet_format.h"
+#include "model_tab/logic/sheet_format.h"
 #include "support/worked_example.h"
 #include "widgets/grid/sheet_delegate.h"
 

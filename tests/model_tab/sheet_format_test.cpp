@@ -1,4 +1,4 @@
-#include "model_tab/sheet_format.h"
+#include "model_tab/logic/sheet_format.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "model_tab/sheet_rows.h"
+#include "model_tab/logic/sheet_rows.h"
 
-#include "model_tab/sheet_format.h"
+#include "model_tab/logic/sheet_format.h"
 #include "support/worked_example.h"
 
 #include <boost/json.hpp>

@@ -1,4 +1,4 @@
-#include "model_tab/throughput_chart.h"
+#include "model_tab/chart/throughput_chart.h"
 
 #include "support/temp_dir.h"
 #include "support/worked_example.h"

@@ -1,5 +1,5 @@
+#include "report_pdf/phase_report_pdf.h"
 #include "reports/phase/change_list_csv.h"
-#include "reports/phase/phase_report_pdf.h"
 #include "reports/phase/phase_session.h"
 
 #include "support/pdf_reader.h"

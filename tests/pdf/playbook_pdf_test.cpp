@@ -1,5 +1,5 @@
+#include "report_pdf/playbook_pdf.h"
 #include "reports/playbook/playbook_lines.h"
-#include "reports/playbook/playbook_pdf.h"
 
 #include "support/pdf_reader.h"
 #include "support/temp_dir.h"

@@ -1,8 +1,8 @@
+#include "support/scripted_dialog_service.h"
 #include "widgets/modal_window.h"
 #include "widgets/model_dialogs.h"
 #include "widgets/pill_button.h"
 #include "widgets/qt_dialog_service.h"
-#include "widgets/scripted_dialog_service.h"
 #include "widgets/unsaved_dialog.h"
 
 #include <QApplication>

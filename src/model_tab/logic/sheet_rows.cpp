@@ -1,7 +1,7 @@
-#include "model_tab/sheet_rows.h"
+#include "model_tab/logic/sheet_rows.h"
 
 #include "engine/coerce.h"
-#include "model_tab/sheet_format.h"
+#include "model_tab/logic/sheet_format.h"
 
 #include <boost/json/string.hpp>
 

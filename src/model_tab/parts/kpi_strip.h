@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model_tab/kpi_cards.h"
+#include "model_tab/logic/kpi_cards.h"
 
 #include <QFrame>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "model_tab/process_sheet.h"
+#include "model_tab/parts/process_sheet.h"
 
 #include "engine/coerce.h"
-#include "model_tab/sheet_format.h"
+#include "model_tab/logic/sheet_format.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,7 +1,7 @@
-#include "model_tab/kpi_cards.h"
+#include "model_tab/logic/kpi_cards.h"
 
 #include "engine/coerce.h"
-#include "model_tab/sheet_format.h"
+#include "model_tab/logic/sheet_format.h"
 
 #include <algorithm>
 #include <cmath>

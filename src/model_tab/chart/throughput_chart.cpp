@@ -1,6 +1,6 @@
-#include "model_tab/throughput_chart.h"
+#include "model_tab/chart/throughput_chart.h"
 
-#include "model_tab/sheet_format.h"
+#include "model_tab/logic/sheet_format.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model_tab/sheet_rows.h"
+#include "model_tab/logic/sheet_rows.h"
 #include "widgets/grid/sheet_grid.h"
 
 #include <boost/json/array.hpp>

@@ -1,6 +1,6 @@
-#include "model_tab/chart_data.h"
+#include "model_tab/logic/chart_data.h"
 
-#include "model_tab/sheet_format.h"
+#include "model_tab/logic/sheet_format.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "engine/serial_line.h"
-#include "model_tab/chart_data.h"
+#include "model_tab/logic/chart_data.h"
 
-#include "model_tab/qcustomplot_include.h"
+#include "model_tab/chart/qcustomplot_include.h"
 
 #include <QImage>
 #include <QPointF>

@@ -1,4 +1,4 @@
-#include "reports/phase/phase_report_pdf.h"
+#include "report_pdf/phase_report_pdf.h"
 
 #include "engine/atomic_file.h"
 #include "pdf/pdf_writer.h"

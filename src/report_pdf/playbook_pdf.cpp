@@ -1,4 +1,4 @@
-#include "reports/playbook/playbook_pdf.h"
+#include "report_pdf/playbook_pdf.h"
 
 #include "pdf/pdf_writer.h"
 #include "reports/playbook/playbook_assignments.h"
