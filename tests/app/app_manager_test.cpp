@@ -353,6 +353,9 @@ TEST_F(ShellTest, TheStartPagesButtonsReachTheManager) {
     EXPECT_FALSE(root->isVisible());
 
     root->show_page();
+    root->_on_close(); // the Exit view first
+    settle();
+    EXPECT_FALSE(program_ended());
     root->_on_close();
     settle();
     EXPECT_TRUE(program_ended());
