@@ -44,7 +44,8 @@ QLabel* text_label(QWidget* parent, const QString& text, const QFont& font, cons
 }
 
 QPixmap load_scaled(const QString& name, int w, int h) {
-    const QImage img(find_asset(name));
+    const QString file = find_asset(name);
+    const QImage img = file.isEmpty() ? QImage() : QImage(file);
     if (img.isNull()) {
         return {};
     }

@@ -189,7 +189,8 @@ StartPage::StartPage(StartPageHost& manager, DialogService& dialogs)
 }
 
 QPixmap StartPage::_load_image(const QString& name, int w, int h) {
-    const QImage img(find_asset(name));
+    const QString file = find_asset(name);
+    const QImage img = file.isEmpty() ? QImage() : QImage(file);
     if (img.isNull()) {
         return {};
     }
@@ -737,7 +738,7 @@ void StartPage::_open_file() {
     _open_recent_path(path);
 }
 
-void StartPage::_open_recent_path(const QString& path) {
+void StartPage::_open_recent_path(QString path) {
     if (path.isEmpty()) {
         return;
     }

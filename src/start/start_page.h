@@ -93,8 +93,8 @@ public:
     void _start_modeling();
     // Open Model: asks for a file, lists it among the recent files, then opens it.
     void _open_file();
-    // "Open" on a recent file.
-    void _open_recent_path(const QString& path);
+    // "Open" on a recent file. By value: the list it may come from is read again on the way.
+    void _open_recent_path(QString path);
     // The window's close button and the Exit view's "Yes": the Exit view first, then the end.
     void _on_close();
     void _show_view(const QString& name);
