@@ -304,7 +304,6 @@ QWidget* StartPage::_build_sidebar() {
     for (const auto& [name, icon] : items) {
         const QString view = QLatin1StringView(name);
         auto* item = new NavItem(sidebar, view, images_.value(QLatin1StringView(icon)));
-        item->setAccessibleDescription(QStringLiteral("Shows the %1 view").arg(view));
         connect(item, &QAbstractButton::clicked, this, [this, view] { _show_view(view); });
         nav_buttons_[view] = item;
         col->addWidget(item, 1);

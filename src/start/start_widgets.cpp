@@ -94,7 +94,7 @@ void ClickSurface::leaveEvent(QEvent* event) {
 NavItem::NavItem(QWidget* parent, const QString& text, const QPixmap& icon)
     : QAbstractButton(parent) {
     setFocusPolicy(Qt::TabFocus);
-    setCheckable(true);
+    // Not checkable: a screen reader's toggle would change the mark without showing the view.
     setText(text);
     setAccessibleName(text);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
@@ -130,7 +130,8 @@ NavItem::NavItem(QWidget* parent, const QString& text, const QPixmap& icon)
 
 void NavItem::set_active(bool active) {
     active_ = active;
-    setChecked(active);
+    setAccessibleDescription(active ? QStringLiteral("Current view")
+                                    : QStringLiteral("Shows the %1 view").arg(text()));
     _restyle();
 }
 

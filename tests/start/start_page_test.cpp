@@ -399,9 +399,9 @@ TEST_F(StartPageTest, ControlsTellAScreenReaderWhatTheyAreAndWhatTheyShow) {
     EXPECT_EQ(name_of(card), QStringLiteral("Open Model"));
     EXPECT_EQ(description_of(card), QStringLiteral("Open an existing .zal or .json file."));
     EXPECT_EQ(name_of(p.nav_item(QStringLiteral("Exit"))), QStringLiteral("Exit"));
-    EXPECT_TRUE(QAccessible::queryAccessibleInterface(p.nav_item(QStringLiteral("Start")))
-                    ->state()
-                    .checked);
+    EXPECT_EQ(description_of(p.nav_item(QStringLiteral("Start"))), QStringLiteral("Current view"));
+    EXPECT_EQ(description_of(p.nav_item(QStringLiteral("Exit"))),
+              QStringLiteral("Shows the Exit view"));
     QWidget* row = p.recent_rows().at(0);
     EXPECT_EQ(name_of(row), QStringLiteral("Recent file, line.zal"));
     EXPECT_EQ(description_of(row), QStringLiteral("/plans/line.zal"));
