@@ -91,6 +91,15 @@ void ClickSurface::leaveEvent(QEvent* event) {
     Q_EMIT hover_changed(false);
 }
 
+void ClickSurface::hideEvent(QHideEvent* event) {
+    QAbstractButton::hideEvent(event);
+    // A page that hides under the mouse (a card opened a workbook) gets no leave event.
+    if (hovered_) {
+        hovered_ = false;
+        Q_EMIT hover_changed(false);
+    }
+}
+
 NavItem::NavItem(QWidget* parent, const QString& text, const QPixmap& icon)
     : QAbstractButton(parent) {
     setFocusPolicy(Qt::TabFocus);

@@ -244,9 +244,12 @@ TEST_F(StartPageTest, ActionCardsReactAnywhereOnThemWithTheHandCursor) {
     EXPECT_EQ(host_.news, 1);
     EXPECT_TRUE(p.isVisible()) << "no window: the page stays";
     host_.give_window = true;
+    enter(card);
     click_at(card, QPoint(300, 90));
     EXPECT_EQ(host_.news, 2);
     EXPECT_FALSE(p.isVisible());
+    EXPECT_FALSE(card->is_hovered()) << "hidden under the mouse: the hover look goes";
+    EXPECT_EQ(p.cursor().shape(), Qt::ArrowCursor);
 }
 
 TEST_F(StartPageTest, OpenModelListsTheFileBeforeOpeningItAndStaysUpWhenItFails) {
