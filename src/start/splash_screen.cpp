@@ -4,6 +4,7 @@
 #include "widgets/app_paths.h"
 #include "widgets/theme.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -230,6 +231,14 @@ void SplashScreen::_close() {
     Q_EMIT closing();
     hide();
     deleteLater();
+}
+
+void SplashScreen::closeEvent(QCloseEvent* event) {
+    // Closed from outside (a window manager's shortcut) it would never show the start page;
+    // it goes away on its own once start-up is done.
+    if (!closed_) {
+        event->ignore();
+    }
 }
 
 void SplashScreen::paintEvent(QPaintEvent*) {

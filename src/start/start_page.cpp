@@ -389,6 +389,7 @@ ClickSurface* StartPage::_action_card(QWidget* parent, const QString& title, con
         picture->setFont(start_font(24, true));
     }
     picture->setObjectName(QStringLiteral("card_icon"));
+    picture->setAccessibleName(title + QStringLiteral(" icon"));
 
     QLabel* heading = text_label(card, title, start_font(20, true), TEXT);
     heading->move(100, 24);
@@ -602,6 +603,7 @@ QWidget* StartPage::_build_features_view() {
         QLabel* mark = badge(left, 22, "#EAF2FF", bullet, QStringLiteral("\u2022"), ACCENT,
                              start_font(16, true));
         mark->setObjectName(QStringLiteral("feature_bullet"));
+        mark->setAccessibleName(QStringLiteral("Feature"));
         entry_list(left, lcol, mark, QLatin1StringView(title), QLatin1StringView(text), 430);
     }
     lcol->addStretch(1);
@@ -636,6 +638,7 @@ QWidget* StartPage::_build_features_view() {
     frame->setAccessibleDescription(QStringLiteral("Opens the tutorials in your web browser"));
     auto* picture = new QLabel(frame);
     picture->setObjectName(QStringLiteral("tutorials_image"));
+    picture->setAccessibleName(QStringLiteral("Tutorials picture"));
     picture->setGeometry(0, 0, 430, 195);
     picture->setAlignment(Qt::AlignCenter);
     const QPixmap card_image = images_.value(QStringLiteral("tutorial card.png"));

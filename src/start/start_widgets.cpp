@@ -123,6 +123,7 @@ NavItem::NavItem(QWidget* parent, const QString& text, const QPixmap& icon)
         icon_->setStyleSheet(
             QStringLiteral("color: %1; background: transparent;").arg(QLatin1StringView(ACCENT)));
     }
+    icon_->setAccessibleName(text + QStringLiteral(" icon"));
     col->addWidget(icon_, 0, Qt::AlignHCenter);
     col->addSpacing(8);
     label_ = new QLabel(text, this);

@@ -82,6 +82,8 @@ TEST_F(Splash, ClosingRunsTheActionOnTheParentAtTheNextTurnAndGoesAway) {
     int runs = 0;
     QPointer<SplashScreen> s = new SplashScreen(&parent_, -50, [&] { ++runs; }, {});
     EXPECT_EQ(s->min_display_ms(), 0);
+    EXPECT_FALSE(s->close()) << "only the splash itself ends the splash";
+    EXPECT_TRUE(s->isVisible());
     s->_close();
     EXPECT_EQ(runs, 0) << "the action waits for the event loop";
     EXPECT_FALSE(s->isVisible());
