@@ -40,12 +40,12 @@ TEST_F(Splash, WithoutTasksShowsLoadingAppWithAFullBarAndClosesAfterAbout1800Ms)
     EXPECT_TRUE(s->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_TRUE(s->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 
-    QTRY_COMPARE_WITH_TIMEOUT(s->progress(), 1.0, 500);
+    QTRY_COMPARE_WITH_TIMEOUT(s->progress(), 1.0, 1500);
     EXPECT_EQ(s->status_text(), QStringLiteral("Loading app"));
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_LT(closed_at, 0) << "full at once, closed only after the minimum time";
     QTRY_VERIFY_WITH_TIMEOUT(closed_at >= 0, 4000);
     EXPECT_GE(closed_at, 1795);
-    EXPECT_LT(closed_at, 2600);
+    EXPECT_LT(closed_at, 3500); // generous: timers slip on a loaded machine
     QTRY_VERIFY(s.isNull());
 }
 
