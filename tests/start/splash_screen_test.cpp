@@ -78,6 +78,29 @@ TEST_F(Splash, EachTaskShowsItsLabelAndAFailingTaskStillAdvancesTheBar) {
     EXPECT_NEAR(bar_before[2], 2.0 / 3, 0.001);
 }
 
+TEST_F(Splash, TasksLongerThanTheMinimumCloseOneStepAndTheGraceAfterTheLastEnds) {
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last_ended = -1;
+    qint64 closed_at = -1;
+    std::vector<SplashTask> tasks = {
+        {QStringLiteral("Slow"),
+         [] {
+             QTest::qSleep(200);
+         }},
+        {QStringLiteral("Slower"),
+         [&] {
+             QTest::qSleep(200);
+             last_ended = clock.elapsed();
+         }},
+    };
+    new SplashScreen(
+        &parent_, 100, [&] { closed_at = clock.elapsed(); }, std::move(tasks));
+    QTRY_VERIFY_WITH_TIMEOUT(closed_at >= 0, 4000);
+    EXPECT_GE(closed_at - last_ended, 110);
+    EXPECT_LT(closed_at - last_ended, 1000);
+}
+
 TEST_F(Splash, ClosingRunsTheActionOnTheParentAtTheNextTurnAndGoesAway) {
     int runs = 0;
     QPointer<SplashScreen> s = new SplashScreen(&parent_, -50, [&] { ++runs; }, {});
