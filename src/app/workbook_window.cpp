@@ -172,8 +172,8 @@ void WorkbookWindow::_build_menu() {
                                 {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)});
     auto* open = _add_action(file, QStringLiteral("Open"), QStringLiteral("_file_open"),
                              {QKeySequence(Qt::CTRL | Qt::Key_O)});
-    later(_add_action(file, QStringLiteral("Print"), QStringLiteral("_file_print"),
-                      {QKeySequence(Qt::CTRL | Qt::Key_P)}));
+    auto* print = _add_action(file, QStringLiteral("Print"), QStringLiteral("_file_print"),
+                              {QKeySequence(Qt::CTRL | Qt::Key_P)});
     file->addSeparator();
     auto* exit = _add_action(file, QStringLiteral("Exit"), QStringLiteral("_file_exit"),
                              {QKeySequence(Qt::CTRL | Qt::Key_Q)});
@@ -184,25 +184,35 @@ void WorkbookWindow::_build_menu() {
     connect(save_as, &QAction::triggered, this, &WorkbookWindow::_file_save_as);
     connect(open, &QAction::triggered, this, &WorkbookWindow::_file_open);
     connect(exit, &QAction::triggered, this, &WorkbookWindow::_file_exit);
+    connect(print, &QAction::triggered, this, &WorkbookWindow::_file_print);
 
     QMenu* edit = add_menu(QStringLiteral("&Edit"));
-    later(_add_action(edit, QStringLiteral("Undo"), QStringLiteral("_edit_undo"),
-                      {QKeySequence(Qt::CTRL | Qt::Key_Z)}));
-    later(_add_action(
+    auto* undo = _add_action(edit, QStringLiteral("Undo"), QStringLiteral("_edit_undo"),
+                             {QKeySequence(Qt::CTRL | Qt::Key_Z)});
+    auto* redo = _add_action(
         edit, QStringLiteral("Redo"), QStringLiteral("_edit_redo"),
-        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}));
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     edit->addSeparator();
-    later(_add_action(edit, QStringLiteral("Cut"), QStringLiteral("_edit_cut"),
-                      {QKeySequence(Qt::CTRL | Qt::Key_X)}));
-    later(_add_action(edit, QStringLiteral("Copy"), QStringLiteral("_edit_copy"),
-                      {QKeySequence(Qt::CTRL | Qt::Key_C)}));
-    later(_add_action(edit, QStringLiteral("Paste"), QStringLiteral("_edit_paste"),
-                      {QKeySequence(Qt::CTRL | Qt::Key_V)}));
+    auto* cut = _add_action(edit, QStringLiteral("Cut"), QStringLiteral("_edit_cut"),
+                            {QKeySequence(Qt::CTRL | Qt::Key_X)});
+    auto* copy = _add_action(edit, QStringLiteral("Copy"), QStringLiteral("_edit_copy"),
+                             {QKeySequence(Qt::CTRL | Qt::Key_C)});
+    auto* paste = _add_action(edit, QStringLiteral("Paste"), QStringLiteral("_edit_paste"),
+                              {QKeySequence(Qt::CTRL | Qt::Key_V)});
     edit->addSeparator();
-    later(_add_action(edit, QStringLiteral("Find..."), QStringLiteral("_edit_find"),
-                      {QKeySequence(Qt::CTRL | Qt::Key_F)}));
+    auto* find = _add_action(edit, QStringLiteral("Find..."), QStringLiteral("_edit_find"),
+                             {QKeySequence(Qt::CTRL | Qt::Key_F)});
     edit->addSeparator();
-    later(_add_action(edit, QStringLiteral("Models..."), QStringLiteral("_edit_models")));
+    auto* models = _add_action(edit, QStringLiteral("Models..."), QStringLiteral("_edit_models"));
+    // A focused text field or the grid takes these keys itself (ShortcutOverride) before the
+    // window's shortcut sees them, so one key press acts once.
+    connect(undo, &QAction::triggered, this, &WorkbookWindow::_edit_undo);
+    connect(redo, &QAction::triggered, this, &WorkbookWindow::_edit_redo);
+    connect(cut, &QAction::triggered, this, &WorkbookWindow::_edit_cut);
+    connect(copy, &QAction::triggered, this, &WorkbookWindow::_edit_copy);
+    connect(paste, &QAction::triggered, this, &WorkbookWindow::_edit_paste);
+    connect(find, &QAction::triggered, this, [this] { _edit_find(); });
+    connect(models, &QAction::triggered, this, &WorkbookWindow::_edit_models);
 
     QMenu* view = add_menu(QStringLiteral("&View"));
     QMenu* zoom = view->addMenu(QStringLiteral("Zoom"));
@@ -216,7 +226,7 @@ void WorkbookWindow::_build_menu() {
         a->setChecked(choice == zoom_choice_);
         a->setActionGroup(zoom_group);
         actions_.insert(QStringLiteral("_view_set_zoom:") + choice, a);
-        later(a);
+        connect(a, &QAction::triggered, this, [this, choice] { _view_set_zoom(choice); });
     }
 
     QMenu* reports = add_menu(QStringLiteral("&Reports"));
@@ -226,7 +236,8 @@ void WorkbookWindow::_build_menu() {
                       QStringLiteral("_reports_playbook_report")));
 
     QMenu* help = add_menu(QStringLiteral("&Help"));
-    later(_add_action(help, QStringLiteral("About"), QStringLiteral("_help_about")));
+    auto* about = _add_action(help, QStringLiteral("About"), QStringLiteral("_help_about"));
+    connect(about, &QAction::triggered, this, &WorkbookWindow::_help_about);
 }
 
 void WorkbookWindow::_build_tabs() {

@@ -16,7 +16,9 @@ namespace zal {
 
 class AppManager;
 class DBApp;
+class FindDialog;
 class ModelApp;
+class SheetGrid;
 
 // The window of one open workbook: the DATABASE and MODEL tabs, the menus and the file
 // commands. The tabs work on the backing file; a never-saved workbook's backing file is a
@@ -80,6 +82,29 @@ public:
     void _switch_db_path(const QString& path);
 
     void raise_models_db_changed() override;
+
+    // --- Edit, View, Print and Help (workbook_edit_commands.cpp) ---------------------------
+    // The grid of the active tab: DATABASE's when that tab is shown, else MODEL's; or null.
+    SheetGrid* _active_sheet() const;
+    // The widget of this window that has the keyboard focus, or null.
+    QWidget* _focused_widget() const;
+    // Made for typing text: line edits, text areas and spin boxes (not the grid's cells).
+    static bool _is_text_like_widget(const QWidget* widget);
+    // Undo and Redo go to a focused text field first, else to the active grid; Cut, Copy and
+    // Paste always to the active grid.
+    void _edit_undo();
+    void _edit_redo();
+    void _edit_cut();
+    void _edit_copy();
+    void _edit_paste();
+    // A further Find dialog on the active grid, shown; null without a grid.
+    FindDialog* _edit_find();
+    void _edit_models();
+    // Zooms the whole application to the choice ("125%") and marks it in this window's menu.
+    void _view_set_zoom(const QString& choice);
+    // The active tab as a picture, offered for export.
+    void _file_print();
+    void _help_about();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
