@@ -110,51 +110,67 @@ void set_application_zoom(double factor) {
     const double enlarge = std::max(factor, 1.0);
     const double shrink = std::min(factor, 1.0);
 
-    // Logical geometry and size of the windows as they stand, to be kept (enlarging) or scaled
+    // Logical geometry of the windows on screen as they stand, to be kept (enlarging) or scaled
     // (shrinking) once the factor changed.
-    struct Shown {
+    struct Top {
         QPointer<QWidget> widget;
         QRect geometry;
+        bool on_screen = false;
     };
-    QList<Shown> shown;
+    QList<Top> tops;
     for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->windowHandle() && top->isVisible()) {
-            shown.append({top, top->windowHandle()->geometry()});
+        if (top->windowType() == Qt::Desktop) {
+            continue;
         }
+        const bool on_screen = top->windowHandle() && top->isVisible();
+        tops.append(
+            {top, on_screen ? top->windowHandle()->geometry() : top->geometry(), on_screen});
     }
 
     set_global_factor(enlarge);
     set_logical_dpi(shrink);
 
     const double resize_by = shrink / std::min(before, 1.0);
-    for (const Shown& s : shown) {
-        QWidget* top = s.widget.data();
+    for (const Top& t : tops) {
+        QWidget* top = t.widget.data();
         if (!top) {
             continue;
         }
         refresh_widget_fonts(top);
-        if (resize_by != 1.0 && top->minimumSize() != top->maximumSize()) {
+        // Menus and tooltips size themselves each time they open.
+        const Qt::WindowType type = top->windowType();
+        if (type == Qt::Popup || type == Qt::ToolTip) {
+            continue;
+        }
+        const bool fixed = top->minimumSize() == top->maximumSize();
+        if (resize_by != 1.0 && !fixed) {
             scale_minimum_size(top, shrink);
         }
-        QRect target = s.geometry;
+        QRect target = t.geometry;
         if (top->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
             // The window keeps its place on the screen and shows more or less inside it.
-            target = top->windowHandle()->geometry();
-        } else if (resize_by != 1.0) {
+            if (t.on_screen) {
+                target = top->windowHandle()->geometry();
+            }
+        } else if (resize_by != 1.0 && !fixed) {
             target.setSize(QSize(static_cast<int>(std::lround(target.width() * resize_by)),
                                  static_cast<int>(std::lround(target.height() * resize_by)))
                                .expandedTo(top->minimumSize()));
         }
-        // The same logical geometry at the new factor: the native window grows or shrinks.
-        top->windowHandle()->setGeometry(target);
+        if (t.on_screen) {
+            // The same logical geometry at the new factor: the native window grows or shrinks.
+            top->windowHandle()->setGeometry(target);
+        }
         if (top->size() != target.size()) {
             top->resize(target.size());
         }
-        // The backing store keeps its old device size until told.
-        if (QBackingStore* store = top->backingStore()) {
-            store->resize(top->size());
+        if (t.on_screen) {
+            // The backing store keeps its old device size until told.
+            if (QBackingStore* store = top->backingStore()) {
+                store->resize(top->size());
+            }
+            top->update();
         }
-        top->update();
     }
     g_zoom = factor;
 }
