@@ -48,7 +48,10 @@ QLabel* heading(const QString& text, int points, QWidget* parent) {
 QLabel* paragraph(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
-    label->setFixedWidth(AboutDialog::TEXT_WRAP);
+    label->setMaximumWidth(AboutDialog::TEXT_WRAP);
+    QFont f = label->font();
+    f.setPointSize(11);
+    label->setFont(f);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     return label;
@@ -73,7 +76,7 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     scroll->setObjectName(QStringLiteral("aboutScroll"));
     scroll->setAccessibleName(QStringLiteral("About Zalvenn"));
     scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("aboutBody"));
     auto* body_layout = new QVBoxLayout(body);

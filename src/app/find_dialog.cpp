@@ -1,6 +1,7 @@
 #include "app/find_dialog.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QColor>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -89,6 +90,14 @@ void FindDialog::showEvent(QShowEvent* event) {
     }
 }
 
+void FindDialog::closeEvent(QCloseEvent* event) {
+    QDialog::closeEvent(event);
+    // The keyboard goes back to the workbook window, also where no window manager does it.
+    if (event->isAccepted() && parentWidget() && parentWidget()->isVisible()) {
+        parentWidget()->activateWindow();
+    }
+}
+
 void FindDialog::find_next() {
     const QString query = query_->text().trimmed();
     if (query.isEmpty() || !grid_) {
@@ -128,6 +137,9 @@ void FindDialog::_goto(const CellRef& cell) {
     grid_->clearHighlights();
     grid_->highlightCell(cell.row, cell.column, kMatchBackground, kMatchText);
     grid_->selectCell(cell.row, cell.column);
+    // The cell stays current, so the keyboard and Cut, Copy and Paste act on it, but is not
+    // drawn as selected: the selection colour would hide the mark.
+    grid_->selectionModel()->clearSelection();
     grid_->scrollToCell(cell.row, cell.column);
     grid_->refresh();
 }

@@ -1,5 +1,6 @@
 #include "app/print_dialog.h"
 
+#include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QImageWriter>
@@ -11,6 +12,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 namespace zal {
@@ -20,6 +22,12 @@ namespace {
 const char kStyle[] = R"(
 QFrame#previewFrame { background: #FFFFFF; border: 1px solid #D5DBE5; border-radius: 12px; }
 )";
+
+// The save dialogs start in the user's documents, not wherever the program was started.
+QString export_path(const QString& name) {
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QDir(QDir(docs).exists() ? docs : QDir::homePath()).filePath(name);
+}
 
 QString size_text(const QSize& s) {
     return QStringLiteral("%1 \u00d7 %2 pixels").arg(s.width()).arg(s.height());
@@ -85,7 +93,10 @@ QString write_picture_pdf(const QImage& picture, const QString& path) {
             file.cancelWriting();
             return QStringLiteral("The PDF could not be started.");
         }
-        painter.drawImage(QRect(0, 0, rgb.width(), rgb.height()), rgb);
+        // A picture of the screen keeps its sharp edges: no JPEG compression.
+        painter.setRenderHint(QPainter::LosslessImageRendering);
+        // The page is the picture's size to the nearest point; the picture fills it.
+        painter.drawImage(QRect(0, 0, pdf.width(), pdf.height()), rgb);
         painter.end();
     }
     return commit(file);
@@ -165,7 +176,7 @@ QPushButton* PrintDialog::button(const QString& text) const {
 
 void PrintDialog::export_png() {
     const QString path = dialogs_.save_file_name(this, {QStringLiteral("Export PNG"),
-                                                        QStringLiteral("export.png"),
+                                                        export_path(QStringLiteral("export.png")),
                                                         {QStringLiteral("PNG (*.png)")},
                                                         QStringLiteral("png")});
     if (path.isEmpty()) {
@@ -179,7 +190,7 @@ void PrintDialog::export_png() {
 
 void PrintDialog::export_pdf() {
     const QString path = dialogs_.save_file_name(this, {QStringLiteral("Export PDF"),
-                                                        QStringLiteral("export.pdf"),
+                                                        export_path(QStringLiteral("export.pdf")),
                                                         {QStringLiteral("PDF (*.pdf)")},
                                                         QStringLiteral("pdf")});
     if (path.isEmpty()) {

@@ -110,21 +110,18 @@ void set_application_zoom(double factor) {
     const double enlarge = std::max(factor, 1.0);
     const double shrink = std::min(factor, 1.0);
 
-    // Logical geometry of the windows on screen as they stand, to be kept (enlarging) or scaled
+    // Logical geometry of the windows as they stand, to be kept (enlarging) or scaled
     // (shrinking) once the factor changed.
     struct Top {
         QPointer<QWidget> widget;
         QRect geometry;
-        bool on_screen = false;
     };
     QList<Top> tops;
     for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->windowType() == Qt::Desktop) {
-            continue;
+        if (top->windowType() != Qt::Desktop) {
+            tops.append(
+                {top, top->windowHandle() ? top->windowHandle()->geometry() : top->geometry()});
         }
-        const bool on_screen = top->windowHandle() && top->isVisible();
-        tops.append(
-            {top, on_screen ? top->windowHandle()->geometry() : top->geometry(), on_screen});
     }
 
     set_global_factor(enlarge);
@@ -137,40 +134,36 @@ void set_application_zoom(double factor) {
             continue;
         }
         refresh_widget_fonts(top);
-        // Menus and tooltips size themselves each time they open.
-        const Qt::WindowType type = top->windowType();
-        if (type == Qt::Popup || type == Qt::ToolTip) {
-            continue;
-        }
-        const bool fixed = top->minimumSize() == top->maximumSize();
-        if (resize_by != 1.0 && !fixed) {
-            scale_minimum_size(top, shrink);
-        }
         QRect target = t.geometry;
+        // Menus and tooltips size themselves each time they open; fixed windows are laid out
+        // in pixels.
+        const Qt::WindowType type = top->windowType();
+        const bool sized_by_itself =
+            type == Qt::Popup || type == Qt::ToolTip || top->minimumSize() == top->maximumSize();
         if (top->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
             // The window keeps its place on the screen and shows more or less inside it.
-            if (t.on_screen) {
+            if (top->isVisible() && top->windowHandle()) {
                 target = top->windowHandle()->geometry();
             }
-        } else if (resize_by != 1.0 && !fixed) {
+        } else if (resize_by != 1.0 && !sized_by_itself) {
+            scale_minimum_size(top, shrink);
             target.setSize(QSize(static_cast<int>(std::lround(target.width() * resize_by)),
                                  static_cast<int>(std::lround(target.height() * resize_by)))
                                .expandedTo(top->minimumSize()));
         }
-        if (t.on_screen) {
-            // The same logical geometry at the new factor: the native window grows or shrinks.
+        if (top->windowHandle()) {
+            // The same logical geometry at the new factor: the native window grows or shrinks,
+            // also for a hidden window shown again later.
             top->windowHandle()->setGeometry(target);
         }
         if (top->size() != target.size()) {
             top->resize(target.size());
         }
-        if (t.on_screen) {
-            // The backing store keeps its old device size until told.
-            if (QBackingStore* store = top->backingStore()) {
-                store->resize(top->size());
-            }
-            top->update();
+        // The backing store keeps its old device size until told.
+        if (QBackingStore* store = top->backingStore()) {
+            store->resize(top->size());
         }
+        top->update();
     }
     g_zoom = factor;
 }

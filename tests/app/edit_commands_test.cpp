@@ -331,6 +331,9 @@ TEST_F(FindTest, VisitsMatchesInRowOrderAndWrapsAround) {
     d->find_next();
     EXPECT_EQ(d->matches(), (QList<CellRef>{{0, 1}}));
     EXPECT_EQ(marked(grid(w)), (CellRef{0, 1}));
+    // The marked cell is the one Copy takes.
+    w->_edit_copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text().trimmed(), QStringLiteral("key 2"));
     close(w);
 }
 

@@ -87,10 +87,10 @@ TEST_F(PrintDialogTest, ExportsWriteTheFullPicture) {
     const auto asked = dialogs_.records_of(QStringLiteral("save_file"));
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[0].title, QStringLiteral("Export PNG"));
-    EXPECT_EQ(asked[0].text, QStringLiteral("export.png"));
+    EXPECT_EQ(QFileInfo(asked[0].text).fileName(), QStringLiteral("export.png"));
     EXPECT_EQ(asked[0].detail, QStringLiteral("PNG (*.png)"));
     EXPECT_EQ(asked[1].title, QStringLiteral("Export PDF"));
-    EXPECT_EQ(asked[1].text, QStringLiteral("export.pdf"));
+    EXPECT_EQ(QFileInfo(asked[1].text).fileName(), QStringLiteral("export.pdf"));
     EXPECT_EQ(asked[1].detail, QStringLiteral("PDF (*.pdf)"));
     EXPECT_TRUE(dialogs_.messages().empty());
 
