@@ -1,7 +1,7 @@
 #include "app/find_dialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QColor>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -90,11 +90,16 @@ void FindDialog::showEvent(QShowEvent* event) {
     }
 }
 
-void FindDialog::closeEvent(QCloseEvent* event) {
-    QDialog::closeEvent(event);
-    // The keyboard goes back to the workbook window, also where no window manager does it.
-    if (event->isAccepted() && parentWidget() && parentWidget()->isVisible()) {
-        parentWidget()->activateWindow();
+void FindDialog::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    // The keyboard goes back to the workbook window once this dialog is gone, also where no
+    // window manager does it.
+    if (QWidget* owner = parentWidget()) {
+        QTimer::singleShot(0, owner, [owner] {
+            if (owner->isVisible() && !QApplication::activeModalWidget()) {
+                owner->activateWindow();
+            }
+        });
     }
 }
 
