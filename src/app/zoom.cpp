@@ -47,12 +47,18 @@ void set_global_factor(double factor) {
     g_previous_handler = nullptr;
 }
 
-void set_logical_dpi(double shrink) {
+// Read before any factor or DPI of ours is applied.
+void remember_base_dpi() {
     for (QScreen* screen : QGuiApplication::screens()) {
         if (!g_base_dpi.contains(screen->name())) {
             g_base_dpi.insert(screen->name(),
                               QDpi(screen->logicalDotsPerInchX(), screen->logicalDotsPerInchY()));
         }
+    }
+}
+
+void set_logical_dpi(double shrink) {
+    for (QScreen* screen : QGuiApplication::screens()) {
         const QDpi base = g_base_dpi.value(screen->name());
         QWindowSystemInterface::handleScreenLogicalDotsPerInchChange(screen, base.first * shrink,
                                                                      base.second * shrink);
@@ -124,6 +130,7 @@ void set_application_zoom(double factor) {
         }
     }
 
+    remember_base_dpi();
     set_global_factor(enlarge);
     set_logical_dpi(shrink);
 
