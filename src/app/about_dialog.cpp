@@ -11,10 +11,11 @@ namespace zal {
 
 namespace {
 
-const char kMakerName[] = "The Zalvenn developers";
+// The maker the splash screen names.
+const char kMakerName[] = "Brevant";
 
 const char16_t kMakerText[] =
-    u"Zalvenn is made by a small group of production and industrial engineers who spent years "
+    u"Brevant is a small group of production and industrial engineers who spent years "
     u"balancing lines on the shop floor with spreadsheets, stopwatches and whiteboards.\n\n"
     u"We build tools that put the numbers of a production line in front of the people who run "
     u"it: what each operation can make, where the line loses pieces, and which station holds "

@@ -211,6 +211,7 @@ TEST_F(PrintDialogTest, AboutShowsTheMakerAndTheProduct) {
         EXPECT_EQ(about.size(), QSize(720, 520));
         EXPECT_TRUE(about.isModal());
         EXPECT_EQ(about.parentWidget(), w);
+        EXPECT_EQ(about.maker_heading()->text(), QStringLiteral("Brevant"));
         EXPECT_TRUE(about.maker_heading()->font().bold());
         EXPECT_EQ(about.maker_heading()->font().pointSize(), 20);
         EXPECT_EQ(about.product_heading()->text(), QStringLiteral("Zalvenn"));
