@@ -4,6 +4,7 @@
 #include "database_tab/db_app.h"
 #include "engine/workbook.h"
 #include "model_tab/model_app.h"
+#include "report_windows/phase/compare_models_report_window.h"
 #include "widgets/app_icon.h"
 
 #include <QAction>
@@ -15,6 +16,7 @@
 #include <QFrame>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
@@ -230,8 +232,9 @@ void WorkbookWindow::_build_menu() {
     }
 
     QMenu* reports = add_menu(QStringLiteral("&Reports"));
-    later(_add_action(reports, QStringLiteral("Generate Phase Report"),
-                      QStringLiteral("_reports_compare_models")));
+    auto* phase_report = _add_action(reports, QStringLiteral("Generate Phase Report"),
+                                     QStringLiteral("_reports_compare_models"));
+    connect(phase_report, &QAction::triggered, this, &WorkbookWindow::_reports_compare_models);
     later(_add_action(reports, QStringLiteral("Generate Playbook Report"),
                       QStringLiteral("_reports_playbook_report")));
 
@@ -384,6 +387,24 @@ void WorkbookWindow::_file_start_menu() {
 
 void WorkbookWindow::_file_exit() {
     _on_close();
+}
+
+void WorkbookWindow::_reports_compare_models() {
+    try {
+        // The report reads the backing file now; edits a tab has not saved are not in it.
+        QPointer<phase_window::CompareModelsReportWindow> report =
+            new phase_window::CompareModelsReportWindow(this, db_path_, dialogs_);
+        QTimer::singleShot(NEW_WINDOW_RAISE_DELAY_MS, report, [report] {
+            if (report) {
+                report->show();
+                report->raise();
+                report->activateWindow();
+            }
+        });
+    } catch (const std::exception& e) {
+        dialogs_.error(this, QStringLiteral("Report Error"),
+                       QStringLiteral("Could not open the report.\nDetails: ") + what_of(e));
+    }
 }
 
 UnsavedChoice WorkbookWindow::_confirm_discard_unsaved_workbook() {

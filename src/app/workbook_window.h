@@ -73,6 +73,9 @@ public:
     void _file_save_as();
     void _file_open();
     void _file_exit();
+    // Reports > Generate Phase Report: a further report window on the backing file as it is on
+    // disk now.
+    void _reports_compare_models();
     // The close procedure; true when the window was closed.
     bool _on_close();
     UnsavedChoice _confirm_discard_unsaved_workbook();
