@@ -453,6 +453,7 @@ int CompareModelsReportWindow::_drop_target(int global_y) const {
 }
 
 void CompareModelsReportWindow::_reorder_step() {
+    reorder_timer_.stop(); // the pending mark
     if (dragged_row_ < 0) {
         return;
     }
