@@ -130,6 +130,7 @@ void ChangeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     if (col == COL_PHASE) {
         QStyleOptionComboBox box;
         box.initFrom(w);
+        box.palette = QApplication::palette(); // the list's own grey is not the control's
         box.rect = phase_rect(option.rect);
         box.currentText = row.text(col);
         box.editable = false;
@@ -141,6 +142,7 @@ void ChangeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     } else if (col == COL_NOTES) {
         QStyleOptionFrame frame;
         frame.initFrom(w);
+        frame.palette = QApplication::palette();
         frame.rect = notes_rect(option.rect);
         frame.lineWidth = 1;
         frame.midLineWidth = 0;
@@ -181,6 +183,7 @@ QWidget* ChangeRowDelegate::createEditor(QWidget* parent, const QStyleOptionView
         box->setFont(small_font());
         box->addItems(phase_choices());
         box->setAccessibleName(QStringLiteral("Phase of change ") + seq);
+        box->setAccessibleDescription(box->accessibleName());
         // A choice is written into the change at once.
         auto* self = const_cast<ChangeRowDelegate*>(this);
         connect(box, &QComboBox::activated, self, [self, box] {

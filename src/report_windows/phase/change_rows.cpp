@@ -65,8 +65,14 @@ const QStringList& phase_choices() {
     return choices;
 }
 
+QStringList ui_font_families() {
+    // Where Segoe UI is missing, a font of similar width keeps the headers inside their columns.
+    return {QStringLiteral("Segoe UI"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial")};
+}
+
 QFont cell_font() {
-    QFont f(QStringLiteral("Segoe UI"));
+    QFont f;
+    f.setFamilies(ui_font_families());
     f.setStyleHint(QFont::SansSerif);
     f.setPointSize(10);
     return f;

@@ -54,6 +54,8 @@ bool is_left_aligned(int column);
 // The phase choices of the drop-down: empty, then 1 to 5.
 const QStringList& phase_choices();
 
+// The window's font families, the first one present wins.
+QStringList ui_font_families();
 // Text cells: Segoe UI 10 (another sans-serif font where it is missing).
 QFont cell_font();
 

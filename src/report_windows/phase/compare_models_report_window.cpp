@@ -35,7 +35,8 @@ QString q(const std::string& s) {
 }
 
 QFont ui_font(int points, bool bold = false) {
-    QFont f(QStringLiteral("Segoe UI"));
+    QFont f;
+    f.setFamilies(ui_font_families());
     f.setStyleHint(QFont::SansSerif);
     f.setPointSize(points);
     f.setBold(bold);
@@ -108,6 +109,7 @@ void CompareModelsReportWindow::_build_layout() {
 
     // Top panel: title, description and the two CSV buttons.
     QFrame* top = panel(this, QStringLiteral("topPanel"));
+    top->setAccessibleName(QStringLiteral("Report files"));
     auto* top_row = new QHBoxLayout(top);
     top_row->setContentsMargins(16, 12, 16, 12);
     auto* texts = new QVBoxLayout;
@@ -124,6 +126,7 @@ void CompareModelsReportWindow::_build_layout() {
 
     // Selection panel: the two models and the commands that compare them.
     QFrame* sel = panel(this, QStringLiteral("selectionPanel"));
+    sel->setAccessibleName(QStringLiteral("Model selection"));
     auto* sel_row = new QHBoxLayout(sel);
     sel_row->setContentsMargins(16, 10, 16, 10);
     sel_row->setSpacing(8);
@@ -133,6 +136,8 @@ void CompareModelsReportWindow::_build_layout() {
         box->setFixedWidth(DROPDOWN_W);
         box->setFont(ui_font(11));
         box->setAccessibleName(name);
+        // On Linux a drop-down's accessible name is its value; the description says what it is.
+        box->setAccessibleDescription(name);
         l->setBuddy(box);
         // The wheel scrolls the list instead of switching models by accident.
         box->installEventFilter(view_);
@@ -144,6 +149,7 @@ void CompareModelsReportWindow::_build_layout() {
 
     // The list first, so the drop-downs can hand it their wheel events.
     QFrame* list = panel(this, QStringLiteral("listPanel"));
+    list->setAccessibleName(QStringLiteral("Change list"));
     model_ = new ChangeListModel(session_.changes, this);
     view_ = new ChangeListView(*model_, list);
 
@@ -179,19 +185,6 @@ void CompareModelsReportWindow::_build_layout() {
             [this](const QString& t) { session_.baseline_selection = t.toStdString(); });
     connect(improved_, &QComboBox::currentTextChanged, this,
             [this](const QString& t) { session_.improved_selection = t.toStdString(); });
-
-    ghost_ = new QFrame(this);
-    ghost_->setObjectName(QStringLiteral("dragGhost"));
-    ghost_->setStyleSheet(QStringLiteral("#dragGhost { background: #D7E8FF; border-radius: 10px; }"
-                                         "QLabel { background: transparent; color: #111827; }"));
-    ghost_->setFixedHeight(42);
-    ghost_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    ghost_->setAccessibleName(QStringLiteral("Dragged change"));
-    auto* ghost_row = new QHBoxLayout(ghost_);
-    ghost_row->setContentsMargins(10, 8, 10, 8);
-    ghost_text_ = label(ghost_, {}, ui_font(11));
-    ghost_row->addWidget(ghost_text_);
-    ghost_->hide();
 }
 
 QPushButton* CompareModelsReportWindow::button(const QString& text) const {
@@ -269,9 +262,24 @@ void CompareModelsReportWindow::_load_db(const QString& path) {
     _refresh_model_choices();
 }
 
+void CompareModelsReportWindow::_make_ghost(const QString& text) {
+    delete ghost_.data();
+    ghost_ = new QFrame(this);
+    ghost_->setObjectName(QStringLiteral("dragGhost"));
+    ghost_->setStyleSheet(QStringLiteral("#dragGhost { background: #D7E8FF; border-radius: 10px; }"
+                                         "QLabel { background: transparent; color: #111827; }"));
+    ghost_->setFixedHeight(42);
+    ghost_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    ghost_->setAccessibleName(QStringLiteral("Dragged change"));
+    auto* row = new QHBoxLayout(ghost_);
+    row->setContentsMargins(10, 8, 10, 8);
+    row->addWidget(label(ghost_, text, ui_font(11)));
+    ghost_->adjustSize();
+}
+
 void CompareModelsReportWindow::_end_drag() {
     reorder_timer_.stop();
-    ghost_->hide();
+    delete ghost_.data();
     if (dragged_row_ >= 0 && dragged_row_ < model_->rowCount()) {
         model_->row(dragged_row_).set_dragging(false);
     }
@@ -402,16 +410,15 @@ void CompareModelsReportWindow::_on_drag_start(int row, QPoint global_pos) {
     model_->row(row).set_dragging(true);
     _select_row(row);
     const ChangeRow& r = model_->row(row);
-    ghost_text_->setText(r.text(COL_SEQ) + QStringLiteral("  ") + r.text(COL_OP) +
-                         QStringLiteral("  \u2014  ") + r.text(COL_SUMMARY));
-    ghost_->adjustSize();
+    _make_ghost(r.text(COL_SEQ) + QStringLiteral("  ") + r.text(COL_OP) +
+                QStringLiteral("  \u2014  ") + r.text(COL_SUMMARY));
     ghost_->move(mapFromGlobal(global_pos) + QPoint(GHOST_DX, GHOST_DY));
     ghost_->show();
     ghost_->raise();
 }
 
 void CompareModelsReportWindow::_on_drag_motion(QPoint global_pos) {
-    if (dragged_row_ < 0) {
+    if (dragged_row_ < 0 || !ghost_) {
         return;
     }
     ghost_->move(mapFromGlobal(global_pos) + QPoint(GHOST_DX, GHOST_DY));

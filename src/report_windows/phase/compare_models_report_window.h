@@ -3,6 +3,8 @@
 #include "reports/message.h"
 #include "reports/phase/phase_session.h"
 
+#include <QFrame>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -10,7 +12,6 @@
 #include <vector>
 
 class QComboBox;
-class QFrame;
 class QLabel;
 class QPushButton;
 
@@ -55,7 +56,8 @@ public:
     QLabel* description_label() const { return description_; }
     // The button with this text, or null.
     QPushButton* button(const QString& text) const;
-    QFrame* ghost() const { return ghost_; }
+    // The floating copy of the dragged row; null when no drag is under way.
+    QFrame* ghost() const { return ghost_.data(); }
     bool reorder_pending() const { return reorder_timer_.isActive(); }
     int dragged_row() const { return dragged_row_; }
     int selected_row() const;
@@ -89,6 +91,7 @@ private:
     void _read_selections();
     void _clip_all_rows();
     void _end_drag();
+    void _make_ghost(const QString& text);
     static void _set_choice(QComboBox* box, const QString& name);
 
     DialogService& dialogs_;
@@ -99,8 +102,7 @@ private:
     QComboBox* baseline_ = nullptr;
     QComboBox* improved_ = nullptr;
     std::vector<QPushButton*> buttons_;
-    QFrame* ghost_ = nullptr;
-    QLabel* ghost_text_ = nullptr;
+    QPointer<QFrame> ghost_; // only while a row is dragged
     QTimer reorder_timer_;
     int pending_y_ = 0;
     int dragged_row_ = -1;

@@ -57,7 +57,8 @@ TEST_F(PhaseDragTest, DraggingTheThirdRowAboveTheFirstMovesAndRecomputesEveryRow
     EXPECT_EQ(w.dragged_row(), 2);
     EXPECT_TRUE(w.change_model().row(2).dragging());
     EXPECT_EQ(w.selected_row(), 2);
-    ASSERT_TRUE(w.ghost()->isVisible());
+    ASSERT_NE(w.ghost(), nullptr);
+    EXPECT_TRUE(w.ghost()->isVisible());
     EXPECT_EQ(w.ghost()->height(), 42);
     const QPoint target = handle_of(0) - QPoint(0, 10);
     move_to(target);
@@ -68,7 +69,7 @@ TEST_F(PhaseDragTest, DraggingTheThirdRowAboveTheFirstMovesAndRecomputesEveryRow
     EXPECT_EQ(ops(), (std::vector<std::string>{"1:Pack", "2:Cut", "3:Weld"}))
         << "the rows move while the button is held";
     release(target);
-    EXPECT_FALSE(w.ghost()->isVisible());
+    EXPECT_EQ(w.ghost(), nullptr);
     EXPECT_EQ(w.dragged_row(), -1);
     EXPECT_FALSE(w.change_model().row(0).dragging());
     EXPECT_EQ(w.selected_row(), 0) << "the dropped row stays selected";
