@@ -316,7 +316,7 @@ void ChangeListView::paintEvent(QPaintEvent* event) {
     QTableView::paintEvent(event);
 }
 
-void ChangeListView::open_editor(const QModelIndex& index, bool show_popup) {
+void ChangeListView::open_editor(const QModelIndex& index, bool show_popup, QPoint click) {
     if (!index.isValid()) {
         return;
     }
@@ -326,6 +326,12 @@ void ChangeListView::open_editor(const QModelIndex& index, bool show_popup) {
         editor->setFocus(Qt::MouseFocusReason);
         if (auto* box = qobject_cast<QComboBox*>(editor); box && show_popup) {
             QTimer::singleShot(0, box, [box] { box->showPopup(); });
+        } else if (auto* entry = qobject_cast<QLineEdit*>(editor)) {
+            // A click puts the cursor where it landed; typing never replaces the notes whole.
+            entry->deselect();
+            entry->setCursorPosition(
+                click.x() < 0 ? int(entry->text().size())
+                              : entry->cursorPositionAt(entry->mapFrom(viewport(), click)));
         }
     }
 }
@@ -341,7 +347,7 @@ void ChangeListView::mousePressEvent(QMouseEvent* event) {
         handle_down_ = true;
         Q_EMIT handle_pressed(index.row(), event->globalPosition().toPoint());
     } else if (col == COL_PHASE || col == COL_NOTES) {
-        open_editor(index, col == COL_PHASE);
+        open_editor(index, col == COL_PHASE, event->position().toPoint());
     } else {
         Q_EMIT row_clicked(index.row());
     }

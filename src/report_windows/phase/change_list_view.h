@@ -71,8 +71,9 @@ public:
     // from the user toward the top; with Shift horizontally, away from the user toward the left.
     void scroll_by_wheel(const QWheelEvent& event);
     void scroll_units(int vertical, int horizontal);
-    // Opens the editor of a phase or notes cell; the drop-down opens its list at once.
-    void open_editor(const QModelIndex& index, bool show_popup);
+    // Opens the editor of a phase or notes cell; the drop-down opens its list at once, the
+    // entry puts its cursor at `click` (viewport coordinates; at the end without one).
+    void open_editor(const QModelIndex& index, bool show_popup, QPoint click = {-1, -1});
 
 Q_SIGNALS:
     void row_clicked(int row);

@@ -220,6 +220,16 @@ TEST_F(PhaseWindowTest, PhaseDropDownAndNotesEntryWriteIntoTheChange) {
     QTest::keyClicks(entry, QStringLiteral("k, 2 people"));
     EXPECT_EQ(w.session().changes[0].notes, "ok, 2 people");
     EXPECT_EQ(column(pw::COL_NOTES)[0], QStringLiteral("ok, 2 people"));
+
+    // Clicking into notes again and typing adds to them; nothing is replaced.
+    view->setFocus();
+    QCoreApplication::processEvents();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(notes).center() + QPoint(80, 0));
+    entry = qobject_cast<QLineEdit*>(view->indexWidget(notes));
+    ASSERT_NE(entry, nullptr);
+    QTest::keyClicks(entry, QStringLiteral("!"));
+    EXPECT_EQ(w.session().changes[0].notes, "ok, 2 people!");
 }
 
 TEST_F(PhaseWindowTest, ClickingARowSelectsOnlyThatRow) {
