@@ -336,13 +336,17 @@ void CompareModelsReportWindow::_generate_changes() {
 
 void CompareModelsReportWindow::_reload_changes() {
     _read_selections();
-    const std::size_t before = session_.changes.size();
     const auto messages = phase::reload_changes(session_);
     _refresh_model_choices();
-    const bool stopped = std::any_of(messages.begin(), messages.end(), [](const auto& m) {
-        return m.kind != reports::Message::Kind::info;
+    // The list was replaced when both selections are set and no warning stopped the
+    // comparison; a file that could not be read again still compares the models read before.
+    const auto set = [](const std::string& t) {
+        return t.find_first_not_of(" \t\r\n") != std::string::npos;
+    };
+    const bool warned = std::any_of(messages.begin(), messages.end(), [](const auto& m) {
+        return m.kind == reports::Message::Kind::warning;
     });
-    if (!stopped || session_.changes.size() != before) {
+    if (set(session_.baseline_selection) && set(session_.improved_selection) && !warned) {
         _render_changes();
     }
     _show_messages(messages);

@@ -194,6 +194,24 @@ TEST_F(PhaseWindowTest, ReloadReadsTheFileAgainAndRegenerates) {
     EXPECT_EQ(column(pw::COL_NOTES), QStringList{QString()});
 }
 
+TEST_F(PhaseWindowTest, ReloadOfAnUnreadableFileComparesTheModelsReadBefore) {
+    const QString path = book(two_model_book());
+    auto& w = open(path);
+    w._generate_changes();
+    w.change_model().setData(w.change_model().index(0, pw::COL_NOTES), QStringLiteral("old"),
+                             Qt::EditRole);
+    write_text(path.toStdString(), "{ broken");
+    answer_messages(1);
+    w._reload_changes();
+    ASSERT_EQ(shown_.size(), 1U);
+    EXPECT_EQ(shown_[0].title, "Report Error");
+    // The list on show is the one the session holds: compared again, notes gone.
+    ASSERT_EQ(w.change_model().rowCount(), 3);
+    EXPECT_EQ(w.session().changes[0].notes, "");
+    EXPECT_EQ(column(pw::COL_NOTES), texts({"", "", ""}));
+    EXPECT_EQ(items(w.baseline_box()), texts({"A", "B"}));
+}
+
 TEST_F(PhaseWindowTest, PhaseDropDownAndNotesEntryWriteIntoTheChange) {
     auto& w = open(book(two_model_book()));
     w._generate_changes();
