@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -171,6 +172,12 @@ void ChangeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         const QString& text = row.shown_text(col, t.width(), f);
         painter->drawText(t, Qt::AlignVCenter | (left ? Qt::AlignLeft : Qt::AlignHCenter), text);
     }
+    if (option.state & QStyle::State_HasFocus) {
+        // Where the keyboard is, for those who move through the cells with it.
+        painter->setPen(QPen(hex(DRAG_BORDER), 1, Qt::DotLine));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(cell.adjusted(1, 1, -2, -2));
+    }
     painter->restore();
 }
 
@@ -264,7 +271,9 @@ ChangeListView::ChangeListView(ChangeListModel& model, QWidget* parent)
     setShowGrid(false);
     setWordWrap(false);
     setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    // Editors open on a click, or on Enter, Space or F2 (keyPressEvent): a stray key never
+    // replaces a row's notes.
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     verticalScrollBar()->setSingleStep(SCROLL_UNIT);
@@ -352,6 +361,19 @@ void ChangeListView::mousePressEvent(QMouseEvent* event) {
         Q_EMIT row_clicked(index.row());
     }
     event->accept();
+}
+
+void ChangeListView::keyPressEvent(QKeyEvent* event) {
+    const QModelIndex index = currentIndex();
+    const int key = event->key();
+    const bool opens =
+        key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space || key == Qt::Key_F2;
+    if (opens && index.isValid() && (index.column() == COL_PHASE || index.column() == COL_NOTES)) {
+        open_editor(index, index.column() == COL_PHASE);
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void ChangeListView::mouseMoveEvent(QMouseEvent* event) {

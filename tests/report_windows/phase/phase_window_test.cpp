@@ -250,6 +250,23 @@ TEST_F(PhaseWindowTest, PhaseDropDownAndNotesEntryWriteIntoTheChange) {
     EXPECT_EQ(w.session().changes[0].notes, "ok, 2 people!");
 }
 
+TEST_F(PhaseWindowTest, KeyboardOpensTheEditorsWithoutReplacingNotes) {
+    auto& w = open(book(two_model_book()));
+    w._generate_changes();
+    auto& m = w.change_model();
+    m.setData(m.index(0, pw::COL_NOTES), QStringLiteral("keep"), Qt::EditRole);
+    auto* view = w.list_view();
+    view->setCurrentIndex(m.index(0, pw::COL_NOTES));
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_X);
+    EXPECT_EQ(view->indexWidget(m.index(0, pw::COL_NOTES)), nullptr) << "a stray key edits nothing";
+    QTest::keyClick(view, Qt::Key_F2);
+    auto* entry = qobject_cast<QLineEdit*>(view->indexWidget(m.index(0, pw::COL_NOTES)));
+    ASSERT_NE(entry, nullptr);
+    QTest::keyClicks(entry, QStringLiteral(" it"));
+    EXPECT_EQ(w.session().changes[0].notes, "keep it");
+}
+
 TEST_F(PhaseWindowTest, ClickingARowSelectsOnlyThatRow) {
     auto& w = open(book(two_model_book()));
     w._generate_changes();
