@@ -1,0 +1,538 @@
+#include "report_windows/playbook/playbook_report_window.h"
+
+#include "reports/playbook/playbook_csv.h"
+#include "reports/playbook/playbook_pdf.h"
+#include "widgets/pill_button.h"
+#include "widgets/process_drop_down.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStandardPaths>
+#include <QStringListModel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace zal {
+
+using namespace playbook_ui;
+using playbook::PlaybookLine;
+
+namespace {
+
+const QColor kWindowBackground(0xF3, 0xF5, 0xF9);
+const QColor kPanel(0xFF, 0xFF, 0xFF);
+const QColor kHeaderStrip(0xE5, 0xE7, 0xEB);
+const QColor kRowBorder(0xE2, 0xE8, 0xF0);
+const QColor kSeparator(0xD9, 0xE0, 0xEA);
+const QColor kText(0x11, 0x18, 0x27);
+const QColor kDescription(0x51, 0x60, 0x79);
+
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+std::string ss(const QString& s) {
+    return s.toStdString();
+}
+
+QFont ui_font(int size, bool bold = false) {
+    QFont f(QStringLiteral("Segoe UI"));
+    f.setPointSize(size);
+    f.setBold(bold);
+    return f;
+}
+
+// A caption and the value it labels, as a screen reader should say them.
+QString spoken(const QString& caption, const QString& value) {
+    return value.isEmpty() ? caption : caption + QStringLiteral(", ") + value;
+}
+
+// A panel painted as one rounded rectangle: far cheaper than a style sheet per widget.
+class RoundedPanel : public QWidget {
+public:
+    RoundedPanel(QWidget* parent, QColor fill, int radius, QColor border = QColor())
+        : QWidget(parent), fill_(fill), border_(border), radius_(radius) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(border_.isValid() ? QPen(border_, 1) : QPen(Qt::NoPen));
+        p.setBrush(fill_);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius_, radius_);
+    }
+
+private:
+    QColor fill_;
+    QColor border_;
+    int radius_;
+};
+
+// The four columns laid out as the header and every row share them: fixed widths, the
+// operation name taking what is left, a 1 px gap for each separator and the gutter at the end.
+void add_columns(QHBoxLayout* layout, QWidget* num, QWidget* name, QWidget* qty, QWidget* op) {
+    layout->setSpacing(0);
+    num->setFixedWidth(OPNUM_W);
+    qty->setFixedWidth(QTY_W);
+    name->setMinimumWidth(40);
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    layout->addWidget(num);
+    layout->addSpacing(SEP_W);
+    layout->addWidget(name, 1);
+    layout->addSpacing(SEP_W);
+    layout->addWidget(qty);
+    layout->addSpacing(SEP_W);
+    if (qobject_cast<QComboBox*>(op)) {
+        auto* cell = new QWidget(op->parentWidget());
+        cell->setFixedWidth(OPERATOR_W);
+        auto* l = new QHBoxLayout(cell);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(op, 0, Qt::AlignCenter);
+        layout->addWidget(cell);
+    } else {
+        op->setFixedWidth(OPERATOR_W);
+        layout->addWidget(op);
+    }
+    layout->addSpacing(SCROLLBAR_GUTTER);
+}
+
+// Separators at the three column gaps of a laid-out row or header.
+void paint_separators(QPainter& p, const QWidget* num, const QWidget* name, const QWidget* qty,
+                      int top, int bottom) {
+    p.setPen(QPen(kSeparator, SEP_W));
+    for (const QWidget* w : {num, name, qty}) {
+        const int x = w->geometry().right() + 1;
+        p.drawLine(x, top, x, bottom);
+    }
+}
+
+QLabel* cell_label(QWidget* parent, const QString& text, Qt::Alignment align) {
+    auto* l = new QLabel(text, parent);
+    l->setAlignment(align | Qt::AlignVCenter);
+    l->setTextFormat(Qt::PlainText); // names are shown as typed, "<b>" included
+    return l;
+}
+
+class HeaderStrip : public QWidget {
+public:
+    explicit HeaderStrip(QWidget* parent) : QWidget(parent) {
+        setFixedHeight(40);
+        setFont(ui_font(10, true));
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        num_ = cell_label(this, QStringLiteral("Operation Number"), Qt::AlignHCenter);
+        name_ = cell_label(this, QStringLiteral("Operation"), Qt::AlignLeft);
+        qty_ = cell_label(this, QStringLiteral("Operator Quantity"), Qt::AlignHCenter);
+        auto* op = cell_label(this, QStringLiteral("Operator"), Qt::AlignHCenter);
+        add_columns(layout, num_, name_, qty_, op);
+        setAccessibleName(QStringLiteral("Column headers"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kHeaderStrip);
+        p.drawRoundedRect(QRectF(rect()), 12, 12);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        paint_separators(p, num_, name_, qty_, 8, height() - 9);
+    }
+
+private:
+    QLabel* num_ = nullptr;
+    QLabel* name_ = nullptr;
+    QLabel* qty_ = nullptr;
+};
+
+PillStyle button_style(int radius) {
+    PillStyle s = model_ui::pill_style();
+    s.corner_radius = radius;
+    return s;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+PlaybookRow::PlaybookRow(const PlaybookLine& line, QStringListModel* choices,
+                         ChangeCallback on_change, QWidget* parent)
+    : QWidget(parent) {
+    setFixedHeight(ROW_H);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(ROW_LEFT_NUDGE, 0, 0, 0);
+    num_ = cell_label(this, qs(line.op_num), Qt::AlignHCenter);
+    name_ = cell_label(this, qs(line.op_name), Qt::AlignLeft);
+    qty_ = cell_label(this, qs(playbook::_fmt_qty(line.qty)), Qt::AlignHCenter);
+    num_->setAccessibleName(spoken(QStringLiteral("Operation Number"), num_->text()));
+    name_->setAccessibleName(spoken(QStringLiteral("Operation"), name_->text()));
+    qty_->setAccessibleName(spoken(QStringLiteral("Operator Quantity"), qty_->text()));
+    QWidget* op = nullptr;
+    if (playbook::is_full_line(line)) {
+        dash_ = cell_label(this, QStringLiteral("-"), Qt::AlignHCenter);
+        dash_->setAccessibleName(QStringLiteral("Operator, - (full line)"));
+        op = dash_;
+    } else {
+        combo_ = new QComboBox(this);
+        combo_->setModel(choices);
+        combo_->setFixedSize(OPERATOR_W, 28);
+        combo_->setCurrentIndex(0);
+        combo_->setAccessibleName(QStringLiteral("Operator"));
+        combo_->setAccessibleDescription(QStringLiteral("Operator for operation %1 %2, quantity %3")
+                                             .arg(num_->text(), name_->text(), qty_->text()));
+        connect(combo_, &QComboBox::activated, this, [this, cb = std::move(on_change)](int index) {
+            if (cb) {
+                cb(combo_->itemText(index));
+            }
+        });
+        op = combo_;
+    }
+    add_columns(layout, num_, name_, qty_, op);
+}
+
+QString PlaybookRow::operator_text() const {
+    return combo_ ? combo_->currentText() : dash_->text();
+}
+
+QString PlaybookRow::op_num_text() const {
+    return num_->text();
+}
+
+QString PlaybookRow::op_name_text() const {
+    return name_->text();
+}
+
+QString PlaybookRow::qty_text() const {
+    return qty_->text();
+}
+
+void PlaybookRow::show_choice(int index) {
+    if (combo_ && combo_->currentIndex() != index) {
+        const QSignalBlocker block(combo_);
+        combo_->setCurrentIndex(index);
+    }
+}
+
+void PlaybookRow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(kRowBorder, 1));
+    p.setBrush(kPanel);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    paint_separators(p, num_, name_, qty_, 9, height() - 10);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+PlaybookReportWindow::PlaybookReportWindow(DialogService& dialogs, QWidget* master,
+                                           const QString& db_path)
+    : QWidget(master, Qt::Window), dialogs_(dialogs) {
+    setWindowTitle(QStringLiteral("Playbook Report"));
+    resize(WINDOW_W, WINDOW_H);
+    setMinimumSize(WINDOW_MIN_W, WINDOW_MIN_H);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, kWindowBackground);
+    setPalette(pal);
+    session_.db_path =
+        db_path.isEmpty() ? std::string() : ss(QFileInfo(db_path).absoluteFilePath());
+    choices_ = new QStringListModel(QStringList{qs(std::string(playbook::kSelectChoice))}, this);
+    build_layout();
+    _reload_models();
+}
+
+void PlaybookReportWindow::build_layout() {
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(16, 16, 16, 16);
+    root->setSpacing(10);
+
+    // Top panel: title, description and the CSV buttons.
+    auto* top = new RoundedPanel(this, kPanel, 14);
+    auto* top_layout = new QHBoxLayout(top);
+    top_layout->setContentsMargins(18, 14, 18, 14);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    auto* title = new QLabel(QStringLiteral("Playbook Report"), top);
+    title->setFont(ui_font(18, true));
+    auto* description = new QLabel(QString::fromUtf8(playbook::kPlaybookDescription), top);
+    description->setFont(ui_font(11));
+    description->setWordWrap(true);
+    QPalette dp = description->palette();
+    dp.setColor(QPalette::WindowText, kDescription);
+    description->setPalette(dp);
+    texts->addWidget(title);
+    texts->addWidget(description);
+    top_layout->addLayout(texts, 1);
+    open_csv_ = model_ui::_pill_button(top, QStringLiteral("Open CSV"), [this] { _open_csv(); });
+    save_csv_ = model_ui::_pill_button(top, QStringLiteral("Save CSV"), [this] { _save_csv(); });
+    top_layout->addWidget(open_csv_, 0, Qt::AlignVCenter);
+    top_layout->addSpacing(8);
+    top_layout->addWidget(save_csv_, 0, Qt::AlignVCenter);
+    root->addWidget(top);
+
+    // Selection panel.
+    auto* selection = new RoundedPanel(this, kPanel, 14);
+    auto* sel_layout = new QHBoxLayout(selection);
+    sel_layout->setContentsMargins(18, 10, 18, 10);
+    auto* model_label = new QLabel(QStringLiteral("Model:"), selection);
+    model_label->setFont(ui_font(11, true));
+    model_combo_ = new ProcessDropDown(selection, QSize(MODEL_COMBO_W, 30), 8, ui_font(10));
+    model_combo_->setAccessibleName(QStringLiteral("Model"));
+    model_label->setBuddy(model_combo_);
+    sel_layout->addWidget(model_label);
+    sel_layout->addSpacing(8);
+    sel_layout->addWidget(model_combo_);
+    sel_layout->addStretch(1);
+    root->addWidget(selection);
+    connect(model_combo_, &QComboBox::activated, this,
+            [this](int index) { _on_model_change(model_combo_->itemText(index)); });
+
+    // List panel: header strip, the rows, and the footer.
+    auto* panel = new RoundedPanel(this, kPanel, 14);
+    auto* panel_layout = new QVBoxLayout(panel);
+    panel_layout->setContentsMargins(0, 10, 0, 12);
+    panel_layout->setSpacing(6);
+    auto* header = new HeaderStrip(panel);
+    QPalette tp = header->palette();
+    tp.setColor(QPalette::WindowText, kText);
+    header->setPalette(tp);
+    auto* header_row = new QHBoxLayout;
+    header_row->setContentsMargins(HEADER_SIDE_PAD + HEADER_LEFT_EXTRA + ROW_LEFT_NUDGE, 0,
+                                   HEADER_SIDE_PAD + HEADER_RIGHT_EXTRA + SCROLLBAR_GUTTER, 0);
+    header_row->addWidget(header);
+    panel_layout->addLayout(header_row);
+
+    scroll_ = new QScrollArea(panel);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setAccessibleName(QStringLiteral("Operator lines"));
+    scroll_->viewport()->setAutoFillBackground(false);
+    list_ = new QWidget;
+    list_->setAutoFillBackground(false);
+    list_->setFont(ui_font(10));
+    QPalette lp = list_->palette();
+    lp.setColor(QPalette::WindowText, kText);
+    list_->setPalette(lp);
+    list_layout_ = new QVBoxLayout(list_);
+    list_layout_->setSpacing(ROW_SPACING);
+    list_layout_->addStretch(1);
+    scroll_->setWidget(list_);
+    scroll_->verticalScrollBar()->installEventFilter(this);
+    fit_list_margins();
+    panel_layout->addWidget(scroll_, 1);
+
+    auto* footer = new QHBoxLayout;
+    footer->setContentsMargins(18, 0, 18, 0);
+    footer->addStretch(1);
+    generate_ = new PillButton(QStringLiteral("Generate Playbook"), button_style(10),
+                               QSize(170, 36), panel);
+    on_click(generate_, [this] { _generate_playbook_pdf(); });
+    footer->addWidget(generate_);
+    panel_layout->addLayout(footer);
+    root->addWidget(panel, 1);
+}
+
+bool PlaybookReportWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scroll_->verticalScrollBar() &&
+        (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+        fit_list_margins();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// The rows' columns line up with the header's whether or not the scroll bar takes its room.
+void PlaybookReportWindow::fit_list_margins() {
+    const QScrollBar* bar = scroll_->verticalScrollBar();
+    const int right =
+        bar->isVisible() ? std::max(0, HEADER_SIDE_PAD - bar->sizeHint().width()) : HEADER_SIDE_PAD;
+    list_layout_->setContentsMargins(HEADER_SIDE_PAD, 10, right, 10);
+}
+
+void PlaybookReportWindow::tell(const std::optional<reports::Message>& m) {
+    if (!m) {
+        return;
+    }
+    const auto kind = m->kind == reports::Message::Kind::error     ? MessageKind::error
+                      : m->kind == reports::Message::Kind::warning ? MessageKind::warning
+                                                                   : MessageKind::info;
+    dialogs_.message(this, kind, qs(m->title), qs(m->text));
+}
+
+void PlaybookReportWindow::_reload_models() {
+    const auto error = playbook::load_models(session_, session_.db_path);
+    {
+        const QSignalBlocker block(model_combo_);
+        model_combo_->clear();
+        if (session_.names.empty()) {
+            model_combo_->addItem(QString());
+        } else {
+            for (const auto& name : session_.names) {
+                model_combo_->addItem(qs(name));
+            }
+        }
+        model_combo_->setCurrentIndex(0);
+    }
+    tell(error);
+    _on_model_change(session_.names.empty() ? QString() : qs(session_.names.front()));
+}
+
+void PlaybookReportWindow::_on_model_change(const QString& name) {
+    const auto warning = playbook::show_model(session_, ss(name));
+    _render_lines();
+    tell(warning);
+}
+
+void PlaybookReportWindow::_render_lines() {
+    // Built while the list is hidden, so the rows are laid out and shown once, together.
+    list_->hide();
+    for (PlaybookRow* row : rows_) {
+        delete row;
+    }
+    rows_.clear();
+    rows_.reserve(session_.lines.size());
+    // The choices first, so that every drop-down starts on the shared list it shows.
+    QStringList choices{qs(std::string(playbook::kSelectChoice))};
+    for (const auto& c : playbook::operator_choices(session_.sets)) {
+        choices << qs(c);
+    }
+    if (choices_->stringList() != choices) {
+        choices_->setStringList(choices);
+    }
+    for (std::size_t i = 0; i < session_.lines.size(); ++i) {
+        auto* row = new PlaybookRow(
+            session_.lines[i], choices_,
+            [this, i](const QString& choice) { on_row_choice(i, choice); }, list_);
+        row->setAccessibleName(QStringLiteral("Line %1").arg(i + 1));
+        list_layout_->insertWidget(static_cast<int>(i), row);
+        rows_.push_back(row);
+    }
+    _refresh_operator_choices();
+    list_->show();
+    scroll_->verticalScrollBar()->setValue(0);
+}
+
+void PlaybookReportWindow::_refresh_operator_choices() {
+    const auto& sets = session_.sets;
+    QStringList choices{qs(std::string(playbook::kSelectChoice))};
+    for (const auto& c : playbook::operator_choices(sets)) {
+        choices << qs(c);
+    }
+    if (choices_->stringList() != choices) {
+        choices_->setStringList(choices); // every drop-down is put back below
+    }
+    const auto first_fractional = static_cast<long long>(sets.full_letters.size());
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (!rows_[i]->is_fractional()) {
+            continue;
+        }
+        auto& line = session_.lines[i];
+        int index = 0;
+        if (!line.operator_.empty()) {
+            const auto letter = playbook::operator_letter_index(
+                std::string_view(line.operator_).substr(std::string_view("Operator ").size()));
+            if (sets.offers(line.operator_) && letter) {
+                index = static_cast<int>(static_cast<long long>(*letter) - first_fractional + 1);
+            } else {
+                line.operator_.clear(); // a choice that is no longer offered
+            }
+        }
+        rows_[i]->show_choice(index);
+    }
+}
+
+void PlaybookReportWindow::on_row_choice(std::size_t row, const QString& choice) {
+    playbook::choose_operator(session_, row, ss(choice));
+    _refresh_operator_choices();
+}
+
+QString PlaybookReportWindow::start_folder() const {
+    if (!session_.db_path.empty()) {
+        const QString folder = QFileInfo(qs(session_.db_path)).absolutePath();
+        if (QDir(folder).exists() && !folder.startsWith(QDir::tempPath())) {
+            return folder;
+        }
+    }
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QDir(docs).exists() ? docs : QDir::homePath();
+}
+
+void PlaybookReportWindow::_save_csv() {
+    const QString chosen = dialogs_.save_file_name(
+        this, {QStringLiteral("Save Playbook CSV"),
+               QDir(start_folder()).filePath(QStringLiteral("playbook.csv")),
+               {QStringLiteral("CSV (*.csv)")},
+               QStringLiteral("csv")});
+    if (chosen.isEmpty()) {
+        return;
+    }
+    for (const auto& m : playbook::save_csv(ss(chosen), session_.lines)) {
+        tell(m);
+    }
+}
+
+void PlaybookReportWindow::_open_csv() {
+    const QString chosen = dialogs_.open_file_name(
+        this, {QStringLiteral("Open Playbook CSV"),
+               start_folder(),
+               {QStringLiteral("CSV (*.csv)"), QStringLiteral("All files (*.*)")},
+               QString()});
+    if (chosen.isEmpty()) {
+        return;
+    }
+    if (const auto error = playbook::open_csv_file(session_, ss(chosen))) {
+        tell(error);
+        return;
+    }
+    _render_lines();
+}
+
+void PlaybookReportWindow::_generate_playbook_pdf() {
+    if (const auto warning = playbook::playbook_pdf_precheck(session_.lines)) {
+        tell(warning);
+        return;
+    }
+    const QString chosen = dialogs_.save_file_name(
+        this, {QStringLiteral("Export Playbook PDF"),
+               QDir(start_folder()).filePath(QStringLiteral("playbook.pdf")),
+               {QStringLiteral("PDF (*.pdf)")},
+               QStringLiteral("pdf")});
+    if (chosen.isEmpty()) {
+        return;
+    }
+    const std::string final_path = playbook::_ensure_writable_path(ss(chosen), ".pdf");
+    if (final_path != playbook::with_default_extension(ss(chosen), ".pdf")) {
+        tell(playbook::path_changed_message("Generate Playbook", final_path));
+    }
+    const boost::json::value empty = boost::json::object();
+    const boost::json::value* model = playbook::current_model(session_);
+    const QString error = playbook::_export_pdf(qs(final_path), session_.current_model_name,
+                                                model ? *model : empty, session_.lines);
+    // The failure's own text: it says what went wrong, where a trace would not.
+    tell(error.isEmpty() ? playbook::playbook_pdf_success()
+                         : playbook::playbook_pdf_failure(ss(error)));
+}
+
+PlaybookReportWindow* open_report(DialogService& dialogs, QWidget* master, const QString& db_path) {
+    auto* w = new PlaybookReportWindow(dialogs, master, db_path);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    QTimer::singleShot(RAISE_DELAY_MS, w, [w] {
+        w->show();
+        w->raise();
+        w->activateWindow();
+        w->setFocus(Qt::ActiveWindowFocusReason);
+    });
+    return w;
+}
+
+} // namespace zal
