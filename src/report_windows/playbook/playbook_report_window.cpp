@@ -5,13 +5,14 @@
 #include "widgets/pill_button.h"
 #include "widgets/process_drop_down.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStandardPaths>
@@ -91,17 +92,8 @@ void add_columns(QHBoxLayout* layout, QWidget* num, QWidget* name, QWidget* qty,
     layout->addSpacing(SEP_W);
     layout->addWidget(qty);
     layout->addSpacing(SEP_W);
-    if (qobject_cast<QComboBox*>(op)) {
-        auto* cell = new QWidget(op->parentWidget());
-        cell->setFixedWidth(OPERATOR_W);
-        auto* l = new QHBoxLayout(cell);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->addWidget(op, 0, Qt::AlignCenter);
-        layout->addWidget(cell);
-    } else {
-        op->setFixedWidth(OPERATOR_W);
-        layout->addWidget(op);
-    }
+    op->setFixedWidth(OPERATOR_W);
+    layout->addWidget(op);
     layout->addSpacing(SCROLLBAR_GUTTER);
 }
 
@@ -154,6 +146,10 @@ private:
     QLabel* qty_ = nullptr;
 };
 
+// An accessible text widget for a cell: a screen reader reads it as static text named with
+// its caption and value ("Operation Number, 30").
+QAccessibleInterface* cell_text_accessible(const QString&, QObject* object);
+
 PillStyle button_style(int radius) {
     PillStyle s = model_ui::pill_style();
     s.corner_radius = radius;
@@ -162,45 +158,114 @@ PillStyle button_style(int radius) {
 
 } // namespace
 
+// One text of a row, painted in its cell and cut with "..." when it does not fit. Rows hold
+// thousands of these, so they measure nothing until they are painted.
+class CellText : public QWidget {
+public:
+    CellText(QWidget* parent, const QString& text, Qt::Alignment align, const QString& caption)
+        : QWidget(parent), text_(text), align_(align | Qt::AlignVCenter) {
+        static const bool installed = [] {
+            QAccessible::installFactory(&cell_text_accessible);
+            return true;
+        }();
+        (void)installed;
+        setAccessibleName(spoken(caption, text));
+    }
+
+    const QString& text() const { return text_; }
+    void set_text(const QString& text, const QString& caption) {
+        if (text != text_) {
+            text_ = text;
+            setAccessibleName(spoken(caption, text));
+            update();
+        }
+    }
+    QSize sizeHint() const override { return {OPNUM_W, 20}; }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        const QRect r = rect().adjusted(4, 0, -4, 0);
+        const QString shown = fontMetrics().elidedText(text_, Qt::ElideRight, r.width());
+        p.drawText(r, static_cast<int>(align_), shown);
+    }
+
+private:
+    QString text_;
+    Qt::Alignment align_;
+};
+
+namespace {
+
+QAccessibleInterface* cell_text_accessible(const QString&, QObject* object) {
+    if (auto* cell = dynamic_cast<CellText*>(object)) {
+        return new QAccessibleWidget(cell, QAccessible::StaticText);
+    }
+    return nullptr;
+}
+
+} // namespace
+
 // ---------------------------------------------------------------------------------------------
 
-PlaybookRow::PlaybookRow(const PlaybookLine& line, QStringListModel* choices,
-                         ChangeCallback on_change, QWidget* parent)
+PlaybookRow::PlaybookRow(QStringListModel* choices, ChangeCallback on_change, QWidget* parent)
     : QWidget(parent) {
     setFixedHeight(ROW_H);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(ROW_LEFT_NUDGE, 0, 0, 0);
-    num_ = cell_label(this, qs(line.op_num), Qt::AlignHCenter);
-    name_ = cell_label(this, qs(line.op_name), Qt::AlignLeft);
-    qty_ = cell_label(this, qs(playbook::_fmt_qty(line.qty)), Qt::AlignHCenter);
-    num_->setAccessibleName(spoken(QStringLiteral("Operation Number"), num_->text()));
-    name_->setAccessibleName(spoken(QStringLiteral("Operation"), name_->text()));
-    qty_->setAccessibleName(spoken(QStringLiteral("Operator Quantity"), qty_->text()));
-    QWidget* op = nullptr;
-    if (playbook::is_full_line(line)) {
-        dash_ = cell_label(this, QStringLiteral("-"), Qt::AlignHCenter);
-        dash_->setAccessibleName(QStringLiteral("Operator, - (full line)"));
-        op = dash_;
-    } else {
-        combo_ = new QComboBox(this);
-        combo_->setModel(choices);
-        combo_->setFixedSize(OPERATOR_W, 28);
-        combo_->setCurrentIndex(0);
-        combo_->setAccessibleName(QStringLiteral("Operator"));
+    num_ = new CellText(this, {}, Qt::AlignHCenter, QStringLiteral("Operation Number"));
+    name_ = new CellText(this, {}, Qt::AlignLeft, QStringLiteral("Operation"));
+    qty_ = new CellText(this, {}, Qt::AlignHCenter, QStringLiteral("Operator Quantity"));
+    // The operator cell holds both the dash of a full line and the drop-down of a part-time
+    // one; binding shows the one the line needs.
+    combo_cell_ = new QWidget(this);
+    combo_cell_->setFixedWidth(OPERATOR_W);
+    auto* cell = new QHBoxLayout(combo_cell_);
+    cell->setContentsMargins(0, 0, 0, 0);
+    dash_ = new CellText(combo_cell_, QStringLiteral("-"), Qt::AlignHCenter,
+                         QStringLiteral("Operator"));
+    combo_ = new QComboBox(combo_cell_);
+    combo_->setModel(choices);
+    combo_->setFixedSize(OPERATOR_W, 28);
+    // Sized without measuring every choice: the rows share hundreds of them.
+    combo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo_->setMinimumContentsLength(12);
+    combo_->setFocusPolicy(Qt::StrongFocus);
+    combo_->setAccessibleName(QStringLiteral("Operator"));
+    cell->addWidget(dash_);
+    cell->addWidget(combo_, 0, Qt::AlignCenter);
+    combo_->hide();
+    connect(combo_, &QComboBox::activated, this, [this, cb = std::move(on_change)](int index) {
+        if (cb) {
+            cb(index_, combo_->itemText(index));
+        }
+    });
+    add_columns(layout, num_, name_, qty_, combo_cell_);
+}
+
+void PlaybookRow::bind(const PlaybookLine& line, std::size_t index, int choice) {
+    index_ = index;
+    num_->set_text(qs(line.op_num), QStringLiteral("Operation Number"));
+    name_->set_text(qs(line.op_name), QStringLiteral("Operation"));
+    qty_->set_text(qs(playbook::_fmt_qty(line.qty)), QStringLiteral("Operator Quantity"));
+    setAccessibleName(QStringLiteral("Line %1").arg(index + 1));
+    const bool fractional = !playbook::is_full_line(line);
+    if (fractional != fractional_) {
+        fractional_ = fractional;
+        dash_->setVisible(!fractional);
+        combo_->setVisible(fractional);
+    }
+    if (fractional) {
         combo_->setAccessibleDescription(QStringLiteral("Operator for operation %1 %2, quantity %3")
                                              .arg(num_->text(), name_->text(), qty_->text()));
-        connect(combo_, &QComboBox::activated, this, [this, cb = std::move(on_change)](int index) {
-            if (cb) {
-                cb(combo_->itemText(index));
-            }
-        });
-        op = combo_;
+        show_choice(choice);
     }
-    add_columns(layout, num_, name_, qty_, op);
 }
 
 QString PlaybookRow::operator_text() const {
-    return combo_ ? combo_->currentText() : dash_->text();
+    return fractional_ ? combo_->currentText() : dash_->text();
 }
 
 QString PlaybookRow::op_num_text() const {
@@ -216,7 +281,7 @@ QString PlaybookRow::qty_text() const {
 }
 
 void PlaybookRow::show_choice(int index) {
-    if (combo_ && combo_->currentIndex() != index) {
+    if (combo_->currentIndex() != index) {
         const QSignalBlocker block(combo_);
         combo_->setCurrentIndex(index);
     }
@@ -230,6 +295,124 @@ void PlaybookRow::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
     p.setRenderHint(QPainter::Antialiasing, false);
     paint_separators(p, num_, name_, qty_, 9, height() - 10);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kListPadY = 10;
+constexpr int kPitch = ROW_H + ROW_SPACING;
+
+} // namespace
+
+PlaybookRowList::PlaybookRowList(QStringListModel* choices, PlaybookRow::ChangeCallback on_change,
+                                 Binder bind, QWidget* parent)
+    : QAbstractScrollArea(parent), choices_(choices), on_change_(std::move(on_change)),
+      bind_(std::move(bind)) {
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setAutoFillBackground(false);
+    setAccessibleName(QStringLiteral("Operator lines"));
+    verticalScrollBar()->setSingleStep(kPitch / 2);
+}
+
+void PlaybookRowList::set_line_count(std::size_t count) {
+    count_ = count;
+    update_range();
+    verticalScrollBar()->setValue(0);
+    layout_rows();
+}
+
+void PlaybookRowList::rebind() {
+    layout_rows();
+}
+
+void PlaybookRowList::scroll_to_line(std::size_t line) {
+    const int top = kListPadY + static_cast<int>(line) * kPitch;
+    QScrollBar* bar = verticalScrollBar();
+    if (top < bar->value()) {
+        bar->setValue(top - kListPadY);
+    } else if (top + ROW_H > bar->value() + viewport()->height()) {
+        bar->setValue(top + ROW_H + kListPadY - viewport()->height());
+    }
+}
+
+std::vector<PlaybookRow*> PlaybookRowList::visible_rows() const {
+    std::vector<PlaybookRow*> out;
+    for (PlaybookRow* r : pool_) {
+        if (!r->isHidden()) {
+            out.push_back(r);
+        }
+    }
+    std::sort(out.begin(), out.end(), [](const PlaybookRow* a, const PlaybookRow* b) {
+        return a->line_index() < b->line_index();
+    });
+    return out;
+}
+
+void PlaybookRowList::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    update_range();
+    layout_rows();
+}
+
+void PlaybookRowList::scrollContentsBy(int, int) {
+    layout_rows();
+}
+
+// A turn of the wheel over a drop-down scrolls the list, unless the user is in that
+// drop-down: scrolling must never change an operator.
+bool PlaybookRowList::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Wheel) {
+        auto* combo = qobject_cast<QComboBox*>(watched);
+        if (combo && !combo->hasFocus()) {
+            QCoreApplication::sendEvent(verticalScrollBar(), event);
+            return true;
+        }
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+void PlaybookRowList::update_range() {
+    const int content =
+        count_ == 0 ? 0 : 2 * kListPadY + static_cast<int>(count_) * kPitch - ROW_SPACING;
+    QScrollBar* bar = verticalScrollBar();
+    const int page = std::max(1, viewport()->height());
+    bar->setPageStep(page);
+    bar->setRange(0, std::max(0, content - page));
+}
+
+void PlaybookRowList::layout_rows() {
+    // A window not shown yet has no size: fill the size it opens with.
+    const int height =
+        isVisible() ? viewport()->height() : std::max(viewport()->height(), WINDOW_H);
+    const std::size_t needed = static_cast<std::size_t>(height / kPitch + 2);
+    while (pool_.size() < needed) {
+        auto* row = new PlaybookRow(choices_, on_change_, viewport());
+        row->findChild<QComboBox*>()->installEventFilter(this);
+        row->hide();
+        pool_.push_back(row);
+    }
+    const int top = verticalScrollBar()->value();
+    const std::size_t first = static_cast<std::size_t>(std::max(0, (top - kListPadY) / kPitch));
+    const QScrollBar* bar = verticalScrollBar();
+    const int right =
+        bar->isVisible() ? std::max(0, HEADER_SIDE_PAD - bar->width()) : HEADER_SIDE_PAD;
+    const int width = std::max(0, viewport()->width() - HEADER_SIDE_PAD - right);
+    for (std::size_t k = 0; k < pool_.size(); ++k) {
+        PlaybookRow* row = pool_[k];
+        const std::size_t line = first + k;
+        if (line >= count_) {
+            row->hide();
+            continue;
+        }
+        bind_(*row, line);
+        row->setGeometry(HEADER_SIDE_PAD, kListPadY + static_cast<int>(line) * kPitch - top, width,
+                         ROW_H);
+        row->show();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -312,25 +495,17 @@ void PlaybookReportWindow::build_layout() {
     header_row->addWidget(header);
     panel_layout->addLayout(header_row);
 
-    scroll_ = new QScrollArea(panel);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setAccessibleName(QStringLiteral("Operator lines"));
-    scroll_->viewport()->setAutoFillBackground(false);
-    list_ = new QWidget;
-    list_->setAutoFillBackground(false);
+    list_ = new PlaybookRowList(
+        choices_, [this](std::size_t line, const QString& choice) { on_row_choice(line, choice); },
+        [this](PlaybookRow& row, std::size_t line) {
+            row.bind(session_.lines[line], line, choice_index(session_.lines[line]));
+        },
+        panel);
     list_->setFont(ui_font(10));
     QPalette lp = list_->palette();
     lp.setColor(QPalette::WindowText, kText);
     list_->setPalette(lp);
-    list_layout_ = new QVBoxLayout(list_);
-    list_layout_->setSpacing(ROW_SPACING);
-    list_layout_->addStretch(1);
-    scroll_->setWidget(list_);
-    scroll_->verticalScrollBar()->installEventFilter(this);
-    fit_list_margins();
-    panel_layout->addWidget(scroll_, 1);
+    panel_layout->addWidget(list_, 1);
 
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(18, 0, 18, 0);
@@ -341,22 +516,6 @@ void PlaybookReportWindow::build_layout() {
     footer->addWidget(generate_);
     panel_layout->addLayout(footer);
     root->addWidget(panel, 1);
-}
-
-bool PlaybookReportWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == scroll_->verticalScrollBar() &&
-        (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
-        fit_list_margins();
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-// The rows' columns line up with the header's whether or not the scroll bar takes its room.
-void PlaybookReportWindow::fit_list_margins() {
-    const QScrollBar* bar = scroll_->verticalScrollBar();
-    const int right =
-        bar->isVisible() ? std::max(0, HEADER_SIDE_PAD - bar->sizeHint().width()) : HEADER_SIDE_PAD;
-    list_layout_->setContentsMargins(HEADER_SIDE_PAD, 10, right, 10);
 }
 
 void PlaybookReportWindow::tell(const std::optional<reports::Message>& m) {
@@ -393,61 +552,46 @@ void PlaybookReportWindow::_on_model_change(const QString& name) {
     tell(warning);
 }
 
+std::vector<PlaybookRow*> PlaybookReportWindow::rows() const {
+    return list_->visible_rows();
+}
+
 void PlaybookReportWindow::_render_lines() {
-    // Built while the list is hidden, so the rows are laid out and shown once, together.
-    list_->hide();
-    for (PlaybookRow* row : rows_) {
-        delete row;
+    update_choices();
+    list_->set_line_count(session_.lines.size());
+}
+
+// Entry of the shared choices that shows the line's operator: 0 ("Select...") when it has none.
+int PlaybookReportWindow::choice_index(const PlaybookLine& line) const {
+    if (line.operator_.empty()) {
+        return 0;
     }
-    rows_.clear();
-    rows_.reserve(session_.lines.size());
-    // The choices first, so that every drop-down starts on the shared list it shows.
+    const auto letter = playbook::operator_letter_index(
+        std::string_view(line.operator_).substr(std::string_view("Operator ").size()));
+    if (!letter || !session_.sets.offers(line.operator_)) {
+        return 0;
+    }
+    return static_cast<int>(*letter - session_.sets.full_letters.size() + 1);
+}
+
+void PlaybookReportWindow::_refresh_operator_choices() {
+    update_choices();
+    list_->rebind();
+}
+
+void PlaybookReportWindow::update_choices() {
     QStringList choices{qs(std::string(playbook::kSelectChoice))};
     for (const auto& c : playbook::operator_choices(session_.sets)) {
         choices << qs(c);
     }
     if (choices_->stringList() != choices) {
-        choices_->setStringList(choices);
+        choices_->setStringList(choices); // the rows in view are put back below
     }
-    for (std::size_t i = 0; i < session_.lines.size(); ++i) {
-        auto* row = new PlaybookRow(
-            session_.lines[i], choices_,
-            [this, i](const QString& choice) { on_row_choice(i, choice); }, list_);
-        row->setAccessibleName(QStringLiteral("Line %1").arg(i + 1));
-        list_layout_->insertWidget(static_cast<int>(i), row);
-        rows_.push_back(row);
-    }
-    _refresh_operator_choices();
-    list_->show();
-    scroll_->verticalScrollBar()->setValue(0);
-}
-
-void PlaybookReportWindow::_refresh_operator_choices() {
-    const auto& sets = session_.sets;
-    QStringList choices{qs(std::string(playbook::kSelectChoice))};
-    for (const auto& c : playbook::operator_choices(sets)) {
-        choices << qs(c);
-    }
-    if (choices_->stringList() != choices) {
-        choices_->setStringList(choices); // every drop-down is put back below
-    }
-    const auto first_fractional = static_cast<long long>(sets.full_letters.size());
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        if (!rows_[i]->is_fractional()) {
-            continue;
+    // A choice that is no longer offered is cleared from its line.
+    for (auto& line : session_.lines) {
+        if (!line.operator_.empty() && !session_.sets.offers(line.operator_)) {
+            line.operator_.clear();
         }
-        auto& line = session_.lines[i];
-        int index = 0;
-        if (!line.operator_.empty()) {
-            const auto letter = playbook::operator_letter_index(
-                std::string_view(line.operator_).substr(std::string_view("Operator ").size()));
-            if (sets.offers(line.operator_) && letter) {
-                index = static_cast<int>(static_cast<long long>(*letter) - first_fractional + 1);
-            } else {
-                line.operator_.clear(); // a choice that is no longer offered
-            }
-        }
-        rows_[i]->show_choice(index);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "reports/playbook/playbook_session.h"
 #include "widgets/dialog_service.h"
 
+#include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QString>
 #include <QWidget>
@@ -11,13 +12,12 @@
 #include <vector>
 
 class QLabel;
-class QScrollArea;
 class QStringListModel;
-class QVBoxLayout;
 
 namespace zal {
 
 class PillButton;
+class CellText;
 
 // Column widths and margins of the list, in pixels.
 namespace playbook_ui {
@@ -43,20 +43,25 @@ inline constexpr int RAISE_DELAY_MS = 50;
 
 // One row of the list: a rounded white frame with the operation number, name, quantity and
 // the operator: "-" for a full line, a drop-down of "Select..." and the choices otherwise. The
-// drop-downs of all rows share one list of choices.
+// drop-downs of all rows share one list of choices. The list keeps only the rows in view and
+// binds them to the lines they show as it scrolls.
 class PlaybookRow : public QWidget {
     Q_OBJECT
 
 public:
-    // Called with the choice the user made ("Select..." or "Operator X").
-    using ChangeCallback = std::function<void(const QString& choice)>;
+    // Called with the index of the line shown and the choice the user made ("Select..." or
+    // "Operator X").
+    using ChangeCallback = std::function<void(std::size_t line, const QString& choice)>;
 
-    PlaybookRow(const playbook::PlaybookLine& line, QStringListModel* choices,
-                ChangeCallback on_change, QWidget* parent);
+    PlaybookRow(QStringListModel* choices, ChangeCallback on_change, QWidget* parent);
 
-    bool is_fractional() const { return combo_ != nullptr; }
+    // Shows line `index`, its operator at entry `choice` of the choices (0 for "Select...").
+    void bind(const playbook::PlaybookLine& line, std::size_t index, int choice);
+    std::size_t line_index() const { return index_; }
+
+    bool is_fractional() const { return fractional_; }
     // The drop-down of a fractional row, else null.
-    QComboBox* operator_combo() const { return combo_; }
+    QComboBox* operator_combo() const { return fractional_ ? combo_ : nullptr; }
     // The text the operator cell shows: "-", "Select..." or the chosen operator.
     QString operator_text() const;
     QString op_num_text() const;
@@ -70,11 +75,51 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QLabel* num_ = nullptr;
-    QLabel* name_ = nullptr;
-    QLabel* qty_ = nullptr;
-    QLabel* dash_ = nullptr;
+    CellText* num_ = nullptr;
+    CellText* name_ = nullptr;
+    CellText* qty_ = nullptr;
+    CellText* dash_ = nullptr;
+    QWidget* combo_cell_ = nullptr;
     QComboBox* combo_ = nullptr;
+    std::size_t index_ = 0;
+    bool fractional_ = false;
+};
+
+// The scrolled list of rows. It holds only as many row widgets as fit in view and binds them
+// to the lines they show as it scrolls, so that a playbook of any length opens as fast.
+class PlaybookRowList : public QAbstractScrollArea {
+    Q_OBJECT
+
+public:
+    // Makes `row` show line `line`.
+    using Binder = std::function<void(PlaybookRow& row, std::size_t line)>;
+
+    PlaybookRowList(QStringListModel* choices, PlaybookRow::ChangeCallback on_change, Binder bind,
+                    QWidget* parent);
+
+    // Shows `count` lines from the top.
+    void set_line_count(std::size_t count);
+    std::size_t line_count() const { return count_; }
+    // The rows in view show their lines again.
+    void rebind();
+    // Scrolls until line `line` is in view.
+    void scroll_to_line(std::size_t line);
+    std::vector<PlaybookRow*> visible_rows() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void update_range();
+    void layout_rows();
+
+    QStringListModel* choices_;
+    PlaybookRow::ChangeCallback on_change_;
+    Binder bind_;
+    std::vector<PlaybookRow*> pool_;
+    std::size_t count_ = 0;
 };
 
 // The Playbook Report: one model's operator lines with a choice of operator for every
@@ -88,7 +133,9 @@ public:
 
     const playbook::PlaybookSession& session() const { return session_; }
     QComboBox* model_combo() const { return model_combo_; }
-    const std::vector<PlaybookRow*>& rows() const { return rows_; }
+    // The rows in view, in line order; each shows the line of its line_index().
+    std::vector<PlaybookRow*> rows() const;
+    PlaybookRowList* row_list() const { return list_; }
     PillButton* open_csv_button() const { return open_csv_; }
     PillButton* save_csv_button() const { return save_csv_; }
     PillButton* generate_button() const { return generate_; }
@@ -101,24 +148,20 @@ public:
     void _open_csv();
     void _generate_playbook_pdf();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void build_layout();
     void on_row_choice(std::size_t row, const QString& choice);
-    void fit_list_margins();
+    int choice_index(const playbook::PlaybookLine& line) const;
+    // The shared choices of the current lines; operators no longer offered are cleared.
+    void update_choices();
     void tell(const std::optional<reports::Message>& m);
     QString start_folder() const;
 
     DialogService& dialogs_;
     playbook::PlaybookSession session_;
     QComboBox* model_combo_ = nullptr;
-    QScrollArea* scroll_ = nullptr;
-    QWidget* list_ = nullptr;
-    QVBoxLayout* list_layout_ = nullptr;
+    PlaybookRowList* list_ = nullptr;
     QStringListModel* choices_ = nullptr;
-    std::vector<PlaybookRow*> rows_;
     PillButton* open_csv_ = nullptr;
     PillButton* save_csv_ = nullptr;
     PillButton* generate_ = nullptr;
