@@ -80,7 +80,8 @@ private:
 
 // The four columns laid out as the header and every row share them: fixed widths, the
 // operation name taking what is left, a 1 px gap for each separator and the gutter at the end.
-void add_columns(QHBoxLayout* layout, QWidget* num, QWidget* name, QWidget* qty, QWidget* op) {
+void add_columns(QHBoxLayout* layout, QWidget* num, QWidget* name, QWidget* qty, QWidget* op,
+                 int gutter) {
     layout->setSpacing(0);
     num->setFixedWidth(OPNUM_W);
     qty->setFixedWidth(QTY_W);
@@ -94,7 +95,7 @@ void add_columns(QHBoxLayout* layout, QWidget* num, QWidget* name, QWidget* qty,
     layout->addSpacing(SEP_W);
     op->setFixedWidth(OPERATOR_W);
     layout->addWidget(op);
-    layout->addSpacing(SCROLLBAR_GUTTER);
+    layout->addSpacing(gutter);
 }
 
 // Separators at the three column gaps of a laid-out row or header.
@@ -125,7 +126,9 @@ public:
         name_ = cell_label(this, QStringLiteral("Operation"), Qt::AlignLeft);
         qty_ = cell_label(this, QStringLiteral("Operator Quantity"), Qt::AlignHCenter);
         auto* op = cell_label(this, QStringLiteral("Operator"), Qt::AlignHCenter);
-        add_columns(layout, num_, name_, qty_, op);
+        name_->setIndent(4); // where the rows' names start
+        // The header's own right margin already leaves the scroll bar's room.
+        add_columns(layout, num_, name_, qty_, op, 0);
         setAccessibleName(QStringLiteral("Column headers"));
     }
 
@@ -146,8 +149,8 @@ private:
     QLabel* qty_ = nullptr;
 };
 
-// An accessible text widget for a cell: a screen reader reads it as static text named with
-// its caption and value ("Operation Number, 30").
+// Accessible views of a cell text (static text named with its caption and value, "Operation
+// Number, 30") and of the report window (a window).
 QAccessibleInterface* cell_text_accessible(const QString&, QObject* object);
 
 PillStyle button_style(int radius) {
@@ -164,11 +167,6 @@ class CellText : public QWidget {
 public:
     CellText(QWidget* parent, const QString& text, Qt::Alignment align, const QString& caption)
         : QWidget(parent), text_(text), align_(align | Qt::AlignVCenter) {
-        static const bool installed = [] {
-            QAccessible::installFactory(&cell_text_accessible);
-            return true;
-        }();
-        (void)installed;
         setAccessibleName(spoken(caption, text));
     }
 
@@ -202,6 +200,10 @@ namespace {
 QAccessibleInterface* cell_text_accessible(const QString&, QObject* object) {
     if (auto* cell = dynamic_cast<CellText*>(object)) {
         return new QAccessibleWidget(cell, QAccessible::StaticText);
+    }
+    // The report is a window of its own to a screen reader, not a pane of the workbook's.
+    if (auto* window = dynamic_cast<PlaybookReportWindow*>(object)) {
+        return new QAccessibleWidget(window, QAccessible::Window);
     }
     return nullptr;
 }
@@ -242,7 +244,7 @@ PlaybookRow::PlaybookRow(QStringListModel* choices, ChangeCallback on_change, QW
             cb(index_, combo_->itemText(index));
         }
     });
-    add_columns(layout, num_, name_, qty_, combo_cell_);
+    add_columns(layout, num_, name_, qty_, combo_cell_, SCROLLBAR_GUTTER);
 }
 
 void PlaybookRow::bind(const PlaybookLine& line, std::size_t index, int choice) {
@@ -397,10 +399,11 @@ void PlaybookRowList::layout_rows() {
     }
     const int top = verticalScrollBar()->value();
     const std::size_t first = static_cast<std::size_t>(std::max(0, (top - kListPadY) / kPitch));
-    const QScrollBar* bar = verticalScrollBar();
-    const int right =
-        bar->isVisible() ? std::max(0, HEADER_SIDE_PAD - bar->width()) : HEADER_SIDE_PAD;
-    const int width = std::max(0, viewport()->width() - HEADER_SIDE_PAD - right);
+    // The scroll bar takes its room from the right margin, so that the rows end where the
+    // header does whether it shows or not.
+    const int bar = width() - viewport()->width();
+    const int right = std::max(0, HEADER_SIDE_PAD - bar);
+    const int row_width = std::max(0, viewport()->width() - HEADER_SIDE_PAD - right);
     for (std::size_t k = 0; k < pool_.size(); ++k) {
         PlaybookRow* row = pool_[k];
         const std::size_t line = first + k;
@@ -409,8 +412,8 @@ void PlaybookRowList::layout_rows() {
             continue;
         }
         bind_(*row, line);
-        row->setGeometry(HEADER_SIDE_PAD, kListPadY + static_cast<int>(line) * kPitch - top, width,
-                         ROW_H);
+        row->setGeometry(HEADER_SIDE_PAD, kListPadY + static_cast<int>(line) * kPitch - top,
+                         row_width, ROW_H);
         row->show();
     }
 }
@@ -420,6 +423,11 @@ void PlaybookRowList::layout_rows() {
 PlaybookReportWindow::PlaybookReportWindow(DialogService& dialogs, QWidget* master,
                                            const QString& db_path)
     : QWidget(master, Qt::Window), dialogs_(dialogs) {
+    static const bool factory_installed = [] {
+        QAccessible::installFactory(&cell_text_accessible);
+        return true;
+    }();
+    (void)factory_installed;
     setWindowTitle(QStringLiteral("Playbook Report"));
     resize(WINDOW_W, WINDOW_H);
     setMinimumSize(WINDOW_MIN_W, WINDOW_MIN_H);
@@ -603,7 +611,10 @@ void PlaybookReportWindow::on_row_choice(std::size_t row, const QString& choice)
 QString PlaybookReportWindow::start_folder() const {
     if (!session_.db_path.empty()) {
         const QString folder = QFileInfo(qs(session_.db_path)).absolutePath();
-        if (QDir(folder).exists() && !folder.startsWith(QDir::tempPath())) {
+        // Not the folder of a never-saved workbook's temporary file.
+        const bool temporary =
+            QFileInfo(qs(session_.db_path)).fileName().startsWith(QStringLiteral("zal_unsaved_"));
+        if (QDir(folder).exists() && !temporary) {
             return folder;
         }
     }
