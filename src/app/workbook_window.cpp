@@ -5,6 +5,7 @@
 #include "engine/workbook.h"
 #include "model_tab/model_app.h"
 #include "report_windows/phase/compare_models_report_window.h"
+#include "report_windows/playbook/playbook_report_window.h"
 #include "widgets/app_icon.h"
 
 #include <QAction>
@@ -155,11 +156,6 @@ void WorkbookWindow::_build_menu() {
         m->setTearOffEnabled(false);
         return m;
     };
-    // Commands that other parts of the window bring are present but greyed out until then.
-    auto later = [](QAction* a) {
-        a->setEnabled(false);
-    };
-
     QMenu* file = add_menu(QStringLiteral("&File"));
     auto* start =
         _add_action(file, QStringLiteral("Start Menu"), QStringLiteral("_file_start_menu"),
@@ -235,8 +231,9 @@ void WorkbookWindow::_build_menu() {
     auto* phase_report = _add_action(reports, QStringLiteral("Generate Phase Report"),
                                      QStringLiteral("_reports_compare_models"));
     connect(phase_report, &QAction::triggered, this, &WorkbookWindow::_reports_compare_models);
-    later(_add_action(reports, QStringLiteral("Generate Playbook Report"),
-                      QStringLiteral("_reports_playbook_report")));
+    auto* playbook_report = _add_action(reports, QStringLiteral("Generate Playbook Report"),
+                                        QStringLiteral("_reports_playbook_report"));
+    connect(playbook_report, &QAction::triggered, this, &WorkbookWindow::_reports_playbook_report);
 
     QMenu* help = add_menu(QStringLiteral("&Help"));
     auto* about = _add_action(help, QStringLiteral("About"), QStringLiteral("_help_about"));
@@ -280,6 +277,17 @@ QString WorkbookWindow::_active_tab_name() const {
         return {};
     }
     return tabs_->tabText(tabs_->currentIndex());
+}
+
+PlaybookReportWindow* WorkbookWindow::_reports_playbook_report() {
+    try {
+        // A new window each time, on the backing file as it is on disk now.
+        return open_report(dialogs_, this, db_path_);
+    } catch (const std::exception& e) {
+        dialogs_.error(this, QStringLiteral("Report Error"),
+                       QStringLiteral("Could not open the report.\nDetails: ") + what_of(e));
+    }
+    return nullptr;
 }
 
 void WorkbookWindow::_save_current_edits_to_backing() {

@@ -18,6 +18,7 @@ class AppManager;
 class DBApp;
 class FindDialog;
 class ModelApp;
+class PlaybookReportWindow;
 class SheetGrid;
 
 // The window of one open workbook: the DATABASE and MODEL tabs, the menus and the file
@@ -83,6 +84,9 @@ public:
     void _save_current_edits_to_backing();
     void _mark_saved_to_path(const QString& path);
     void _switch_db_path(const QString& path);
+    // Reports > Generate Playbook Report: a new report window on the backing file (null when it
+    // could not be opened, which was told).
+    PlaybookReportWindow* _reports_playbook_report();
 
     void raise_models_db_changed() override;
 
