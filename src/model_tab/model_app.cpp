@@ -519,6 +519,30 @@ std::optional<boost::json::object> ModelApp::_sheet_record_to_save() {
     return record;
 }
 
+bool ModelApp::has_pending_sheet_edits() {
+    if (!current_model_name_) {
+        return false;
+    }
+    sheet_->commitEditor();
+    const boost::json::object* record = current_model();
+    const boost::json::value* stored = record ? record->if_contains("operations") : nullptr;
+    // The stored operations as loading them into the sheet and reading it back gives.
+    QList<QStringList> rows;
+    QList<RowOrigin> origins;
+    if (stored && stored->is_array()) {
+        for (const auto& op : stored->get_array()) {
+            RowOrigin origin;
+            rows.append(row_from_record(op, &origin));
+            origins.append(origin);
+        }
+    }
+    boost::json::array shown;
+    for (const auto& op : read_sheet_operations(rows, origins)) {
+        shown.push_back(to_record(op));
+    }
+    return _read_model_from_sheet().at("operations").get_array() != shown;
+}
+
 void ModelApp::save_update_model() {
     if (!current_model_name_) {
         return;

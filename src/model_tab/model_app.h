@@ -82,6 +82,9 @@ public:
     const LineResult& last_result() const { return last_result_; }
 
     // Saving.
+    // The sheet holds edits that are not in the file: it differs from what showing the
+    // current model as stored gives. An open cell edit counts (it is taken in).
+    bool has_pending_sheet_edits();
     void save_update_model();
     void save_model_as();
     void delete_model();

@@ -62,4 +62,116 @@ TEST_F(ModelTabWindowTest, FileSaveWithTheModelTabActiveStoresItsSheet) {
     settle();
 }
 
+double stored_cycle_time(const std::string& text, const char* model, int op) {
+    const auto& v = boost::json::parse(text)
+                        .at("models")
+                        .at(model)
+                        .at("operations")
+                        .at(static_cast<std::size_t>(op))
+                        .at("cycle_time_sec");
+    // The DATABASE tab stores what its cells hold; a number may come back as text.
+    return v.is_string() ? std::stod(std::string(v.get_string())) : v.to_number<double>();
+}
+
+TEST_F(ModelTabWindowTest, ClosingWithSheetEditsAsksFirst) {
+    // The MODEL tab shows Line A, the DATABASE tab Line B.
+    constexpr int dbCycleTime = 5;
+    const QString path = file("two.zal");
+    struct Case {
+        const char* name;
+        bool model_edit;
+        bool db_edit;
+        std::optional<UnsavedChoice> answer; // nullopt: nothing may be asked
+        bool closes;
+        double model_cycle_time; // Line A, operation 20, in the file afterwards
+        double db_cycle_time;    // Line B, operation 30
+    };
+    const Case cases[] = {
+        {"nothing edited", false, false, std::nullopt, true, 20, 8},
+        {"MODEL edit, Cancel", true, false, UnsavedChoice::cancel, false, 20, 8},
+        {"MODEL edit, Don't Save", true, false, UnsavedChoice::discard, true, 20, 8},
+        {"MODEL edit, Save", true, false, UnsavedChoice::save, true, 15, 8},
+        {"DATABASE edit, Save", false, true, UnsavedChoice::save, true, 20, 4},
+        {"both tabs edited, Save", true, true, UnsavedChoice::save, true, 15, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs_.clear();
+        boost::json::object book;
+        book["models"] = boost::json::object{{"Line A", test::worked_example_model()},
+                                             {"Line B", test::worked_example_model()}};
+        save_json_file(path.toStdString(), book);
+        WorkbookWindow* w = open_window(path);
+        ASSERT_NE(w, nullptr);
+        w->tabs()->setCurrentWidget(w->model_app());
+        QPointer<WorkbookWindow> alive(w);
+        w->db_app()->choose_process(QStringLiteral("Line B"));
+        if (c.model_edit) {
+            w->model_app()->process_sheet()->setCell(1, COL_CYCLE_TIME, QStringLiteral("15.00"));
+        }
+        if (c.db_edit) {
+            w->db_app()->sheet()->setCell(2, dbCycleTime, QStringLiteral("4.00"));
+        }
+        if (c.answer) {
+            dialogs_.queue_unsaved(*c.answer);
+        }
+        w->_file_exit();
+        settle();
+        EXPECT_EQ(dialogs_.records_of(QStringLiteral("unsaved")).size(), c.answer ? 1u : 0u);
+        EXPECT_EQ(alive.isNull(), c.closes);
+        const std::string text = test::text_of(path);
+        EXPECT_EQ(stored_cycle_time(text, "Line A", 1), c.model_cycle_time);
+        EXPECT_EQ(stored_cycle_time(text, "Line B", 2), c.db_cycle_time);
+        EXPECT_TRUE(dialogs_.messages().empty());
+        if (alive) {
+            dialogs_.queue_unsaved(UnsavedChoice::discard);
+            alive->_file_exit();
+            settle();
+            ASSERT_TRUE(alive.isNull());
+        }
+        manager_.reset();
+        settle();
+    }
+}
+
+TEST_F(ModelTabWindowTest, AModelShownAsStoredHasNoPendingEdits) {
+    // Values the sheet shows in another form than the file holds them.
+    const QString path = file("odd.zal");
+    test::write(path, R"({"models": {"Odd": {"operations": [
+        {"op_num": "10", "op_name": " Cut ", "cycle_time_sec": "20", "uptime_pct": 90,
+         "scrap_pct": 0.01, "rework_pct": "5%"},
+        {"op_num": 20, "equipment_available": 1.239}, {"op_name": "no number"}]}}})");
+    WorkbookWindow* w = open_window(path);
+    ASSERT_NE(w, nullptr);
+    w->db_app()->choose_process(QStringLiteral("Odd"));
+    ASSERT_EQ(w->model_app()->current_model_name(), QStringLiteral("Odd"));
+    EXPECT_FALSE(w->db_app()->has_pending_sheet_edits());
+    EXPECT_FALSE(w->model_app()->has_pending_sheet_edits());
+    w->model_app()->process_sheet()->setCell(0, COL_SCRAP, QStringLiteral("2.00"));
+    EXPECT_TRUE(w->model_app()->has_pending_sheet_edits());
+    w->model_app()->return_to_baseline();
+    EXPECT_FALSE(w->model_app()->has_pending_sheet_edits());
+    w->_file_exit();
+    settle();
+    EXPECT_TRUE(dialogs_.records().empty());
+}
+
+TEST_F(ModelTabWindowTest, StartMenuAsksAboutSheetEditsToo) {
+    WorkbookWindow* w = open_worked_example();
+    ASSERT_NE(w, nullptr);
+    manager().root()->hide();
+    w->model_app()->process_sheet()->setCell(1, COL_CYCLE_TIME, QStringLiteral("15.00"));
+    dialogs_.queue_unsaved(UnsavedChoice::cancel);
+    w->_file_start_menu();
+    settle();
+    ASSERT_EQ(manager().windows().size(), 1u);
+    EXPECT_FALSE(manager().root()->isVisible());
+    dialogs_.queue_unsaved(UnsavedChoice::save);
+    w->_file_start_menu();
+    settle();
+    EXPECT_TRUE(manager().windows().empty());
+    EXPECT_TRUE(manager().root()->isVisible());
+    EXPECT_EQ(stored_cycle_time(test::text_of(file("line.zal")), "Line A", 1), 15.0);
+}
+
 } // namespace
