@@ -287,7 +287,8 @@ void WorkbookWindow::_save_current_edits_to_backing() {
         if (db_app_) {
             db_app_->save_or_update_model_silent();
         }
-    } else if (model_app_) {
+    } else if (model_app_ && model_app_->current_model_name()) {
+        // Without a model the window's Save has nothing of this tab to store, and says nothing.
         model_app_->save_update_model();
     }
 }

@@ -378,11 +378,33 @@ void ModelApp::_reload_db_from_disk_and_refresh_ui() {
         run(false);
     } else {
         current_model_name_.reset();
+        baseline_ops_.reset();
         select_name(QString());
         selector_->setCurrentIndex(-1);
         sheet_->clear_sheet();
         _reset_kpi_trends();
+        // Without a model no run would ever come to replace the gone model's figures: the
+        // first remaining model is shown, as after Delete Model, or else a blank line's.
+        if (!models().empty()) {
+            _reload_combo();
+        } else {
+            _show_blank_figures();
+        }
     }
+}
+
+void ModelApp::_show_blank_figures() {
+    const LineResult blank =
+        compute_serial_line(std::vector<OperationInput>{}, read_days(strip_->days_text()));
+    const double indirect = read_indirect_labor(strip_->indirect_text());
+    strip_->set_values(kpi_texts(blank, indirect));
+    _highlight_bottleneck_row(std::nullopt);
+    try {
+        chart_->plot(blank);
+    } catch (...) {
+        // A reload never reports; the next run draws again.
+    }
+    last_result_ = blank;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -545,6 +567,7 @@ bool ModelApp::has_pending_sheet_edits() {
 
 void ModelApp::save_update_model() {
     if (!current_model_name_) {
+        show_info(QStringLiteral("Attention"), QStringLiteral("Please select a model first."));
         return;
     }
     std::optional<boost::json::object> sheet_record = _sheet_record_to_save();

@@ -108,6 +108,8 @@ private:
     void _load_sheet_from_model(const boost::json::value* operations);
     void select_name(const QString& name);
     void run(bool reportChartErrors);
+    // The cards and the chart of a line without operations.
+    void _show_blank_figures();
     void show_info(const QString& title, const QString& text);
     void show_error(const QString& title, const QString& text);
     boost::json::object& models();
