@@ -108,7 +108,10 @@ KpiStrip::KpiStrip(QWidget* parent) : QFrame(parent) {
             value->setStyleSheet(QStringLiteral("color: #111111;"));
             // The card, not the text, decides the width; fit_values wraps the text.
             value->setMinimumWidth(1);
-            value->setMinimumHeight(2 * QFontMetrics(value->font()).lineSpacing());
+            value->setMinimumHeight(
+                QFontMetrics(value->font())
+                    .boundingRect(QRect(0, 0, 1000, 1000), Qt::AlignCenter, QStringLiteral("0\n0"))
+                    .height());
             values[i] = value;
             texts[i] = value->text();
             // The value and its mark are centred together, so a long value gets the room.
@@ -272,6 +275,14 @@ void KpiStrip::fit_values() {
         values[i]->setText(fits ? texts[i] : wrapped(texts[i], fm, rooms[i]));
         // The caption names the value, and the value stays part of what is read.
         values[i]->setAccessibleName(names[i] + QStringLiteral(", ") + texts[i]);
+    }
+    // The strip claims the height its wrapped texts need, so a squeezed tab takes it from
+    // elsewhere rather than from the cards.
+    if (layout() && width() > 0) {
+        const int needed = layout()->totalHeightForWidth(width());
+        if (needed > 0 && needed != minimumHeight()) {
+            setMinimumHeight(needed);
+        }
     }
 }
 

@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -68,6 +69,16 @@ void insert_at(boost::json::object& obj, std::size_t index, std::string_view key
     }
     obj = std::move(rebuilt);
 }
+
+// The tab's column inside its scroll area. A column whose height follows its width would
+// make the scroll area give it its preferred height, so a small window would scroll at once;
+// this one is squeezed to its minimum first (the sheet, then the chart) and scrolls only
+// below that.
+class MinimumFirstColumn : public QVBoxLayout {
+public:
+    using QVBoxLayout::QVBoxLayout;
+    bool hasHeightForWidth() const override { return false; }
+};
 
 } // namespace
 
@@ -137,7 +148,20 @@ const boost::json::object* ModelApp::current_model() const {
 // Layout
 
 void ModelApp::build_layout() {
-    auto* column = new QVBoxLayout(this);
+    // In a small window the tab keeps its plot and five sheet rows readable and scrolls,
+    // rather than squeezing them into unreadable strips.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* content = new QWidget(scroll);
+    content->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+
+    auto* column = new MinimumFirstColumn(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(build_top_bar());

@@ -8,7 +8,14 @@
 #include "support/worked_example.h"
 #include "widgets/grid/sheet_grid.h"
 
+#include "model_tab/kpi_strip.h"
+#include "model_tab/throughput_chart.h"
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScrollArea>
 #include <QTabWidget>
+#include <cstdio>
 
 namespace {
 
@@ -172,6 +179,63 @@ TEST_F(ModelTabWindowTest, StartMenuAsksAboutSheetEditsToo) {
     EXPECT_TRUE(manager().windows().empty());
     EXPECT_TRUE(manager().root()->isVisible());
     EXPECT_EQ(stored_cycle_time(test::text_of(file("line.zal")), "Line A", 1), 15.0);
+}
+
+// A line of `n` operations; every tenth is slow, so throughputs differ and some are tiny.
+boost::json::value long_line(int n) {
+    boost::json::array ops;
+    for (int i = 0; i < n; ++i) {
+        ops.push_back(boost::json::object{{"op_num", 10 * (i + 1)},
+                                          {"op_name", "Op " + std::to_string(i + 1)},
+                                          {"cycle_time_sec", i % 10 == 0 ? 3000 : 30},
+                                          {"uptime_pct", i % 7 == 0 ? 0.0001 : 0.9}});
+    }
+    return boost::json::object{{"operations", std::move(ops)}};
+}
+
+TEST_F(ModelTabWindowTest, AtTheSmallestWindowThePlotAndFiveRowsStayReadable) {
+    for (const int n : {3, 2000}) {
+        SCOPED_TRACE(n);
+        const QString path = file("line.zal");
+        boost::json::object book;
+        book["models"] =
+            boost::json::object{{"Line A", n == 3 ? test::worked_example_model() : long_line(n)}};
+        save_json_file(path.toStdString(), book);
+        WorkbookWindow* w = open_window(path);
+        ASSERT_NE(w, nullptr);
+        w->tabs()->setCurrentWidget(w->model_app());
+        w->setWindowState(Qt::WindowNoState);
+        w->resize(1200, 650);
+        ModelApp* m = w->model_app();
+        QTRY_COMPARE(m->chart()->bar_count(), n);
+        QTest::qWait(100);
+        ThroughputChart* chart = m->chart();
+        EXPECT_GE(chart->axisRect()->height(), 200);
+        EXPECT_GE(m->process_sheet()->height(), 50 + 5 * 30);
+
+        // Labels sit inside their bars, above the axis, apart from each other, and say more
+        // than "0".
+        const auto boxes = chart->label_boxes();
+        if (n == 3) {
+            EXPECT_EQ(boxes.size(), 3u);
+        }
+        const double axis_y = chart->yAxis->coordToPixel(0.0);
+        double last_right = -1e9;
+        for (const auto& [bar, box] : boxes) {
+            EXPECT_LE(box.bottom(), axis_y);
+            EXPECT_GE(box.left(), chart->xAxis->coordToPixel(bar - 0.4) - 0.5);
+            EXPECT_LE(box.right(), chart->xAxis->coordToPixel(bar + 0.4) + 0.5);
+            EXPECT_GT(box.left(), last_right);
+            last_right = box.right();
+            EXPECT_NE(format_grouped(
+                          m->last_result().op_rows[static_cast<std::size_t>(bar)].throughput, 0),
+                      QStringLiteral("0"));
+        }
+        w->_file_exit();
+        settle();
+        manager_.reset();
+        settle();
+    }
 }
 
 } // namespace
