@@ -5,17 +5,14 @@
 #include "model_tab/model_app.h"
 #include "model_tab/process_sheet.h"
 #include "model_tab/sheet_format.h"
+#include "model_tab/throughput_chart.h"
 #include "support/worked_example.h"
 #include "widgets/grid/sheet_grid.h"
 
-#include "model_tab/kpi_strip.h"
-#include "model_tab/throughput_chart.h"
-#include <QGroupBox>
-#include <QHeaderView>
-#include <QLabel>
-#include <QScrollArea>
 #include <QTabWidget>
-#include <cstdio>
+
+#include <optional>
+#include <string>
 
 namespace {
 
