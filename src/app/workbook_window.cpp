@@ -295,7 +295,8 @@ void WorkbookWindow::_save_current_edits_to_backing() {
         if (db_app_) {
             db_app_->save_or_update_model_silent();
         }
-    } else if (model_app_) {
+    } else if (model_app_ && model_app_->current_model_name()) {
+        // Without a model the window's Save has nothing of this tab to store, and says nothing.
         model_app_->save_update_model();
     }
 }
@@ -416,29 +417,83 @@ void WorkbookWindow::_reports_compare_models() {
 }
 
 UnsavedChoice WorkbookWindow::_confirm_discard_unsaved_workbook() {
-    if (!(unsaved_ && !save_path_)) {
+    if (!(unsaved_ && !save_path_) && !_has_pending_sheet_edits()) {
         return UnsavedChoice::discard;
     }
     return dialogs_.confirm_discard_unsaved_workbook(this);
+}
+
+bool WorkbookWindow::_has_pending_sheet_edits() {
+    // Both tabs are asked: a sheet keeps its edits when the user moves to the other tab.
+    const bool db = db_app_ && db_app_->has_pending_sheet_edits();
+    const bool model = model_app_ && model_app_->has_pending_sheet_edits();
+    return db || model;
+}
+
+bool WorkbookWindow::_store_pending_sheet_edits() {
+    try {
+        // The tab in front goes last, so where both tabs edited one model its sheet is what
+        // the file keeps. The second tab reads the file the first one wrote before it writes.
+        const bool model_in_front = model_app_ && tabs_->currentWidget() == model_app_;
+        const bool model_pending = model_app_ && model_app_->has_pending_sheet_edits();
+        const bool db_pending = db_app_ && db_app_->has_pending_sheet_edits();
+        if (model_pending && !model_in_front) {
+            model_app_->save_update_model();
+        }
+        if (db_pending) {
+            db_app_->reload_db_silent();
+            db_app_->save_or_update_model_silent();
+        }
+        if (model_pending && model_in_front) {
+            if (db_pending) {
+                model_app_->reload_db();
+            }
+            model_app_->save_update_model();
+        }
+    } catch (const std::exception& e) {
+        dialogs_.error(this, QStringLiteral("Save"),
+                       QStringLiteral("Could not save:\n") + what_of(e));
+        return false;
+    }
+    // A tab that refused (and said why) still holds its edits: the window stays.
+    return !_has_pending_sheet_edits();
+}
+
+bool WorkbookWindow::_resolve_unsaved_before_close() {
+    const bool never_saved = unsaved_ && !save_path_;
+    if (!never_saved && !_has_pending_sheet_edits()) {
+        return true;
+    }
+    switch (_confirm_discard_unsaved_workbook()) {
+    case UnsavedChoice::cancel:
+        return false;
+    case UnsavedChoice::save:
+        if (!_store_pending_sheet_edits()) {
+            return false;
+        }
+        if (never_saved) {
+            _file_save_as();
+            if (!save_path_) {
+                return false;
+            }
+        }
+        return true;
+    case UnsavedChoice::discard:
+        return true;
+    }
+    return false;
 }
 
 bool WorkbookWindow::_on_close() {
     if (closed_) {
         return false;
     }
-    if (unsaved_ && !save_path_) {
-        switch (_confirm_discard_unsaved_workbook()) {
-        case UnsavedChoice::cancel:
-            return false;
-        case UnsavedChoice::save:
-            _file_save_as();
-            if (!save_path_) {
-                return false;
-            }
-            break;
-        case UnsavedChoice::discard:
-            break;
-        }
+    if (!_resolve_unsaved_before_close()) {
+        return false;
+    }
+    // The question ran the event loop; the window may have been closed meanwhile.
+    if (closed_) {
+        return false;
     }
     closed_ = true;
     const QString temporary = temporary_path_;

@@ -79,7 +79,13 @@ public:
     void _reports_compare_models();
     // The close procedure; true when the window was closed.
     bool _on_close();
+    // Asked for a never-saved workbook and for sheet edits of either tab that are not in the
+    // file; "discard" at once otherwise.
     UnsavedChoice _confirm_discard_unsaved_workbook();
+    // Either tab's sheet differs from what showing its stored model gives.
+    bool _has_pending_sheet_edits();
+    // The question before closing, and the save it may ask for; true when the window may go.
+    bool _resolve_unsaved_before_close();
     // Stores the active tab's pending sheet edits into the backing file.
     void _save_current_edits_to_backing();
     void _mark_saved_to_path(const QString& path);
@@ -118,6 +124,9 @@ protected:
 
 private:
     void _build_menu();
+    // Each tab with pending sheet edits stores them through its own save; false when one
+    // could not (the user was told why).
+    bool _store_pending_sheet_edits();
     void _build_tabs();
     void _refresh_title();
     QAction* _add_action(QMenu* menu, const QString& text, const QString& command,

@@ -82,6 +82,9 @@ public:
     const LineResult& last_result() const { return last_result_; }
 
     // Saving.
+    // The sheet holds edits that are not in the file: it differs from what showing the
+    // current model as stored gives. An open cell edit counts (it is taken in).
+    bool has_pending_sheet_edits();
     void save_update_model();
     void save_model_as();
     void delete_model();
@@ -105,6 +108,8 @@ private:
     void _load_sheet_from_model(const boost::json::value* operations);
     void select_name(const QString& name);
     void run(bool reportChartErrors);
+    // The cards and the chart of a line without operations.
+    void _show_blank_figures();
     void show_info(const QString& title, const QString& text);
     void show_error(const QString& title, const QString& text);
     boost::json::object& models();

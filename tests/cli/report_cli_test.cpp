@@ -57,6 +57,26 @@ TEST_F(ReportCli, DiffPrintsTheChangesWithCumulativeKpis) {
               std::string::npos);
 }
 
+class HandTypedPercentCli : public zal::test::CliTest {
+protected:
+    // Percentages typed into the file as 90 rather than 0.9.
+    HandTypedPercentCli()
+        : CliTest(R"({"models": {
+  "Base": {"operations": [{"op_num": 10, "op_name": "Cut", "uptime_pct": 90, "scrap_pct": 2}]},
+  "Better": {"operations": [{"op_num": 10, "op_name": "Cut", "uptime_pct": 0.95,
+                             "scrap_pct": 0.02}]}}})") {}
+};
+
+TEST_F(HandTypedPercentCli, DiffReadsTypedPercentagesAsTheComputationDoes) {
+    const auto r = cli({"diff", book, "--baseline", "Base", "--improved", "Better"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto list = boost::json::parse(r.out).as_array();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].at("summary"), "Increase uptime from 90.00% to 95.00%.");
+    EXPECT_EQ(list[0].at("before"), 0.9);
+    EXPECT_EQ(list[0].at("after"), 0.95);
+}
+
 TEST_F(ReportCli, DiffWithoutChangesAndBadInput) {
     const std::string csv = dir.file("none.csv");
     auto r = cli({"diff", book, "--baseline", "Base", "--improved", "Same", "--csv", csv});
