@@ -7,8 +7,11 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextLayout>
+#include <QTransform>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -20,9 +23,14 @@ namespace {
 constexpr double kEps = 1e-6;
 const QString kEllipsis = QStringLiteral("...");
 
+// Qt rounds a font's pixel size to a whole number on every device, which would print 8.5 pt
+// as 9 pt. Texts are therefore measured and drawn at kTextScale times their size and painted
+// scaled down by as much, so sizes with up to two decimals print exactly.
+constexpr double kTextScale = 100.0;
+
 QFont make_font(Face face, double size) {
     QFont f(sans_family());
-    f.setPointSizeF(size);
+    f.setPointSizeF(size * kTextScale);
     f.setBold(face == Face::Bold || face == Face::BoldItalic);
     f.setItalic(face == Face::Italic || face == Face::BoldItalic);
     // Unhinted outlines: advances at small sizes on a 72-dpi device must not snap to pixels.
@@ -238,7 +246,8 @@ private:
             if (!line.isValid()) {
                 break;
             }
-            line.setLineWidth(p.style.wrap == Wrap::None ? 1e6 : std::max(width, 1.0));
+            // Widths stay far below QFixed's range (about 3.3e7) at the text scale.
+            line.setLineWidth(p.style.wrap == Wrap::None ? 1e6 : std::max(width, 1.0) * kTextScale);
             line.setPosition(QPointF(0, 0));
         }
         owned->endLayout();
@@ -251,7 +260,7 @@ private:
         for (int i = 0; i < l->lineCount(); ++i) {
             w = std::max(w, l->lineAt(i).naturalTextWidth());
         }
-        return w;
+        return w / kTextScale;
     }
 
     void hard_line(const Paragraph& p, int start, int end, double width, Stack& out) {
@@ -269,9 +278,9 @@ private:
             pc.height = p.style.leading;
             pc.layout = l;
             pc.line = i;
-            pc.x = align_offset(p.style.align, width, line.naturalTextWidth());
+            pc.x = align_offset(p.style.align, width, line.naturalTextWidth() / kTextScale);
             // The glyph box sits centred in the leading.
-            pc.glyph_top = (p.style.leading - line.height()) / 2.0;
+            pc.glyph_top = (p.style.leading - line.height() / kTextScale) / 2.0;
             pc.color = p.style.color;
             out.pieces.push_back(pc);
         }
@@ -462,13 +471,17 @@ private:
         }
         begin_chunk(ts);
 
-        // Rows joined by a span form one segment, kept on one page when it fits on one.
+        // Rows joined by a span, or kept with the next row, form one segment, kept on one page
+        // when it fits on one.
         int r = ts.header;
         while (r < nrows) {
             int end = r + 1;
             for (int k = r; k < end; ++k) {
                 for (int ci : ts.cells_in_row[k]) {
                     end = std::max(end, ts.cells[ci].row + ts.cells[ci].rows);
+                }
+                if (t.rows[k].keep_with_next && k + 1 < nrows) {
+                    end = std::max(end, k + 2);
                 }
             }
             double seg_h = 0.0;
@@ -769,6 +782,15 @@ private:
                 if (c + info.cols == ts.ncols) {
                     stroke(QLineF(rect.topRight(), rect.bottomRight()), t.grid);
                 }
+                const Borders& own = info.cell->border;
+                if (chunk_[i].first_part) {
+                    stroke(QLineF(rect.topLeft(), rect.topRight()), own.top);
+                }
+                if (chunk_[j].last_part) {
+                    stroke(QLineF(rect.bottomLeft(), rect.bottomRight()), own.bottom);
+                }
+                stroke(QLineF(rect.topLeft(), rect.bottomLeft()), own.left);
+                stroke(QLineF(rect.topRight(), rect.bottomRight()), own.right);
 
                 place_cell(pg, info, chunk_[i], rect, info.rows > 1 || chunk_[i].ranges.empty(),
                            ts.table->valign, ci);
@@ -817,7 +839,9 @@ private:
     bool chunk_fresh_ = true;
 };
 
-void paint(QPainter& p, const Page& page) {
+// `base` places the layout's points on the page.
+void paint(QPainter& p, const Page& page, const QTransform& base) {
+    p.setTransform(base);
     for (const auto& f : page.fills) {
         p.fillRect(f.rect, f.color);
     }
@@ -836,9 +860,46 @@ void paint(QPainter& p, const Page& page) {
     }
     for (const auto& t : page.texts) {
         p.setPen(t.color);
-        t.layout->lineAt(t.line).draw(&p, t.pos);
+        p.setTransform(
+            QTransform(1.0 / kTextScale, 0.0, 0.0, 1.0 / kTextScale, t.pos.x(), t.pos.y()) * base);
+        t.layout->lineAt(t.line).draw(&p, QPointF(0.0, 0.0));
     }
+    p.setTransform(base);
 }
+
+// Qt's PDF engine writes the page box in whole points (A4 becomes 842 x 595) and flips the
+// y axis at the rounded height. The box is set to the exact size afterwards, in text of the
+// same length so that no offset of the file moves, and the content is lifted by the rounding.
+struct PageBoxFix {
+    QByteArray written;
+    QByteArray exact;
+    double lift = 0.0;
+
+    explicit PageBoxFix(QSizeF size) {
+        const QSizeF rounded(std::round(size.width()), std::round(size.height()));
+        auto box = [](QSizeF s) {
+            char text[96];
+            std::snprintf(text, sizeof text, "/MediaBox [0 0 %.6f %.6f]", s.width(), s.height());
+            return QByteArray(text);
+        };
+        if (rounded == size) {
+            return;
+        }
+        written = box(rounded);
+        exact = box(size);
+        if (written.size() != exact.size()) {
+            written.clear();
+            return;
+        }
+        lift = rounded.height() - size.height();
+    }
+
+    void apply(QByteArray& pdf) const {
+        if (!written.isEmpty()) {
+            pdf.replace(written, exact);
+        }
+    }
+};
 
 } // namespace
 
@@ -850,6 +911,7 @@ WriteResult render_pdf(const Document& doc, QByteArray& out) {
         result.error = QStringLiteral("Cannot prepare the PDF document in memory.");
         return result;
     }
+    const PageBoxFix box_fix(doc.page.page_size());
     {
         QPdfWriter writer(&buffer);
         writer.setResolution(72);
@@ -872,12 +934,13 @@ WriteResult render_pdf(const Document& doc, QByteArray& out) {
             return result;
         }
         painter.setRenderHint(QPainter::Antialiasing);
+        const QTransform base = QTransform::fromTranslate(0.0, box_fix.lift);
         for (std::size_t i = 0; i < pages.size(); ++i) {
             if (i > 0 && !writer.newPage()) {
                 result.error = QStringLiteral("Cannot add a page to the PDF document.");
                 return result;
             }
-            paint(painter, pages[i]);
+            paint(painter, pages[i], base);
         }
         if (!painter.end()) {
             result.error = QStringLiteral("Cannot finish the PDF document.");
@@ -885,6 +948,7 @@ WriteResult render_pdf(const Document& doc, QByteArray& out) {
         }
         result.pages = static_cast<int>(pages.size());
     }
+    box_fix.apply(out);
     return result;
 }
 

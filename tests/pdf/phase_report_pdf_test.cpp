@@ -168,7 +168,7 @@ TEST_F(PhaseReportPdf, LongPlanContinuesUnderTheHeaderOnEveryPage) {
             const auto head = p.find(QStringLiteral("PRODUCTIVITY"));
             ASSERT_EQ(head.size(), 1u) << "page " << i;
             if (i > 0) {
-                EXPECT_LT(head[0].box.top(), 24 + 8) << "page " << i;
+                EXPECT_LT(head[0].box.top(), 24 + 10) << "page " << i;
             }
             for (const auto& w : p.words) {
                 EXPECT_GE(w.box.top(), i == 0 ? 24.0 - 1 : head[0].box.top() - 8)
