@@ -29,6 +29,7 @@ using pdf::Rule;
 constexpr double kInch = 72.0;
 constexpr double kMargin = 0.38 * kInch;
 constexpr double kChartDpi = 180.0;
+constexpr int kChartPngQuality = 90;
 // The chart fills the usable width at this many widths to one height.
 constexpr double kChartAspect = 3.9;
 
@@ -206,7 +207,8 @@ QString export_model_report_pdf(ThroughputChart& chart, ModelReport report,
     }
     png.close();
     QString error;
-    if (!chart.save_png(png.fileName(), kChartDpi, &error)) {
+    // The image lives for a moment: light compression writes and reads it fastest.
+    if (!chart.save_png(png.fileName(), kChartDpi, &error, kChartPngQuality)) {
         return QStringLiteral("Cannot render the chart: %1").arg(error);
     }
     return write_model_report_pdf(std::move(report), png.fileName(), pdf_path);

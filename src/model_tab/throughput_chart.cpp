@@ -622,7 +622,7 @@ QImage ThroughputChart::render_image(double dpi) {
     return image.copy(crop);
 }
 
-bool ThroughputChart::save_png(const QString& path, double dpi, QString* error) {
+bool ThroughputChart::save_png(const QString& path, double dpi, QString* error, int quality) {
     const QImage image = render_image(dpi);
     if (image.isNull()) {
         if (error) {
@@ -634,7 +634,7 @@ bool ThroughputChart::save_png(const QString& path, double dpi, QString* error) 
     const int dotsPerMeter = static_cast<int>(std::lround(dpi / 0.0254));
     out.setDotsPerMeterX(dotsPerMeter);
     out.setDotsPerMeterY(dotsPerMeter);
-    if (!out.save(path, "PNG")) {
+    if (!out.save(path, "PNG", quality)) {
         if (error) {
             *error = QStringLiteral("could not write %1").arg(path);
         }

@@ -59,7 +59,8 @@ public:
     // The chart as shown, at `dpi` dots per inch, on white, cropped to what is drawn.
     QImage render_image(double dpi);
     // render_image written as PNG; false with `error` set when the file cannot be written.
-    bool save_png(const QString& path, double dpi, QString* error = nullptr);
+    // `quality` is QImage's PNG quality (-1 the default; near 100 compresses little and fast).
+    bool save_png(const QString& path, double dpi, QString* error = nullptr, int quality = -1);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

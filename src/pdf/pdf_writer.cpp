@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QFont>
+#include <QHash>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextLayout>
@@ -223,6 +224,19 @@ private:
 
     QTextLayout* layout(const QString& text, const Paragraph& p,
                         const QList<QTextLayout::FormatRange>& fmts, double width) {
+        // Table cells repeat the same few texts ("1.00", "0.00"); each is laid out once.
+        QString key;
+        if (fmts.isEmpty()) {
+            key = QStringLiteral("%1|%2|%3|%4|")
+                      .arg(static_cast<int>(p.style.face))
+                      .arg(p.style.size, 0, 'g', 17)
+                      .arg(static_cast<int>(p.style.wrap))
+                      .arg(p.style.wrap == Wrap::None ? 0.0 : width, 0, 'g', 17) +
+                  text;
+            if (const auto it = cache_.constFind(key); it != cache_.constEnd()) {
+                return it.value();
+            }
+        }
         auto owned =
             std::make_unique<QTextLayout>(text, make_font(p.style.face, p.style.size), device_);
         QTextOption opt;
@@ -252,6 +266,9 @@ private:
         }
         owned->endLayout();
         layouts_.push_back(std::move(owned));
+        if (!key.isEmpty()) {
+            cache_.insert(key, layouts_.back().get());
+        }
         return layouts_.back().get();
     }
 
@@ -326,6 +343,7 @@ private:
 
     const QPaintDevice* device_;
     std::vector<std::unique_ptr<QTextLayout>> layouts_;
+    QHash<QString, QTextLayout*> cache_;
 };
 
 void place_pieces(Page& page, const std::vector<Piece>& pieces, std::size_t from, std::size_t to,
@@ -839,30 +857,50 @@ private:
     bool chunk_fresh_ = true;
 };
 
-// `base` places the layout's points on the page.
+// `base` places the layout's points on the page. Runs of fills and lines of one look go out as
+// one call each: long tables have tens of thousands of them.
 void paint(QPainter& p, const Page& page, const QTransform& base) {
     p.setTransform(base);
-    for (const auto& f : page.fills) {
-        p.fillRect(f.rect, f.color);
+    p.setPen(Qt::NoPen);
+    std::vector<QRectF> rects;
+    for (std::size_t i = 0; i < page.fills.size();) {
+        const QColor colour = page.fills[i].color;
+        rects.clear();
+        for (; i < page.fills.size() && page.fills[i].color == colour; ++i) {
+            rects.push_back(page.fills[i].rect);
+        }
+        p.setBrush(colour);
+        p.drawRects(rects.data(), static_cast<int>(rects.size()));
     }
+    p.setBrush(Qt::NoBrush);
     QPen pen;
     pen.setCapStyle(Qt::SquareCap);
-    for (const auto& l : page.lines) {
-        if (pen.widthF() != l.width || pen.color() != l.color) {
-            pen.setWidthF(l.width);
-            pen.setColor(l.color);
-            p.setPen(pen);
+    std::vector<QLineF> lines;
+    for (std::size_t i = 0; i < page.lines.size();) {
+        const LineOp& first = page.lines[i];
+        lines.clear();
+        for (; i < page.lines.size() && page.lines[i].width == first.width &&
+               page.lines[i].color == first.color;
+             ++i) {
+            lines.push_back(page.lines[i].line);
         }
-        p.drawLine(l.line);
+        pen.setWidthF(first.width);
+        pen.setColor(first.color);
+        p.setPen(pen);
+        p.drawLines(lines.data(), static_cast<int>(lines.size()));
     }
     for (const auto& im : page.pictures) {
         p.drawImage(im.rect, *im.image);
     }
+    // Texts are laid out at kTextScale times their size: drawn in a frame scaled down by as much.
+    p.setTransform(QTransform::fromScale(1.0 / kTextScale, 1.0 / kTextScale) * base);
+    std::optional<QColor> ink;
     for (const auto& t : page.texts) {
-        p.setPen(t.color);
-        p.setTransform(
-            QTransform(1.0 / kTextScale, 0.0, 0.0, 1.0 / kTextScale, t.pos.x(), t.pos.y()) * base);
-        t.layout->lineAt(t.line).draw(&p, QPointF(0.0, 0.0));
+        if (ink != t.color) {
+            p.setPen(t.color);
+            ink = t.color;
+        }
+        t.layout->lineAt(t.line).draw(&p, t.pos * kTextScale);
     }
     p.setTransform(base);
 }

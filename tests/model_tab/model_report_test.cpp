@@ -280,6 +280,31 @@ TEST_F(ModelReportExport, CommandLineWritesTheSameTexts) {
     EXPECT_TRUE(cli.text().contains(QStringLiteral("Ship & <Store>")));
     EXPECT_TRUE(cli.text().contains(QStringLiteral("2,5")));
 }
+
+// Bad invocations and failures: exit 2, one line on stderr, no file and no JSON.
+TEST_F(ModelReportExport, CommandLineRefusals) {
+    save_json_file(path, object{{"models", object{{"Line A", test::worked_example_model()}}}});
+    const std::string pdf = dir.file("out.pdf");
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{"--pdf", pdf}, "--pdf needs --model"},
+        {{"--model", "Line A", "--indirect", "2"}, "--indirect is used only with --pdf"},
+        {{"--model", "Nope", "--pdf", pdf}, "Model 'Nope' not found"},
+        {{"--model", "Line A", "--pdf", path + "/out.pdf"}, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"compute", path};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(args.back());
+        const auto r = zal::test::run_process(ZAL_CLI_PATH, args, dir.file("stderr.txt"));
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("zalvenn-cli: " + c.error), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(pdf));
+    }
+}
 #endif
 
 } // namespace
