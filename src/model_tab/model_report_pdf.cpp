@@ -207,8 +207,9 @@ QString export_model_report_pdf(ThroughputChart& chart, ModelReport report,
     }
     png.close();
     QString error;
-    // The image lives for a moment: light compression writes and reads it fastest.
-    if (!chart.save_png(png.fileName(), kChartDpi, &error, kChartPngQuality)) {
+    // The image lives for a moment: light compression writes and reads it fastest. It is
+    // drawn at the figure's size, whose proportions are those of its box in the report.
+    if (!chart.save_png(png.fileName(), kChartDpi, &error, kChartPngQuality, true)) {
         return QStringLiteral("Cannot render the chart: %1").arg(error);
     }
     return write_model_report_pdf(std::move(report), png.fileName(), pdf_path);

@@ -53,9 +53,9 @@ QString model_report_file_name(const QString& model_name);
 QString write_model_report_pdf(ModelReport report, const QString& chart_png,
                                const QString& pdf_path);
 
-// Renders `chart` as it stands to a temporary PNG at 180 dpi, cropped, on white, writes the
-// report with it and removes the PNG in every case. Returns the failure's text, empty on
-// success.
+// Renders `chart` as it stands (at its figure's size, 12 x 3.1 in) to a temporary PNG at
+// 180 dpi, cropped, on white, writes the report with it and removes the PNG in every case. Returns
+// the failure's text, empty on success.
 QString export_model_report_pdf(ThroughputChart& chart, ModelReport report,
                                 const QString& pdf_path);
 

@@ -161,8 +161,11 @@ TEST_F(ModelReportExport, WorkedExampleAsTheTabShowsItAfterAFreshRun) {
     const double px_h = fields[4].toDouble();
     EXPECT_NEAR(px_w * 72.0 / fields[12].toDouble(), 787.17, 2.0);
     EXPECT_NEAR(px_h * 72.0 / fields[13].toDouble(), 201.84, 2.0);
-    // Rendered at 180 dpi from the chart as shown.
-    EXPECT_NEAR(px_w, app->chart()->width() * 1.8, 0.1 * 180 * 2 + 2);
+    // Rendered at 180 dpi from the 12 x 3.1 in figure, cropped to what is drawn: its
+    // proportions are near the box's, so the chart's texts are not squeezed.
+    EXPECT_LE(px_w, 12 * 180);
+    EXPECT_GT(px_w, 11 * 180);
+    EXPECT_NEAR(px_w / px_h, 3.9, 0.3);
 }
 
 TEST_F(ModelReportExport, LongSheetWithBlankRowsAndMarkupCharacters) {
