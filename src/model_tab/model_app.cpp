@@ -688,6 +688,11 @@ void ModelApp::export_to_pdf() {
     if (path.isEmpty()) {
         return;
     }
+    // The dialog ran the event loop: a reload may have taken the model away meanwhile.
+    if (!current_model_name_) {
+        show_info(QStringLiteral("Attention"), QStringLiteral("Please select a model first."));
+        return;
+    }
     ModelReport report;
     report.model_name = *current_model_name_;
     report.card_values = _pdf_card_values();

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -253,6 +254,38 @@ TEST_F(ModelReportExport, CancelNoModelAndFailures) {
     EXPECT_EQ(shown[0].title, QStringLiteral("Attention"));
     EXPECT_EQ(shown[0].text, QStringLiteral("Please select a model first."));
     EXPECT_TRUE(dialogs.records_of(QStringLiteral("save_file")).empty());
+}
+
+// A file dialog that, while it is open, lets another writer empty the workbook.
+class DialogsWhileTheFileChanges : public ScriptedDialogService {
+public:
+    std::function<void()> meanwhile;
+    QString save_file_name(QWidget* parent, const FileDialogRequest& request) override {
+        if (meanwhile) {
+            meanwhile();
+        }
+        return ScriptedDialogService::save_file_name(parent, request);
+    }
+};
+
+TEST(ModelReportReload, ModelGoneWhileTheDialogIsOpen) {
+    test::TempDir dir;
+    const std::string book = dir.file("book.zal");
+    save_json_file(book, object{{"models", object{{"Line A", test::worked_example_model()}}}});
+    DialogsWhileTheFileChanges dialogs;
+    ModelApp app(dialogs, QString::fromStdString(book));
+    ASSERT_EQ(app.current_model_name(), QStringLiteral("Line A"));
+    dialogs.meanwhile = [&] {
+        save_json_file(book, object{{"models", object{}}});
+        app._reload_db_from_disk_and_refresh_ui();
+    };
+    const std::string pdf = dir.file("out.pdf");
+    dialogs.queue_path(QString::fromStdString(pdf));
+    app.export_to_pdf();
+    const auto shown = dialogs.records_of(QStringLiteral("message_dialog"));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, QStringLiteral("Attention"));
+    EXPECT_FALSE(std::filesystem::exists(pdf));
 }
 
 #ifdef ZAL_CLI_PATH
