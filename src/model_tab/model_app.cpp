@@ -232,9 +232,8 @@ QWidget* ModelApp::build_top_bar() {
                             [this] { return_to_baseline(); }));
     toolRow->addWidget(tool(QStringLiteral("Save Refresh button.png"),
                             QStringLiteral("Save/Refresh"), [this] { save_update_model(); }));
-    exportButton_ = tool(QStringLiteral("print icon.png"), QStringLiteral("Export to PDF"), {});
-    // The PDF report is not part of this build yet; the button says so by being disabled.
-    exportButton_->setEnabled(false);
+    exportButton_ = tool(QStringLiteral("print icon.png"), QStringLiteral("Export to PDF"),
+                         [this] { export_to_pdf(); });
     toolRow->addWidget(exportButton_);
     row->addWidget(tools);
     return bar;
@@ -720,6 +719,62 @@ void ModelApp::delete_model() {
 
 void ModelApp::_notify_models_db_changed() {
     watcher_->_notify_models_db_changed();
+}
+
+// ---------------------------------------------------------------------------------------
+// PDF report
+
+std::array<QString, MODEL_REPORT_CARD_COUNT> ModelApp::_pdf_card_values() const {
+    std::array<QString, MODEL_REPORT_CARD_COUNT> values;
+    for (int i = 0; i < MODEL_REPORT_CARD_COUNT; ++i) {
+        values[static_cast<std::size_t>(i)] = strip_->value_text(static_cast<KpiStrip::Card>(i));
+    }
+    return values;
+}
+
+pdf::Table ModelApp::_pdf_kpi_cards() const {
+    return model_report_kpi_cards(_pdf_card_values());
+}
+
+pdf::Table ModelApp::_pdf_process_conditions_table() const {
+    return model_report_process_table(sheet_->rows());
+}
+
+void ModelApp::export_to_pdf() {
+    if (!current_model_name_) {
+        show_info(QStringLiteral("Attention"), QStringLiteral("Please select a model first."));
+        return;
+    }
+    sheet_->commitEditor();
+    try {
+        run(false);
+    } catch (...) {
+        // The report shows whatever the cards and the chart hold.
+    }
+    const QString path =
+        dialogs_.save_file_name(this, {QStringLiteral("Export to PDF"),
+                                       model_report_file_name(*current_model_name_),
+                                       {QStringLiteral("PDF files (*.pdf)")},
+                                       QStringLiteral("pdf")});
+    if (path.isEmpty()) {
+        return;
+    }
+    // The dialog ran the event loop: a reload may have taken the model away meanwhile.
+    if (!current_model_name_) {
+        show_info(QStringLiteral("Attention"), QStringLiteral("Please select a model first."));
+        return;
+    }
+    ModelReport report;
+    report.model_name = *current_model_name_;
+    report.card_values = _pdf_card_values();
+    report.rows = sheet_->rows();
+    const QString error = export_model_report_pdf(*chart_, std::move(report), path);
+    if (!error.isEmpty()) {
+        show_error(QStringLiteral("Error"),
+                   QStringLiteral("Could not export the PDF.\nDetails: ") + error);
+        return;
+    }
+    show_info(QStringLiteral("Done"), QStringLiteral("PDF exported successfully."));
 }
 
 void ModelApp::show_info(const QString& title, const QString& text) {

@@ -2,6 +2,8 @@
 
 #include "engine/serial_line.h"
 #include "model_tab/kpi_cards.h"
+#include "model_tab/model_report_pdf.h"
+#include "pdf/document.h"
 
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
@@ -91,6 +93,11 @@ public:
     // Tells both tabs of this window that the backing file was written.
     void _notify_models_db_changed();
 
+    // The PDF report of what the tab shows after a fresh run.
+    void export_to_pdf();
+    pdf::Table _pdf_kpi_cards() const;
+    pdf::Table _pdf_process_conditions_table() const;
+
 Q_SIGNALS:
     // A simulation run has filled the cards, the highlight and the chart.
     void simulationRan();
@@ -112,6 +119,7 @@ private:
     void _show_blank_figures();
     void show_info(const QString& title, const QString& text);
     void show_error(const QString& title, const QString& text);
+    std::array<QString, MODEL_REPORT_CARD_COUNT> _pdf_card_values() const;
     boost::json::object& models();
 
     DialogService& dialogs_;

@@ -624,12 +624,13 @@ void ThroughputChart::leaveEvent(QEvent* event) {
     }
 }
 
-QImage ThroughputChart::render_image(double dpi) {
+QImage ThroughputChart::render_image(double dpi, bool figure) {
     const bool noteShown = note_->shown;
     note_->shown = false;
     const bool laidOut = isVisible() && width() > 0 && height() > 0;
-    const int w = laidOut ? width() : FIGURE_WIDTH;
-    const int h = laidOut ? height() : FIGURE_HEIGHT;
+    const bool ownSize = laidOut && !figure;
+    const int w = ownSize ? width() : FIGURE_WIDTH;
+    const int h = ownSize ? height() : FIGURE_HEIGHT;
     QImage image = toPixmap(w, h, dpi / FIGURE_DPI).toImage().convertToFormat(QImage::Format_RGB32);
     note_->shown = noteShown;
     if (laidOut) {
@@ -659,8 +660,9 @@ QImage ThroughputChart::render_image(double dpi) {
     return image.copy(crop);
 }
 
-bool ThroughputChart::save_png(const QString& path, double dpi, QString* error) {
-    const QImage image = render_image(dpi);
+bool ThroughputChart::save_png(const QString& path, double dpi, QString* error, int quality,
+                               bool figure) {
+    const QImage image = render_image(dpi, figure);
     if (image.isNull()) {
         if (error) {
             *error = QStringLiteral("the chart could not be drawn");
@@ -671,7 +673,7 @@ bool ThroughputChart::save_png(const QString& path, double dpi, QString* error) 
     const int dotsPerMeter = static_cast<int>(std::lround(dpi / 0.0254));
     out.setDotsPerMeterX(dotsPerMeter);
     out.setDotsPerMeterY(dotsPerMeter);
-    if (!out.save(path, "PNG")) {
+    if (!out.save(path, "PNG", quality)) {
         if (error) {
             *error = QStringLiteral("could not write %1").arg(path);
         }

@@ -62,10 +62,14 @@ public:
     // Centre of a bar segment in widget pixels (for pointing at it).
     QPointF segment_centre(const ChartSegment& s) const;
 
-    // The chart as shown, at `dpi` dots per inch, on white, cropped to what is drawn.
-    QImage render_image(double dpi);
+    // The chart as shown, at `dpi` dots per inch, on white, cropped to what is drawn; laid out
+    // at the widget's size, or with `figure` at the figure's (as when not shown), so that the
+    // picture keeps its proportions whatever the window's size.
+    QImage render_image(double dpi, bool figure = false);
     // render_image written as PNG; false with `error` set when the file cannot be written.
-    bool save_png(const QString& path, double dpi, QString* error = nullptr);
+    // `quality` is QImage's PNG quality (-1 the default; near 100 compresses little and fast).
+    bool save_png(const QString& path, double dpi, QString* error = nullptr, int quality = -1,
+                  bool figure = false);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
