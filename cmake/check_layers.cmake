@@ -19,7 +19,7 @@ set(rules
     "report_windows:engine reports pdf report_pdf widgets"
     "start:engine reports pdf report_pdf widgets database_tab model_tab report_windows app"
     "app:engine reports pdf report_pdf widgets database_tab model_tab report_windows start"
-    "cli:engine reports pdf report_pdf model_tab/logic model_tab/report"
+    "cli:engine reports pdf report_pdf model_tab/logic model_tab/chart model_tab/report"
 )
 # A report window may not use another one.
 set(siblings report_windows)

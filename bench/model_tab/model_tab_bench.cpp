@@ -197,6 +197,29 @@ void BM_TabRunSimulation(benchmark::State& state) {
 }
 BENCHMARK(BM_TabRunSimulation)->Arg(3)->Arg(5000)->Unit(benchmark::kMillisecond);
 
+// Export to PDF after the file dialog: the fresh run, the chart's 180-dpi PNG, the layout of
+// the whole report and the file written in place.
+void BM_TabExportPdf(benchmark::State& state) {
+    TabOnWorkbook w(5000);
+    if (state.range(0) == 3) {
+        w.select(QStringLiteral("B short line"));
+    }
+    const QString pdf = w.dir.filePath(QStringLiteral("report.pdf"));
+    for (auto _ : state) {
+        w.dialogs.clear();
+        w.dialogs.queue_path(pdf);
+        w.tab->export_to_pdf();
+        state.PauseTiming();
+        const auto shown = w.dialogs.records_of(QStringLiteral("message_dialog"));
+        if (shown.size() != 1 || shown[0].title != QStringLiteral("Done")) {
+            state.SkipWithError("the export failed");
+            break;
+        }
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_TabExportPdf)->Arg(3)->Arg(5000)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {

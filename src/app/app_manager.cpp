@@ -306,9 +306,28 @@ void AppManager::show_start_screen() {
 }
 
 void AppManager::shutdown() {
-    if (shut_down_) {
+    if (shut_down_ || exiting_) {
         return;
     }
+    // Each window runs its close procedure in turn, so unsaved work is asked about; the first
+    // Cancel keeps that window, and every one after it, open and the program running.
+    exiting_ = true;
+    const std::vector<QPointer<WorkbookWindow>> asked(windows_.begin(), windows_.end());
+    for (const QPointer<WorkbookWindow>& w : asked) {
+        if (!w) {
+            continue;
+        }
+        try {
+            w->_on_close();
+        } catch (const std::exception&) {
+            // What stays open below decides.
+        }
+        if (w && std::find(windows_.begin(), windows_.end(), w.data()) != windows_.end()) {
+            exiting_ = false;
+            return;
+        }
+    }
+    exiting_ = false;
     shut_down_ = true;
     const auto open = windows_;
     windows_.clear();

@@ -55,7 +55,9 @@ public:
     void on_window_closed(WorkbookWindow* window);
     void return_to_start(WorkbookWindow* window);
     void show_start_screen();
-    // Closes every workbook window without questions, then the start page; the program ends.
+    // Runs the close procedure of every workbook window in turn (each asks about unsaved
+    // work), then closes the start page and the program ends. The first Cancel stops it: that
+    // window and the ones after it stay open.
     void shutdown() override;
 
     StartPage* root() const { return root_; }
@@ -89,6 +91,7 @@ private:
     QPointer<QLabel> loading_label_;
     std::vector<WorkbookWindow*> windows_;
     bool shut_down_ = false;
+    bool exiting_ = false;
 };
 
 } // namespace zal

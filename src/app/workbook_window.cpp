@@ -4,6 +4,8 @@
 #include "database_tab/db_app.h"
 #include "engine/workbook.h"
 #include "model_tab/model_app.h"
+#include "report_windows/phase/compare_models_report_window.h"
+#include "report_windows/playbook/playbook_report_window.h"
 #include "widgets/app_icon.h"
 
 #include <QAction>
@@ -15,6 +17,7 @@
 #include <QFrame>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
@@ -153,11 +156,6 @@ void WorkbookWindow::_build_menu() {
         m->setTearOffEnabled(false);
         return m;
     };
-    // Commands that other parts of the window bring are present but greyed out until then.
-    auto later = [](QAction* a) {
-        a->setEnabled(false);
-    };
-
     QMenu* file = add_menu(QStringLiteral("&File"));
     auto* start =
         _add_action(file, QStringLiteral("Start Menu"), QStringLiteral("_file_start_menu"),
@@ -172,8 +170,8 @@ void WorkbookWindow::_build_menu() {
                                 {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)});
     auto* open = _add_action(file, QStringLiteral("Open"), QStringLiteral("_file_open"),
                              {QKeySequence(Qt::CTRL | Qt::Key_O)});
-    later(_add_action(file, QStringLiteral("Print"), QStringLiteral("_file_print"),
-                      {QKeySequence(Qt::CTRL | Qt::Key_P)}));
+    auto* print = _add_action(file, QStringLiteral("Print"), QStringLiteral("_file_print"),
+                              {QKeySequence(Qt::CTRL | Qt::Key_P)});
     file->addSeparator();
     auto* exit = _add_action(file, QStringLiteral("Exit"), QStringLiteral("_file_exit"),
                              {QKeySequence(Qt::CTRL | Qt::Key_Q)});
@@ -184,25 +182,35 @@ void WorkbookWindow::_build_menu() {
     connect(save_as, &QAction::triggered, this, &WorkbookWindow::_file_save_as);
     connect(open, &QAction::triggered, this, &WorkbookWindow::_file_open);
     connect(exit, &QAction::triggered, this, &WorkbookWindow::_file_exit);
+    connect(print, &QAction::triggered, this, &WorkbookWindow::_file_print);
 
     QMenu* edit = add_menu(QStringLiteral("&Edit"));
-    later(_add_action(edit, QStringLiteral("Undo"), QStringLiteral("_edit_undo"),
-                      {QKeySequence(Qt::CTRL | Qt::Key_Z)}));
-    later(_add_action(
+    auto* undo = _add_action(edit, QStringLiteral("Undo"), QStringLiteral("_edit_undo"),
+                             {QKeySequence(Qt::CTRL | Qt::Key_Z)});
+    auto* redo = _add_action(
         edit, QStringLiteral("Redo"), QStringLiteral("_edit_redo"),
-        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}));
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     edit->addSeparator();
-    later(_add_action(edit, QStringLiteral("Cut"), QStringLiteral("_edit_cut"),
-                      {QKeySequence(Qt::CTRL | Qt::Key_X)}));
-    later(_add_action(edit, QStringLiteral("Copy"), QStringLiteral("_edit_copy"),
-                      {QKeySequence(Qt::CTRL | Qt::Key_C)}));
-    later(_add_action(edit, QStringLiteral("Paste"), QStringLiteral("_edit_paste"),
-                      {QKeySequence(Qt::CTRL | Qt::Key_V)}));
+    auto* cut = _add_action(edit, QStringLiteral("Cut"), QStringLiteral("_edit_cut"),
+                            {QKeySequence(Qt::CTRL | Qt::Key_X)});
+    auto* copy = _add_action(edit, QStringLiteral("Copy"), QStringLiteral("_edit_copy"),
+                             {QKeySequence(Qt::CTRL | Qt::Key_C)});
+    auto* paste = _add_action(edit, QStringLiteral("Paste"), QStringLiteral("_edit_paste"),
+                              {QKeySequence(Qt::CTRL | Qt::Key_V)});
     edit->addSeparator();
-    later(_add_action(edit, QStringLiteral("Find..."), QStringLiteral("_edit_find"),
-                      {QKeySequence(Qt::CTRL | Qt::Key_F)}));
+    auto* find = _add_action(edit, QStringLiteral("Find..."), QStringLiteral("_edit_find"),
+                             {QKeySequence(Qt::CTRL | Qt::Key_F)});
     edit->addSeparator();
-    later(_add_action(edit, QStringLiteral("Models..."), QStringLiteral("_edit_models")));
+    auto* models = _add_action(edit, QStringLiteral("Models..."), QStringLiteral("_edit_models"));
+    // A focused text field or the grid takes these keys itself (ShortcutOverride) before the
+    // window's shortcut sees them, so one key press acts once.
+    connect(undo, &QAction::triggered, this, &WorkbookWindow::_edit_undo);
+    connect(redo, &QAction::triggered, this, &WorkbookWindow::_edit_redo);
+    connect(cut, &QAction::triggered, this, &WorkbookWindow::_edit_cut);
+    connect(copy, &QAction::triggered, this, &WorkbookWindow::_edit_copy);
+    connect(paste, &QAction::triggered, this, &WorkbookWindow::_edit_paste);
+    connect(find, &QAction::triggered, this, [this] { _edit_find(); });
+    connect(models, &QAction::triggered, this, &WorkbookWindow::_edit_models);
 
     QMenu* view = add_menu(QStringLiteral("&View"));
     QMenu* zoom = view->addMenu(QStringLiteral("Zoom"));
@@ -216,17 +224,20 @@ void WorkbookWindow::_build_menu() {
         a->setChecked(choice == zoom_choice_);
         a->setActionGroup(zoom_group);
         actions_.insert(QStringLiteral("_view_set_zoom:") + choice, a);
-        later(a);
+        connect(a, &QAction::triggered, this, [this, choice] { _view_set_zoom(choice); });
     }
 
     QMenu* reports = add_menu(QStringLiteral("&Reports"));
-    later(_add_action(reports, QStringLiteral("Generate Phase Report"),
-                      QStringLiteral("_reports_compare_models")));
-    later(_add_action(reports, QStringLiteral("Generate Playbook Report"),
-                      QStringLiteral("_reports_playbook_report")));
+    auto* phase_report = _add_action(reports, QStringLiteral("Generate Phase Report"),
+                                     QStringLiteral("_reports_compare_models"));
+    connect(phase_report, &QAction::triggered, this, &WorkbookWindow::_reports_compare_models);
+    auto* playbook_report = _add_action(reports, QStringLiteral("Generate Playbook Report"),
+                                        QStringLiteral("_reports_playbook_report"));
+    connect(playbook_report, &QAction::triggered, this, &WorkbookWindow::_reports_playbook_report);
 
     QMenu* help = add_menu(QStringLiteral("&Help"));
-    later(_add_action(help, QStringLiteral("About"), QStringLiteral("_help_about")));
+    auto* about = _add_action(help, QStringLiteral("About"), QStringLiteral("_help_about"));
+    connect(about, &QAction::triggered, this, &WorkbookWindow::_help_about);
 }
 
 void WorkbookWindow::_build_tabs() {
@@ -268,12 +279,24 @@ QString WorkbookWindow::_active_tab_name() const {
     return tabs_->tabText(tabs_->currentIndex());
 }
 
+PlaybookReportWindow* WorkbookWindow::_reports_playbook_report() {
+    try {
+        // A new window each time, on the backing file as it is on disk now.
+        return open_report(dialogs_, this, db_path_);
+    } catch (const std::exception& e) {
+        dialogs_.error(this, QStringLiteral("Report Error"),
+                       QStringLiteral("Could not open the report.\nDetails: ") + what_of(e));
+    }
+    return nullptr;
+}
+
 void WorkbookWindow::_save_current_edits_to_backing() {
     if (_active_tab_name().toUpper().trimmed().contains(QLatin1StringView("DATABASE"))) {
         if (db_app_) {
             db_app_->save_or_update_model_silent();
         }
-    } else if (model_app_) {
+    } else if (model_app_ && model_app_->current_model_name()) {
+        // Without a model the window's Save has nothing of this tab to store, and says nothing.
         model_app_->save_update_model();
     }
 }
@@ -375,30 +398,102 @@ void WorkbookWindow::_file_exit() {
     _on_close();
 }
 
+void WorkbookWindow::_reports_compare_models() {
+    try {
+        // The report reads the backing file now; edits a tab has not saved are not in it.
+        QPointer<phase_window::CompareModelsReportWindow> report =
+            new phase_window::CompareModelsReportWindow(this, db_path_, dialogs_);
+        QTimer::singleShot(NEW_WINDOW_RAISE_DELAY_MS, report, [report] {
+            if (report) {
+                report->show();
+                report->raise();
+                report->activateWindow();
+            }
+        });
+    } catch (const std::exception& e) {
+        dialogs_.error(this, QStringLiteral("Report Error"),
+                       QStringLiteral("Could not open the report.\nDetails: ") + what_of(e));
+    }
+}
+
 UnsavedChoice WorkbookWindow::_confirm_discard_unsaved_workbook() {
-    if (!(unsaved_ && !save_path_)) {
+    if (!(unsaved_ && !save_path_) && !_has_pending_sheet_edits()) {
         return UnsavedChoice::discard;
     }
     return dialogs_.confirm_discard_unsaved_workbook(this);
+}
+
+bool WorkbookWindow::_has_pending_sheet_edits() {
+    // Both tabs are asked: a sheet keeps its edits when the user moves to the other tab.
+    const bool db = db_app_ && db_app_->has_pending_sheet_edits();
+    const bool model = model_app_ && model_app_->has_pending_sheet_edits();
+    return db || model;
+}
+
+bool WorkbookWindow::_store_pending_sheet_edits() {
+    try {
+        // The tab in front goes last, so where both tabs edited one model its sheet is what
+        // the file keeps. The second tab reads the file the first one wrote before it writes.
+        const bool model_in_front = model_app_ && tabs_->currentWidget() == model_app_;
+        const bool model_pending = model_app_ && model_app_->has_pending_sheet_edits();
+        const bool db_pending = db_app_ && db_app_->has_pending_sheet_edits();
+        if (model_pending && !model_in_front) {
+            model_app_->save_update_model();
+        }
+        if (db_pending) {
+            db_app_->reload_db_silent();
+            db_app_->save_or_update_model_silent();
+        }
+        if (model_pending && model_in_front) {
+            if (db_pending) {
+                model_app_->reload_db();
+            }
+            model_app_->save_update_model();
+        }
+    } catch (const std::exception& e) {
+        dialogs_.error(this, QStringLiteral("Save"),
+                       QStringLiteral("Could not save:\n") + what_of(e));
+        return false;
+    }
+    // A tab that refused (and said why) still holds its edits: the window stays.
+    return !_has_pending_sheet_edits();
+}
+
+bool WorkbookWindow::_resolve_unsaved_before_close() {
+    const bool never_saved = unsaved_ && !save_path_;
+    if (!never_saved && !_has_pending_sheet_edits()) {
+        return true;
+    }
+    switch (_confirm_discard_unsaved_workbook()) {
+    case UnsavedChoice::cancel:
+        return false;
+    case UnsavedChoice::save:
+        if (!_store_pending_sheet_edits()) {
+            return false;
+        }
+        if (never_saved) {
+            _file_save_as();
+            if (!save_path_) {
+                return false;
+            }
+        }
+        return true;
+    case UnsavedChoice::discard:
+        return true;
+    }
+    return false;
 }
 
 bool WorkbookWindow::_on_close() {
     if (closed_) {
         return false;
     }
-    if (unsaved_ && !save_path_) {
-        switch (_confirm_discard_unsaved_workbook()) {
-        case UnsavedChoice::cancel:
-            return false;
-        case UnsavedChoice::save:
-            _file_save_as();
-            if (!save_path_) {
-                return false;
-            }
-            break;
-        case UnsavedChoice::discard:
-            break;
-        }
+    if (!_resolve_unsaved_before_close()) {
+        return false;
+    }
+    // The question ran the event loop; the window may have been closed meanwhile.
+    if (closed_) {
+        return false;
     }
     closed_ = true;
     const QString temporary = temporary_path_;

@@ -16,7 +16,10 @@ namespace zal {
 
 class AppManager;
 class DBApp;
+class FindDialog;
 class ModelApp;
+class PlaybookReportWindow;
+class SheetGrid;
 
 // The window of one open workbook: the DATABASE and MODEL tabs, the menus and the file
 // commands. The tabs work on the backing file; a never-saved workbook's backing file is a
@@ -71,21 +74,59 @@ public:
     void _file_save_as();
     void _file_open();
     void _file_exit();
+    // Reports > Generate Phase Report: a further report window on the backing file as it is on
+    // disk now.
+    void _reports_compare_models();
     // The close procedure; true when the window was closed.
     bool _on_close();
+    // Asked for a never-saved workbook and for sheet edits of either tab that are not in the
+    // file; "discard" at once otherwise.
     UnsavedChoice _confirm_discard_unsaved_workbook();
+    // Either tab's sheet differs from what showing its stored model gives.
+    bool _has_pending_sheet_edits();
+    // The question before closing, and the save it may ask for; true when the window may go.
+    bool _resolve_unsaved_before_close();
     // Stores the active tab's pending sheet edits into the backing file.
     void _save_current_edits_to_backing();
     void _mark_saved_to_path(const QString& path);
     void _switch_db_path(const QString& path);
+    // Reports > Generate Playbook Report: a new report window on the backing file (null when it
+    // could not be opened, which was told).
+    PlaybookReportWindow* _reports_playbook_report();
 
     void raise_models_db_changed() override;
+
+    // --- Edit, View, Print and Help (workbook_edit_commands.cpp) ---------------------------
+    // The grid of the active tab: DATABASE's when that tab is shown, else MODEL's; or null.
+    SheetGrid* _active_sheet() const;
+    // The widget of this window that has the keyboard focus, or null.
+    QWidget* _focused_widget() const;
+    // Made for typing text: line edits, text areas and spin boxes (not the grid's cells).
+    static bool _is_text_like_widget(const QWidget* widget);
+    // Undo and Redo go to a focused text field first, else to the active grid; Cut, Copy and
+    // Paste always to the active grid.
+    void _edit_undo();
+    void _edit_redo();
+    void _edit_cut();
+    void _edit_copy();
+    void _edit_paste();
+    // A further Find dialog on the active grid, shown; null without a grid.
+    FindDialog* _edit_find();
+    void _edit_models();
+    // Zooms the whole application to the choice ("125%") and marks it in this window's menu.
+    void _view_set_zoom(const QString& choice);
+    // The active tab as a picture, offered for export.
+    void _file_print();
+    void _help_about();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void _build_menu();
+    // Each tab with pending sheet edits stores them through its own save; false when one
+    // could not (the user was told why).
+    bool _store_pending_sheet_edits();
     void _build_tabs();
     void _refresh_title();
     QAction* _add_action(QMenu* menu, const QString& text, const QString& command,

@@ -1,6 +1,7 @@
 #include "cli/commands.h"
 
 #include "cli/args.h"
+#include "cli/pdf_output.h"
 #include "cli/report_commands.h"
 
 #include "engine/atomic_file.h"
@@ -22,6 +23,7 @@ namespace zal::cli {
 
 const char* const kUsage =
     "usage: zalvenn-cli compute WORKBOOK [--model NAME] [--days D]\n"
+    "       zalvenn-cli compute WORKBOOK --model NAME [--days D] [--indirect L] --pdf OUT\n"
     "       zalvenn-cli models WORKBOOK\n"
     "       zalvenn-cli copy WORKBOOK SOURCE NEW\n"
     "       zalvenn-cli rename WORKBOOK OLD NEW\n"
@@ -80,8 +82,17 @@ void print(std::ostream& out, const boost::json::value& v) {
 }
 
 int cmd_compute(const std::vector<std::string>& args, std::ostream& out) {
-    const Parsed p = parse_args(args, 1, {"model", "days"});
+    const Parsed p = parse_args(args, 1, {"model", "days", "indirect", "pdf"});
     expect_positionals(p, 1);
+    const auto pdf = p.options.find("pdf");
+    if (pdf != p.options.end()) {
+        if (!p.options.count("model")) {
+            throw UsageError("--pdf needs --model");
+        }
+        require_pdf_output();
+    } else if (p.options.count("indirect")) {
+        throw UsageError("--indirect is used only with --pdf");
+    }
     double days = 1.0;
     if (auto it = p.options.find("days"); it != p.options.end()) {
         const auto d = parse_number(normalize_number_text(it->second));
@@ -104,7 +115,16 @@ int cmd_compute(const std::vector<std::string>& args, std::ostream& out) {
         if (!model) {
             throw CliError("Model '" + it->second + "' not found");
         }
-        print(out, compute(it->second, *model));
+        const auto result = compute(it->second, *model);
+        if (pdf != p.options.end()) {
+            // The report's two entry cards print the texts as given, as the tab's fields do.
+            const auto days_text = p.options.find("days");
+            const auto indirect = p.options.find("indirect");
+            write_model_report_pdf(pdf->second, it->second, *model,
+                                   days_text != p.options.end() ? days_text->second : "1.00",
+                                   indirect != p.options.end() ? indirect->second : "0.00");
+        }
+        print(out, result);
         return 0;
     }
     boost::json::object all;

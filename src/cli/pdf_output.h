@@ -26,4 +26,10 @@ void write_playbook_pdf(const std::string& path, const std::string& model_name,
                         const boost::json::value& model,
                         const std::vector<playbook::PlaybookLine>& lines);
 
+// Writes the model report of `model` as the MODEL tab gives it after loading the model with
+// these NUMBER OF DAYS and INDIRECT LABOR texts. Throws CliError with the failure.
+void write_model_report_pdf(const std::string& path, const std::string& model_name,
+                            const boost::json::value& model, const std::string& days_text,
+                            const std::string& indirect_text);
+
 } // namespace zal::cli

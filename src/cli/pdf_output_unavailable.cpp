@@ -27,4 +27,9 @@ void write_playbook_pdf(const std::string&, const std::string&, const boost::jso
     unavailable();
 }
 
+void write_model_report_pdf(const std::string&, const std::string&, const boost::json::value&,
+                            const std::string&, const std::string&) {
+    unavailable();
+}
+
 } // namespace zal::cli

@@ -53,7 +53,7 @@ std::string option_or_empty(const Parsed& p, const std::string& name) {
 // letters.
 void apply_assignments(std::vector<playbook::PlaybookLine>& lines,
                        const std::vector<std::string>& assignments) {
-    const auto choices = playbook::operator_choices(playbook::_operator_letter_sets(lines));
+    const auto sets = playbook::_operator_letter_sets(lines);
     for (const auto& assignment : assignments) {
         const auto eq = assignment.find('=');
         const std::string number(eq == std::string::npos
@@ -65,7 +65,11 @@ void apply_assignments(std::vector<playbook::PlaybookLine>& lines,
         const bool digits = !number.empty() && number.size() <= 9 &&
                             std::all_of(number.begin(), number.end(),
                                         [](unsigned char c) { return std::isdigit(c) != 0; });
-        if (!digits || letter.size() != 1 || !std::isalpha(static_cast<unsigned char>(letter[0]))) {
+        std::string upper = letter;
+        for (char& c : upper) {
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        if (!digits || !playbook::operator_letter_index(upper)) {
             throw UsageError("--assign needs LINE=LETTER (for example 5=D), not '" + assignment +
                              "'");
         }
@@ -79,13 +83,16 @@ void apply_assignments(std::vector<playbook::PlaybookLine>& lines,
             throw CliError("--assign " + assignment + ": line " + number +
                            " is a full line and takes no operator");
         }
-        const std::string choice =
-            "Operator " +
-            std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(letter[0]))));
-        if (std::find(choices.begin(), choices.end(), choice) == choices.end()) {
+        const std::string choice = "Operator " + upper;
+        if (!sets.offers(choice)) {
             std::string offered;
-            for (const auto& c : choices) {
-                offered += (offered.empty() ? "" : ", ") + c;
+            if (!sets.fractional_letters.empty()) {
+                offered = "Operator " + sets.fractional_letters.front();
+                if (sets.fractional_letters.size() > 1) {
+                    offered +=
+                        (sets.fractional_letters.size() > 2 ? " ... Operator " : ", Operator ") +
+                        sets.fractional_letters.back();
+                }
             }
             throw CliError("--assign " + assignment + ": " + choice + " is not offered on line " +
                            number +
@@ -95,10 +102,10 @@ void apply_assignments(std::vector<playbook::PlaybookLine>& lines,
     }
 }
 
-boost::json::array letter_array(const std::string& letters) {
+boost::json::array letter_array(const std::vector<std::string>& letters) {
     boost::json::array a;
-    for (char c : letters) {
-        a.emplace_back(std::string(1, c));
+    for (const auto& letter : letters) {
+        a.emplace_back(letter);
     }
     return a;
 }
@@ -173,8 +180,20 @@ int cmd_playbook(const std::vector<std::string>& args, std::ostream& out) {
     if (!model) {
         throw CliError("Model '" + name + "' not found");
     }
-    auto lines = playbook::_build_lines_from_model(*model);
+    std::vector<playbook::PlaybookLine> lines;
+    try {
+        lines = playbook::_build_lines_from_model(*model);
+    } catch (const playbook::PlaybookTooLarge& e) {
+        throw CliError(e.what());
+    }
     apply_assignments(lines, option_values(p, "assign"));
+    // As "Generate Playbook" in the window: no PDF without lines, and then nothing at all is
+    // written, while a CSV alone still gets its header.
+    if (pdf != p.options.end()) {
+        if (const auto warning = playbook::playbook_pdf_precheck(lines)) {
+            throw CliError(warning->text);
+        }
+    }
     if (const auto it = p.options.find("csv"); it != p.options.end()) {
         try {
             playbook::write_playbook_csv(it->second, lines);

@@ -686,6 +686,18 @@ bool DBApp::save_or_update_model_silent() {
     return true;
 }
 
+bool DBApp::has_pending_sheet_edits() {
+    commit_open_cell_edit();
+    const QString name = process_var().trimmed();
+    if (name.isEmpty()) {
+        return false;
+    }
+    const boost::json::object shown = _sheet_to_model_dict(name);
+    const auto& rows = shown.at("operations").get_array();
+    const auto stored = shown_form_of_stored(name);
+    return stored ? *stored != rows : !rows.empty();
+}
+
 void DBApp::return_to_baseline() {
     const QString name = process_var().trimmed();
     if (name.isEmpty()) {

@@ -72,6 +72,9 @@ public:
     // Writes the selected model's sheet into the backing file without any message; false when
     // no model is selected. A failed write throws.
     bool save_or_update_model_silent();
+    // The sheet holds edits that are not in the backing file: it differs from what showing
+    // the selected model as stored gives. An open cell edit counts (it is taken in).
+    bool has_pending_sheet_edits();
     void return_to_baseline();
     void load_model();
     void reload_db();

@@ -82,6 +82,24 @@ fs::path unique_sibling(const fs::path& target, std::string_view prefix, std::st
     return target.parent_path() / utf8_to_path(name);
 }
 
+void refuse_read_only_target(const std::string& pathText) {
+    std::error_code ec;
+    // The file a link points at is the one a save replaces.
+    const fs::file_status st = fs::status(utf8_to_path(pathText), ec);
+    if (ec || !fs::is_regular_file(st)) {
+        return;
+    }
+    constexpr auto any_write =
+        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    bool read_only = (st.permissions() & any_write) == fs::perms::none;
+#ifdef ZAL_POSIX_IO
+    read_only = read_only || ::access(pathText.c_str(), W_OK) != 0;
+#endif
+    if (read_only) {
+        throw FileError("The file '" + pathText + "' is read-only; it was left unchanged.");
+    }
+}
+
 void write_file_atomic(const std::string& pathText, std::string_view content) {
     fs::path target = fs::absolute(utf8_to_path(pathText));
     std::error_code ec;

@@ -33,6 +33,11 @@ bool file_exists(const std::string& path);
 // Throws FileError.
 void write_file_atomic(const std::string& path, std::string_view content);
 
+// Throws FileError when `path` names an existing file that is read-only: its permission bits
+// let nobody write it (the bits decide, since root may write anything), or this user may not.
+// Replacing it by a rename would otherwise succeed and drop the user's protection.
+void refuse_read_only_target(const std::string& path);
+
 // Folder of the running program (where the default workbook lives).
 std::string program_dir();
 

@@ -192,6 +192,7 @@ boost::json::object load_workbook_tolerant(const std::string& path) {
 }
 
 void save_json_file(const std::string& path, const boost::json::value& content) {
+    refuse_read_only_target(path);
     write_file_atomic(path, write_json(content));
 }
 

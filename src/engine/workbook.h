@@ -41,7 +41,8 @@ void _write_empty_db(const std::string& path);
 // workbook for a missing, unreadable or differently shaped file.
 boost::json::object load_workbook_tolerant(const std::string& path);
 
-// Serialises with the workbook layout and replaces the file atomically. Throws FileError.
+// Serialises with the workbook layout and replaces the file atomically; a read-only file is
+// refused and left as it is (refuse_read_only_target). Throws FileError.
 void save_json_file(const std::string& path, const boost::json::value& content);
 
 // Removes `key` keeping the order of the other members (object::erase does not).

@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -68,6 +69,16 @@ void insert_at(boost::json::object& obj, std::size_t index, std::string_view key
     }
     obj = std::move(rebuilt);
 }
+
+// The tab's column inside its scroll area. A column whose height follows its width would
+// make the scroll area give it its preferred height, so a small window would scroll at once;
+// this one is squeezed to its minimum first (the sheet, then the chart) and scrolls only
+// below that.
+class MinimumFirstColumn : public QVBoxLayout {
+public:
+    using QVBoxLayout::QVBoxLayout;
+    bool hasHeightForWidth() const override { return false; }
+};
 
 } // namespace
 
@@ -137,7 +148,20 @@ const boost::json::object* ModelApp::current_model() const {
 // Layout
 
 void ModelApp::build_layout() {
-    auto* column = new QVBoxLayout(this);
+    // In a small window the tab keeps its plot and five sheet rows readable and scrolls,
+    // rather than squeezing them into unreadable strips.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* content = new QWidget(scroll);
+    content->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+
+    auto* column = new MinimumFirstColumn(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(build_top_bar());
@@ -208,9 +232,8 @@ QWidget* ModelApp::build_top_bar() {
                             [this] { return_to_baseline(); }));
     toolRow->addWidget(tool(QStringLiteral("Save Refresh button.png"),
                             QStringLiteral("Save/Refresh"), [this] { save_update_model(); }));
-    exportButton_ = tool(QStringLiteral("print icon.png"), QStringLiteral("Export to PDF"), {});
-    // The PDF report is not part of this build yet; the button says so by being disabled.
-    exportButton_->setEnabled(false);
+    exportButton_ = tool(QStringLiteral("print icon.png"), QStringLiteral("Export to PDF"),
+                         [this] { export_to_pdf(); });
     toolRow->addWidget(exportButton_);
     row->addWidget(tools);
     return bar;
@@ -378,11 +401,33 @@ void ModelApp::_reload_db_from_disk_and_refresh_ui() {
         run(false);
     } else {
         current_model_name_.reset();
+        baseline_ops_.reset();
         select_name(QString());
         selector_->setCurrentIndex(-1);
         sheet_->clear_sheet();
         _reset_kpi_trends();
+        // Without a model no run would ever come to replace the gone model's figures: the
+        // first remaining model is shown, as after Delete Model, or else a blank line's.
+        if (!models().empty()) {
+            _reload_combo();
+        } else {
+            _show_blank_figures();
+        }
     }
+}
+
+void ModelApp::_show_blank_figures() {
+    const LineResult blank =
+        compute_serial_line(std::vector<OperationInput>{}, read_days(strip_->days_text()));
+    const double indirect = read_indirect_labor(strip_->indirect_text());
+    strip_->set_values(kpi_texts(blank, indirect));
+    _highlight_bottleneck_row(std::nullopt);
+    try {
+        chart_->plot(blank);
+    } catch (...) {
+        // A reload never reports; the next run draws again.
+    }
+    last_result_ = blank;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -519,8 +564,33 @@ std::optional<boost::json::object> ModelApp::_sheet_record_to_save() {
     return record;
 }
 
+bool ModelApp::has_pending_sheet_edits() {
+    if (!current_model_name_) {
+        return false;
+    }
+    sheet_->commitEditor();
+    const boost::json::object* record = current_model();
+    const boost::json::value* stored = record ? record->if_contains("operations") : nullptr;
+    // The stored operations as loading them into the sheet and reading it back gives.
+    QList<QStringList> rows;
+    QList<RowOrigin> origins;
+    if (stored && stored->is_array()) {
+        for (const auto& op : stored->get_array()) {
+            RowOrigin origin;
+            rows.append(row_from_record(op, &origin));
+            origins.append(origin);
+        }
+    }
+    boost::json::array shown;
+    for (const auto& op : read_sheet_operations(rows, origins)) {
+        shown.push_back(to_record(op));
+    }
+    return _read_model_from_sheet().at("operations").get_array() != shown;
+}
+
 void ModelApp::save_update_model() {
     if (!current_model_name_) {
+        show_info(QStringLiteral("Attention"), QStringLiteral("Please select a model first."));
         return;
     }
     std::optional<boost::json::object> sheet_record = _sheet_record_to_save();
@@ -649,6 +719,62 @@ void ModelApp::delete_model() {
 
 void ModelApp::_notify_models_db_changed() {
     watcher_->_notify_models_db_changed();
+}
+
+// ---------------------------------------------------------------------------------------
+// PDF report
+
+std::array<QString, MODEL_REPORT_CARD_COUNT> ModelApp::_pdf_card_values() const {
+    std::array<QString, MODEL_REPORT_CARD_COUNT> values;
+    for (int i = 0; i < MODEL_REPORT_CARD_COUNT; ++i) {
+        values[static_cast<std::size_t>(i)] = strip_->value_text(static_cast<KpiStrip::Card>(i));
+    }
+    return values;
+}
+
+pdf::Table ModelApp::_pdf_kpi_cards() const {
+    return model_report_kpi_cards(_pdf_card_values());
+}
+
+pdf::Table ModelApp::_pdf_process_conditions_table() const {
+    return model_report_process_table(sheet_->rows());
+}
+
+void ModelApp::export_to_pdf() {
+    if (!current_model_name_) {
+        show_info(QStringLiteral("Attention"), QStringLiteral("Please select a model first."));
+        return;
+    }
+    sheet_->commitEditor();
+    try {
+        run(false);
+    } catch (...) {
+        // The report shows whatever the cards and the chart hold.
+    }
+    const QString path =
+        dialogs_.save_file_name(this, {QStringLiteral("Export to PDF"),
+                                       model_report_file_name(*current_model_name_),
+                                       {QStringLiteral("PDF files (*.pdf)")},
+                                       QStringLiteral("pdf")});
+    if (path.isEmpty()) {
+        return;
+    }
+    // The dialog ran the event loop: a reload may have taken the model away meanwhile.
+    if (!current_model_name_) {
+        show_info(QStringLiteral("Attention"), QStringLiteral("Please select a model first."));
+        return;
+    }
+    ModelReport report;
+    report.model_name = *current_model_name_;
+    report.card_values = _pdf_card_values();
+    report.rows = sheet_->rows();
+    const QString error = export_model_report_pdf(*chart_, std::move(report), path);
+    if (!error.isEmpty()) {
+        show_error(QStringLiteral("Error"),
+                   QStringLiteral("Could not export the PDF.\nDetails: ") + error);
+        return;
+    }
+    show_info(QStringLiteral("Done"), QStringLiteral("PDF exported successfully."));
 }
 
 void ModelApp::show_info(const QString& title, const QString& text) {

@@ -2,6 +2,8 @@
 
 #include "engine/serial_line.h"
 #include "model_tab/logic/kpi_cards.h"
+#include "model_tab/report/model_report_pdf.h"
+#include "pdf/document.h"
 
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
@@ -82,11 +84,19 @@ public:
     const LineResult& last_result() const { return last_result_; }
 
     // Saving.
+    // The sheet holds edits that are not in the file: it differs from what showing the
+    // current model as stored gives. An open cell edit counts (it is taken in).
+    bool has_pending_sheet_edits();
     void save_update_model();
     void save_model_as();
     void delete_model();
     // Tells both tabs of this window that the backing file was written.
     void _notify_models_db_changed();
+
+    // The PDF report of what the tab shows after a fresh run.
+    void export_to_pdf();
+    pdf::Table _pdf_kpi_cards() const;
+    pdf::Table _pdf_process_conditions_table() const;
 
 Q_SIGNALS:
     // A simulation run has filled the cards, the highlight and the chart.
@@ -105,8 +115,11 @@ private:
     void _load_sheet_from_model(const boost::json::value* operations);
     void select_name(const QString& name);
     void run(bool reportChartErrors);
+    // The cards and the chart of a line without operations.
+    void _show_blank_figures();
     void show_info(const QString& title, const QString& text);
     void show_error(const QString& title, const QString& text);
+    std::array<QString, MODEL_REPORT_CARD_COUNT> _pdf_card_values() const;
     boost::json::object& models();
 
     DialogService& dialogs_;

@@ -71,7 +71,19 @@ double Table::width() const {
 }
 
 QSizeF PageSetup::page_size() const {
-    const QSizeF s = size.size(QPageSize::Point);
+    // QPageSize gives points rounded to whole ones (A4 as 595 x 842); the exact size comes
+    // from the size's own definition.
+    QSizeF s = size.size(QPageSize::Point);
+    switch (size.definitionUnits()) {
+    case QPageSize::Millimeter:
+        s = size.definitionSize() * (72.0 / 25.4);
+        break;
+    case QPageSize::Inch:
+        s = size.definitionSize() * 72.0;
+        break;
+    default:
+        break;
+    }
     const bool wide = s.width() > s.height();
     const bool want_wide = orientation == QPageLayout::Landscape;
     return wide == want_wide ? s : s.transposed();

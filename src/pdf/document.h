@@ -102,6 +102,14 @@ struct Padding {
     double bottom = 0.0;
 };
 
+// Lines around one cell, drawn over the grid; width 0 draws nothing.
+struct Borders {
+    Rule left;
+    Rule right;
+    Rule top;
+    Rule bottom;
+};
+
 struct Cell {
     std::vector<CellBlock> content;
     int row_span = 1;
@@ -109,6 +117,7 @@ struct Cell {
     std::optional<QColor> background; // over the row's background
     std::optional<VAlign> valign;     // over the table's
     std::optional<Padding> padding;   // over the table's
+    Borders border;
 
     Cell() = default;
     Cell(Paragraph p); // implicit: a cell of one paragraph is written as the paragraph
@@ -125,6 +134,8 @@ struct Row {
     Rule line_above;
     Rule line_below;
     double min_height = 0.0;
+    // Starts a page together with the next row rather than stand alone at the foot of one.
+    bool keep_with_next = false;
 };
 
 struct Table {

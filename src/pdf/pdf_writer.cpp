@@ -4,11 +4,15 @@
 
 #include <QBuffer>
 #include <QFont>
+#include <QHash>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextLayout>
+#include <QTransform>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -20,9 +24,14 @@ namespace {
 constexpr double kEps = 1e-6;
 const QString kEllipsis = QStringLiteral("...");
 
+// Qt rounds a font's pixel size to a whole number on every device, which would print 8.5 pt
+// as 9 pt. Texts are therefore measured and drawn at kTextScale times their size and painted
+// scaled down by as much, so sizes with up to two decimals print exactly.
+constexpr double kTextScale = 100.0;
+
 QFont make_font(Face face, double size) {
     QFont f(sans_family());
-    f.setPointSizeF(size);
+    f.setPointSizeF(size * kTextScale);
     f.setBold(face == Face::Bold || face == Face::BoldItalic);
     f.setItalic(face == Face::Italic || face == Face::BoldItalic);
     // Unhinted outlines: advances at small sizes on a 72-dpi device must not snap to pixels.
@@ -215,6 +224,19 @@ private:
 
     QTextLayout* layout(const QString& text, const Paragraph& p,
                         const QList<QTextLayout::FormatRange>& fmts, double width) {
+        // Table cells repeat the same few texts ("1.00", "0.00"); each is laid out once.
+        QString key;
+        if (fmts.isEmpty()) {
+            key = QStringLiteral("%1|%2|%3|%4|")
+                      .arg(static_cast<int>(p.style.face))
+                      .arg(p.style.size, 0, 'g', 17)
+                      .arg(static_cast<int>(p.style.wrap))
+                      .arg(p.style.wrap == Wrap::None ? 0.0 : width, 0, 'g', 17) +
+                  text;
+            if (const auto it = cache_.constFind(key); it != cache_.constEnd()) {
+                return it.value();
+            }
+        }
         auto owned =
             std::make_unique<QTextLayout>(text, make_font(p.style.face, p.style.size), device_);
         QTextOption opt;
@@ -238,11 +260,15 @@ private:
             if (!line.isValid()) {
                 break;
             }
-            line.setLineWidth(p.style.wrap == Wrap::None ? 1e6 : std::max(width, 1.0));
+            // Widths stay far below QFixed's range (about 3.3e7) at the text scale.
+            line.setLineWidth(p.style.wrap == Wrap::None ? 1e6 : std::max(width, 1.0) * kTextScale);
             line.setPosition(QPointF(0, 0));
         }
         owned->endLayout();
         layouts_.push_back(std::move(owned));
+        if (!key.isEmpty()) {
+            cache_.insert(key, layouts_.back().get());
+        }
         return layouts_.back().get();
     }
 
@@ -251,7 +277,7 @@ private:
         for (int i = 0; i < l->lineCount(); ++i) {
             w = std::max(w, l->lineAt(i).naturalTextWidth());
         }
-        return w;
+        return w / kTextScale;
     }
 
     void hard_line(const Paragraph& p, int start, int end, double width, Stack& out) {
@@ -269,9 +295,9 @@ private:
             pc.height = p.style.leading;
             pc.layout = l;
             pc.line = i;
-            pc.x = align_offset(p.style.align, width, line.naturalTextWidth());
+            pc.x = align_offset(p.style.align, width, line.naturalTextWidth() / kTextScale);
             // The glyph box sits centred in the leading.
-            pc.glyph_top = (p.style.leading - line.height()) / 2.0;
+            pc.glyph_top = (p.style.leading - line.height() / kTextScale) / 2.0;
             pc.color = p.style.color;
             out.pieces.push_back(pc);
         }
@@ -317,6 +343,7 @@ private:
 
     const QPaintDevice* device_;
     std::vector<std::unique_ptr<QTextLayout>> layouts_;
+    QHash<QString, QTextLayout*> cache_;
 };
 
 void place_pieces(Page& page, const std::vector<Piece>& pieces, std::size_t from, std::size_t to,
@@ -462,13 +489,17 @@ private:
         }
         begin_chunk(ts);
 
-        // Rows joined by a span form one segment, kept on one page when it fits on one.
+        // Rows joined by a span, or kept with the next row, form one segment, kept on one page
+        // when it fits on one.
         int r = ts.header;
         while (r < nrows) {
             int end = r + 1;
             for (int k = r; k < end; ++k) {
                 for (int ci : ts.cells_in_row[k]) {
                     end = std::max(end, ts.cells[ci].row + ts.cells[ci].rows);
+                }
+                if (t.rows[k].keep_with_next && k + 1 < nrows) {
+                    end = std::max(end, k + 2);
                 }
             }
             double seg_h = 0.0;
@@ -769,6 +800,15 @@ private:
                 if (c + info.cols == ts.ncols) {
                     stroke(QLineF(rect.topRight(), rect.bottomRight()), t.grid);
                 }
+                const Borders& own = info.cell->border;
+                if (chunk_[i].first_part) {
+                    stroke(QLineF(rect.topLeft(), rect.topRight()), own.top);
+                }
+                if (chunk_[j].last_part) {
+                    stroke(QLineF(rect.bottomLeft(), rect.bottomRight()), own.bottom);
+                }
+                stroke(QLineF(rect.topLeft(), rect.bottomLeft()), own.left);
+                stroke(QLineF(rect.topRight(), rect.bottomRight()), own.right);
 
                 place_cell(pg, info, chunk_[i], rect, info.rows > 1 || chunk_[i].ranges.empty(),
                            ts.table->valign, ci);
@@ -817,28 +857,87 @@ private:
     bool chunk_fresh_ = true;
 };
 
-void paint(QPainter& p, const Page& page) {
-    for (const auto& f : page.fills) {
-        p.fillRect(f.rect, f.color);
+// `base` places the layout's points on the page. Runs of fills and lines of one look go out as
+// one call each: long tables have tens of thousands of them.
+void paint(QPainter& p, const Page& page, const QTransform& base) {
+    p.setTransform(base);
+    p.setPen(Qt::NoPen);
+    std::vector<QRectF> rects;
+    for (std::size_t i = 0; i < page.fills.size();) {
+        const QColor colour = page.fills[i].color;
+        rects.clear();
+        for (; i < page.fills.size() && page.fills[i].color == colour; ++i) {
+            rects.push_back(page.fills[i].rect);
+        }
+        p.setBrush(colour);
+        p.drawRects(rects.data(), static_cast<int>(rects.size()));
     }
+    p.setBrush(Qt::NoBrush);
     QPen pen;
     pen.setCapStyle(Qt::SquareCap);
-    for (const auto& l : page.lines) {
-        if (pen.widthF() != l.width || pen.color() != l.color) {
-            pen.setWidthF(l.width);
-            pen.setColor(l.color);
-            p.setPen(pen);
+    std::vector<QLineF> lines;
+    for (std::size_t i = 0; i < page.lines.size();) {
+        const LineOp& first = page.lines[i];
+        lines.clear();
+        for (; i < page.lines.size() && page.lines[i].width == first.width &&
+               page.lines[i].color == first.color;
+             ++i) {
+            lines.push_back(page.lines[i].line);
         }
-        p.drawLine(l.line);
+        pen.setWidthF(first.width);
+        pen.setColor(first.color);
+        p.setPen(pen);
+        p.drawLines(lines.data(), static_cast<int>(lines.size()));
     }
     for (const auto& im : page.pictures) {
         p.drawImage(im.rect, *im.image);
     }
+    // Texts are laid out at kTextScale times their size: drawn in a frame scaled down by as much.
+    p.setTransform(QTransform::fromScale(1.0 / kTextScale, 1.0 / kTextScale) * base);
+    std::optional<QColor> ink;
     for (const auto& t : page.texts) {
-        p.setPen(t.color);
-        t.layout->lineAt(t.line).draw(&p, t.pos);
+        if (ink != t.color) {
+            p.setPen(t.color);
+            ink = t.color;
+        }
+        t.layout->lineAt(t.line).draw(&p, t.pos * kTextScale);
     }
+    p.setTransform(base);
 }
+
+// Qt's PDF engine writes the page box in whole points (A4 becomes 842 x 595) and flips the
+// y axis at the rounded height. The box is set to the exact size afterwards, in text of the
+// same length so that no offset of the file moves, and the content is lifted by the rounding.
+struct PageBoxFix {
+    QByteArray written;
+    QByteArray exact;
+    double lift = 0.0;
+
+    explicit PageBoxFix(QSizeF size) {
+        const QSizeF rounded(std::round(size.width()), std::round(size.height()));
+        auto box = [](QSizeF s) {
+            char text[96];
+            std::snprintf(text, sizeof text, "/MediaBox [0 0 %.6f %.6f]", s.width(), s.height());
+            return QByteArray(text);
+        };
+        if (rounded == size) {
+            return;
+        }
+        written = box(rounded);
+        exact = box(size);
+        if (written.size() != exact.size()) {
+            written.clear();
+            return;
+        }
+        lift = rounded.height() - size.height();
+    }
+
+    void apply(QByteArray& pdf) const {
+        if (!written.isEmpty()) {
+            pdf.replace(written, exact);
+        }
+    }
+};
 
 } // namespace
 
@@ -850,6 +949,7 @@ WriteResult render_pdf(const Document& doc, QByteArray& out) {
         result.error = QStringLiteral("Cannot prepare the PDF document in memory.");
         return result;
     }
+    const PageBoxFix box_fix(doc.page.page_size());
     {
         QPdfWriter writer(&buffer);
         writer.setResolution(72);
@@ -872,12 +972,13 @@ WriteResult render_pdf(const Document& doc, QByteArray& out) {
             return result;
         }
         painter.setRenderHint(QPainter::Antialiasing);
+        const QTransform base = QTransform::fromTranslate(0.0, box_fix.lift);
         for (std::size_t i = 0; i < pages.size(); ++i) {
             if (i > 0 && !writer.newPage()) {
                 result.error = QStringLiteral("Cannot add a page to the PDF document.");
                 return result;
             }
-            paint(painter, pages[i]);
+            paint(painter, pages[i], base);
         }
         if (!painter.end()) {
             result.error = QStringLiteral("Cannot finish the PDF document.");
@@ -885,6 +986,7 @@ WriteResult render_pdf(const Document& doc, QByteArray& out) {
         }
         result.pages = static_cast<int>(pages.size());
     }
+    box_fix.apply(out);
     return result;
 }
 

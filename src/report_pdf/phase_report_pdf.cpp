@@ -112,12 +112,15 @@ Row table_row(const PhaseTableRow& r, const Styles& st) {
         row.cells[0] = Cell(from_utf8(r.cells[0]), st.result_label).span(1, 6);
         row.line_above = Rule{0.8, Qt::black};
         row.line_below = Rule{0.8, Qt::black};
+        // The label, the overall result and the variation stand on one page.
+        row.keep_with_next = true;
         return row;
     }
     case Kind::overall: {
         Row row = kpi_row(r, st.result_label, st.summary, st);
         row.background = kOverallBackground;
         row.line_above = Rule{0.6, Qt::black};
+        row.keep_with_next = true;
         return row;
     }
     case Kind::variation: {

@@ -63,7 +63,11 @@ pdf::Document playbook_document(const std::string& model_name, const boost::json
     Row header_row;
     header_row.background = kHeaderBackground;
     for (const auto& h : kPlaybookPdfHeaders) {
-        header_row.cells.push_back(Cell(from_utf8(h), head));
+        Cell cell(from_utf8(h), head);
+        // "OPERATOR" is 51 pt wide in its 56.16 pt column: a narrower inner space keeps it on
+        // one line.
+        cell.padding = pdf::Padding{2, 2, 2.5, 2.5};
+        header_row.cells.push_back(std::move(cell));
     }
     t.rows.push_back(std::move(header_row));
 

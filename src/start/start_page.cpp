@@ -1,20 +1,25 @@
 #include "start/start_page.h"
 
+#include "start/start_widgets.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_paths.h"
 #include "widgets/dialog_service.h"
-#include "widgets/model_dialogs.h"
 #include "widgets/pill_button.h"
+#include "widgets/theme.h"
 
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
+#include <QFontMetrics>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
-#include <QPixmap>
-#include <QScreen>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -23,121 +28,679 @@
 
 namespace zal {
 
+using namespace start_ui;
+
 namespace {
 
-constexpr char ACCENT[] = "#1E73C9";
-constexpr char SIDEBAR_BG[] = "#2F343A";
-constexpr char APP_BG[] = "#F4F6F9";
-constexpr char BODY_BG[] = "#FFFFFF";
-constexpr char TEXT[] = "#0B1220";
-constexpr char MUTED[] = "#617084";
-constexpr char BTN_NEUTRAL[] = "#E4EAF2";
-constexpr char BTN_NEUTRAL_HOVER[] = "#D8E0EC";
-
-QFont helvetica(int pt, bool bold = false) {
-    QFont f(QStringLiteral("Helvetica"));
-    f.setPointSize(pt);
-    f.setBold(bold);
-    return f;
+std::optional<int>& splash_minimum_override() {
+    static std::optional<int> ms;
+    return ms;
 }
 
-QLabel* label(QWidget* parent, const QString& text, const QFont& font, const char* color) {
+QString colour_rule(const char* color) {
+    return QStringLiteral("color: %1; background: transparent;").arg(QLatin1StringView(color));
+}
+
+QLabel* text_label(QWidget* parent, const QString& text, const QFont& font, const char* color) {
     auto* l = new QLabel(text, parent);
     l->setFont(font);
-    l->setStyleSheet(
-        QStringLiteral("color: %1; background: transparent;").arg(QLatin1StringView(color)));
-    l->setAccessibleName(text);
+    l->setStyleSheet(colour_rule(color));
     return l;
+}
+
+QLabel* wrapped_label(QWidget* parent, const QString& text, const QFont& font, const char* color,
+                      int wrap) {
+    QLabel* l = text_label(parent, text, font, color);
+    l->setWordWrap(true);
+    l->setMaximumWidth(wrap);
+    return l;
+}
+
+PillStyle button_style(const char* fill, const char* hover, const char* text, int radius) {
+    PillStyle s;
+    s.fill = hex(fill);
+    s.hover = hex(hover);
+    s.text = hex(text);
+    s.corner_radius = radius;
+    s.font = start_font(12, true);
+    return s;
+}
+
+PillButton* fixed_button(QWidget* parent, const QString& text, const PillStyle& style, int w,
+                         int h) {
+    auto* b = new PillButton(text, style, QSize(w, h), parent);
+    b->setFixedSize(w, h);
+    b->setFocusPolicy(Qt::StrongFocus);
+    return b;
+}
+
+// The document glyph of a recent row. Drawn by hand where no installed font has the character,
+// so the row never shows an empty box.
+class DocumentGlyph : public QWidget {
+public:
+    explicit DocumentGlyph(QWidget* parent) : QWidget(parent) {
+        setFont(start_font(18));
+        setFixedSize(34, 40);
+        has_glyph_ = QFontMetrics(font()).inFontUcs4(0x1F4C4);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor accent = hex(ACCENT);
+        if (has_glyph_) {
+            p.setPen(accent);
+            p.drawText(rect(), Qt::AlignCenter, QStringLiteral("\U0001F4C4"));
+            return;
+        }
+        const QRectF page(8, 6, 18, 24);
+        const qreal fold = 6;
+        QPainterPath outline;
+        outline.moveTo(page.topLeft());
+        outline.lineTo(page.right() - fold, page.top());
+        outline.lineTo(page.right(), page.top() + fold);
+        outline.lineTo(page.bottomRight());
+        outline.lineTo(page.bottomLeft());
+        outline.closeSubpath();
+        p.setPen(QPen(accent, 1.6));
+        p.setBrush(hex(CARD_2));
+        p.drawPath(outline);
+        p.drawLine(QPointF(page.right() - fold, page.top()),
+                   QPointF(page.right() - fold, page.top() + fold));
+        p.drawLine(QPointF(page.right() - fold, page.top() + fold),
+                   QPointF(page.right(), page.top() + fold));
+        for (int i = 0; i < 3; ++i) {
+            const qreal y = page.top() + 11 + i * 4.5;
+            p.drawLine(QPointF(page.left() + 4, y), QPointF(page.right() - 4, y));
+        }
+    }
+
+private:
+    bool has_glyph_ = false;
+};
+
+// A round badge holding a small picture or a glyph.
+QLabel* badge(QWidget* parent, int size, const char* fill, const QPixmap& picture,
+              const QString& glyph, const char* glyph_color, const QFont& glyph_font) {
+    auto* b = new QLabel(parent);
+    b->setObjectName(QStringLiteral("badge"));
+    b->setFixedSize(size, size);
+    b->setAlignment(Qt::AlignCenter);
+    QString css = QStringLiteral("#badge { background: %1; border-radius: %2px; }")
+                      .arg(QLatin1StringView(fill))
+                      .arg(size / 2);
+    if (!picture.isNull()) {
+        b->setPixmap(picture);
+    } else {
+        b->setText(glyph);
+        b->setFont(glyph_font);
+        css += QStringLiteral(" #badge { color: %1; }").arg(QLatin1StringView(glyph_color));
+    }
+    b->setStyleSheet(css);
+    return b;
 }
 
 } // namespace
 
+void set_splash_minimum_ms(std::optional<int> ms) {
+    splash_minimum_override() = ms;
+}
+
+QUrl tutorials_url() {
+    const QString stored = QSettings().value(QLatin1StringView(TUTORIALS_URL_KEY)).toString();
+    if (!stored.trimmed().isEmpty()) {
+        // Only pages: an address that would have the desktop run something is not taken.
+        const QUrl url = QUrl::fromUserInput(stored.trimmed(), QDir::currentPath());
+        const QString scheme = url.scheme().toLower();
+        if (url.isValid() &&
+            (scheme == QLatin1StringView("https") || scheme == QLatin1StringView("http") ||
+             scheme == QLatin1StringView("file"))) {
+            return url;
+        }
+    }
+    return QUrl::fromLocalFile(
+        QDir(resource_dir()).filePath(QStringLiteral("tutorials/index.html")));
+}
+
 StartPage::StartPage(StartPageHost& manager, DialogService& dialogs)
     : QWidget(nullptr), manager_(manager), dialogs_(dialogs) {
-    setWindowTitle(QStringLiteral("Zalvenn"));
-    setFixedSize(START_W, START_H);
     setObjectName(QStringLiteral("StartPage"));
-    setStyleSheet(QStringLiteral("#StartPage { background: %1; }").arg(QLatin1StringView(APP_BG)));
+    setWindowTitle(QStringLiteral("Zalvenn"));
+    setAccessibleName(QStringLiteral("Zalvenn start page"));
+    setFixedSize(START_W, START_H);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, hex(APP_BG));
+    setPalette(pal);
     apply_app_icon(this);
-    _build();
     _center_on_screen();
+
+    recents_path_ = get_recents_path();
+    recent_files_ = load_recent_files(recents_path_);
+    _load_images();
+    _build();
+    _show_view(QLatin1StringView(VIEW_START));
     hide();
-    // Start-up work that the user waits for is done once the event loop runs.
-    QTimer::singleShot(0, this, &StartPage::_after_splash);
+
+    const int min_ms = splash_minimum_override().value_or(SPLASH_MIN_DISPLAY_MS);
+    splash_ = new SplashScreen(
+        this, min_ms, [this] { _after_splash(); }, _build_splash_preload_tasks());
+}
+
+QPixmap StartPage::_load_image(const QString& name, int w, int h) {
+    const QString file = find_asset(name);
+    const QImage img = file.isEmpty() ? QImage() : QImage(file);
+    if (img.isNull()) {
+        return {};
+    }
+    return QPixmap::fromImage(img.scaled(w, h, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+void StartPage::_load_images() {
+    struct Wanted {
+        const char* name;
+        int w;
+        int h;
+    };
+    static constexpr Wanted wanted[] = {
+        {"Logo Splash Screen.png", 170, 48},
+        {"Sidebar_start.png", 72, 72},
+        {"Sidebar_features.png", 72, 72},
+        {"Sidebar_exit.png", 72, 72},
+        {"New Icon.png", 58, 58},
+        {"Open Icon.png", 58, 58},
+        {"Logo Sin Texto Color.png", 11, 11},
+        {"tutorial card.png", 420, 192},
+    };
+    for (const Wanted& w : wanted) {
+        const QString name = QLatin1StringView(w.name);
+        images_.insert(name, _load_image(name, w.w, w.h));
+    }
+}
+
+std::vector<SplashTask> StartPage::_build_splash_preload_tasks() {
+    return {
+        {QStringLiteral("Loading branding"),
+         [this] {
+             _preload_brand_assets();
+         }},
+        {QStringLiteral("Loading recent files"),
+         [this] {
+             _preload_recent_files();
+         }},
+    };
+}
+
+void StartPage::_preload_brand_assets() {
+    const QString splash_logo = QStringLiteral("Logo Splash Screen.png");
+    const QString mark = QStringLiteral("Logo Sin Texto Color.png");
+    const QString tutorial = QStringLiteral("tutorial card.png");
+    images_.insert(splash_logo + QStringLiteral("@520x150"), _load_image(splash_logo, 520, 150));
+    images_.insert(mark + QStringLiteral("@66x66"), _load_image(mark, 66, 66));
+    if (images_.value(tutorial).isNull()) {
+        images_.insert(tutorial, _load_image(tutorial, 420, 192));
+    }
+}
+
+void StartPage::_preload_recent_files() {
+    try {
+        recent_files_ = load_recent_files(recents_path_);
+    } catch (const std::exception&) {
+        // The list read before stays.
+    }
 }
 
 void StartPage::_build() {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
+    row->addWidget(_build_sidebar());
 
+    auto* area = new QWidget(this);
+    area->setObjectName(QStringLiteral("content_area"));
+    auto* area_layout = new QVBoxLayout(area);
+    area_layout->setContentsMargins(0, 0, 0, 0);
+    content_ = new Surface(area, hex(BODY_BG), QColor(Qt::transparent), 0);
+    content_->setObjectName(QStringLiteral("content"));
+    area_layout->addWidget(content_);
+    content_layout_ = new QVBoxLayout(content_);
+    content_layout_->setContentsMargins(36, 28, 36, 28);
+    content_layout_->setSpacing(0);
+    row->addWidget(area, 1);
+}
+
+QWidget* StartPage::_build_sidebar() {
     auto* sidebar = new QFrame(this);
     sidebar->setObjectName(QStringLiteral("sidebar"));
     sidebar->setFixedWidth(260);
-    sidebar->setStyleSheet(QStringLiteral("#sidebar { background: %1; border: 1px solid #262B30; }")
-                               .arg(QLatin1StringView(SIDEBAR_BG)));
-    auto* side = new QVBoxLayout(sidebar);
-    side->setContentsMargins(24, 28, 24, 28);
-    const QImage logo(find_asset(QStringLiteral("Logo Splash Screen.png")));
-    if (!logo.isNull()) {
-        auto* image = new QLabel(sidebar);
-        image->setPixmap(QPixmap::fromImage(
-            logo.scaled(170, 48, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
-        image->setAccessibleName(QStringLiteral("Zalvenn"));
-        image->setMinimumHeight(56);
-        image->setStyleSheet(QStringLiteral("background: transparent;"));
-        side->addWidget(image, 0, Qt::AlignHCenter);
+    sidebar->setStyleSheet(
+        QStringLiteral("#sidebar { background: %1; border: 1px solid %2; }")
+            .arg(QLatin1StringView(SIDEBAR_BG), QLatin1StringView(SIDEBAR_BORDER)));
+    auto* col = new QVBoxLayout(sidebar);
+    col->setContentsMargins(1, 18, 1, 18);
+    col->setSpacing(0);
+
+    QLabel* logo = nullptr;
+    const QPixmap logo_image = images_.value(QStringLiteral("Logo Splash Screen.png"));
+    if (!logo_image.isNull()) {
+        logo = new QLabel(sidebar);
+        logo->setPixmap(logo_image);
+        logo->setAccessibleName(QStringLiteral("Zalvenn logo"));
+        logo->setStyleSheet(QStringLiteral("background: transparent;"));
     } else {
-        side->addWidget(label(sidebar, QStringLiteral("Brevant"), helvetica(20, true), "#E6EAF0"));
+        logo = text_label(sidebar, QStringLiteral("Brevant"), start_font(20, true), SIDEBAR_TEXT);
     }
-    side->addStretch(1);
-    row->addWidget(sidebar);
+    logo->setObjectName(QStringLiteral("sidebar_logo"));
+    logo->setAlignment(Qt::AlignCenter);
+    logo->setMinimumHeight(56);
+    col->addWidget(logo);
 
-    auto* body = new QFrame(this);
-    body->setObjectName(QStringLiteral("body"));
-    body->setStyleSheet(
-        QStringLiteral("#body { background: %1; }").arg(QLatin1StringView(BODY_BG)));
-    auto* page = new QVBoxLayout(body);
-    page->setContentsMargins(36, 28, 36, 28);
-    page->setSpacing(0);
-    page->addWidget(label(body, QStringLiteral("Start"), helvetica(28, true), TEXT));
-    page->addSpacing(6);
-    page->addWidget(label(body,
-                          QStringLiteral("Create a new model, open an existing file, or continue "
-                                         "from a recent file."),
-                          helvetica(13), MUTED));
-    page->addSpacing(22);
-
-    auto* actions = new QHBoxLayout;
-    actions->setSpacing(28);
-    auto make = [body](const QString& text, const char* face, const char* hover, const char* fg) {
-        auto* b = dialog_button(body, text, face, hover, fg, 200, 48, 12);
-        b->setFont(helvetica(14, true));
-        return b;
+    const std::pair<const char*, const char*> items[] = {
+        {VIEW_START, "Sidebar_start.png"},
+        {VIEW_FEATURES, "Sidebar_features.png"},
+        {VIEW_EXIT, "Sidebar_exit.png"},
     };
-    auto* new_btn = make(QStringLiteral("New Model"), ACCENT, "#1A66B5", "#FFFFFF");
-    auto* open_btn = make(QStringLiteral("Open Model"), ACCENT, "#1A66B5", "#FFFFFF");
-    auto* exit_btn = make(QStringLiteral("Exit"), BTN_NEUTRAL, BTN_NEUTRAL_HOVER, TEXT);
-    actions->addWidget(new_btn);
-    actions->addWidget(open_btn);
-    actions->addStretch(1);
-    actions->addWidget(exit_btn);
-    page->addLayout(actions);
-    page->addStretch(1);
-    row->addWidget(body, 1);
+    for (const auto& [name, icon] : items) {
+        const QString view = QLatin1StringView(name);
+        auto* item = new NavItem(sidebar, view, images_.value(QLatin1StringView(icon)));
+        connect(item, &QAbstractButton::clicked, this, [this, view] { _show_view(view); });
+        nav_buttons_[view] = item;
+        col->addWidget(item, 1);
+    }
+    return sidebar;
+}
 
-    connect(new_btn, &QAbstractButton::clicked, this, &StartPage::_start_modeling);
-    connect(open_btn, &QAbstractButton::clicked, this, &StartPage::_open_file);
-    connect(exit_btn, &QAbstractButton::clicked, this, &StartPage::_on_close);
+QWidget* StartPage::_page(const QString& title, const QString& subtitle) {
+    auto* page = new QWidget(content_);
+    page->setObjectName(title);
+    page->setAccessibleName(title + QStringLiteral(" view"));
+    auto* col = new QVBoxLayout(page);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    col->addWidget(text_label(page, title, start_font(28, true), TEXT));
+    if (!subtitle.isEmpty()) {
+        col->addSpacing(6);
+        col->addWidget(text_label(page, subtitle, start_font(13), MUTED));
+    }
+    content_layout_->addWidget(page);
+    return page;
+}
+
+QWidget* StartPage::view(const QString& name) const {
+    const auto it = views_.find(name);
+    return it == views_.end() ? nullptr : it->second;
+}
+
+NavItem* StartPage::nav_item(const QString& name) const {
+    const auto it = nav_buttons_.find(name);
+    return it == nav_buttons_.end() ? nullptr : it->second;
+}
+
+void StartPage::_set_active_menu(const QString& name) {
+    active_menu_ = name;
+    for (const auto& [view, item] : nav_buttons_) {
+        item->set_active(view == name);
+    }
+}
+
+void StartPage::_show_view(const QString& name) {
+    _set_active_menu(name);
+    for (const auto& [view, page] : views_) {
+        page->hide();
+    }
+    QWidget* page = view(name);
+    if (!page) {
+        if (name == QLatin1StringView(VIEW_START)) {
+            page = _build_start_view();
+        } else if (name == QLatin1StringView(VIEW_FEATURES)) {
+            page = _build_features_view();
+        } else {
+            page = _build_exit_view();
+        }
+        views_[name] = page;
+    }
+    page->show();
+    if (name == QLatin1StringView(VIEW_START)) {
+        recent_files_ = load_recent_files(recents_path_);
+        _build_recent_items();
+    }
+}
+
+ClickSurface* StartPage::_action_card(QWidget* parent, const QString& title, const QString& text,
+                                      const QString& icon) {
+    auto* card = new ClickSurface(parent, hex(CARD), hex(CARD_HOVER), hex(BORDER), 18);
+    card->setFixedHeight(110);
+    card->setMinimumWidth(420);
+    card->setAccessibleName(title);
+    card->setAccessibleDescription(text);
+
+    auto* box = new Surface(card, hex(VIDEO_BG), hex(BORDER), 16);
+    box->setGeometry(18, 14, 64, 64);
+    auto* picture = new QLabel(box);
+    picture->setGeometry(0, 0, 64, 64);
+    picture->setAlignment(Qt::AlignCenter);
+    picture->setStyleSheet(colour_rule(ACCENT));
+    const QPixmap image = images_.value(icon);
+    if (!image.isNull()) {
+        picture->setPixmap(image);
+    } else {
+        picture->setText(QStringLiteral("\u25C6"));
+        picture->setFont(start_font(24, true));
+    }
+    picture->setObjectName(QStringLiteral("card_icon"));
+    picture->setAccessibleName(title + QStringLiteral(" icon"));
+
+    QLabel* heading = text_label(card, title, start_font(20, true), TEXT);
+    heading->move(100, 24);
+    heading->adjustSize();
+    QLabel* line = wrapped_label(card, text, start_font(12), MUTED, 285);
+    line->setFixedWidth(285);
+    line->move(100, 58);
+    line->adjustSize();
+    card->pass_mouse_through();
+    connect(card, &ClickSurface::hover_changed, this, [this](bool inside) {
+        if (inside) {
+            setCursor(Qt::PointingHandCursor);
+        } else {
+            unsetCursor();
+        }
+    });
+    return card;
+}
+
+QWidget* StartPage::_build_start_view() {
+    QWidget* page = _page(QLatin1StringView(VIEW_START),
+                          QStringLiteral("Create a new model, open an existing file, or continue "
+                                         "from a recent file."));
+    auto* col = static_cast<QVBoxLayout*>(page->layout());
+    col->addSpacing(22);
+
+    auto* cards = new QHBoxLayout;
+    cards->setSpacing(28);
+    ClickSurface* new_card =
+        _action_card(page, QStringLiteral("New Model"), QStringLiteral("Create a new ZAL file."),
+                     QStringLiteral("New Icon.png"));
+    ClickSurface* open_card = _action_card(page, QStringLiteral("Open Model"),
+                                           QStringLiteral("Open an existing .zal or .json file."),
+                                           QStringLiteral("Open Icon.png"));
+    new_card->setObjectName(QStringLiteral("new_model_card"));
+    open_card->setObjectName(QStringLiteral("open_model_card"));
+    cards->addWidget(new_card, 1);
+    cards->addWidget(open_card, 1);
+    col->addLayout(cards);
+    // A failing command must not take the page down; the manager reports opening errors.
+    connect(new_card, &QAbstractButton::clicked, this, [this] {
+        try {
+            _start_modeling();
+        } catch (const std::exception&) {
+        }
+    });
+    connect(open_card, &QAbstractButton::clicked, this, [this] {
+        try {
+            _open_file();
+        } catch (const std::exception&) {
+        }
+    });
+
+    col->addSpacing(26);
+    col->addWidget(text_label(page, QStringLiteral("Recent Files"), start_font(18, true), TEXT));
+    col->addSpacing(12);
+
+    auto* box = new Surface(page, hex(CARD), hex(BORDER), 18);
+    box->setObjectName(QStringLiteral("recent_box"));
+    auto* box_col = new QVBoxLayout(box);
+    box_col->setContentsMargins(12, 12, 12, 12);
+    box_col->setSpacing(10);
+    auto* scroll = new QScrollArea(box);
+    scroll->setObjectName(QStringLiteral("recent_scroll"));
+    scroll->setAccessibleName(QStringLiteral("Recent files"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    recent_holder_ = new QWidget(scroll);
+    recent_holder_->setObjectName(QStringLiteral("recent_list"));
+    recent_holder_->setAutoFillBackground(false);
+    recent_layout_ = new QVBoxLayout(recent_holder_);
+    recent_layout_->setContentsMargins(0, 0, 0, 0);
+    recent_layout_->setSpacing(5);
+    scroll->setWidget(recent_holder_);
+    // setWidget() gives the list the window colour; the box shows through instead.
+    recent_holder_->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    box_col->addWidget(scroll, 1);
+
+    PillButton* clear =
+        fixed_button(box, QStringLiteral("Clear List"),
+                     button_style(BTN_NEUTRAL, BTN_NEUTRAL_HOVER, TEXT, 10), 120, 34);
+    clear->setAccessibleName(QStringLiteral("Clear List"));
+    clear->setAccessibleDescription(QStringLiteral("Empties the list of recent files"));
+    connect(clear, &QAbstractButton::clicked, this, &StartPage::_clear_recent);
+    box_col->addWidget(clear, 0, Qt::AlignRight);
+    col->addWidget(box, 1);
+    return page;
+}
+
+QWidget* StartPage::_recent_row(QWidget* parent, const RecentEntry& entry) {
+    auto* row = new Surface(parent, hex(CARD_2), hex(BORDER), 14);
+    row->setFixedHeight(62);
+    row->setAccessibleName(QStringLiteral("Recent file, %1").arg(entry.name));
+    row->setAccessibleDescription(entry.path_full);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(14, 6, 14, 6);
+    h->setSpacing(12);
+    auto* glyph = new DocumentGlyph(row);
+    glyph->setAccessibleName(QStringLiteral("Workbook file"));
+    h->addWidget(glyph);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    QLabel* name = text_label(row, entry.name, start_font(14, true), TEXT);
+    name->setAccessibleName(QStringLiteral("File name, %1").arg(entry.name));
+    QLabel* folder = text_label(row, entry.path, start_font(11), MUTED);
+    folder->setAccessibleName(QStringLiteral("Folder, %1").arg(entry.path));
+    folder->setTextInteractionFlags(Qt::NoTextInteraction);
+    texts->addWidget(name);
+    texts->addWidget(folder);
+    h->addLayout(texts, 1);
+    PillButton* open = fixed_button(row, QStringLiteral("Open"),
+                                    button_style(BTN_NEUTRAL, BTN_NEUTRAL_HOVER, TEXT, 10), 74, 34);
+    open->setAccessibleName(QStringLiteral("Open %1").arg(entry.name));
+    open->setAccessibleDescription(entry.path_full);
+    open->setToolTip(entry.path_full);
+    const QString full = entry.path_full;
+    connect(open, &QAbstractButton::clicked, this, [this, full] { _open_recent_path(full); });
+    h->addWidget(open);
+    return row;
+}
+
+void StartPage::_build_recent_items() {
+    if (!recent_layout_) {
+        return;
+    }
+    while (QLayoutItem* item = recent_layout_->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    if (recent_files_.empty()) {
+        auto* empty = new Surface(recent_holder_, hex(CARD_2), hex(BORDER), 14);
+        empty->setObjectName(QStringLiteral("recent_empty"));
+        empty->setFixedHeight(72);
+        auto* h = new QHBoxLayout(empty);
+        QLabel* text =
+            text_label(empty, QStringLiteral("No recent files yet."), start_font(14), MUTED);
+        text->setAlignment(Qt::AlignCenter);
+        h->addWidget(text);
+        recent_layout_->addWidget(empty);
+    } else {
+        int shown = 0;
+        for (const RecentEntry& e : recent_files_) {
+            if (shown++ >= RECENT_SHOWN) {
+                break;
+            }
+            recent_layout_->addWidget(_recent_row(recent_holder_, e));
+        }
+    }
+    recent_layout_->addStretch(1);
+}
+
+QList<QWidget*> StartPage::recent_rows() const {
+    QList<QWidget*> rows;
+    if (!recent_layout_) {
+        return rows;
+    }
+    for (int i = 0; i < recent_layout_->count(); ++i) {
+        if (QWidget* w = recent_layout_->itemAt(i)->widget()) {
+            rows << w;
+        }
+    }
+    return rows;
+}
+
+QWidget* StartPage::_build_features_view() {
+    QWidget* page = _page(QLatin1StringView(VIEW_FEATURES),
+                          QStringLiteral("Explore the main software capabilities and open the "
+                                         "tutorials playlist."));
+    auto* col = static_cast<QVBoxLayout*>(page->layout());
+    col->addSpacing(20);
+    auto* cards = new QHBoxLayout;
+    cards->setSpacing(24);
+
+    auto entry_list = [](QWidget* card, QVBoxLayout* list, QLabel* mark, const QString& title,
+                         const QString& text, int wrap) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(12);
+        row->addWidget(mark, 0, Qt::AlignTop);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(text_label(card, title, start_font(15, true), TEXT));
+        texts->addWidget(wrapped_label(card, text, start_font(12), MUTED, wrap));
+        row->addLayout(texts, 1);
+        list->addLayout(row);
+    };
+
+    auto* left = new Surface(page, hex(CARD), hex(BORDER), 18);
+    left->setObjectName(QStringLiteral("features_card"));
+    left->setFixedHeight(540);
+    auto* lcol = new QVBoxLayout(left);
+    lcol->setContentsMargins(18, 18, 18, 18);
+    lcol->setSpacing(14);
+    lcol->addWidget(text_label(left, QStringLiteral("Core Features"), start_font(18, true), TEXT));
+    const std::pair<const char*, const char*> features[] = {
+        {"Bottleneck Identification", "Identify system constraints in seconds."},
+        {"Capacity vs Demand Modeling", "Visualize maximum capacity and forecast demand."},
+        {"Production Simulation", "Test scenarios before implementation."},
+        {"KPI Sensitivity Analysis", "Evaluate how key metrics respond to changes."},
+        {"Multi-Scenario Comparison", "Model different production scenarios."},
+        {"Throughput Optimization", "Maximize output by optimizing constraints."},
+    };
+    const QPixmap bullet = images_.value(QStringLiteral("Logo Sin Texto Color.png"));
+    for (const auto& [title, text] : features) {
+        QLabel* mark = badge(left, 22, "#EAF2FF", bullet, QStringLiteral("\u2022"), ACCENT,
+                             start_font(16, true));
+        mark->setObjectName(QStringLiteral("feature_bullet"));
+        mark->setAccessibleName(QStringLiteral("Feature"));
+        entry_list(left, lcol, mark, QLatin1StringView(title), QLatin1StringView(text), 430);
+    }
+    lcol->addStretch(1);
+
+    auto* right = new Surface(page, hex(CARD), hex(BORDER), 18);
+    right->setObjectName(QStringLiteral("tutorials_card"));
+    right->setFixedHeight(540);
+    auto* rcol = new QVBoxLayout(right);
+    rcol->setContentsMargins(16, 18, 16, 16);
+    rcol->setSpacing(8);
+    rcol->addWidget(
+        text_label(right, QStringLiteral("Learn with Tutorials"), start_font(18, true), TEXT));
+    const std::pair<const char*, const char*> tutorials[] = {
+        {"Getting Started", "Learn how to build your first model and analyze constraints."},
+        {"Understanding", "Dive deeper into KPIs and their significance."},
+        {"Advanced Simulation", "Explore detailed scenarios with advanced simulation methods."},
+        {"Phase Reports", "Generate and review phase reports to organize implementation actions."},
+    };
+    for (const auto& [title, text] : tutorials) {
+        QLabel* mark = badge(right, 20, "#FDECEC", {}, QStringLiteral("\u25B6"), "#D95C5C",
+                             start_font(10, true));
+        mark->setAccessibleName(QStringLiteral("Tutorial"));
+        entry_list(right, rcol, mark, QLatin1StringView(title), QLatin1StringView(text), 420);
+    }
+    rcol->addSpacing(24 - rcol->spacing());
+
+    auto* frame = new ClickSurface(right, hex("#F8FBFF"), hex("#F8FBFF"), hex(BORDER), 18);
+    frame->setObjectName(QStringLiteral("tutorials_picture"));
+    frame->setFixedSize(430, 195);
+    frame->setCursor(Qt::PointingHandCursor);
+    frame->setAccessibleName(QStringLiteral("Open the tutorials page"));
+    frame->setAccessibleDescription(QStringLiteral("Opens the tutorials in your web browser"));
+    auto* picture = new QLabel(frame);
+    picture->setObjectName(QStringLiteral("tutorials_image"));
+    picture->setAccessibleName(QStringLiteral("Tutorials picture"));
+    picture->setGeometry(0, 0, 430, 195);
+    picture->setAlignment(Qt::AlignCenter);
+    const QPixmap card_image = images_.value(QStringLiteral("tutorial card.png"));
+    if (!card_image.isNull()) {
+        picture->setPixmap(card_image);
+    } else {
+        picture->setText(QStringLiteral("\u25B6"));
+        picture->setFont(start_font(48, true));
+        picture->setStyleSheet(colour_rule(ACCENT));
+    }
+    frame->pass_mouse_through();
+    connect(frame, &QAbstractButton::clicked, this, &StartPage::_open_tutorials);
+    rcol->addWidget(frame, 0, Qt::AlignHCenter);
+    rcol->addStretch(1);
+
+    cards->addWidget(left, 1, Qt::AlignTop);
+    cards->addWidget(right, 1, Qt::AlignTop);
+    col->addLayout(cards);
+    col->addStretch(1);
+    return page;
+}
+
+QWidget* StartPage::_build_exit_view() {
+    QWidget* page = _page(QLatin1StringView(VIEW_EXIT), QStringLiteral("Close Zalvenn."));
+    auto* col = static_cast<QVBoxLayout*>(page->layout());
+    col->addSpacing(36);
+    auto* card = new Surface(page, hex(CARD), hex(BORDER), 18);
+    card->setObjectName(QStringLiteral("exit_card"));
+    auto* inner = new QVBoxLayout(card);
+    inner->setSpacing(0);
+    inner->addStretch(1);
+    QLabel* question = text_label(card, QStringLiteral("Are you sure you want to exit\nZalvenn?"),
+                                  start_font(28, true), TEXT);
+    question->setAlignment(Qt::AlignCenter);
+    question->setAccessibleName(QStringLiteral("Are you sure you want to exit Zalvenn?"));
+    inner->addWidget(question);
+    inner->addSpacing(28);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(20);
+    buttons->addStretch(1);
+    PillButton* yes = fixed_button(card, QStringLiteral("Yes"),
+                                   button_style(ACCENT_BLUE, "#185A8D", "#FFFFFF", 12), 140, 44);
+    yes->setObjectName(QStringLiteral("exit_yes"));
+    yes->setAccessibleDescription(QStringLiteral("Closes Zalvenn"));
+    PillButton* no = fixed_button(card, QStringLiteral("No"),
+                                  button_style(BTN_NEUTRAL, BTN_NEUTRAL_HOVER, TEXT, 12), 140, 44);
+    no->setObjectName(QStringLiteral("exit_no"));
+    no->setAccessibleDescription(QStringLiteral("Back to the Start view"));
+    buttons->addWidget(yes);
+    buttons->addWidget(no);
+    buttons->addStretch(1);
+    inner->addLayout(buttons);
+    inner->addStretch(1);
+    connect(yes, &QAbstractButton::clicked, this, &StartPage::_on_close);
+    connect(no, &QAbstractButton::clicked, this,
+            [this] { _show_view(QLatin1StringView(VIEW_START)); });
+    col->addWidget(card, 1);
+    return page;
 }
 
 void StartPage::_center_on_screen() {
-    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-    if (!s) {
-        return;
-    }
-    const QRect g = s->geometry();
-    move(g.x() + (g.width() - START_W) / 2, g.y() + (g.height() - START_H) / 2);
+    move(centred_position(this, START_W, START_H));
 }
 
 void StartPage::show_page() {
@@ -148,6 +711,8 @@ void StartPage::show_page() {
 
 void StartPage::_after_splash() {
     show_page();
+    setFocus();
+    resize(START_W, START_H);
     _center_on_screen();
     try {
         manager_.on_splash_done();
@@ -172,12 +737,52 @@ void StartPage::_open_file() {
     if (path.isEmpty()) {
         return;
     }
+    _open_recent_path(path);
+}
+
+void StartPage::_open_recent_path(QString path) {
+    if (path.isEmpty()) {
+        return;
+    }
+    // Listed before the opening is tried, so a file that then fails to open stays listed.
+    _push_recent(path);
     if (manager_.open_workbook(path)) {
         hide();
     }
 }
 
+void StartPage::_push_recent(const QString& path, int limit) {
+    push_recent_path(recents_path_, path, limit);
+    recent_files_ = load_recent_files(recents_path_, RECENT_SHOWN);
+    _build_recent_items();
+}
+
+void StartPage::_clear_recent() {
+    recent_files_.clear();
+    save_recent_files(recents_path_, {});
+    _build_recent_items();
+}
+
+void StartPage::_open_tutorials() {
+    const QUrl url = tutorials_url();
+    QString problem;
+    if (url.isLocalFile() && !QFileInfo::exists(url.toLocalFile())) {
+        problem = QStringLiteral("The file '%1' does not exist.").arg(url.toLocalFile());
+    } else if (!QDesktopServices::openUrl(url)) {
+        problem =
+            QStringLiteral("No program on this computer opens '%1'.").arg(url.toDisplayString());
+    }
+    if (!problem.isEmpty()) {
+        dialogs_.error(this, QStringLiteral("Tutorials"),
+                       QStringLiteral("Could not open the tutorials page.\n\nDetails: ") + problem);
+    }
+}
+
 void StartPage::_on_close() {
+    if (active_menu_ != QLatin1StringView(VIEW_EXIT)) {
+        _show_view(QLatin1StringView(VIEW_EXIT));
+        return;
+    }
     manager_.shutdown();
 }
 

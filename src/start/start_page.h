@@ -1,11 +1,26 @@
 #pragma once
 
+#include "start/recent_files.h"
+#include "start/splash_screen.h"
+
+#include <QHash>
+#include <QPixmap>
+#include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QWidget>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+class QVBoxLayout;
 
 namespace zal {
 
+class ClickSurface;
 class DialogService;
+class NavItem;
 
 // What the start page asks of the application manager.
 class StartPageHost {
@@ -20,8 +35,48 @@ public:
     virtual void shutdown() = 0;
 };
 
-// The program's root window: what the user sees when no workbook is in front. Every workbook
-// window is its child. It builds itself hidden and shows itself once start-up is done.
+namespace start_ui {
+inline constexpr char ACCENT[] = "#1E73C9";
+inline constexpr char SIDEBAR_BG[] = "#2F343A";
+inline constexpr char SIDEBAR_BORDER[] = "#262B30";
+inline constexpr char SIDEBAR_ACTIVE[] = "#3A3F45";
+inline constexpr char SIDEBAR_HOVER[] = "#2FA4C7";
+inline constexpr char SIDEBAR_INDICATOR[] = "#2FA4C7";
+inline constexpr char SIDEBAR_ACTIVE_LINE[] = "#4A5158";
+inline constexpr char SIDEBAR_TEXT[] = "#E6EAF0";
+inline constexpr char SIDEBAR_TEXT_ACTIVE[] = "#FFFFFF";
+inline constexpr char APP_BG[] = "#F4F6F9";
+inline constexpr char BODY_BG[] = "#FFFFFF";
+inline constexpr char CARD[] = "#F7F9FC";
+inline constexpr char CARD_HOVER[] = "#EEF5FF";
+inline constexpr char CARD_2[] = "#FFFFFF";
+inline constexpr char TEXT[] = "#0B1220";
+inline constexpr char MUTED[] = "#617084";
+inline constexpr char BORDER[] = "#DCE3EE";
+inline constexpr char BTN_NEUTRAL[] = "#E4EAF2";
+inline constexpr char BTN_NEUTRAL_HOVER[] = "#D8E0EC";
+inline constexpr char VIDEO_BG[] = "#E9EDF5";
+} // namespace start_ui
+
+inline constexpr char VIEW_START[] = "Start";
+inline constexpr char VIEW_FEATURES[] = "Features & Tutorials";
+inline constexpr char VIEW_EXIT[] = "Exit";
+
+// The settings key of the tutorials page's address; without it the page shipped with the
+// program opens.
+inline constexpr char TUTORIALS_URL_KEY[] = "tutorials/url";
+
+// The tutorials page to open: the address in the settings when it is a web or file address,
+// otherwise "tutorials/index.html" in the resource folder.
+QUrl tutorials_url();
+
+// The minimum display time the start page gives its splash screen; nullopt goes back to the
+// usual 1700 ms. Tests that are not about the splash shorten it.
+void set_splash_minimum_ms(std::optional<int> ms);
+
+// The program's root window: a sidebar with the three views Start, Features & Tutorials and
+// Exit. It builds itself hidden, runs the splash screen and shows itself when that closes.
+// Every workbook window is its child.
 class StartPage : public QWidget {
     Q_OBJECT
 
@@ -36,21 +91,65 @@ public:
 
     // New Model: a new workbook; the page steps aside when its window opened.
     void _start_modeling();
-    // Open Model: asks for a file and opens it.
+    // Open Model: asks for a file, lists it among the recent files, then opens it.
     void _open_file();
-    // The window's close button and Exit.
+    // "Open" on a recent file. By value: the list it may come from is read again on the way.
+    void _open_recent_path(QString path);
+    // The window's close button and the Exit view's "Yes": the Exit view first, then the end.
     void _on_close();
+    void _show_view(const QString& name);
+    void _set_active_menu(const QString& name);
+    void _push_recent(const QString& path, int limit = RECENT_SHOWN);
+    void _clear_recent();
+    void _build_recent_items();
+    void _open_tutorials();
+    std::vector<SplashTask> _build_splash_preload_tasks();
+    void _preload_brand_assets();
+    void _preload_recent_files();
+
+    const QString& active_menu() const { return active_menu_; }
+    const std::vector<RecentEntry>& recent_files() const { return recent_files_; }
+    const QString& recents_path() const { return recents_path_; }
+    // A view once it has been built, else null.
+    QWidget* view(const QString& name) const;
+    NavItem* nav_item(const QString& name) const;
+    // The rows of the recent list (or its empty box), top to bottom.
+    QList<QWidget*> recent_rows() const;
+    SplashScreen* splash() const { return splash_; }
+    // A loaded image, null when its file was missing or unreadable.
+    QPixmap image(const QString& name) const { return images_.value(name); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    QPixmap _load_image(const QString& name, int w, int h);
+    void _load_images();
     void _build();
+    QWidget* _build_sidebar();
+    QWidget* _page(const QString& title, const QString& subtitle);
+    QWidget* _build_start_view();
+    QWidget* _build_features_view();
+    QWidget* _build_exit_view();
+    ClickSurface* _action_card(QWidget* parent, const QString& title, const QString& text,
+                               const QString& icon);
+    QWidget* _recent_row(QWidget* parent, const RecentEntry& entry);
     void _after_splash();
     void _center_on_screen();
 
     StartPageHost& manager_;
     DialogService& dialogs_;
+    QString recents_path_;
+    std::vector<RecentEntry> recent_files_;
+    QHash<QString, QPixmap> images_;
+    std::map<QString, NavItem*> nav_buttons_;
+    std::map<QString, QWidget*> views_;
+    QString active_menu_;
+    QWidget* content_ = nullptr;
+    QVBoxLayout* content_layout_ = nullptr;
+    QWidget* recent_holder_ = nullptr;
+    QVBoxLayout* recent_layout_ = nullptr;
+    QPointer<SplashScreen> splash_;
 };
 
 } // namespace zal

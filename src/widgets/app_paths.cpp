@@ -25,7 +25,18 @@ QString resource_dir() {
     if (!override_dir().isEmpty()) {
         return override_dir();
     }
-    return QCoreApplication::applicationDirPath();
+    const QString own = QCoreApplication::applicationDirPath();
+#ifdef ZAL_DATA_DIR_FROM_BIN
+    // An installed program keeps its images in the data folder of its prefix, not beside it.
+    if (!QFileInfo(QDir(own).filePath(QStringLiteral("assets"))).isDir()) {
+        const QString installed =
+            QDir::cleanPath(QDir(own).filePath(QStringLiteral(ZAL_DATA_DIR_FROM_BIN)));
+        if (QFileInfo(QDir(installed).filePath(QStringLiteral("assets"))).isDir()) {
+            return installed;
+        }
+    }
+#endif
+    return own;
 }
 
 void set_resource_dir(const QString& dir) {

@@ -7,7 +7,9 @@
 
 namespace zal {
 
-// The folder that holds "assets/": the program's own folder unless a test set another.
+// The folder that holds "assets/": the program's own folder unless a test set another, or, for
+// an installed program without assets beside it, the program's data folder in its prefix
+// (share/zalvenn).
 QString resource_dir();
 // Points resource_dir() at `dir`; an empty text goes back to the program's folder.
 void set_resource_dir(const QString& dir);

@@ -4,8 +4,12 @@
 #include <QCursor>
 #include <QEvent>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace zal {
 
@@ -20,7 +24,33 @@ QFont tip_font() {
     return f;
 }
 
+// The tip at `wanted`, kept on the screen that holds `anchor`.
+void move_on_screen(QWidget* tip, const QPoint& wanted, const QPoint& anchor, int bottom_if_above) {
+    const QScreen* screen = QGuiApplication::screenAt(anchor);
+    if (!screen) {
+        screen = tip->screen();
+    }
+    if (!screen) {
+        tip->move(wanted);
+        return;
+    }
+    tip->move(place_on_screen(wanted, tip->size(), screen->availableGeometry(), bottom_if_above));
+}
+
 } // namespace
+
+QPoint place_on_screen(const QPoint& wanted, const QSize& size, const QRect& area,
+                       int bottom_if_above) {
+    int x = wanted.x();
+    int y = wanted.y();
+    if (x + size.width() > area.right() + 1) {
+        x = area.right() + 1 - size.width();
+    }
+    if (y + size.height() > area.bottom() + 1) {
+        y = std::min(bottom_if_above, area.bottom() + 1) - size.height();
+    }
+    return {std::max(x, area.left()), std::max(y, area.top())};
+}
 
 namespace db_ui {
 
@@ -103,7 +133,9 @@ void ToolTip::show() {
 
 void ToolTip::move_to_pointer() {
     if (tip_) {
-        tip_->move(QCursor::pos() + QPoint(TOOLTIP_OFFSET_PX, TOOLTIP_OFFSET_PX));
+        const QPoint pointer = QCursor::pos();
+        move_on_screen(tip_, pointer + QPoint(TOOLTIP_OFFSET_PX, TOOLTIP_OFFSET_PX), pointer,
+                       pointer.y() - TOOLTIP_OFFSET_PX);
     }
 }
 
@@ -216,8 +248,10 @@ void ToolTip::show() {
     label->setAccessibleName(text_);
     layout->addWidget(label);
     frame->adjustSize();
-    frame->move(widget_->mapToGlobal(QPoint(0, widget_->height())) +
-                QPoint(TOOLTIP_DX, TOOLTIP_DY));
+    const QPoint top_left = widget_->mapToGlobal(QPoint(0, 0));
+    move_on_screen(
+        frame, widget_->mapToGlobal(QPoint(0, widget_->height())) + QPoint(TOOLTIP_DX, TOOLTIP_DY),
+        top_left + QPoint(widget_->width() / 2, widget_->height() / 2), top_left.y() - TOOLTIP_DY);
     tip_ = frame;
     frame->show();
     frame->raise();

@@ -2,7 +2,10 @@
 
 #include <QLabel>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QTimer>
 
@@ -14,6 +17,12 @@ class QWidget;
 namespace zal {
 
 // Hover tooltips of the two tabs. A tooltip is a child of its widget and lives as long as it.
+
+// Where a tip of `size` goes so that all of it is inside `area` (the screen showing it): at
+// `wanted`, else moved left; when it would run past the bottom it goes above, its bottom edge
+// at `bottom_if_above`; never past the left or top edge.
+QPoint place_on_screen(const QPoint& wanted, const QSize& size, const QRect& area,
+                       int bottom_if_above);
 
 namespace db_ui {
 

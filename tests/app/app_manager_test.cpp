@@ -313,19 +313,40 @@ TEST_F(ShellTest, StartMenuOfTheOnlyWindowKeepsTheProgramRunning) {
     EXPECT_TRUE(manager().root()->isVisible());
 }
 
-TEST_F(ShellTest, ShutdownClosesEverythingWithoutQuestionsAndRemovesTemporaryFiles) {
+TEST_F(ShellTest, ExitAsksEachWindowInTurnAndStopsAtTheFirstCancel) {
+    // Two never-saved workbooks around a saved one, which has nothing to ask.
+    const QString saved = file("saved.zal");
+    write(saved, EMPTY_BOOK);
     WorkbookWindow* a = new_window();
-    WorkbookWindow* b = new_window();
-    ASSERT_TRUE(a && b);
+    WorkbookWindow* b = open_window(saved);
+    WorkbookWindow* c = new_window();
+    ASSERT_TRUE(a && b && c);
+    QPointer<WorkbookWindow> pa(a), pb(b), pc(c);
     const QString ta = a->db_path();
-    const QString tb = b->db_path();
-    EXPECT_EQ(leftover_temporaries().size(), 2);
+    const QString tc = c->db_path();
+
+    dialogs_.queue_unsaved(zal::UnsavedChoice::discard);
+    dialogs_.queue_unsaved(zal::UnsavedChoice::cancel);
+    manager().shutdown();
+    settle();
+    const auto asked = dialogs_.records_of(QStringLiteral("unsaved"));
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].parent.data(), c);
+    EXPECT_TRUE(pa.isNull());
+    EXPECT_FALSE(QFileInfo::exists(ta));
+    EXPECT_TRUE(pb.isNull());
+    ASSERT_FALSE(pc.isNull());
+    EXPECT_TRUE(QFileInfo::exists(tc));
+    EXPECT_FALSE(program_ended());
+    EXPECT_FALSE(manager().is_shut_down());
+    ASSERT_NE(manager().root(), nullptr);
+
+    // Asked again, the last window lets go and the program ends.
+    dialogs_.queue_unsaved(zal::UnsavedChoice::discard);
     manager().shutdown();
     settle();
     EXPECT_TRUE(program_ended());
-    EXPECT_FALSE(QFileInfo::exists(ta));
-    EXPECT_FALSE(QFileInfo::exists(tb));
-    EXPECT_TRUE(dialogs_.records().empty());
+    EXPECT_FALSE(QFileInfo::exists(tc));
     EXPECT_EQ(manager().root(), nullptr);
 }
 
@@ -353,6 +374,10 @@ TEST_F(ShellTest, TheStartPagesButtonsReachTheManager) {
     EXPECT_FALSE(root->isVisible());
 
     root->show_page();
+    root->_on_close(); // the Exit view first
+    settle();
+    EXPECT_FALSE(program_ended());
+    dialogs_.queue_unsaved(zal::UnsavedChoice::discard); // the new workbook is never saved
     root->_on_close();
     settle();
     EXPECT_TRUE(program_ended());

@@ -36,6 +36,8 @@ protected:
         old_tmpdir_ = qgetenv("TMPDIR");
         qputenv("TMPDIR", QByteArray::fromStdString((dir_.path() / "tmp").string()));
         set_resource_dir(res_dir());
+        // The splash is tested on its own; here it only needs to get out of the way.
+        set_splash_minimum_ms(0);
     }
 
     void TearDown() override {
@@ -45,6 +47,7 @@ protected:
         EXPECT_EQ(dialogs_.unanswered(), QStringList()) << "dialogs without a scripted answer";
         EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "busy cursor left on";
         set_resource_dir({});
+        set_splash_minimum_ms(std::nullopt);
         if (had_tmpdir_) {
             qputenv("TMPDIR", old_tmpdir_);
         } else {

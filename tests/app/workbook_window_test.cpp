@@ -2,6 +2,7 @@
 
 #include "database_tab/db_app.h"
 #include "model_tab/model_app.h"
+#include "widgets/grid/sheet_grid.h"
 
 #include <boost/json.hpp>
 
@@ -208,6 +209,55 @@ TEST_F(ShellTest, SaveAsFromOneFileToAnother) {
         << "a saved workbook's Save writes in place";
     w->_file_save_as();
     EXPECT_EQ(dialogs_.records_of(QStringLiteral("save_file")).back().text, b);
+}
+
+TEST_F(ShellTest, EverySaveLeavesAReadOnlyWorkbookAsItWas) {
+    namespace fs = std::filesystem;
+    const auto read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    const QString a = file("a.zal");
+    const QString b = file("b.zal");
+    write(a, kBookWithExtras);
+    write(b, EMPTY_BOOK);
+    fs::permissions(a.toStdString(), read_only);
+    fs::permissions(b.toStdString(), read_only);
+    WorkbookWindow* w = open_window(a);
+    ASSERT_NE(w, nullptr);
+    auto refused = [](const QString& path) {
+        return QStringLiteral("The file '%1' is read-only; it was left unchanged.").arg(path);
+    };
+
+    // The DATABASE tab's Save/Refresh, through the window's Save.
+    w->db_app()->choose_process(QStringLiteral("Line A"));
+    w->db_app()->sheet()->setCell(0, 5, QStringLiteral("9.00"));
+    w->db_app()->save_or_update_model();
+    ASSERT_EQ(dialogs_.messages().size(), 1u);
+    EXPECT_EQ(dialogs_.messages()[0].kind, QStringLiteral("error"));
+    EXPECT_TRUE(dialogs_.messages()[0].text.endsWith(refused(a)))
+        << dialogs_.messages()[0].text.toStdString();
+
+    // The MODEL tab's Save/Refresh shows the tab's own error.
+    w->tabs()->setCurrentWidget(w->model_app());
+    dialogs_.clear();
+    w->model_app()->save_update_model();
+    const auto shown = dialogs_.records_of(QStringLiteral("message_dialog"));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].text.endsWith(refused(a))) << shown[0].text.toStdString();
+
+    // Save As over another read-only file.
+    dialogs_.clear();
+    dialogs_.queue_path(b);
+    w->_file_save_as();
+    ASSERT_FALSE(dialogs_.messages().empty());
+    EXPECT_EQ(dialogs_.messages().back().title, QStringLiteral("Save As"));
+    EXPECT_TRUE(dialogs_.messages().back().text.endsWith(refused(b)));
+    EXPECT_EQ(w->save_path(), a);
+
+    EXPECT_EQ(text_of(a), kBookWithExtras);
+    EXPECT_EQ(text_of(b), EMPTY_BOOK);
+    EXPECT_EQ(fs::status(a.toStdString()).permissions() & fs::perms::all, read_only);
+    dialogs_.queue_unsaved(UnsavedChoice::discard); // the DATABASE edit is still pending
+    w->_file_exit();
+    settle();
 }
 
 TEST_F(ShellTest, SaveAsReadsAnUnreadableBackingFileAsEmpty) {

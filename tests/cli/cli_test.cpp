@@ -3,6 +3,8 @@
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 using zal::test::read_text;
@@ -64,6 +66,23 @@ TEST_F(Cli, CopyRenameDelete) {
         order.emplace_back(kv.key());
     }
     EXPECT_EQ(order, (std::vector<std::string>{"A2", "Z"}));
+}
+
+TEST_F(Cli, AReadOnlyWorkbookIsNeverReplaced) {
+    const std::string before = read_text(book);
+    std::filesystem::permissions(book, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::group_read |
+                                           std::filesystem::perms::others_read);
+    const std::vector<std::string> commands[] = {
+        {"copy", book, "A", "A2"}, {"rename", book, "A", "Z"}, {"delete", book, "A"}};
+    for (const auto& args : commands) {
+        const auto r = cli(args);
+        EXPECT_EQ(r.status, 2) << args[0];
+        EXPECT_EQ(r.err,
+                  "zalvenn-cli: The file '" + book + "' is read-only; it was left unchanged.\n");
+    }
+    EXPECT_EQ(read_text(book), before);
+    EXPECT_EQ(cli({"models", book}).status, 0);
 }
 
 TEST_F(Cli, BadInputExitsTwoWithoutWriting) {

@@ -57,6 +57,26 @@ TEST_F(ReportCli, DiffPrintsTheChangesWithCumulativeKpis) {
               std::string::npos);
 }
 
+class HandTypedPercentCli : public zal::test::CliTest {
+protected:
+    // Percentages typed into the file as 90 rather than 0.9.
+    HandTypedPercentCli()
+        : CliTest(R"({"models": {
+  "Base": {"operations": [{"op_num": 10, "op_name": "Cut", "uptime_pct": 90, "scrap_pct": 2}]},
+  "Better": {"operations": [{"op_num": 10, "op_name": "Cut", "uptime_pct": 0.95,
+                             "scrap_pct": 0.02}]}}})") {}
+};
+
+TEST_F(HandTypedPercentCli, DiffReadsTypedPercentagesAsTheComputationDoes) {
+    const auto r = cli({"diff", book, "--baseline", "Base", "--improved", "Better"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto list = boost::json::parse(r.out).as_array();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].at("summary"), "Increase uptime from 90.00% to 95.00%.");
+    EXPECT_EQ(list[0].at("before"), 0.9);
+    EXPECT_EQ(list[0].at("after"), 0.95);
+}
+
 TEST_F(ReportCli, DiffWithoutChangesAndBadInput) {
     const std::string csv = dir.file("none.csv");
     auto r = cli({"diff", book, "--baseline", "Base", "--improved", "Same", "--csv", csv});
@@ -111,6 +131,41 @@ TEST_F(ReportCli, PlaybookPrintsLinesLettersAndKpis) {
     EXPECT_EQ(read_text(csv), "Operation Number,Operation,Operator Quantity,Operator\r\n"
                               "10,Cut,1,-\r\n10,Cut,1,-\r\n20,Weld,1,-\r\n20,Weld,1,-\r\n"
                               "20,Weld,0.5,\r\n");
+}
+
+TEST_F(ReportCli, PlaybookLettersGoOnPastZ) {
+    std::string ops;
+    for (int i = 1; i <= 30; ++i) {
+        ops += R"({"op_name": "S)" + std::to_string(i) + R"(", "equipment_available": 1},)";
+    }
+    zal::test::write_text(book, R"({"models": {"Long": {"operations": [)" + ops +
+                                    R"({"op_name": "Half", "equipment_available": 0.5}]}}})");
+    const auto r = cli({"playbook", book, "--model", "Long", "--assign", "31=ae"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto v = boost::json::parse(r.out).as_object();
+    const auto& full = v.at("full_letters").as_array();
+    ASSERT_EQ(full.size(), 30u);
+    EXPECT_EQ(full[25], "Z");
+    EXPECT_EQ(full[26], "AA");
+    EXPECT_EQ(full[29], "AD");
+    EXPECT_EQ(v.at("fractional_letters"), boost::json::parse(R"(["AE"])"));
+    EXPECT_EQ(v.at("lines").as_array()[30].at("operator"), "Operator AE");
+}
+
+TEST_F(ReportCli, APlaybookTooLargeToBuildIsRefused) {
+    // 1,000 operations of 1e9 equipment each in a small file.
+    std::string ops;
+    for (int i = 0; i < 1000; ++i) {
+        ops += std::string(i ? "," : "") + R"({"op_name": "x", "equipment_available": 1e9})";
+    }
+    zal::test::write_text(book, R"({"models": {"Huge": {"operations": [)" + ops + "]}}}");
+    const std::string csv = dir.file("huge.csv");
+    const auto r = cli({"playbook", book, "--model", "Huge", "--csv", csv});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "zalvenn-cli: El modelo necesita 1,000,000,000,000 líneas de operador; un "
+                     "playbook admite como máximo 100,000.\n");
+    EXPECT_FALSE(std::filesystem::exists(csv));
 }
 
 } // namespace

@@ -109,7 +109,8 @@ TEST_F(ReportPdfCli, BadAssignmentsAndFailedWritesExitTwoWithoutOutput) {
         {{"--assign", "6=A"}, "Operator A is not offered on line 6 (offered: Operator F)"},
         {{"--assign", "8=F"}, "no line 8"},
         {{"--assign", "six=F"}, "--assign needs LINE=LETTER"},
-        {{"--assign", "6=FF"}, "--assign needs LINE=LETTER"},
+        {{"--assign", "6=F1"}, "--assign needs LINE=LETTER"},
+        {{"--assign", "6=FF"}, "Operator FF is not offered on line 6 (offered: Operator F)"},
     };
     for (const auto& tc : cases) {
         std::vector<std::string> args = {"playbook", book, "--model", "Base", "--pdf", pdf};
@@ -127,6 +128,28 @@ TEST_F(ReportPdfCli, BadAssignmentsAndFailedWritesExitTwoWithoutOutput) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_EQ(zal::test::read_text(dir.file("plain")), "a file, not a folder");
+}
+
+TEST_F(ReportPdfCli, PlaybookWithoutLinesWritesNoPdf) {
+    zal::test::write_text(book, R"({"models": {"Empty": {"operations": [
+        {"op_name": "Idle", "equipment_available": 0}]}}})");
+    const std::string pdf = dir.file("empty.pdf");
+    const std::string csv = dir.file("empty.csv");
+    for (const auto& extra : {std::vector<std::string>{}, std::vector<std::string>{"--csv", csv}}) {
+        std::vector<std::string> args = {"playbook", book, "--model", "Empty", "--pdf", pdf};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const auto r = cli(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "zalvenn-cli: No hay datos para generar el reporte.\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(std::filesystem::exists(pdf));
+        EXPECT_FALSE(std::filesystem::exists(csv));
+    }
+    // The CSV alone still gets its header, as the window's Save CSV writes it.
+    const auto r = cli({"playbook", book, "--model", "Empty", "--csv", csv});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(zal::test::read_text(csv),
+              "Operation Number,Operation,Operator Quantity,Operator\r\n");
 }
 
 } // namespace

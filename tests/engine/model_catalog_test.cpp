@@ -133,6 +133,49 @@ TEST(ModelCatalog, SaveKeepsTheFilePermissions) {
               fs::perms::owner_read | fs::perms::owner_write);
 }
 
+TEST(Workbook, AReadOnlyFileIsRefusedAndLeftAsItWas) {
+    namespace fs = std::filesystem;
+    using P = fs::perms;
+    const struct {
+        const char* name;
+        P mode;
+        bool refused;
+    } cases[] = {
+        {"0444", P::owner_read | P::group_read | P::others_read, true},
+        {"0400", P::owner_read, true},
+        {"0644", P::owner_read | P::owner_write | P::group_read | P::others_read, false},
+    };
+    const std::string before = R"({"models": {"Old": {}}})";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto path = dir.file("w.zal");
+        write_text(path, before);
+        fs::permissions(path, c.mode);
+        try {
+            zal::save_json_file(path, zal::empty_workbook());
+            EXPECT_FALSE(c.refused);
+        } catch (const zal::FileError& e) {
+            EXPECT_TRUE(c.refused);
+            EXPECT_EQ(std::string(e.what()),
+                      "The file '" + path + "' is read-only; it was left unchanged.");
+        }
+        EXPECT_EQ(read_text(path) == before, c.refused);
+        EXPECT_EQ(fs::status(path).permissions() & P::all, c.mode);
+        EXPECT_EQ(entries_in(dir.path()), 1u);
+    }
+
+    // The catalogue's commands go through the same check; a missing file is simply written.
+    TempDir dir;
+    const auto path = dir.file("w.zal");
+    write_text(path, before);
+    fs::permissions(path, P::owner_read);
+    ModelCatalog cat(path);
+    EXPECT_THROW(cat.upsert("New", boost::json::object{}), zal::FileError);
+    EXPECT_EQ(read_text(path), before);
+    EXPECT_NO_THROW(zal::save_json_file(dir.file("new.zal"), zal::empty_workbook()));
+}
+
 TEST(ModelCatalog, UnreadableFileIsNeverOverwritten) {
     const char* contents[] = {
         "not json at all",

@@ -17,27 +17,65 @@ KpiTexts worked_texts() {
             QStringLiteral("6.00"), QStringLiteral("20.1032"),   QStringLiteral("Operation # 20")};
 }
 
-// Every value is shown whole: smaller in a narrow window, over two lines in a very narrow one,
-// never cut.
-TEST(KpiStrip, ValuesFitTheirCards) {
-    for (const int width : {1500, 1170, 900}) {
+// Every value is shown whole at one size, Helvetica 20 bold, broken over lines rather than
+// made smaller or cut.
+TEST(KpiStrip, ValuesKeepOneSizeAndWrap) {
+    const KpiTexts other = {QStringLiteral("16.00"),        QStringLiteral("2,574 pcs"),
+                            QStringLiteral("322 pcs/hour"), QStringLiteral("12.00"),
+                            QStringLiteral("40.2064"),      QStringLiteral("Operation # 30")};
+    for (const int width : {1500, 1152}) {
+        SCOPED_TRACE(width);
         KpiStrip strip;
         strip.resize(width, 120);
         strip.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&strip));
         strip.set_values(worked_texts());
         QCoreApplication::processEvents();
+        const int height = strip.minimumHeight();
         EXPECT_EQ(strip.value_text(KpiStrip::THROUGHPUT_PER_HOUR), QStringLiteral("161 pcs/hour"));
-        for (const auto card : {KpiStrip::TOTAL_THROUGHPUT, KpiStrip::THROUGHPUT_PER_HOUR,
-                                KpiStrip::BOTTLENECK, KpiStrip::PRODUCTIVITY}) {
+        for (const auto card :
+             {KpiStrip::SCHEDULED_HOURS, KpiStrip::TOTAL_THROUGHPUT, KpiStrip::THROUGHPUT_PER_HOUR,
+              KpiStrip::OPERATORS, KpiStrip::PRODUCTIVITY, KpiStrip::BOTTLENECK}) {
             QLabel* label = strip.value_label(card);
+            EXPECT_EQ(label->font().family(), QStringLiteral("Helvetica"));
+            EXPECT_EQ(label->font().pointSize(), 20);
+            EXPECT_TRUE(label->font().bold());
             const QFontMetrics fm(label->font());
             for (const QString& line : label->text().split(QLatin1Char('\n'))) {
-                EXPECT_LE(fm.horizontalAdvance(line), label->width())
-                    << width << " px: " << line.toStdString();
+                EXPECT_LE(fm.horizontalAdvance(line), label->width()) << line.toStdString();
             }
         }
+        // Where every value fits in two lines, other figures leave the strip as high as it was.
+        strip.set_values(other);
+        QCoreApplication::processEvents();
+        if (width == 1500) {
+            EXPECT_EQ(strip.minimumHeight(), height);
+        }
     }
+}
+
+// What a screen reader hears: the caption and the value, and the trend in words.
+TEST(KpiStrip, ValuesAndTrendsReadWithTheirCaptions) {
+    KpiStrip strip;
+    EXPECT_EQ(strip.value_label(KpiStrip::BOTTLENECK)->accessibleName(),
+              QStringLiteral("Bottleneck, -"));
+    strip.set_values(worked_texts());
+    EXPECT_EQ(strip.value_label(KpiStrip::TOTAL_THROUGHPUT)->accessibleName(),
+              QStringLiteral("Total throughput, 1,287 pcs"));
+    EXPECT_EQ(strip.value_label(KpiStrip::BOTTLENECK)->accessibleName(),
+              QStringLiteral("Bottleneck, Operation # 20"));
+    QStringList names;
+    strip.set_trends({Trend::up, Trend::down, Trend::none, Trend::up});
+    for (QLabel* l : strip.findChildren<QLabel*>()) {
+        if (l->accessibleName().contains(QLatin1StringView(" trend, "))) {
+            names << l->accessibleName();
+        }
+    }
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Total throughput trend, above the first run"),
+                                  QStringLiteral("Throughput per hour trend, below the first run"),
+                                  QStringLiteral("Operators required trend, as the first run"),
+                                  QStringLiteral("Productivity (pieces per hour per operator) "
+                                                 "trend, above the first run")}));
 }
 
 TEST(KpiStrip, EntryFieldsReportEveryKeystroke) {

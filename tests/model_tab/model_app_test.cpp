@@ -570,12 +570,53 @@ TEST_F(ModelAppTest, AnotherWriterChangesTheFile) {
     app->process_selector()->setCurrentText(QStringLiteral("A"));
     app->on_select_model();
 
-    // A is removed elsewhere: the tab drops it and shows nothing.
+    // A is removed elsewhere: the tab shows the first model left.
     book["models"] = object{{"B", test::worked_example_model()}};
     save_json_file(path, book);
-    QTRY_VERIFY_WITH_TIMEOUT(!app->current_model_name(), 3000);
-    EXPECT_EQ(sheet().rowCount(), 0);
-    EXPECT_EQ(app->process_selector()->currentText(), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(app->current_model_name(), QStringLiteral("B"), 3000);
+    EXPECT_EQ(sheet().rowCount(), 3);
+    EXPECT_EQ(app->process_selector()->currentText(), QStringLiteral("B"));
+}
+
+TEST_F(ModelAppTest, AReloadWithoutTheShownModelShowsNoFiguresOfIt) {
+    // A faster line than the one shown, so its figures cannot be mistaken for the old ones.
+    auto other = test::worked_example_model();
+    for (auto& op : other.at("operations").as_array()) {
+        op.as_object()["cycle_time_sec"] = 1;
+    }
+    const struct {
+        const char* name;
+        object left;
+        std::optional<QString> shown; // the model shown afterwards
+        const char* throughput;
+    } cases[] = {
+        {"another model is left", object{{"Other", other}}, QStringLiteral("Other"), ""},
+        {"no model is left", object{}, std::nullopt, "0 pcs"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(object{{"A", test::worked_example_model()}});
+        const QString before = card(KpiStrip::TOTAL_THROUGHPUT);
+        ASSERT_NE(before, QStringLiteral("0 pcs"));
+        object book;
+        book["models"] = c.left;
+        save_json_file(path, book);
+        app->_reload_db_from_disk_and_refresh_ui();
+        EXPECT_EQ(app->current_model_name(), c.shown);
+        EXPECT_NE(card(KpiStrip::TOTAL_THROUGHPUT), before);
+        if (c.shown) {
+            EXPECT_EQ(app->process_selector()->currentText(), *c.shown);
+            EXPECT_EQ(sheet().rowCount(), 3);
+            EXPECT_GT(app->chart()->bar_count(), 0);
+        } else {
+            EXPECT_EQ(card(KpiStrip::TOTAL_THROUGHPUT), QString::fromLatin1(c.throughput));
+            EXPECT_EQ(card(KpiStrip::BOTTLENECK), QStringLiteral("-"));
+            EXPECT_EQ(app->chart()->bar_count(), 0);
+            EXPECT_EQ(sheet().rowCount(), 0);
+        }
+        EXPECT_TRUE(shown().empty());
+        app.reset();
+    }
 }
 
 TEST_F(ModelAppTest, ASelectorNameMissingFromTheCopy) {
@@ -594,8 +635,10 @@ TEST_F(ModelAppTest, MissingOrUnreadableFileGivesAnEmptyTab) {
     EXPECT_FALSE(app->current_model_name());
     EXPECT_EQ(app->process_selector()->count(), 1);
     EXPECT_EQ(sheet().rowCount(), 0);
-    app->save_update_model(); // no model: nothing, no message
-    EXPECT_TRUE(shown().empty());
+    app->save_update_model(); // no model: a notice, and nothing written
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].title, QStringLiteral("Attention"));
+    EXPECT_EQ(shown()[0].text, QStringLiteral("Please select a model first."));
     EXPECT_EQ(file_text(), "{ not json");
 }
 

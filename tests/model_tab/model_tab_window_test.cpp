@@ -2,6 +2,7 @@
 
 #include "database_tab/db_app.h"
 #include "engine/workbook.h"
+#include "model_tab/chart/throughput_chart.h"
 #include "model_tab/logic/sheet_format.h"
 #include "model_tab/model_app.h"
 #include "model_tab/parts/process_sheet.h"
@@ -9,6 +10,9 @@
 #include "widgets/grid/sheet_grid.h"
 
 #include <QTabWidget>
+
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -60,6 +64,175 @@ TEST_F(ModelTabWindowTest, FileSaveWithTheModelTabActiveStoresItsSheet) {
               0.03);
     w->_file_exit();
     settle();
+}
+
+double stored_cycle_time(const std::string& text, const char* model, int op) {
+    const auto& v = boost::json::parse(text)
+                        .at("models")
+                        .at(model)
+                        .at("operations")
+                        .at(static_cast<std::size_t>(op))
+                        .at("cycle_time_sec");
+    // The DATABASE tab stores what its cells hold; a number may come back as text.
+    return v.is_string() ? std::stod(std::string(v.get_string())) : v.to_number<double>();
+}
+
+TEST_F(ModelTabWindowTest, ClosingWithSheetEditsAsksFirst) {
+    // The MODEL tab shows Line A, the DATABASE tab Line B.
+    constexpr int dbCycleTime = 5;
+    const QString path = file("two.zal");
+    struct Case {
+        const char* name;
+        bool model_edit;
+        bool db_edit;
+        std::optional<UnsavedChoice> answer; // nullopt: nothing may be asked
+        bool closes;
+        double model_cycle_time; // Line A, operation 20, in the file afterwards
+        double db_cycle_time;    // Line B, operation 30
+    };
+    const Case cases[] = {
+        {"nothing edited", false, false, std::nullopt, true, 20, 8},
+        {"MODEL edit, Cancel", true, false, UnsavedChoice::cancel, false, 20, 8},
+        {"MODEL edit, Don't Save", true, false, UnsavedChoice::discard, true, 20, 8},
+        {"MODEL edit, Save", true, false, UnsavedChoice::save, true, 15, 8},
+        {"DATABASE edit, Save", false, true, UnsavedChoice::save, true, 20, 4},
+        {"both tabs edited, Save", true, true, UnsavedChoice::save, true, 15, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs_.clear();
+        boost::json::object book;
+        book["models"] = boost::json::object{{"Line A", test::worked_example_model()},
+                                             {"Line B", test::worked_example_model()}};
+        save_json_file(path.toStdString(), book);
+        WorkbookWindow* w = open_window(path);
+        ASSERT_NE(w, nullptr);
+        w->tabs()->setCurrentWidget(w->model_app());
+        QPointer<WorkbookWindow> alive(w);
+        w->db_app()->choose_process(QStringLiteral("Line B"));
+        if (c.model_edit) {
+            w->model_app()->process_sheet()->setCell(1, COL_CYCLE_TIME, QStringLiteral("15.00"));
+        }
+        if (c.db_edit) {
+            w->db_app()->sheet()->setCell(2, dbCycleTime, QStringLiteral("4.00"));
+        }
+        if (c.answer) {
+            dialogs_.queue_unsaved(*c.answer);
+        }
+        w->_file_exit();
+        settle();
+        EXPECT_EQ(dialogs_.records_of(QStringLiteral("unsaved")).size(), c.answer ? 1u : 0u);
+        EXPECT_EQ(alive.isNull(), c.closes);
+        const std::string text = test::text_of(path);
+        EXPECT_EQ(stored_cycle_time(text, "Line A", 1), c.model_cycle_time);
+        EXPECT_EQ(stored_cycle_time(text, "Line B", 2), c.db_cycle_time);
+        EXPECT_TRUE(dialogs_.messages().empty());
+        if (alive) {
+            dialogs_.queue_unsaved(UnsavedChoice::discard);
+            alive->_file_exit();
+            settle();
+            ASSERT_TRUE(alive.isNull());
+        }
+        manager_.reset();
+        settle();
+    }
+}
+
+TEST_F(ModelTabWindowTest, AModelShownAsStoredHasNoPendingEdits) {
+    // Values the sheet shows in another form than the file holds them.
+    const QString path = file("odd.zal");
+    test::write(path, R"({"models": {"Odd": {"operations": [
+        {"op_num": "10", "op_name": " Cut ", "cycle_time_sec": "20", "uptime_pct": 90,
+         "scrap_pct": 0.01, "rework_pct": "5%"},
+        {"op_num": 20, "equipment_available": 1.239}, {"op_name": "no number"}]}}})");
+    WorkbookWindow* w = open_window(path);
+    ASSERT_NE(w, nullptr);
+    w->db_app()->choose_process(QStringLiteral("Odd"));
+    ASSERT_EQ(w->model_app()->current_model_name(), QStringLiteral("Odd"));
+    EXPECT_FALSE(w->db_app()->has_pending_sheet_edits());
+    EXPECT_FALSE(w->model_app()->has_pending_sheet_edits());
+    w->model_app()->process_sheet()->setCell(0, COL_SCRAP, QStringLiteral("2.00"));
+    EXPECT_TRUE(w->model_app()->has_pending_sheet_edits());
+    w->model_app()->return_to_baseline();
+    EXPECT_FALSE(w->model_app()->has_pending_sheet_edits());
+    w->_file_exit();
+    settle();
+    EXPECT_TRUE(dialogs_.records().empty());
+}
+
+TEST_F(ModelTabWindowTest, StartMenuAsksAboutSheetEditsToo) {
+    WorkbookWindow* w = open_worked_example();
+    ASSERT_NE(w, nullptr);
+    manager().root()->hide();
+    w->model_app()->process_sheet()->setCell(1, COL_CYCLE_TIME, QStringLiteral("15.00"));
+    dialogs_.queue_unsaved(UnsavedChoice::cancel);
+    w->_file_start_menu();
+    settle();
+    ASSERT_EQ(manager().windows().size(), 1u);
+    EXPECT_FALSE(manager().root()->isVisible());
+    dialogs_.queue_unsaved(UnsavedChoice::save);
+    w->_file_start_menu();
+    settle();
+    EXPECT_TRUE(manager().windows().empty());
+    EXPECT_TRUE(manager().root()->isVisible());
+    EXPECT_EQ(stored_cycle_time(test::text_of(file("line.zal")), "Line A", 1), 15.0);
+}
+
+// A line of `n` operations; every tenth is slow, so throughputs differ and some are tiny.
+boost::json::value long_line(int n) {
+    boost::json::array ops;
+    for (int i = 0; i < n; ++i) {
+        ops.push_back(boost::json::object{{"op_num", 10 * (i + 1)},
+                                          {"op_name", "Op " + std::to_string(i + 1)},
+                                          {"cycle_time_sec", i % 10 == 0 ? 3000 : 30},
+                                          {"uptime_pct", i % 7 == 0 ? 0.0001 : 0.9}});
+    }
+    return boost::json::object{{"operations", std::move(ops)}};
+}
+
+TEST_F(ModelTabWindowTest, AtTheSmallestWindowThePlotAndFiveRowsStayReadable) {
+    for (const int n : {3, 2000}) {
+        SCOPED_TRACE(n);
+        const QString path = file("line.zal");
+        boost::json::object book;
+        book["models"] =
+            boost::json::object{{"Line A", n == 3 ? test::worked_example_model() : long_line(n)}};
+        save_json_file(path.toStdString(), book);
+        WorkbookWindow* w = open_window(path);
+        ASSERT_NE(w, nullptr);
+        w->tabs()->setCurrentWidget(w->model_app());
+        w->setWindowState(Qt::WindowNoState);
+        w->resize(1200, 650);
+        ModelApp* m = w->model_app();
+        QTRY_COMPARE(m->chart()->bar_count(), n);
+        QTest::qWait(100);
+        ThroughputChart* chart = m->chart();
+        EXPECT_GE(chart->axisRect()->height(), 200);
+        EXPECT_GE(m->process_sheet()->height(), 50 + 5 * 30);
+
+        // Labels sit inside their bars, above the axis, apart from each other, and say more
+        // than "0".
+        const auto boxes = chart->label_boxes();
+        if (n == 3) {
+            EXPECT_EQ(boxes.size(), 3u);
+        }
+        const double axis_y = chart->yAxis->coordToPixel(0.0);
+        double last_right = -1e9;
+        for (const auto& [bar, box] : boxes) {
+            EXPECT_LE(box.bottom(), axis_y);
+            EXPECT_GE(box.left(), chart->xAxis->coordToPixel(bar - 0.4) - 0.5);
+            EXPECT_LE(box.right(), chart->xAxis->coordToPixel(bar + 0.4) + 0.5);
+            EXPECT_GT(box.left(), last_right);
+            last_right = box.right();
+            EXPECT_NE(format_grouped(
+                          m->last_result().op_rows[static_cast<std::size_t>(bar)].throughput, 0),
+                      QStringLiteral("0"));
+        }
+        w->_file_exit();
+        settle();
+        manager_.reset();
+        settle();
+    }
 }
 
 } // namespace

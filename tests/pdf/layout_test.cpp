@@ -463,6 +463,49 @@ TEST_F(Layout, ImagesAtTheirGivenSize) {
     EXPECT_NEAR(c.pages[0].find(QStringLiteral("below"))[0].box.top(), 24 + 36 + 50 + 1, 1.5);
 }
 
+// Sizes with decimals print at their size, not rounded to whole points.
+TEST_F(Layout, FractionalSizesPrintAtTheirSize) {
+    Document d = letter_landscape();
+    const std::vector<double> sizes = {10.0, 8.5, 7.5, 5.8, 5.5};
+    for (double size : sizes) {
+        d.blocks.push_back(
+            Paragraph(QStringLiteral("Throughput"), paragraph_style(Face::Bold, size, 12)));
+    }
+    const auto c = write(d);
+    const auto words = c.pages[0].find(QStringLiteral("Throughput"));
+    ASSERT_EQ(words.size(), sizes.size());
+    for (std::size_t i = 1; i < sizes.size(); ++i) {
+        SCOPED_TRACE(sizes[i]);
+        EXPECT_NEAR(words[i].box.width() / words[0].box.width(), sizes[i] / 10.0, 0.005);
+    }
+}
+
+// A4 keeps its exact box (Qt writes whole points), with the content where the layout put it.
+TEST_F(Layout, A4PageBoxIsExact) {
+    Document d;
+    d.page.size = QPageSize(QPageSize::A4);
+    d.page.orientation = QPageLayout::Landscape;
+    d.page.margins = QMarginsF(27.36, 27.36, 27.36, 27.36);
+    Table t;
+    t.col_widths = {787.17};
+    Row row;
+    row.cells.push_back(Cell(QStringLiteral("top"), body_style(10)));
+    row.cells[0].background = QColor(0, 0, 255);
+    row.cells[0].border.bottom = Rule{2.0, QColor(255, 0, 0)};
+    row.min_height = 40;
+    t.rows.push_back(row);
+    d.blocks.push_back(t);
+    const auto c = write(d);
+    EXPECT_NEAR(c.pages[0].size.width(), 841.89, 0.005);
+    EXPECT_NEAR(c.pages[0].size.height(), 595.28, 0.005);
+    Pixels px(path("out.pdf"));
+    EXPECT_EQ(px.at(100, 27.36 - 0.5), QColor(Qt::white));
+    EXPECT_TRUE(near(px.at(100, 27.36 + 0.5), QColor(0, 0, 255)));
+    EXPECT_TRUE(near(px.at(100, 27.36 + 40), QColor(255, 0, 0))); // the cell's own line
+    EXPECT_TRUE(near(px.at(841.89 - 27.36 - 0.5, 50), QColor(0, 0, 255)));
+    EXPECT_EQ(px.at(841.89 - 27.36 + 0.5, 50), QColor(Qt::white));
+}
+
 TEST_F(Layout, FileIsReplacedWholeOrLeftAlone) {
     Document d = letter_landscape();
     d.blocks.push_back(Paragraph(QStringLiteral("fresh"), body_style(10)));

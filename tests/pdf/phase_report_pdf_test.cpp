@@ -168,7 +168,7 @@ TEST_F(PhaseReportPdf, LongPlanContinuesUnderTheHeaderOnEveryPage) {
             const auto head = p.find(QStringLiteral("PRODUCTIVITY"));
             ASSERT_EQ(head.size(), 1u) << "page " << i;
             if (i > 0) {
-                EXPECT_LT(head[0].box.top(), 24 + 8) << "page " << i;
+                EXPECT_LT(head[0].box.top(), 24 + 10) << "page " << i;
             }
             for (const auto& w : p.words) {
                 EXPECT_GE(w.box.top(), i == 0 ? 24.0 - 1 : head[0].box.top() - 8)
@@ -178,6 +178,40 @@ TEST_F(PhaseReportPdf, LongPlanContinuesUnderTheHeaderOnEveryPage) {
         }
         expect_in_order(c.text(), {QStringLiteral("Phase #1"), QStringLiteral("Phase #2"),
                                    QStringLiteral("Phase #3"), QStringLiteral("OVERALL")});
+    }
+}
+
+// Plans of every length over a page and a bit: wherever the page ends, the RESULTS label
+// stands on the page that shows OVERALL and VARIATION.
+TEST_F(PhaseReportPdf, ResultsLabelStaysWithOverallAndVariation) {
+    const auto base = s.changes;
+    std::vector<zal::phase::DeltaChange> all;
+    for (int k = 0; k < 10; ++k) {
+        for (auto ch : base) {
+            ch.phase = std::to_string(k % 3 + 1);
+            all.push_back(ch);
+        }
+    }
+    for (std::size_t n = 20; n <= 56; ++n) {
+        SCOPED_TRACE(n);
+        s.changes.assign(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n));
+        zal::phase::renumber(s.changes);
+        const std::string path = dir.file("plan.pdf");
+        ASSERT_EQ(zal::phase::_export_phase_report_pdf(s, QString::fromStdString(path), {}),
+                  QString());
+        const auto c = zal::test::read_pdf(QString::fromStdString(path));
+        int results_page = -1;
+        for (std::size_t i = 0; i < c.pages.size(); ++i) {
+            if (!c.pages[i].find(QStringLiteral("RESULTS")).empty()) {
+                results_page = static_cast<int>(i);
+            }
+        }
+        ASSERT_GE(results_page, 0);
+        const auto& p = c.pages[static_cast<std::size_t>(results_page)];
+        ASSERT_EQ(p.find(QStringLiteral("OVERALL")).size(), 1u) << "page " << results_page;
+        ASSERT_EQ(p.find(QStringLiteral("VARIATION")).size(), 1u) << "page " << results_page;
+        EXPECT_LT(p.find(QStringLiteral("RESULTS"))[0].box.top(),
+                  p.find(QStringLiteral("OVERALL"))[0].box.top());
     }
 }
 

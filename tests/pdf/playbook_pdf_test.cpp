@@ -155,6 +155,30 @@ TEST_F(PlaybookPdf, ManyActivitiesContinueUnderTheHeader) {
     }
 }
 
+TEST_F(PlaybookPdf, OperatorsPastZKeepOneActivityEachInLetterOrder) {
+    boost::json::array ops;
+    for (int i = 1; i <= 30; ++i) {
+        ops.push_back(boost::json::object{{"op_num", i},
+                                          {"op_name", "Station " + std::to_string(i)},
+                                          {"equipment_available", 1}});
+    }
+    ops.push_back(boost::json::object{{"op_name", "Half"}, {"equipment_available", 0.5}});
+    const boost::json::value model = boost::json::object{{"operations", std::move(ops)}};
+    auto lines = zal::playbook::_build_lines_from_model(model);
+    lines.back().operator_ = "Operator AE";
+    const auto c = write("Long", model, lines);
+    const QString text = lines_of(c.text()).join(QLatin1Char('\n'));
+    const QStringList expected = {
+        QStringLiteral("OP Y Station 25 100% 100%"),  QStringLiteral("OP Z Station 26 100% 100%"),
+        QStringLiteral("OP AA Station 27 100% 100%"), QStringLiteral("OP AD Station 30 100% 100%"),
+        QStringLiteral("OP AE Half 50% 50%"),
+    };
+    for (const auto at : zal::test::positions_in_order(text, expected)) {
+        EXPECT_GE(at, 0) << text.toStdString();
+    }
+    EXPECT_FALSE(text.contains(QStringLiteral("400%"))) << "one operator doing several full lines";
+}
+
 TEST_F(PlaybookPdf, FailureIsReturned) {
     zal::test::write_text(dir.file("plain"), "x");
     const QString error = zal::playbook::_export_pdf(

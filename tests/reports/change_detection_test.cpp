@@ -261,4 +261,52 @@ TEST(ChangeDetection, AnAddedOperationIsOneChangeWhateverItHolds) {
     expect_changes(changes, {{7, "New", "__added__", "Operation added."}});
 }
 
+TEST(ChangeDetection, PercentFieldsAreReadAsTheComputationReadsThem) {
+    // Above 1 a stored percentage is written in percent; it is clamped to 0-100 %.
+    const struct {
+        const char* base;
+        const char* impr;
+        const char* summary; // empty: no change
+        double before;
+        double after;
+    } cases[] = {
+        {R"([{"op_num": 10, "uptime_pct": 90}])", R"([{"op_num": 10, "uptime_pct": 0.95}])",
+         "Increase uptime from 90.00% to 95.00%.", 0.9, 0.95},
+        {R"([{"op_num": 10, "uptime_pct": 90}])", R"([{"op_num": 10, "uptime_pct": 0.9}])", "", 0,
+         0},
+        {R"([{"op_num": 10, "scrap_pct": "5"}])", R"([{"op_num": 10, "scrap_pct": 0.02}])",
+         "Reduce scrap from 5.00% to 2.00%.", 0.05, 0.02},
+        {R"([{"op_num": 10, "rework_pct": 250}])", R"([{"op_num": 10, "rework_pct": 1}])", "", 0,
+         0},
+        {R"([{"op_num": 10, "uptime_pct": -3}])", R"([{"op_num": 10, "uptime_pct": 0.5}])",
+         "Increase uptime from 0.00% to 50.00%.", 0.0, 0.5},
+        // Other fields keep their plain numbers.
+        {R"([{"op_num": 10, "cycle_time_sec": 90}])", R"([{"op_num": 10, "cycle_time_sec": 0.95}])",
+         "Reduce cycle time from 90.00 to 0.95 seconds.", 90.0, 0.95},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.base);
+        const auto changes = _detect_changes(model_of(c.base), model_of(c.impr));
+        if (std::string_view(c.summary).empty()) {
+            EXPECT_TRUE(changes.empty());
+            continue;
+        }
+        ASSERT_EQ(changes.size(), 1u);
+        EXPECT_EQ(changes[0].summary, c.summary);
+        EXPECT_EQ(changes[0].before, value(c.before));
+        EXPECT_EQ(changes[0].after, value(c.after));
+        ASSERT_TRUE(changes[0].delta);
+        EXPECT_NEAR(*changes[0].delta, c.after - c.before, 1e-12);
+    }
+
+    // A text that is not a number stays as it was; the number beside it is read as a fraction.
+    const auto mixed = _detect_changes(model_of(R"([{"op_num": 10, "uptime_pct": "high"}])"),
+                                       model_of(R"([{"op_num": 10, "uptime_pct": 90}])"));
+    ASSERT_EQ(mixed.size(), 1u);
+    EXPECT_EQ(mixed[0].before, value("high"));
+    EXPECT_EQ(mixed[0].after, value(0.9));
+    EXPECT_EQ(mixed[0].summary, "Change uptime from high to 90.00%.");
+    EXPECT_FALSE(mixed[0].delta);
+}
+
 } // namespace

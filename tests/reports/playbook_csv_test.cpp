@@ -116,6 +116,39 @@ TEST(PlaybookCsv, ReadingRules) {
     EXPECT_TRUE(open_csv(dir.file("missing.csv")).error);
 }
 
+TEST(PlaybookCsv, OperatorsPastZReadBack) {
+    // 27 full lines and two halves: 28 operators, AB the one fractional letter.
+    std::vector<PlaybookLine> lines(27, {"1", "job", 1.0, ""});
+    lines.push_back({"2", "half", 0.5, "Operator AB"});
+    lines.push_back({"3", "other half", 0.5, "Operator AB"});
+    TempDir dir;
+    ASSERT_EQ(save_csv(dir.file("p.csv"), lines).back().text, "CSV guardado correctamente.");
+    EXPECT_NE(read_text(dir.file("p.csv")).find("\r\n2,half,0.5,Operator AB\r\n"),
+              std::string::npos);
+    const auto opened = open_csv(dir.file("p.csv"));
+    ASSERT_FALSE(opened.error);
+    EXPECT_EQ(opened.lines, lines);
+}
+
+TEST(PlaybookCsv, AFileOfMoreLinesThanAPlaybookHoldsIsRefused) {
+    std::string text;
+    for (int i = 0; i < 100001; ++i) {
+        text += "1,a,1,-\n";
+    }
+    TempDir dir;
+    write_text(dir.file("big.csv"), text);
+    const auto opened = open_csv(dir.file("big.csv"));
+    ASSERT_TRUE(opened.error);
+    EXPECT_EQ(opened.error->text, "No se pudo abrir el CSV.\n\nEl archivo tiene 100,001 "
+                                  "registros; un playbook admite como máximo 100,000 líneas.");
+    EXPECT_TRUE(opened.lines.empty());
+    // With its header the same file of 100,000 records is fine.
+    text.erase(0, 8);
+    write_text(dir.file("big.csv"),
+               "Operation Number,Operation,Operator Quantity,Operator\n" + text);
+    EXPECT_EQ(open_csv(dir.file("big.csv")).lines.size(), 100000u);
+}
+
 TEST(PlaybookCsv, OperatorChoicesFollowTheLines) {
     std::vector<PlaybookLine> lines = {{"1", "a", 1.0, "Operator A"},
                                        {"2", "b", 0.5, "Operator B"},

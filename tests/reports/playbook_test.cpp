@@ -13,6 +13,15 @@ using boost::json::value;
 using namespace zal::playbook;
 using zal::test::model_of;
 
+// "ABC" -> {"A", "B", "C"}; "A..Z" spelled out is easier to read than 26 strings.
+std::vector<std::string> singles(std::string_view letters) {
+    std::vector<std::string> out;
+    for (char c : letters) {
+        out.emplace_back(1, c);
+    }
+    return out;
+}
+
 std::vector<double> quantities(const std::vector<PlaybookLine>& lines) {
     std::vector<double> q;
     for (const auto& l : lines) {
@@ -72,8 +81,6 @@ TEST(PlaybookData, LinesOfAModel) {
         const auto model = parse(std::string(R"({"operations": [)") + c.op + "]}");
         EXPECT_EQ(quantities(_build_lines_from_model(model)), c.lines) << c.op;
     }
-    const auto huge = _build_lines_from_model(model_of(R"([{"equipment_available": 1e12}])"));
-    EXPECT_EQ(huge.size(), static_cast<std::size_t>(kMaxLinesPerOperation));
 
     const auto lines = _build_lines_from_model(model_of(R"([
         {"op_num": 10, "op_name": "Cut", "equipment_available": 1},
@@ -107,9 +114,9 @@ TEST(PlaybookData, LettersAndHeadcount) {
     auto sets = _operator_letter_sets(example);
     EXPECT_DOUBLE_EQ(sets.headcount, 4.25);
     EXPECT_EQ(sets.total_operators, 5);
-    EXPECT_EQ(sets.letters, "ABCDE");
-    EXPECT_EQ(sets.full_letters, "ABC");
-    EXPECT_EQ(sets.fractional_letters, "DE");
+    EXPECT_EQ(sets.letters, singles("ABCDE"));
+    EXPECT_EQ(sets.full_letters, singles("ABC"));
+    EXPECT_EQ(sets.fractional_letters, singles("DE"));
     EXPECT_EQ(operator_choices(sets), (std::vector<std::string>{"Operator D", "Operator E"}));
 
     const struct {
@@ -118,8 +125,6 @@ TEST(PlaybookData, LettersAndHeadcount) {
         const char* letters;
         const char* full;
     } cases[] = {
-        {std::vector<PlaybookLine>(27, line("x", 1.0)), 27, "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
-         "ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
         {{line("a", 1.0), line("b", 1.0), line("c", 1.0000001)}, 3, "ABC", "AB"},
         {{line("a", 3.0000001)}, 3, "ABC", ""},
         {{line("a", 3.01)}, 4, "ABCD", ""},
@@ -130,11 +135,65 @@ TEST(PlaybookData, LettersAndHeadcount) {
     for (const auto& c : cases) {
         sets = _operator_letter_sets(c.lines);
         EXPECT_EQ(sets.total_operators, c.total) << c.letters;
-        EXPECT_EQ(sets.letters, c.letters);
-        EXPECT_EQ(sets.full_letters, c.full) << c.letters;
+        EXPECT_EQ(sets.letters, singles(c.letters));
+        EXPECT_EQ(sets.full_letters, singles(c.full)) << c.letters;
     }
-    EXPECT_EQ(_operator_letters_n(-3), "");
-    EXPECT_EQ(_operator_letters_n(40).size(), 26u);
+    EXPECT_TRUE(_operator_letters_n(-3).empty());
+}
+
+TEST(PlaybookData, LettersGoOnPastZAsSpreadsheetColumns) {
+    const struct {
+        std::size_t index;
+        const char* letter;
+    } cases[] = {{0, "A"},   {25, "Z"},   {26, "AA"},   {27, "AB"},     {51, "AZ"},
+                 {52, "BA"}, {701, "ZZ"}, {702, "AAA"}, {18277, "ZZZ"}, {99999, "EQXD"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(operator_letter(c.index), c.letter) << c.index;
+        EXPECT_EQ(operator_letter_index(c.letter), c.index) << c.letter;
+    }
+    for (const char* bad : {"", "a", "A1", "Operator A", "AAAAAAAA"}) {
+        EXPECT_FALSE(operator_letter_index(bad)) << bad;
+    }
+
+    // 30 full lines and a half: 31 operators, the last two full ones AC and AD, and the half
+    // offered AE alone.
+    std::vector<PlaybookLine> lines(30, line("job", 1.0));
+    lines.push_back(line("half", 0.5));
+    const auto sets = _operator_letter_sets(lines);
+    EXPECT_EQ(sets.total_operators, 31);
+    ASSERT_EQ(sets.full_letters.size(), 30u);
+    EXPECT_EQ(sets.full_letters[25], "Z");
+    EXPECT_EQ(sets.full_letters[26], "AA");
+    EXPECT_EQ(sets.full_letters[29], "AD");
+    EXPECT_EQ(operator_choices(sets), std::vector<std::string>{"Operator AE"});
+    EXPECT_TRUE(sets.offers("Operator AE"));
+    for (const char* choice : {"Operator AD", "Operator AF", "Operator ae", "AE", "Operator  AE"}) {
+        EXPECT_FALSE(sets.offers(choice)) << choice;
+    }
+
+    // A quantity typed into a file cannot ask for more letters than a playbook holds lines.
+    EXPECT_EQ(_operator_letter_sets({line("typo", 1e15)}).letters.size(), 100000u);
+}
+
+TEST(PlaybookData, APlaybookHoldsAtMostOneHundredThousandLines) {
+    // 1,000 operations of 1e9 equipment: refused before a single line is built.
+    boost::json::array ops;
+    for (int i = 0; i < 1000; ++i) {
+        ops.push_back(boost::json::object{{"op_name", "Op"}, {"equipment_available", 1e9}});
+    }
+    try {
+        _build_lines_from_model(boost::json::object{{"operations", ops}});
+        ADD_FAILURE() << "built a playbook of 1e12 lines";
+    } catch (const PlaybookTooLarge& e) {
+        EXPECT_STREQ(e.what(), "El modelo necesita 1,000,000,000,000 líneas de operador; un "
+                               "playbook admite como máximo 100,000.");
+    }
+    // The bound counts every line, the fractional ones included: 99,999 + 1 is still fine.
+    EXPECT_EQ(_build_lines_from_model(model_of(R"([{"equipment_available": 99999.5}])")).size(),
+              100000u);
+    EXPECT_THROW(_build_lines_from_model(
+                     model_of(R"([{"equipment_available": 99999.5}, {"equipment_available": 1}])")),
+                 PlaybookTooLarge);
 }
 
 TEST(PlaybookData, ModelsOfAWorkbook) {
@@ -268,11 +327,19 @@ TEST(PlaybookPdfData, AssignmentsAndTableRows) {
     EXPECT_EQ(rows[4], (PlaybookTableRow{"OP E", "w", "40%", "x", "30%", "y", "20%", "150%"}));
     EXPECT_EQ(rows[5], (PlaybookTableRow{"", "z", "60%", "", "", "", "", ""}));
 
-    // More than 26 full lines: the extra ones go to the last letter.
-    lines.assign(27, line("job", 1.0));
+    // 30 full lines: one operator each, in letter order with Z before AA; a half chosen for
+    // the one fractional letter AE.
+    lines.assign(30, line("job", 1.0));
+    lines.push_back(line("half", 0.5, "Operator AE"));
     const auto many = build_assignments(lines);
-    ASSERT_EQ(many.size(), 26u);
-    EXPECT_EQ(many.back().activities.size(), 2u);
+    ASSERT_EQ(many.size(), 31u);
+    EXPECT_EQ(many[25].key, "OP Z");
+    EXPECT_EQ(many[26].key, "OP AA");
+    EXPECT_EQ(many[30].key, "OP AE");
+    EXPECT_EQ(many[30].activities, (std::vector<Activity>{{"half", 50.0}}));
+    for (std::size_t i = 0; i < 30; ++i) {
+        EXPECT_EQ(many[i].activities, (std::vector<Activity>{{"job", 100.0}})) << many[i].key;
+    }
 }
 
 TEST(PlaybookPdfData, HeaderLines) {

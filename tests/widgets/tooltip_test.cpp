@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -93,6 +94,46 @@ TEST_F(ToolTipTest, ModelTipShowsBelowItsButtonAndStaysPut) {
     QTRY_VERIFY(tip->is_shown());
     point_at(top.mapToGlobal(QPoint(350, 250)));
     EXPECT_FALSE(tip->is_shown());
+}
+
+TEST(ToolTipPlace, StaysInsideTheScreen) {
+    const QRect screen(100, 50, 800, 600); // x 100-899, y 50-649
+    const QSize tip(120, 40);
+    const struct {
+        const char* name;
+        QPoint wanted;
+        int bottom_if_above;
+        QPoint expected;
+    } cases[] = {
+        {"room enough", {300, 300}, 270, {300, 300}},
+        {"exactly at the corner", {780, 610}, 570, {780, 610}},
+        {"past the right edge", {850, 300}, 270, {780, 300}},
+        {"past the bottom: above", {300, 630}, 600, {300, 560}},
+        {"past both", {890, 640}, 610, {780, 570}},
+        {"above would leave the top", {300, 630}, 60, {300, 50}},
+        {"left of the screen", {20, 10}, 0, {100, 50}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(place_on_screen(c.wanted, tip, screen, c.bottom_if_above), c.expected) << c.name;
+    }
+}
+
+// A button in the bottom-right corner of the screen: both kinds of tip show whole on it.
+TEST_F(ToolTipTest, TipsAtTheScreenEdgeStayWhole) {
+    const QRect area = top.screen()->availableGeometry();
+    top.setGeometry(area.right() - 130, area.bottom() - 50, 130, 50);
+    button->setGeometry(0, 0, 130, 50);
+    QCoreApplication::processEvents();
+    const QString text = QStringLiteral("Save the model under a new name in this workbook");
+    auto* model_tip = new model_ui::ToolTip(button, text);
+    auto* db_tip = new db_ui::ToolTip(button, text);
+    point_at(button->mapToGlobal(QPoint(120, 40)));
+    QTRY_VERIFY(model_tip->is_shown() && db_tip->is_shown());
+    for (QWidget* w : {model_tip->tip_window(), db_tip->tip_window()}) {
+        EXPECT_TRUE(area.contains(w->frameGeometry())) << w->metaObject()->className();
+    }
+    // The MODEL tip went above its button rather than over it.
+    EXPECT_LE(model_tip->tip_window()->frameGeometry().bottom(), button->mapToGlobal(QPoint()).y());
 }
 
 TEST_F(ToolTipTest, EmptyTextNeverShows) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace zal {
 
@@ -190,37 +191,54 @@ private:
         }
     }
 
-    // Throughput written at the middle of each throughput segment; a label that would run
-    // into the one before it is left out.
+    // Throughput written at the middle of each throughput segment, only where the text fits
+    // inside the segment (so never over the axis or a neighbour's label) and says more than
+    // "0".
     void draw_labels(QCPPainter* painter, int first, int last) {
-        QCPAxis* x = chart_->xAxis;
-        QCPAxis* y = chart_->yAxis;
         painter->setAntialiasing(true);
         painter->setFont(chart_font(LABEL_FONT_PT, true));
         painter->setPen(Qt::black);
         const QFontMetricsF fm(painter->font());
-        const double gap = fm.horizontalAdvance(QLatin1Char(' ')) / 2.0;
-        const double h = fm.height();
-        double lastRight = -1e300;
         for (int i = first; i <= last; ++i) {
             const double t = chart_->rows_[static_cast<std::size_t>(i)].throughput;
-            if (!(t > 0.0)) {
-                continue;
+            if (const auto box = label_box(i, t, fm)) {
+                painter->drawText(*box, Qt::AlignCenter, format_grouped(t, 0));
             }
-            const double cx = x->coordToPixel(i);
-            if (cx - gap <= lastRight) {
-                continue;
-            }
-            const QString text = format_grouped(t, 0);
-            const double w = fm.horizontalAdvance(text);
-            if (cx - w / 2.0 - gap < lastRight) {
-                continue;
-            }
-            lastRight = cx + w / 2.0;
-            const double cy = y->coordToPixel(t / 2.0);
-            painter->drawText(QRectF(cx - w / 2.0 - 1.0, cy - h / 2.0, w + 2.0, h), Qt::AlignCenter,
-                              text);
         }
+    }
+
+public:
+    // Where bar `i`'s label goes, or nullopt where it is not drawn.
+    static std::optional<QRectF> label_box_of(const ThroughputChart& chart, int i, double t,
+                                              const QFontMetricsF& fm) {
+        if (!(t > 0.0)) {
+            return std::nullopt;
+        }
+        const QString text = format_grouped(t, 0);
+        if (text == QLatin1StringView("0")) {
+            return std::nullopt;
+        }
+        const QCPAxis* x = chart.xAxis;
+        const QCPAxis* y = chart.yAxis;
+        const double x0 = x->coordToPixel(i - CHART_BAR_HALF_WIDTH);
+        const double x1 = x->coordToPixel(i + CHART_BAR_HALF_WIDTH);
+        const double y0 = y->coordToPixel(0.0);
+        const double y1 = y->coordToPixel(t);
+        const QRectF segment(QPointF(std::min(x0, x1), std::min(y0, y1)),
+                             QPointF(std::max(x0, x1), std::max(y0, y1)));
+        // A pixel of the segment's own colour on every side of the text.
+        const double w = fm.horizontalAdvance(text) + 2.0;
+        const double h = fm.height() + 2.0;
+        if (w > segment.width() || h > segment.height()) {
+            return std::nullopt;
+        }
+        const QPointF c = segment.center();
+        return QRectF(c.x() - w / 2.0, c.y() - h / 2.0, w, h);
+    }
+
+private:
+    std::optional<QRectF> label_box(int i, double t, const QFontMetricsF& fm) const {
+        return label_box_of(*chart_, i, t, fm);
     }
 
     ThroughputChart* chart_;
@@ -424,7 +442,14 @@ QSize ThroughputChart::sizeHint() const {
 }
 
 QSize ThroughputChart::minimumSizeHint() const {
-    return {480, FIGURE_HEIGHT * 3 / 5};
+    // Room for a plot area of MIN_PLOT_HEIGHT with its tick labels and legend (updateLayout).
+    const QFontMetricsF tickFm(xAxis->tickLabelFont());
+    const double tickBand =
+        xAxis->tickLengthOut() + xAxis->tickLabelPadding() + tickFm.height() + 2.0;
+    const double gap = std::max(0.15 * MIN_PLOT_HEIGHT, tickBand);
+    const int height =
+        static_cast<int>(std::ceil(MIN_PLOT_HEIGHT + TOP_MARGIN + legend_height() + gap));
+    return {480, std::min(FIGURE_HEIGHT, height)};
 }
 
 void ThroughputChart::set_axis_titles(const QString& x, const QString& y) {
@@ -521,6 +546,18 @@ void ThroughputChart::updateLayout() {
     }
 }
 
+std::vector<std::pair<int, QRectF>> ThroughputChart::label_boxes() const {
+    std::vector<std::pair<int, QRectF>> out;
+    const QFontMetricsF fm(chart_font(LABEL_FONT_PT, true));
+    for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
+        if (const auto box = StackedBarsLayer::label_box_of(
+                *this, i, rows_[static_cast<std::size_t>(i)].throughput, fm)) {
+            out.emplace_back(i, *box);
+        }
+    }
+    return out;
+}
+
 QPointF ThroughputChart::segment_centre(const ChartSegment& s) const {
     return {xAxis->coordToPixel(s.bar), yAxis->coordToPixel(s.bottom + s.value / 2.0)};
 }
@@ -587,12 +624,13 @@ void ThroughputChart::leaveEvent(QEvent* event) {
     }
 }
 
-QImage ThroughputChart::render_image(double dpi) {
+QImage ThroughputChart::render_image(double dpi, bool figure) {
     const bool noteShown = note_->shown;
     note_->shown = false;
     const bool laidOut = isVisible() && width() > 0 && height() > 0;
-    const int w = laidOut ? width() : FIGURE_WIDTH;
-    const int h = laidOut ? height() : FIGURE_HEIGHT;
+    const bool ownSize = laidOut && !figure;
+    const int w = ownSize ? width() : FIGURE_WIDTH;
+    const int h = ownSize ? height() : FIGURE_HEIGHT;
     QImage image = toPixmap(w, h, dpi / FIGURE_DPI).toImage().convertToFormat(QImage::Format_RGB32);
     note_->shown = noteShown;
     if (laidOut) {
@@ -622,8 +660,9 @@ QImage ThroughputChart::render_image(double dpi) {
     return image.copy(crop);
 }
 
-bool ThroughputChart::save_png(const QString& path, double dpi, QString* error) {
-    const QImage image = render_image(dpi);
+bool ThroughputChart::save_png(const QString& path, double dpi, QString* error, int quality,
+                               bool figure) {
+    const QImage image = render_image(dpi, figure);
     if (image.isNull()) {
         if (error) {
             *error = QStringLiteral("the chart could not be drawn");
@@ -634,7 +673,7 @@ bool ThroughputChart::save_png(const QString& path, double dpi, QString* error) 
     const int dotsPerMeter = static_cast<int>(std::lround(dpi / 0.0254));
     out.setDotsPerMeterX(dotsPerMeter);
     out.setDotsPerMeterY(dotsPerMeter);
-    if (!out.save(path, "PNG")) {
+    if (!out.save(path, "PNG", quality)) {
         if (error) {
             *error = QStringLiteral("could not write %1").arg(path);
         }

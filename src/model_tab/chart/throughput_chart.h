@@ -7,10 +7,12 @@
 
 #include <QImage>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 // The model tab's "THROUGHPUT CHART": one stacked bar per operation, split into the six
@@ -33,6 +35,8 @@ public:
     static constexpr double FIGURE_DPI = 100.0;
     static constexpr int FIGURE_WIDTH = 1200;
     static constexpr int FIGURE_HEIGHT = 310;
+    // The plot area is not squeezed below this height.
+    static constexpr int MIN_PLOT_HEIGHT = 200;
 
     explicit ThroughputChart(QWidget* parent = nullptr);
     ~ThroughputChart() override;
@@ -53,13 +57,19 @@ public:
     QString hover_text() const;
     // Where the note's arrow points, in widget pixels.
     QPointF hover_tip() const;
+    // The bar labels as drawn: the bar's index and the text's box in widget pixels.
+    std::vector<std::pair<int, QRectF>> label_boxes() const;
     // Centre of a bar segment in widget pixels (for pointing at it).
     QPointF segment_centre(const ChartSegment& s) const;
 
-    // The chart as shown, at `dpi` dots per inch, on white, cropped to what is drawn.
-    QImage render_image(double dpi);
+    // The chart as shown, at `dpi` dots per inch, on white, cropped to what is drawn; laid out
+    // at the widget's size, or with `figure` at the figure's (as when not shown), so that the
+    // picture keeps its proportions whatever the window's size.
+    QImage render_image(double dpi, bool figure = false);
     // render_image written as PNG; false with `error` set when the file cannot be written.
-    bool save_png(const QString& path, double dpi, QString* error = nullptr);
+    // `quality` is QImage's PNG quality (-1 the default; near 100 compresses little and fast).
+    bool save_png(const QString& path, double dpi, QString* error = nullptr, int quality = -1,
+                  bool figure = false);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -76,6 +76,14 @@ std::optional<SheetOperation> _op_from_row(const QStringList& row, const RowOrig
     return op;
 }
 
+QString installed_capacity_text(const QStringList& row) {
+    if (row.size() < 2 || is_blank_row(row)) {
+        return {};
+    }
+    const auto op = _op_from_row(row, nullptr);
+    return op ? format_grouped(installed_capacity_pday(to_input(*op)), 0) : QString();
+}
+
 std::vector<SheetOperation> read_sheet_operations(const QList<QStringList>& rows,
                                                   const QList<RowOrigin>& origins) {
     std::vector<SheetOperation> ops;

@@ -53,6 +53,10 @@ bool is_blank_row(const QStringList& row);
 // rows. Missing cells read as empty. `origin` (may be null) gives the loaded percent cells.
 std::optional<SheetOperation> _op_from_row(const QStringList& row, const RowOrigin* origin);
 
+// The Installed Capacity cell of a row: its gross capacity per day, empty for rows the
+// computation ignores.
+QString installed_capacity_text(const QStringList& row);
+
 // Every operation of the sheet, sorted by op_num; rows with equal numbers keep their order.
 // `origins` runs parallel to `rows` and may be shorter.
 std::vector<SheetOperation> read_sheet_operations(const QList<QStringList>& rows,

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -14,10 +15,10 @@ namespace zal {
 namespace {
 
 constexpr int TITLE_PT = 11;
+// One size for every value, whatever the window and the figures: a value that does not fit
+// its card breaks over two lines, and the cards always keep room for two, so nothing below
+// the strip moves when the figures change.
 constexpr int VALUE_PT = 20;
-// A value that does not fit its card is drawn smaller, down to this size; below it the value
-// breaks over two lines rather than being cut.
-constexpr int MIN_VALUE_PT = 12;
 constexpr int MARK_WIDTH = 22;
 constexpr int ENTRY_HEIGHT = 30;
 
@@ -105,9 +106,12 @@ KpiStrip::KpiStrip(QWidget* parent) : QFrame(parent) {
             value->setFont(kpi_font(VALUE_PT, true));
             value->setAlignment(Qt::AlignCenter);
             value->setStyleSheet(QStringLiteral("color: #111111;"));
-            value->setAccessibleName(name);
-            // The card, not the text, decides the width; fit_values shrinks the text.
+            // The card, not the text, decides the width; fit_values wraps the text.
             value->setMinimumWidth(1);
+            value->setMinimumHeight(
+                QFontMetrics(value->font())
+                    .boundingRect(QRect(0, 0, 1000, 1000), Qt::AlignCenter, QStringLiteral("0\n0"))
+                    .height());
             values[i] = value;
             texts[i] = value->text();
             // The value and its mark are centred together, so a long value gets the room.
@@ -119,12 +123,12 @@ KpiStrip::KpiStrip(QWidget* parent) : QFrame(parent) {
                 mark->setFont(kpi_font(VALUE_PT, true));
                 mark->setFixedWidth(MARK_WIDTH);
                 mark->setAlignment(Qt::AlignCenter);
-                mark->setAccessibleName(name + QStringLiteral(" trend"));
                 const auto index = static_cast<std::size_t>(trend - TREND_CARDS.begin());
                 marks[index] = mark;
                 row->addWidget(mark);
             }
             row->addStretch(1);
+            names[i] = name;
             cards[i] = frame;
             box->addLayout(row);
         }
@@ -132,6 +136,7 @@ KpiStrip::KpiStrip(QWidget* parent) : QFrame(parent) {
         grid->setColumnStretch(i, 1);
     }
     clear_trends();
+    fit_values();
 }
 
 QString KpiStrip::days_text() const {
@@ -171,7 +176,14 @@ void KpiStrip::set_trends(const std::array<Trend, 4>& trends) {
                             : trends[i] == Trend::down ? "below the first run"
                                                        : "";
         marks[i]->setAccessibleDescription(QString::fromLatin1(words));
+        name_mark(i, trends[i] == Trend::none ? "as the first run" : words);
     }
+}
+
+void KpiStrip::name_mark(std::size_t index, const char* state) {
+    // The mark is a glyph; a screen reader hears what it is and what it says.
+    marks[index]->setAccessibleName(names[TREND_CARDS[index]] + QStringLiteral(" trend, ") +
+                                    QString::fromLatin1(state));
 }
 
 void KpiStrip::clear_trends() {
@@ -180,6 +192,7 @@ void KpiStrip::clear_trends() {
         markColours[i] = QString::fromLatin1(TREND_NEUTRAL_COLOUR);
         marks[i]->setStyleSheet(QStringLiteral("color: %1;").arg(markColours[i]));
         marks[i]->setAccessibleDescription(QString());
+        name_mark(i, "none");
     }
 }
 
@@ -198,27 +211,52 @@ void KpiStrip::resizeEvent(QResizeEvent* event) {
 
 namespace {
 
-// `text` over two lines, broken at the blank that keeps the longer line shortest.
-QString two_lines(const QString& text, const QFontMetrics& fm) {
-    qsizetype best = -1;
-    int bestWidth = 0;
-    for (qsizetype i = text.indexOf(QLatin1Char(' ')); i >= 0;
-         i = text.indexOf(QLatin1Char(' '), i + 1)) {
-        const int w =
-            std::max(fm.horizontalAdvance(text.left(i)), fm.horizontalAdvance(text.mid(i + 1)));
-        if (best < 0 || w < bestWidth) {
-            best = i;
-            bestWidth = w;
+// `text` broken into lines no wider than `room`: at blanks, else after "/" or ",", and only
+// inside a run of characters that fits nowhere else.
+QString wrapped(const QString& text, const QFontMetrics& fm, int room) {
+    QStringList pieces;
+    QString piece;
+    for (const QChar c : text) {
+        piece += c;
+        if (c == u' ' || c == u'/' || c == u',') {
+            pieces << piece;
+            piece.clear();
         }
     }
-    return best < 0 ? text : text.left(best) + QLatin1Char('\n') + text.mid(best + 1);
+    if (!piece.isEmpty()) {
+        pieces << piece;
+    }
+    QStringList lines;
+    QString line;
+    auto fits = [&](const QString& t) {
+        return fm.horizontalAdvance(t.trimmed()) <= room;
+    };
+    for (const QString& p : pieces) {
+        if (fits(line + p)) {
+            line += p;
+            continue;
+        }
+        if (!line.trimmed().isEmpty()) {
+            lines << line.trimmed();
+        }
+        line.clear();
+        for (const QChar c : p) {
+            if (!line.isEmpty() && !fits(line + c)) {
+                lines << line.trimmed();
+                line.clear();
+            }
+            line += c;
+        }
+    }
+    if (!line.trimmed().isEmpty()) {
+        lines << line.trimmed();
+    }
+    return lines.join(u'\n');
 }
 
 } // namespace
 
 void KpiStrip::fit_values() {
-    // One size for every value: the largest at which each fits its card beside its mark. A
-    // value that does not fit even at the smallest size is shown over two lines.
     std::array<int, CARD_COUNT> rooms{};
     for (int i = 0; i < CARD_COUNT; ++i) {
         if (!values[i] || !cards[i]) {
@@ -228,34 +266,22 @@ void KpiStrip::fit_values() {
                                       static_cast<Card>(i)) != TREND_CARDS.end();
         rooms[i] = cards[i]->contentsRect().width() - 20 - (marked ? MARK_WIDTH : 0);
     }
-    auto all_fit = [&](int pt) {
-        const QFontMetrics fm(kpi_font(pt, true));
-        for (int i = 0; i < CARD_COUNT; ++i) {
-            if (values[i] && rooms[i] > 0 && fm.horizontalAdvance(texts[i]) > rooms[i]) {
-                return false;
-            }
-        }
-        return true;
-    };
-    int pt = VALUE_PT;
-    while (pt > MIN_VALUE_PT && !all_fit(pt)) {
-        --pt;
-    }
-    const QFont font = kpi_font(pt, true);
-    const QFontMetrics fm(font);
     for (int i = 0; i < CARD_COUNT; ++i) {
         if (!values[i]) {
             continue;
         }
-        if (values[i]->font() != font) {
-            values[i]->setFont(font);
-        }
+        const QFontMetrics fm(values[i]->font());
         const bool fits = rooms[i] <= 0 || fm.horizontalAdvance(texts[i]) <= rooms[i];
-        values[i]->setText(fits ? texts[i] : two_lines(texts[i], fm));
+        values[i]->setText(fits ? texts[i] : wrapped(texts[i], fm, rooms[i]));
+        // The caption names the value, and the value stays part of what is read.
+        values[i]->setAccessibleName(names[i] + QStringLiteral(", ") + texts[i]);
     }
-    for (QLabel* mark : marks) {
-        if (mark && mark->font() != font) {
-            mark->setFont(font);
+    // The strip claims the height its wrapped texts need, so a squeezed tab takes it from
+    // elsewhere rather than from the cards.
+    if (layout() && width() > 0) {
+        const int needed = layout()->totalHeightForWidth(width());
+        if (needed > 0 && needed != minimumHeight()) {
+            setMinimumHeight(needed);
         }
     }
 }

@@ -62,12 +62,14 @@ protected:
 
 private:
     void fit_values();
+    void name_mark(std::size_t index, const char* state);
 
     QLineEdit* daysField = nullptr;
     QLineEdit* indirectField = nullptr;
     std::array<QFrame*, CARD_COUNT> cards{};
     std::array<QLabel*, CARD_COUNT> values{};
     std::array<QString, CARD_COUNT> texts; // as set; a label may show it over two lines
+    std::array<QString, CARD_COUNT> names; // what a screen reader calls each value
     std::array<QLabel*, 4> marks{};
     std::array<QString, 4> markColours{};
 };

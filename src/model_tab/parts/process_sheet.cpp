@@ -113,12 +113,7 @@ bool ProcessSheet::refresh_installed_capacity() {
         if (row.size() < 2) {
             continue;
         }
-        QString text;
-        if (!is_blank_row(row)) {
-            if (const auto op = _op_from_row(row, nullptr)) {
-                text = format_grouped(installed_capacity_pday(to_input(*op)), 0);
-            }
-        }
+        const QString text = installed_capacity_text(row);
         if (row.size() > COL_INST_CAP && row[COL_INST_CAP] != text) {
             changes.append(CellChange{static_cast<int>(r), COL_INST_CAP, text});
         }

@@ -370,8 +370,14 @@ std::vector<DeltaChange> _detect_changes(const boost::json::value& baseline,
             }
             const auto& bv = bkv ? bkv->value() : kNull;
             const auto& iv = ikv ? ikv->value() : kNull;
-            const auto bn = _safe_float(bv);
-            const auto in = _safe_float(iv);
+            auto bn = _safe_float(bv);
+            auto in = _safe_float(iv);
+            // A stored 90 is 90 % to the computation; compare and show it as that fraction.
+            const bool percent = meta.unit == "%";
+            if (percent) {
+                bn = bn ? std::optional<double>(_pct01(*bn)) : std::nullopt;
+                in = in ? std::optional<double>(_pct01(*in)) : std::nullopt;
+            }
             auto c = make_change(num, fieldOpName, meta);
             if (bn && in) {
                 const double d = *in - *bn;
@@ -385,8 +391,8 @@ std::vector<DeltaChange> _detect_changes(const boost::json::value& baseline,
                 if (bv == iv) {
                     continue;
                 }
-                c.before = bv;
-                c.after = iv;
+                c.before = percent && bn ? boost::json::value(*bn) : bv;
+                c.after = percent && in ? boost::json::value(*in) : iv;
             }
             c.summary = _build_summary(meta.label, c.before, c.after, meta.unit);
             changes.push_back(std::move(c));

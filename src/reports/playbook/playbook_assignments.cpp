@@ -31,7 +31,8 @@ std::string_view last_word(std::string_view s) {
 
 std::vector<OperatorAssignment> build_assignments(const std::vector<PlaybookLine>& lines) {
     const LetterSets sets = _operator_letter_sets(lines);
-    std::map<char, std::vector<Activity>> byLetter;
+    // Keyed by the letter's position, so that Z comes before AA.
+    std::map<std::size_t, std::vector<Activity>> byLetter;
     std::size_t fullCounter = 0;
     for (const auto& l : lines) {
         if (!(l.qty > 0.0)) {
@@ -42,9 +43,8 @@ std::vector<OperatorAssignment> build_assignments(const std::vector<PlaybookLine
             if (sets.letters.empty()) {
                 continue;
             }
-            const char letter = fullCounter < sets.full_letters.size()
-                                    ? sets.full_letters[fullCounter]
-                                    : sets.letters.back();
+            const std::size_t letter =
+                fullCounter < sets.full_letters.size() ? fullCounter : sets.letters.size() - 1;
             ++fullCounter;
             auto& acts = byLetter[letter];
             if (!name.empty()) {
@@ -56,18 +56,19 @@ std::vector<OperatorAssignment> build_assignments(const std::vector<PlaybookLine
         if (op.empty() || op == "Select...") {
             continue;
         }
-        const std::string_view word = last_word(op);
-        if (word.size() != 1 || sets.fractional_letters.find(word[0]) == std::string::npos) {
+        const auto letter = operator_letter_index(last_word(op));
+        if (!letter || *letter < sets.full_letters.size() || *letter >= sets.letters.size()) {
             continue;
         }
-        auto& acts = byLetter[word[0]];
+        auto& acts = byLetter[*letter];
         if (!name.empty()) {
             acts.push_back({name, l.qty * 100.0});
         }
     }
     std::vector<OperatorAssignment> out;
-    for (auto& [letter, acts] : byLetter) {
-        out.push_back({std::string("OP ") + letter, letter, std::move(acts)});
+    for (auto& [index, acts] : byLetter) {
+        const std::string& letter = sets.letters[index];
+        out.push_back({"OP " + letter, letter, std::move(acts)});
     }
     return out;
 }

@@ -21,8 +21,8 @@ struct Activity {
 };
 
 struct OperatorAssignment {
-    std::string key; // "OP A"
-    char letter = 'A';
+    std::string key;                  // "OP A"
+    std::string letter;               // "A", ... "Z", "AA", ...
     std::vector<Activity> activities; // in line order; may be empty (the table skips it)
 };
 
@@ -30,7 +30,7 @@ struct OperatorAssignment {
 // letters once they run out) and gives that operator (name, 100); a fractional line whose
 // chosen operator's letter is a fractional letter gives it (name, qty x 100); lines of
 // quantity 0 or less, fractional lines without a valid choice and lines without a name add
-// nothing. Operators are ordered by letter.
+// nothing. Operators are ordered by letter (Z before AA).
 std::vector<OperatorAssignment> build_assignments(const std::vector<PlaybookLine>& lines);
 
 // Page and table constants of the playbook PDF (points; US Letter landscape).

@@ -85,25 +85,18 @@ std::string lower(std::string_view s) {
 
 } // namespace
 
-std::string operator_from_csv(std::string_view value, const std::vector<std::string>& choices) {
+std::string operator_from_csv(std::string_view value, const LetterSets& sets) {
     const std::string_view t = trim(value);
-    if (t.rfind("Operator ", 0) != 0 || word_count(t) != 2) {
+    if (t.rfind("Operator ", 0) != 0 || word_count(t) != 2 || !sets.offers(t)) {
         return {};
     }
-    for (const auto& c : choices) {
-        if (c == t) {
-            return c;
-        }
-    }
-    return {};
+    return std::string(t);
 }
 
 void apply_operator_choices(std::vector<PlaybookLine>& lines) {
-    const auto choices = operator_choices(_operator_letter_sets(lines));
+    const auto sets = _operator_letter_sets(lines);
     for (auto& l : lines) {
-        if (is_full_line(l)) {
-            l.operator_.clear();
-        } else if (std::find(choices.begin(), choices.end(), l.operator_) == choices.end()) {
+        if (is_full_line(l) || !sets.offers(l.operator_)) {
             l.operator_.clear();
         }
     }
@@ -119,8 +112,17 @@ std::vector<PlaybookLine> parse_playbook_csv(std::string_view text) {
         }
         first = header ? 1 : 0;
     }
+    if (records.size() - first > kMaxPlaybookLines) {
+        throw PlaybookTooLarge(
+            "El archivo tiene " +
+            reports::format_grouped(static_cast<double>(records.size() - first), 0) +
+            " registros; un playbook admite como máximo " +
+            reports::format_grouped(static_cast<double>(kMaxPlaybookLines), 0) + " líneas.");
+    }
     std::vector<PlaybookLine> lines;
     std::vector<std::string> operators;
+    lines.reserve(records.size() - first);
+    operators.reserve(records.size() - first);
     for (std::size_t r = first; r < records.size(); ++r) {
         auto& rec = records[r];
         rec.resize(4);
@@ -135,10 +137,10 @@ std::vector<PlaybookLine> parse_playbook_csv(std::string_view text) {
         operators.push_back(std::move(op));
         lines.push_back(std::move(l));
     }
-    const auto choices = operator_choices(_operator_letter_sets(lines));
+    const auto sets = _operator_letter_sets(lines);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!is_full_line(lines[i])) {
-            lines[i].operator_ = operator_from_csv(operators[i], choices);
+            lines[i].operator_ = operator_from_csv(operators[i], sets);
         }
     }
     return lines;
@@ -195,14 +197,14 @@ std::string stamp(std::time_t now) {
 
 } // namespace
 
+std::string with_default_extension(const std::string& path, std::string_view default_ext) {
+    return utf8_to_path(path).extension().empty() ? path + std::string(default_ext) : path;
+}
+
 std::string _ensure_writable_path(const std::string& path, std::string_view default_ext,
                                   std::time_t now) {
-    fs::path p = utf8_to_path(path);
-    std::string first = path;
-    if (p.extension().empty()) {
-        first += default_ext;
-        p = utf8_to_path(first);
-    }
+    const std::string first = with_default_extension(path, default_ext);
+    const fs::path p = utf8_to_path(first);
     if (writable(p)) {
         return first;
     }
@@ -237,7 +239,7 @@ std::vector<Message> save_csv(const std::string& chosen, const std::vector<Playb
     if (written_path) {
         *written_path = final_path;
     }
-    if (final_path != chosen) {
+    if (final_path != with_default_extension(chosen, ".csv")) {
         out.push_back(path_changed_message("Save CSV", final_path));
     }
     try {

@@ -35,8 +35,8 @@ std::string playbook_to_csv(const std::vector<PlaybookLine>& lines);
 void write_playbook_csv(const std::string& path, const std::vector<PlaybookLine>& lines);
 
 // The operator a fractional row keeps from a file: the trimmed value when it is "Operator X"
-// (two blank-separated words) and one of `choices`; empty otherwise.
-std::string operator_from_csv(std::string_view value, const std::vector<std::string>& choices);
+// (two blank-separated words) and one of the choices of `sets`; empty otherwise.
+std::string operator_from_csv(std::string_view value, const LetterSets& sets);
 
 // The operator a fractional row keeps when its choices change: the current one when it is
 // among them, empty otherwise. Full lines keep none.
@@ -47,7 +47,8 @@ void apply_operator_choices(std::vector<PlaybookLine>& lines);
 // record becomes a line (padded or cut to four fields; blank ones included): number and name
 // trimmed, quantity by _safe_float (default 0), operator trimmed, cleared for a full line and
 // kept on a fractional line only when it is one of the choices of the loaded lines. Throws
-// CsvError when the text is not UTF-8.
+// CsvError when the text is not UTF-8, and PlaybookTooLarge for more than kMaxPlaybookLines
+// records.
 std::vector<PlaybookLine> parse_playbook_csv(std::string_view text);
 // Reads a file as above. Throws CsvError.
 std::vector<PlaybookLine> read_playbook_csv(const std::string& path);
@@ -62,7 +63,11 @@ std::string _ensure_writable_path(const std::string& path, std::string_view defa
 std::string _ensure_writable_path(const std::string& path, std::string_view default_ext,
                                   std::time_t now);
 
-// The information shown when the playbook writes to another name than the one chosen.
+// `path` with `default_ext` appended when it has no extension: the name a writer uses.
+std::string with_default_extension(const std::string& path, std::string_view default_ext);
+
+// The information shown when the playbook writes to another name than the one chosen. Only
+// the added default extension is not another name, and is not told.
 reports::Message path_changed_message(std::string_view title, const std::string& final_path);
 
 // "Save CSV" after the file was chosen: the messages to show, in order (the changed name, then

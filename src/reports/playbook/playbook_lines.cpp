@@ -243,23 +243,56 @@ double equipment_count(const boost::json::object& op) {
 
 } // namespace
 
+std::string too_many_lines_text(double needed) {
+    return "El modelo necesita " + reports::format_grouped(needed, 0) +
+           " líneas de operador; un playbook admite como máximo " +
+           reports::format_grouped(static_cast<double>(kMaxPlaybookLines), 0) + ".";
+}
+
+namespace {
+
+struct OperationSplit {
+    double whole = 0.0;
+    bool fractional = false;
+};
+
+std::optional<OperationSplit> split_of(double qty) {
+    if (!(qty > 0.0) || !std::isfinite(qty)) {
+        return std::nullopt;
+    }
+    const double whole = std::floor(qty + 1e-9);
+    return OperationSplit{whole, qty - whole > 1e-6};
+}
+
+} // namespace
+
 std::vector<PlaybookLine> _build_lines_from_model(const boost::json::value& model) {
+    const auto ops = _extract_operations(model);
+    // Counted first, so that a huge quantity is refused before anything is built.
+    double needed = 0.0;
+    for (const auto* op : ops) {
+        if (const auto split = split_of(_get_operator_qty(*op))) {
+            needed += split->whole + (split->fractional ? 1.0 : 0.0);
+        }
+    }
+    if (needed > static_cast<double>(kMaxPlaybookLines)) {
+        throw PlaybookTooLarge(too_many_lines_text(needed));
+    }
     std::vector<PlaybookLine> lines;
-    for (const auto* op : _extract_operations(model)) {
+    lines.reserve(static_cast<std::size_t>(needed));
+    for (const auto* op : ops) {
         const double qty = _get_operator_qty(*op);
-        if (!(qty > 0.0) || !std::isfinite(qty)) {
+        const auto split = split_of(qty);
+        if (!split) {
             continue;
         }
         const std::string num = _get_op_num(*op);
         const std::string name = _get_op_name(*op);
-        const double whole = std::floor(qty + 1e-9);
-        const double remainder = qty - whole;
-        const double count = std::min(whole, kMaxLinesPerOperation);
-        for (double k = 0; k < count; k += 1.0) {
+        for (double k = 0; k < split->whole; k += 1.0) {
             lines.push_back({num, name, 1.0, {}});
         }
-        if (remainder > 1e-6 && whole <= kMaxLinesPerOperation) {
-            lines.push_back({num, name, remainder, {}});
+        if (split->fractional) {
+            lines.push_back({num, name, qty - split->whole, {}});
         }
     }
     return lines;
@@ -275,9 +308,49 @@ double _headcount_total(const std::vector<PlaybookLine>& lines) {
     return total;
 }
 
-std::string _operator_letters_n(long long n) {
-    n = std::clamp(n, 0LL, 26LL);
-    return std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZ", static_cast<std::size_t>(n));
+std::string operator_letter(std::size_t index) {
+    std::string out;
+    std::size_t n = index + 1;
+    while (n > 0) {
+        --n;
+        out.insert(out.begin(), static_cast<char>('A' + n % 26));
+        n /= 26;
+    }
+    return out;
+}
+
+std::optional<std::size_t> operator_letter_index(std::string_view letter) {
+    // Seven letters already name more operators than any playbook holds.
+    if (letter.empty() || letter.size() > 7) {
+        return std::nullopt;
+    }
+    std::size_t n = 0;
+    for (char c : letter) {
+        if (c < 'A' || c > 'Z') {
+            return std::nullopt;
+        }
+        n = n * 26 + static_cast<std::size_t>(c - 'A' + 1);
+    }
+    return n - 1;
+}
+
+std::vector<std::string> _operator_letters_n(long long n) {
+    n = std::clamp(n, 0LL, kMaxOperatorLetters);
+    std::vector<std::string> out;
+    out.reserve(static_cast<std::size_t>(n));
+    for (long long i = 0; i < n; ++i) {
+        out.push_back(operator_letter(static_cast<std::size_t>(i)));
+    }
+    return out;
+}
+
+bool LetterSets::offers(std::string_view choice) const {
+    constexpr std::string_view prefix = "Operator ";
+    if (choice.substr(0, prefix.size()) != prefix) {
+        return false;
+    }
+    const auto index = operator_letter_index(choice.substr(prefix.size()));
+    return index && *index >= full_letters.size() && *index < letters.size();
 }
 
 LetterSets _operator_letter_sets(const std::vector<PlaybookLine>& lines) {
@@ -295,15 +368,17 @@ LetterSets _operator_letter_sets(const std::vector<PlaybookLine>& lines) {
         }
     }
     full = std::min(full, s.letters.size());
-    s.full_letters = s.letters.substr(0, full);
-    s.fractional_letters = s.letters.substr(full);
+    const auto cut = s.letters.begin() + static_cast<std::ptrdiff_t>(full);
+    s.full_letters.assign(s.letters.begin(), cut);
+    s.fractional_letters.assign(cut, s.letters.end());
     return s;
 }
 
 std::vector<std::string> operator_choices(const LetterSets& sets) {
     std::vector<std::string> choices;
-    for (char c : sets.fractional_letters) {
-        choices.push_back(std::string("Operator ") + c);
+    choices.reserve(sets.fractional_letters.size());
+    for (const auto& letter : sets.fractional_letters) {
+        choices.push_back("Operator " + letter);
     }
     return choices;
 }

@@ -4,13 +4,15 @@
 #include <boost/json/value.hpp>
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 // Playbook data: one model's operations split into lines of at most one operator each, the
-// operator letters A..Z (never more than 26), and the two KPIs of the playbook header. The
+// operator letters (A..Z, then AA, AB, ... as spreadsheet columns go), and the two KPIs of the
+// playbook header. The
 // playbook reads more shapes and key names than the workbook format. Nothing here reports
 // anything: unreadable values take the defaults given.
 
@@ -73,26 +75,49 @@ std::string _get_op_name(const boost::json::object& op); // text form; empty whe
 double _get_operator_qty(const boost::json::object& op);
 std::optional<double> _get_cycle_time_sec(const boost::json::object& op);
 
-// Most full lines one operation gives; a larger quantity is cut to this many (a typo such as
-// 1e9 operators would otherwise ask for a billion rows).
-inline constexpr double kMaxLinesPerOperation = 10000.0;
+// Most lines one playbook holds, from a model or a CSV file: a typo such as 1e9 equipment in a
+// small file would otherwise ask for a billion rows.
+inline constexpr std::size_t kMaxPlaybookLines = 100000;
+
+// A model or file that needs more than kMaxPlaybookLines lines; what() says so for the user.
+class PlaybookTooLarge : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The text of PlaybookTooLarge for `needed` lines.
+std::string too_many_lines_text(double needed);
 
 // Lines of a model, operation by operation in stored order: floor(qty + 1e-9) full lines, then
 // one fractional line when the remainder exceeds 1e-6; no line for a quantity of 0 or less.
+// Throws PlaybookTooLarge, before building any, when they would be more than kMaxPlaybookLines.
 std::vector<PlaybookLine> _build_lines_from_model(const boost::json::value& model);
 
 // Sum of the quantities above 0.
 double _headcount_total(const std::vector<PlaybookLine>& lines);
 
-// The first n capital letters, n clamped to 0..26.
-std::string _operator_letters_n(long long n);
+// The letter of the operator at `index` (from 0), as spreadsheet columns are named: 0 "A",
+// 25 "Z", 26 "AA", 27 "AB", 701 "ZZ", 702 "AAA".
+std::string operator_letter(std::size_t index);
+// The index of a letter written that way (capitals only), or nullopt for any other text.
+std::optional<std::size_t> operator_letter_index(std::string_view letter);
+
+// Most operator letters: a playbook's headcount is at most its number of lines, except for
+// quantities typed into a CSV file, which are cut to this many operators.
+inline constexpr long long kMaxOperatorLetters = static_cast<long long>(kMaxPlaybookLines);
+
+// The first n letters, n clamped to 0..kMaxOperatorLetters.
+std::vector<std::string> _operator_letters_n(long long n);
 
 struct LetterSets {
     double headcount = 0.0;
-    long long total_operators = 0;  // the headcount rounded up, or the whole number within 1e-6
-    std::string letters;            // "ABCDE"
-    std::string full_letters;       // the first letters, one per full line (at most all letters)
-    std::string fractional_letters; // the rest, offered to the fractional lines
+    long long total_operators = 0;    // the headcount rounded up, or the whole number within 1e-6
+    std::vector<std::string> letters; // "A" ... "E"
+    std::vector<std::string> full_letters;       // the first ones, one per full line
+    std::vector<std::string> fractional_letters; // the rest, offered to the fractional lines
+
+    // Whether `choice` is "Operator {letter}" of a fractional letter.
+    bool offers(std::string_view choice) const;
 };
 LetterSets _operator_letter_sets(const std::vector<PlaybookLine>& lines);
 

@@ -1,0 +1,152 @@
+#include "app/find_dialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QColor>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace zal {
+
+namespace {
+
+const QColor kMatchBackground(0x3b, 0x82, 0xf6);
+const QColor kMatchText(Qt::white);
+
+const char kStyle[] = R"(
+QFrame#findPanel { background: #F3F5F9; border: 1px solid #D5DBE5; border-radius: 10px; }
+QPushButton#closeButton { background: transparent; border: 1px solid #9CA3AF;
+                          border-radius: 6px; padding: 4px 16px; }
+QPushButton#closeButton:hover { background: #E5E7EB; }
+)";
+
+} // namespace
+
+FindDialog::FindDialog(SheetGrid* grid, QWidget* parent) : QDialog(parent), grid_(grid) {
+    setWindowTitle(QStringLiteral("Find"));
+    setFixedSize(WIDTH, HEIGHT);
+    setModal(false);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setStyleSheet(QString::fromLatin1(kStyle));
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("findPanel"));
+    outer->addWidget(panel);
+
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(0);
+
+    auto* query_row = new QHBoxLayout;
+    query_row->setSpacing(8);
+    auto* label = new QLabel(QStringLiteral("Find:"), panel);
+    query_ = new QLineEdit(panel);
+    query_->setAccessibleName(QStringLiteral("Find"));
+    label->setBuddy(query_);
+    query_row->addWidget(label);
+    query_row->addWidget(query_, 1);
+    layout->addLayout(query_row);
+
+    layout->addSpacing(10);
+    match_case_ = new QCheckBox(QStringLiteral("Match case"), panel);
+    layout->addWidget(match_case_);
+
+    layout->addSpacing(12);
+    auto* buttons = new QHBoxLayout;
+    find_next_ = new QPushButton(QStringLiteral("Find Next"), panel);
+    find_next_->setDefault(true);
+    find_next_->setAutoDefault(true);
+    close_ = new QPushButton(QStringLiteral("Close"), panel);
+    close_->setObjectName(QStringLiteral("closeButton"));
+    close_->setAutoDefault(false);
+    buttons->addWidget(find_next_);
+    buttons->addStretch(1);
+    buttons->addWidget(close_);
+    layout->addLayout(buttons);
+    layout->addStretch(1);
+
+    connect(find_next_, &QPushButton::clicked, this, &FindDialog::find_next);
+    connect(close_, &QPushButton::clicked, this, &FindDialog::close);
+    // Return in the field runs Find Next through the default button; Escape rejects, which
+    // closes the dialog.
+    connect(this, &QDialog::finished, this, &FindDialog::close);
+}
+
+void FindDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!focus_scheduled_) {
+        focus_scheduled_ = true;
+        QTimer::singleShot(FOCUS_DELAY_MS, this, [this] {
+            activateWindow();
+            query_->setFocus(Qt::OtherFocusReason);
+        });
+    }
+}
+
+void FindDialog::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    // The keyboard goes back to the workbook window once this dialog is gone, also where no
+    // window manager does it.
+    if (QWidget* owner = parentWidget()) {
+        QTimer::singleShot(0, owner, [owner] {
+            if (owner->isVisible() && !QApplication::activeModalWidget()) {
+                owner->activateWindow();
+            }
+        });
+    }
+}
+
+void FindDialog::find_next() {
+    const QString query = query_->text().trimmed();
+    if (query.isEmpty() || !grid_) {
+        return;
+    }
+    const bool match_case = match_case_->isChecked();
+    const std::pair<QString, bool> search{query, match_case};
+    if (matches_.isEmpty() || last_search_ != search) {
+        last_search_ = search;
+        _build_matches(query, match_case);
+    }
+    if (matches_.isEmpty()) {
+        grid_->clearHighlights();
+        return;
+    }
+    position_ = static_cast<int>((position_ + 1) % matches_.size());
+    _goto(matches_.at(position_));
+}
+
+void FindDialog::_build_matches(const QString& query, bool match_case) {
+    position_ = -1;
+    matches_.clear();
+    const QList<QStringList>& rows = grid_->rows();
+    const QString needle = match_case ? query : query.toLower();
+    for (int r = 0; r < rows.size(); ++r) {
+        const QStringList& cells = rows.at(r);
+        for (int c = 0; c < cells.size(); ++c) {
+            const QString text = match_case ? cells.at(c) : cells.at(c).toLower();
+            if (text.contains(needle)) {
+                matches_.append(CellRef{r, c});
+            }
+        }
+    }
+}
+
+void FindDialog::_goto(const CellRef& cell) {
+    grid_->clearHighlights();
+    grid_->highlightCell(cell.row, cell.column, kMatchBackground, kMatchText);
+    grid_->selectCell(cell.row, cell.column);
+    // The cell stays current, so the keyboard and Cut, Copy and Paste act on it, but is not
+    // drawn as selected: the selection colour would hide the mark.
+    grid_->selectionModel()->clearSelection();
+    grid_->scrollToCell(cell.row, cell.column);
+    grid_->refresh();
+}
+
+} // namespace zal

@@ -1,0 +1,205 @@
+#include "app/print_dialog.h"
+
+#include <QDir>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QImageWriter>
+#include <QLabel>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+namespace zal {
+
+namespace {
+
+const char kStyle[] = R"(
+QFrame#previewFrame { background: #FFFFFF; border: 1px solid #D5DBE5; border-radius: 12px; }
+)";
+
+// The save dialogs start in the user's documents, not wherever the program was started.
+QString export_path(const QString& name) {
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QDir(QDir(docs).exists() ? docs : QDir::homePath()).filePath(name);
+}
+
+QString size_text(const QSize& s) {
+    return QStringLiteral("%1 \u00d7 %2 pixels").arg(s.width()).arg(s.height());
+}
+
+// Opens the temporary file beside `path` that a successful write renames into place.
+QString open_for_writing(QSaveFile& file) {
+    if (!file.open(QIODevice::WriteOnly)) {
+        return file.errorString();
+    }
+    return {};
+}
+
+QString commit(QSaveFile& file) {
+    if (!file.commit()) {
+        return file.errorString();
+    }
+    return {};
+}
+
+} // namespace
+
+QString write_picture_png(const QImage& picture, const QString& path) {
+    if (picture.isNull()) {
+        return QStringLiteral("There is no picture to write.");
+    }
+    QSaveFile file(path);
+    if (QString failed = open_for_writing(file); !failed.isEmpty()) {
+        return failed;
+    }
+    QImageWriter writer(&file, "png");
+    if (!writer.write(picture)) {
+        file.cancelWriting();
+        return writer.errorString();
+    }
+    return commit(file);
+}
+
+QString write_picture_pdf(const QImage& picture, const QString& path) {
+    if (picture.isNull()) {
+        return QStringLiteral("There is no picture to write.");
+    }
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    QSaveFile file(path);
+    if (QString failed = open_for_writing(file); !failed.isEmpty()) {
+        return failed;
+    }
+    {
+        QPdfWriter pdf(&file);
+        pdf.setResolution(PrintDialog::PDF_PIXELS_PER_INCH);
+        const QSizeF points(rgb.width() * 72.0 / PrintDialog::PDF_PIXELS_PER_INCH,
+                            rgb.height() * 72.0 / PrintDialog::PDF_PIXELS_PER_INCH);
+        const QPageSize page(points, QPageSize::Point, QString(), QPageSize::ExactMatch);
+        if (!pdf.setPageLayout(QPageLayout(page, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                                           QPageLayout::Point))) {
+            file.cancelWriting();
+            return QStringLiteral("The page size %1 \u00d7 %2 pt is not possible.")
+                .arg(points.width())
+                .arg(points.height());
+        }
+        QPainter painter;
+        if (!painter.begin(&pdf)) {
+            file.cancelWriting();
+            return QStringLiteral("The PDF could not be started.");
+        }
+        // A picture of the screen keeps its sharp edges: no JPEG compression.
+        painter.setRenderHint(QPainter::LosslessImageRendering);
+        // The page is the picture's size to the nearest point; the picture fills it.
+        painter.drawImage(QRect(0, 0, pdf.width(), pdf.height()), rgb);
+        painter.end();
+    }
+    return commit(file);
+}
+
+QSize PrintDialog::preview_size(const QSize& size) {
+    if (size.isEmpty()) {
+        return {};
+    }
+    if (size.width() <= PREVIEW_MAX_W && size.height() <= PREVIEW_MAX_H) {
+        return size;
+    }
+    return size.scaled(PREVIEW_MAX_W, PREVIEW_MAX_H, Qt::KeepAspectRatio);
+}
+
+PrintDialog::PrintDialog(const QImage& picture, DialogService& dialogs, QWidget* parent)
+    : QDialog(parent), picture_(picture), dialogs_(dialogs) {
+    setWindowTitle(QStringLiteral("Print / Export"));
+    resize(WIDTH, HEIGHT);
+    setModal(true);
+    setStyleSheet(QString::fromLatin1(kStyle));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    auto* frame = new QFrame(this);
+    frame->setObjectName(QStringLiteral("previewFrame"));
+    auto* frame_layout = new QVBoxLayout(frame);
+    frame_layout->setContentsMargins(16, 16, 16, 16);
+    preview_ = new QLabel(frame);
+    preview_->setAlignment(Qt::AlignCenter);
+    frame_layout->addWidget(preview_, 1);
+    layout->addWidget(frame, 1);
+
+    const QSize shown = preview_size(picture_.size());
+    QImage reduced;
+    if (!shown.isEmpty()) {
+        reduced = shown == picture_.size()
+                      ? picture_
+                      : picture_.scaled(shown, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    if (reduced.isNull()) {
+        preview_->setText(QStringLiteral("Preview not available"));
+    } else {
+        // The preview is shown at its own pixel size whatever the zoom.
+        reduced.setDevicePixelRatio(1.0);
+        preview_->setPixmap(QPixmap::fromImage(reduced));
+        preview_->setAccessibleName(QStringLiteral("Preview"));
+        preview_->setAccessibleDescription(
+            QStringLiteral("Picture of %1, shown at %2")
+                .arg(size_text(picture_.size()), size_text(reduced.size())));
+    }
+
+    auto* buttons = new QHBoxLayout;
+    png_ = new QPushButton(QStringLiteral("Export PNG"), this);
+    pdf_ = new QPushButton(QStringLiteral("Export PDF"), this);
+    close_ = new QPushButton(QStringLiteral("Close"), this);
+    for (QPushButton* b : {png_, pdf_, close_}) {
+        b->setAutoDefault(false);
+        b->setMinimumHeight(36);
+        buttons->addWidget(b, 1);
+    }
+    layout->addLayout(buttons);
+
+    connect(png_, &QPushButton::clicked, this, &PrintDialog::export_png);
+    connect(pdf_, &QPushButton::clicked, this, &PrintDialog::export_pdf);
+    connect(close_, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+QPushButton* PrintDialog::button(const QString& text) const {
+    for (QPushButton* b : {png_, pdf_, close_}) {
+        if (b->text() == text) {
+            return b;
+        }
+    }
+    return nullptr;
+}
+
+void PrintDialog::export_png() {
+    const QString path = dialogs_.save_file_name(this, {QStringLiteral("Export PNG"),
+                                                        export_path(QStringLiteral("export.png")),
+                                                        {QStringLiteral("PNG (*.png)")},
+                                                        QStringLiteral("png")});
+    if (path.isEmpty()) {
+        return;
+    }
+    if (const QString failed = write_picture_png(picture_, path); !failed.isEmpty()) {
+        dialogs_.error(this, QStringLiteral("Export PNG"),
+                       QStringLiteral("Could not export:\n") + failed);
+    }
+}
+
+void PrintDialog::export_pdf() {
+    const QString path = dialogs_.save_file_name(this, {QStringLiteral("Export PDF"),
+                                                        export_path(QStringLiteral("export.pdf")),
+                                                        {QStringLiteral("PDF (*.pdf)")},
+                                                        QStringLiteral("pdf")});
+    if (path.isEmpty()) {
+        return;
+    }
+    if (const QString failed = write_picture_pdf(picture_, path); !failed.isEmpty()) {
+        dialogs_.error(this, QStringLiteral("Export PDF"),
+                       QStringLiteral("Could not export:\n") + failed);
+    }
+}
+
+} // namespace zal

@@ -1,0 +1,178 @@
+#include "app/zoom.h"
+
+#include <QApplication>
+#include <QBackingStore>
+#include <QHash>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QVariant>
+#include <QWidget>
+#include <QWindow>
+#include <QtGui/private/qhighdpiscaling_p.h>
+#include <qpa/qwindowsysteminterface.h>
+
+#include <algorithm>
+#include <cmath>
+
+// Enlarging uses Qt's own high-DPI scaling: one global factor between logical and device pixels
+// makes every window, widget, font and picture grow together and stay sharp, as on a high-DPI
+// screen. Qt's painter does not draw below one device pixel per logical pixel, so shrinking
+// scales what the widgets are measured from instead: the screens' logical DPI (every font given
+// in points, and so every layout built on text) and the size of each top-level window.
+namespace zal {
+
+namespace {
+
+double g_zoom = 1.0;
+// The screens' logical DPI before the first zoom, which 100 % returns to.
+QHash<QString, QDpi> g_base_dpi;
+
+// Qt warns when the global factor changes while windows exist; the windows are brought in step
+// right after, so that warning is noise here.
+QtMessageHandler g_previous_handler = nullptr;
+void drop_factor_warning(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtWarningMsg && text.startsWith(QLatin1StringView("QHighDpiScaling::setFactor"))) {
+        return;
+    }
+    if (g_previous_handler) {
+        g_previous_handler(type, context, text);
+    }
+}
+
+void set_global_factor(double factor) {
+    g_previous_handler = qInstallMessageHandler(drop_factor_warning);
+    QHighDpiScaling::setGlobalFactor(factor);
+    qInstallMessageHandler(g_previous_handler);
+    g_previous_handler = nullptr;
+}
+
+// Read before any factor or DPI of ours is applied.
+void remember_base_dpi() {
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (!g_base_dpi.contains(screen->name())) {
+            g_base_dpi.insert(screen->name(),
+                              QDpi(screen->logicalDotsPerInchX(), screen->logicalDotsPerInchY()));
+        }
+    }
+}
+
+void set_logical_dpi(double shrink) {
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QDpi base = g_base_dpi.value(screen->name());
+        QWindowSystemInterface::handleScreenLogicalDotsPerInchChange(screen, base.first * shrink,
+                                                                     base.second * shrink);
+    }
+    QWindowSystemInterface::flushWindowSystemEvents();
+}
+
+// Tells every widget its screen changed, so that fonts are measured again at the new DPI.
+void refresh_widget_fonts(QWidget* top) {
+    QEvent changed(QEvent::ScreenChangeInternal);
+    QCoreApplication::sendEvent(top, &changed);
+    const auto children = top->findChildren<QWidget*>();
+    for (QWidget* child : children) {
+        QEvent child_changed(QEvent::ScreenChangeInternal);
+        QCoreApplication::sendEvent(child, &child_changed);
+    }
+}
+
+// A window's own minimum size at 100 %, kept on the window so that shrinking twice does not
+// compound.
+void scale_minimum_size(QWidget* top, double shrink) {
+    static const char kOwnMinimum[] = "zal_minimum_at_100";
+    QVariant own = top->property(kOwnMinimum);
+    if (!own.isValid()) {
+        own = top->minimumSize();
+        top->setProperty(kOwnMinimum, own);
+    }
+    const QSize base = own.toSize();
+    top->setMinimumSize(static_cast<int>(std::lround(base.width() * shrink)),
+                        static_cast<int>(std::lround(base.height() * shrink)));
+}
+
+} // namespace
+
+double zoom_factor_of(const QString& choice) {
+    QString digits = choice;
+    digits.remove(u'%');
+    digits.remove(QRegularExpression(QStringLiteral("\\s")));
+    bool ok = false;
+    const int percent = digits.toInt(&ok);
+    const double factor = ok ? percent / 100.0 : 1.0;
+    return std::clamp(factor, ZOOM_MIN, ZOOM_MAX);
+}
+
+double application_zoom() {
+    return g_zoom;
+}
+
+void set_application_zoom(double factor) {
+    factor = std::clamp(factor, ZOOM_MIN, ZOOM_MAX);
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || factor == g_zoom) {
+        return;
+    }
+    const double before = g_zoom;
+    const double enlarge = std::max(factor, 1.0);
+    const double shrink = std::min(factor, 1.0);
+
+    // Logical geometry of the windows as they stand, to be kept (enlarging) or scaled
+    // (shrinking) once the factor changed.
+    struct Top {
+        QPointer<QWidget> widget;
+        QRect geometry;
+    };
+    QList<Top> tops;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->windowType() != Qt::Desktop) {
+            tops.append(
+                {top, top->windowHandle() ? top->windowHandle()->geometry() : top->geometry()});
+        }
+    }
+
+    remember_base_dpi();
+    set_global_factor(enlarge);
+    set_logical_dpi(shrink);
+
+    const double resize_by = shrink / std::min(before, 1.0);
+    for (const Top& t : tops) {
+        QWidget* top = t.widget.data();
+        if (!top) {
+            continue;
+        }
+        refresh_widget_fonts(top);
+        QRect target = t.geometry;
+        // Menus and tooltips size themselves each time they open; fixed windows are laid out
+        // in pixels.
+        const Qt::WindowType type = top->windowType();
+        const bool sized_by_itself =
+            type == Qt::Popup || type == Qt::ToolTip || top->minimumSize() == top->maximumSize();
+        if (top->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+            // The window keeps its place on the screen and shows more or less inside it.
+            if (top->isVisible() && top->windowHandle()) {
+                target = top->windowHandle()->geometry();
+            }
+        } else if (resize_by != 1.0 && !sized_by_itself) {
+            scale_minimum_size(top, shrink);
+            target.setSize(QSize(static_cast<int>(std::lround(target.width() * resize_by)),
+                                 static_cast<int>(std::lround(target.height() * resize_by)))
+                               .expandedTo(top->minimumSize()));
+        }
+        if (top->windowHandle()) {
+            // The same logical geometry at the new factor: the native window grows or shrinks,
+            // also for a hidden window shown again later.
+            top->windowHandle()->setGeometry(target);
+        }
+        if (top->size() != target.size()) {
+            top->resize(target.size());
+        }
+        // The backing store keeps its old device size until told.
+        if (QBackingStore* store = top->backingStore()) {
+            store->resize(top->size());
+        }
+        top->update();
+    }
+    g_zoom = factor;
+}
+
+} // namespace zal

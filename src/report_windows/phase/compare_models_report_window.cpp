@@ -1,0 +1,505 @@
+#include "report_windows/phase/compare_models_report_window.h"
+
+#include "report_pdf/phase_report_pdf.h"
+#include "report_windows/phase/app_message_dialog.h"
+#include "report_windows/phase/change_list_view.h"
+#include "report_windows/phase/change_rows.h"
+#include "reports/phase/change_list_csv.h"
+#include "reports/phase/phase_plan.h"
+#include "widgets/app_icon.h"
+#include "widgets/dialog_service.h"
+#include "widgets/pill_button.h"
+#include "widgets/theme.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace zal::phase_window {
+
+namespace {
+
+constexpr int ICON_RETRY_MS[] = {0, 50, 150, 300};
+constexpr int DROPDOWN_W = 280;
+
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+QFont ui_font(int points, bool bold = false) {
+    QFont f;
+    f.setFamilies(ui_font_families());
+    f.setStyleHint(QFont::SansSerif);
+    f.setPointSize(points);
+    f.setBold(bold);
+    return f;
+}
+
+QFrame* panel(QWidget* parent, const QString& name) {
+    auto* f = new QFrame(parent);
+    f->setObjectName(name);
+    f->setStyleSheet(QStringLiteral("#%1 { background: #FFFFFF; border-radius: 14px; }"
+                                    "QLabel { background: transparent; color: #111827; }")
+                         .arg(name));
+    return f;
+}
+
+QLabel* label(QWidget* parent, const QString& text, const QFont& font) {
+    auto* l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(font);
+    return l;
+}
+
+} // namespace
+
+CompareModelsReportWindow::CompareModelsReportWindow(QWidget* master, const QString& db_path,
+                                                     DialogService& dialogs)
+    : QWidget(master, Qt::Window), dialogs_(dialogs) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Generate Phase Report"));
+    setAccessibleName(QStringLiteral("Generate Phase Report"));
+    resize(WIDTH, HEIGHT);
+    setMinimumSize(MIN_W, MIN_H);
+    // Some window managers replace a new window's icon once it is mapped.
+    for (const int ms : ICON_RETRY_MS) {
+        QTimer::singleShot(ms, this, [this] { apply_app_icon(this); });
+    }
+    apply_app_icon(this);
+
+    reorder_timer_.setSingleShot(true);
+    reorder_timer_.setInterval(REORDER_THROTTLE_MS);
+    connect(&reorder_timer_, &QTimer::timeout, this, &CompareModelsReportWindow::_reorder_step);
+
+    _build_layout();
+    _refresh_model_choices();
+
+    const std::string path = phase::initial_db_path(db_path.toStdString());
+    if (!path.empty()) {
+        _load_db(q(path));
+    }
+    center_window(this, WIDTH, HEIGHT, master);
+}
+
+CompareModelsReportWindow::~CompareModelsReportWindow() = default;
+
+void CompareModelsReportWindow::_build_layout() {
+    setObjectName(QStringLiteral("phaseReport"));
+    setStyleSheet(QStringLiteral("#phaseReport { background: #EBEBEB; }"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(16, 16, 16, 16);
+    outer->setSpacing(10);
+
+    const auto add_button = [this](QWidget* parent, QHBoxLayout* row, const QString& text,
+                                   void (CompareModelsReportWindow::*command)()) {
+        auto* b = model_ui::_pill_button(parent, text, [this, command] { (this->*command)(); });
+        b->setAccessibleName(text);
+        buttons_.push_back(b);
+        row->addWidget(b, 0, Qt::AlignVCenter);
+        return b;
+    };
+
+    // Top panel: title, description and the two CSV buttons.
+    QFrame* top = panel(this, QStringLiteral("topPanel"));
+    top->setAccessibleName(QStringLiteral("Report files"));
+    auto* top_row = new QHBoxLayout(top);
+    top_row->setContentsMargins(16, 12, 16, 12);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    texts->addWidget(label(top, QStringLiteral("Phase Report"), ui_font(18, true)));
+    description_ = label(top, q(std::string(phase::kDescription)), ui_font(11));
+    description_->setWordWrap(true);
+    description_->setMaximumWidth(900);
+    texts->addWidget(description_);
+    top_row->addLayout(texts, 1);
+    add_button(top, top_row, QStringLiteral("Open CSV"), &CompareModelsReportWindow::_open_csv);
+    add_button(top, top_row, QStringLiteral("Export CSV"), &CompareModelsReportWindow::_export_csv);
+    outer->addWidget(top);
+
+    // Selection panel: the two models and the commands that compare them.
+    QFrame* sel = panel(this, QStringLiteral("selectionPanel"));
+    sel->setAccessibleName(QStringLiteral("Model selection"));
+    auto* sel_row = new QHBoxLayout(sel);
+    sel_row->setContentsMargins(16, 10, 16, 10);
+    sel_row->setSpacing(8);
+    const auto add_choice = [this, sel, sel_row](const QString& caption, const QString& name) {
+        QLabel* l = label(sel, caption, ui_font(11, true));
+        auto* box = new QComboBox(sel);
+        box->setFixedWidth(DROPDOWN_W);
+        box->setFont(ui_font(11));
+        box->setAccessibleName(name);
+        // On Linux a drop-down's accessible name is its value; the description says what it is.
+        box->setAccessibleDescription(name);
+        l->setBuddy(box);
+        // The wheel scrolls the list instead of switching models by accident.
+        box->installEventFilter(view_);
+        sel_row->addWidget(l);
+        sel_row->addWidget(box);
+        sel_row->addSpacing(12);
+        return box;
+    };
+
+    // The list first, so the drop-downs can hand it their wheel events.
+    QFrame* list = panel(this, QStringLiteral("listPanel"));
+    list->setAccessibleName(QStringLiteral("Change list"));
+    model_ = new ChangeListModel(session_.changes, this);
+    view_ = new ChangeListView(*model_, list);
+
+    baseline_ = add_choice(QStringLiteral("Baseline:"), QStringLiteral("Baseline model"));
+    improved_ = add_choice(QStringLiteral("Improved:"), QStringLiteral("Improved model"));
+    sel_row->addStretch(1);
+    add_button(sel, sel_row, QStringLiteral("Reload"), &CompareModelsReportWindow::_reload_changes);
+    add_button(sel, sel_row, QStringLiteral("Generate Rebalance Actions"),
+               &CompareModelsReportWindow::_generate_changes);
+    outer->addWidget(sel);
+
+    auto* list_col = new QVBoxLayout(list);
+    list_col->setContentsMargins(18 + HEADER_PADX_EXTRA, 10, 18, 10);
+    list_col->setSpacing(10);
+    list_col->addWidget(view_, 1);
+    auto* footer = new QHBoxLayout;
+    QLabel* hint =
+        label(list, QStringLiteral("Tip: drag using the \u2261 symbol to reorder."), ui_font(10));
+    footer->addWidget(hint);
+    footer->addStretch(1);
+    add_button(list, footer, QStringLiteral("Generate Phase Plan"),
+               &CompareModelsReportWindow::_generate_phase_plan);
+    list_col->addLayout(footer);
+    outer->addWidget(list, 1);
+
+    connect(view_, &ChangeListView::row_clicked, this, &CompareModelsReportWindow::_select_row);
+    connect(view_, &ChangeListView::handle_pressed, this,
+            &CompareModelsReportWindow::_on_drag_start);
+    connect(view_, &ChangeListView::drag_moved, this, &CompareModelsReportWindow::_on_drag_motion);
+    connect(view_, &ChangeListView::drag_released, this,
+            &CompareModelsReportWindow::_on_drag_release);
+    connect(baseline_, &QComboBox::currentTextChanged, this,
+            [this](const QString& t) { session_.baseline_selection = t.toStdString(); });
+    connect(improved_, &QComboBox::currentTextChanged, this,
+            [this](const QString& t) { session_.improved_selection = t.toStdString(); });
+}
+
+QPushButton* CompareModelsReportWindow::button(const QString& text) const {
+    for (QPushButton* b : buttons_) {
+        if (b->text() == text) {
+            return b;
+        }
+    }
+    return nullptr;
+}
+
+int CompareModelsReportWindow::selected_row() const {
+    const auto& rows = model_->rows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].selected()) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void CompareModelsReportWindow::_show_message(const reports::Message& m) {
+    const QString kind = m.kind == reports::Message::Kind::error     ? QStringLiteral("error")
+                         : m.kind == reports::Message::Kind::warning ? QStringLiteral("warning")
+                                                                     : QStringLiteral("info");
+    show_app_message(dialogs_, this, kind, q(m.title), q(m.text));
+}
+
+void CompareModelsReportWindow::_show_messages(const std::vector<reports::Message>& messages) {
+    for (const auto& m : messages) {
+        _show_message(m);
+    }
+}
+
+void CompareModelsReportWindow::_set_choice(QComboBox* box, const QString& name) {
+    const QSignalBlocker block(box);
+    const int i = box->findText(name);
+    if (i >= 0 && !name.isEmpty()) {
+        box->setCurrentIndex(i);
+        return;
+    }
+    // A remembered name the file no longer holds stays on show, as typed, without becoming a
+    // choice.
+    box->setPlaceholderText(name);
+    box->setCurrentIndex(name.isEmpty() && box->count() > 0 ? 0 : -1);
+}
+
+void CompareModelsReportWindow::_refresh_model_choices() {
+    for (QComboBox* box : {baseline_, improved_}) {
+        const QSignalBlocker block(box);
+        box->clear();
+        box->setPlaceholderText({});
+        for (const auto& name : phase::model_choices(session_)) {
+            box->addItem(q(name));
+        }
+    }
+    _set_choice(baseline_, q(session_.baseline_selection));
+    _set_choice(improved_, q(session_.improved_selection));
+}
+
+void CompareModelsReportWindow::_read_selections() {
+    const auto text = [](QComboBox* box) {
+        return box->currentIndex() >= 0 ? box->currentText() : box->placeholderText();
+    };
+    session_.baseline_selection = text(baseline_).toStdString();
+    session_.improved_selection = text(improved_).toStdString();
+}
+
+void CompareModelsReportWindow::_load_db(const QString& path) {
+    if (const auto err = phase::load_db(session_, path.toStdString())) {
+        _show_message(*err);
+        return;
+    }
+    description_->setText(q(std::string(phase::kDescription)));
+    _refresh_model_choices();
+}
+
+void CompareModelsReportWindow::_make_ghost(const QString& text) {
+    delete ghost_.data();
+    ghost_ = new QFrame(this);
+    ghost_->setObjectName(QStringLiteral("dragGhost"));
+    ghost_->setStyleSheet(QStringLiteral("#dragGhost { background: #D7E8FF; border-radius: 10px; }"
+                                         "QLabel { background: transparent; color: #111827; }"));
+    ghost_->setFixedHeight(42);
+    ghost_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    ghost_->setAccessibleName(QStringLiteral("Dragged change"));
+    auto* row = new QHBoxLayout(ghost_);
+    row->setContentsMargins(10, 8, 10, 8);
+    row->addWidget(label(ghost_, text, ui_font(11)));
+    ghost_->adjustSize();
+}
+
+void CompareModelsReportWindow::_end_drag() {
+    reorder_timer_.stop();
+    delete ghost_.data();
+    if (dragged_row_ >= 0 && dragged_row_ < model_->rowCount()) {
+        model_->row(dragged_row_).set_dragging(false);
+    }
+    dragged_row_ = -1;
+    last_drop_index_ = -1;
+}
+
+void CompareModelsReportWindow::_clip_all_rows() {
+    const QFont font = cell_font();
+    for (const ChangeRow& r : model_->rows()) {
+        for (const int c : {COL_OP, COL_VAR, COL_SUMMARY}) {
+            r.shown_text(c, ChangeRow::clip_width(c), font);
+        }
+    }
+}
+
+void CompareModelsReportWindow::_render_changes() {
+    _end_drag();
+    model_->rebuild();
+    _clip_all_rows();
+    view_->viewport()->update();
+}
+
+void CompareModelsReportWindow::_select_row(int row) {
+    auto& rows = model_->rows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].selected() != (static_cast<int>(i) == row)) {
+            rows[i].set_selected(static_cast<int>(i) == row);
+            model_->row_changed(static_cast<int>(i));
+        }
+    }
+    view_->viewport()->update();
+}
+
+void CompareModelsReportWindow::_refresh_row_positions(bool update_seq) {
+    if (update_seq) {
+        phase::renumber(session_.changes);
+    }
+    model_->refresh_all();
+    view_->viewport()->update();
+}
+
+void CompareModelsReportWindow::_generate_changes() {
+    _read_selections();
+    const auto messages = phase::generate_changes(session_);
+    const bool stopped = std::any_of(messages.begin(), messages.end(), [](const auto& m) {
+        return m.kind == reports::Message::Kind::warning;
+    });
+    if (!stopped) {
+        _render_changes();
+    }
+    _show_messages(messages);
+}
+
+void CompareModelsReportWindow::_reload_changes() {
+    _read_selections();
+    const auto messages = phase::reload_changes(session_);
+    _refresh_model_choices();
+    // The list was replaced when both selections are set and no warning stopped the
+    // comparison; a file that could not be read again still compares the models read before.
+    const auto set = [](const std::string& t) {
+        return t.find_first_not_of(" \t\r\n") != std::string::npos;
+    };
+    const bool warned = std::any_of(messages.begin(), messages.end(), [](const auto& m) {
+        return m.kind == reports::Message::Kind::warning;
+    });
+    if (set(session_.baseline_selection) && set(session_.improved_selection) && !warned) {
+        _render_changes();
+    }
+    _show_messages(messages);
+}
+
+void CompareModelsReportWindow::_generate_phase_plan() {
+    if (const auto m = phase::prepare_phase_plan(session_)) {
+        _show_message(*m);
+        return;
+    }
+    _refresh_row_positions(false);
+    FileDialogRequest req;
+    req.title = QStringLiteral("Export Phase Report to PDF");
+    req.filters = {QStringLiteral("PDF (*.pdf)")};
+    req.default_suffix = QStringLiteral("pdf");
+    const QString path = dialogs_.save_file_name(this, req);
+    if (path.isEmpty()) {
+        return;
+    }
+    const QString error = phase::_export_phase_report_pdf(session_, path);
+    _show_message(error.isEmpty() ? phase::phase_plan_success()
+                                  : phase::phase_plan_failure(error.toStdString()));
+}
+
+void CompareModelsReportWindow::_export_csv() {
+    if (const auto m = phase::export_precheck(session_.changes)) {
+        _show_message(*m);
+        return;
+    }
+    FileDialogRequest req;
+    req.filters = {QStringLiteral("CSV (*.csv)")};
+    req.default_suffix = QStringLiteral("csv");
+    const QString path = dialogs_.save_file_name(this, req);
+    if (path.isEmpty()) {
+        return;
+    }
+    if (const auto m = phase::export_csv(path.toStdString(), session_.changes)) {
+        _show_message(*m);
+    }
+}
+
+void CompareModelsReportWindow::_open_csv() {
+    FileDialogRequest req;
+    req.title = QStringLiteral("Open CSV");
+    req.filters = {QStringLiteral("CSV files (*.csv)"), QStringLiteral("All files (*.*)")};
+    const QString path = dialogs_.open_file_name(this, req);
+    if (path.isEmpty()) {
+        return;
+    }
+    if (const auto m = phase::open_csv(session_, path.toStdString())) {
+        _show_message(*m);
+        return;
+    }
+    _render_changes();
+    description_->setText(q(std::string(phase::kDescription)));
+}
+
+void CompareModelsReportWindow::_on_drag_start(int row, QPoint global_pos) {
+    if (row < 0 || row >= model_->rowCount()) {
+        return;
+    }
+    _end_drag();
+    dragged_row_ = row;
+    last_drop_index_ = row;
+    model_->row(row).set_dragging(true);
+    _select_row(row);
+    const ChangeRow& r = model_->row(row);
+    _make_ghost(r.text(COL_SEQ) + QStringLiteral("  ") + r.text(COL_OP) +
+                QStringLiteral("  \u2014  ") + r.text(COL_SUMMARY));
+    ghost_->move(mapFromGlobal(global_pos) + QPoint(GHOST_DX, GHOST_DY));
+    ghost_->show();
+    ghost_->raise();
+}
+
+void CompareModelsReportWindow::_on_drag_motion(QPoint global_pos) {
+    if (dragged_row_ < 0 || !ghost_) {
+        return;
+    }
+    ghost_->move(mapFromGlobal(global_pos) + QPoint(GHOST_DX, GHOST_DY));
+    const QWidget* vp = view_->viewport();
+    const int top = vp->mapToGlobal(QPoint(0, 0)).y();
+    const int bottom = top + vp->height();
+    if (global_pos.y() < top + AUTOSCROLL_EDGE) {
+        view_->scroll_units(-1, 0);
+    } else if (global_pos.y() > bottom - AUTOSCROLL_EDGE) {
+        view_->scroll_units(1, 0);
+    }
+    if (!reorder_timer_.isActive()) {
+        pending_y_ = global_pos.y();
+        reorder_timer_.start();
+    }
+}
+
+int CompareModelsReportWindow::_drop_target(int global_y) const {
+    const int n = model_->rowCount();
+    if (n == 0) {
+        return -1;
+    }
+    // Rows are evenly spaced, so the nearest middle is one of the rows around the pointer.
+    const int first_mid = view_->row_middle_global(0);
+    const int guess = std::clamp(
+        (global_y - first_mid + ChangeListView::ROW_PITCH / 2) / ChangeListView::ROW_PITCH +
+            (global_y < first_mid - ChangeListView::ROW_PITCH / 2 ? -1 : 0),
+        0, n - 1);
+    int best = -1;
+    int best_dist = 0;
+    for (int r = std::max(0, guess - 1); r <= std::min(n - 1, guess + 1); ++r) {
+        const int d = std::abs(view_->row_middle_global(r) - global_y);
+        if (best < 0 || d < best_dist) {
+            best = r;
+            best_dist = d;
+        }
+    }
+    return best_dist > MAX_DROP_DISTANCE ? -1 : best;
+}
+
+void CompareModelsReportWindow::_reorder_step() {
+    reorder_timer_.stop(); // the pending mark
+    if (dragged_row_ < 0) {
+        return;
+    }
+    const int target = _drop_target(pending_y_);
+    if (target < 0 || target == last_drop_index_) {
+        return;
+    }
+    if (model_->move_row(last_drop_index_, target, session_.snapshot())) {
+        last_drop_index_ = target;
+        dragged_row_ = target;
+        view_->viewport()->update();
+    }
+}
+
+void CompareModelsReportWindow::_on_drag_release() {
+    if (dragged_row_ < 0) {
+        return;
+    }
+    _end_drag();
+    phase::recompute_kpis(session_);
+    _refresh_row_positions(true);
+}
+
+void CompareModelsReportWindow::wheelEvent(QWheelEvent* event) {
+    view_->scroll_by_wheel(*event);
+    event->accept();
+}
+
+CompareModelsReportWindow* open_report(QWidget* master, const QString& db_path,
+                                       DialogService& dialogs) {
+    auto* w = new CompareModelsReportWindow(master, db_path, dialogs);
+    w->show();
+    w->raise();
+    w->activateWindow();
+    return w;
+}
+
+} // namespace zal::phase_window

@@ -1,0 +1,693 @@
+#include "report_windows/playbook/playbook_report_window.h"
+
+#include "report_pdf/playbook_pdf.h"
+#include "reports/playbook/playbook_csv.h"
+#include "widgets/pill_button.h"
+#include "widgets/process_drop_down.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStandardPaths>
+#include <QStringListModel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace zal {
+
+using namespace playbook_ui;
+using playbook::PlaybookLine;
+
+namespace {
+
+const QColor kWindowBackground(0xF3, 0xF5, 0xF9);
+const QColor kPanel(0xFF, 0xFF, 0xFF);
+const QColor kHeaderStrip(0xE5, 0xE7, 0xEB);
+const QColor kRowBorder(0xE2, 0xE8, 0xF0);
+const QColor kSeparator(0xD9, 0xE0, 0xEA);
+const QColor kText(0x11, 0x18, 0x27);
+const QColor kDescription(0x51, 0x60, 0x79);
+
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+std::string ss(const QString& s) {
+    return s.toStdString();
+}
+
+QFont ui_font(int size, bool bold = false) {
+    QFont f(QStringLiteral("Segoe UI"));
+    f.setPointSize(size);
+    f.setBold(bold);
+    return f;
+}
+
+// A caption and the value it labels, as a screen reader should say them.
+QString spoken(const QString& caption, const QString& value) {
+    return value.isEmpty() ? caption : caption + QStringLiteral(", ") + value;
+}
+
+// A panel painted as one rounded rectangle: far cheaper than a style sheet per widget.
+class RoundedPanel : public QWidget {
+public:
+    RoundedPanel(QWidget* parent, QColor fill, int radius, QColor border = QColor())
+        : QWidget(parent), fill_(fill), border_(border), radius_(radius) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(border_.isValid() ? QPen(border_, 1) : QPen(Qt::NoPen));
+        p.setBrush(fill_);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius_, radius_);
+    }
+
+private:
+    QColor fill_;
+    QColor border_;
+    int radius_;
+};
+
+// The four columns laid out as the header and every row share them: fixed widths, the
+// operation name taking what is left, a 1 px gap for each separator and the gutter at the end.
+void add_columns(QHBoxLayout* layout, QWidget* num, QWidget* name, QWidget* qty, QWidget* op,
+                 int gutter) {
+    layout->setSpacing(0);
+    num->setFixedWidth(OPNUM_W);
+    qty->setFixedWidth(QTY_W);
+    name->setMinimumWidth(40);
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    layout->addWidget(num);
+    layout->addSpacing(SEP_W);
+    layout->addWidget(name, 1);
+    layout->addSpacing(SEP_W);
+    layout->addWidget(qty);
+    layout->addSpacing(SEP_W);
+    op->setFixedWidth(OPERATOR_W);
+    layout->addWidget(op);
+    layout->addSpacing(gutter);
+}
+
+// Separators at the three column gaps of a laid-out row or header.
+void paint_separators(QPainter& p, const QWidget* num, const QWidget* name, const QWidget* qty,
+                      int top, int bottom) {
+    p.setPen(QPen(kSeparator, SEP_W));
+    for (const QWidget* w : {num, name, qty}) {
+        const int x = w->geometry().right() + 1;
+        p.drawLine(x, top, x, bottom);
+    }
+}
+
+QLabel* cell_label(QWidget* parent, const QString& text, Qt::Alignment align) {
+    auto* l = new QLabel(text, parent);
+    l->setAlignment(align | Qt::AlignVCenter);
+    l->setTextFormat(Qt::PlainText); // names are shown as typed, "<b>" included
+    return l;
+}
+
+class HeaderStrip : public QWidget {
+public:
+    explicit HeaderStrip(QWidget* parent) : QWidget(parent) {
+        setFixedHeight(40);
+        setFont(ui_font(10, true));
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        num_ = cell_label(this, QStringLiteral("Operation Number"), Qt::AlignHCenter);
+        name_ = cell_label(this, QStringLiteral("Operation"), Qt::AlignLeft);
+        qty_ = cell_label(this, QStringLiteral("Operator Quantity"), Qt::AlignHCenter);
+        auto* op = cell_label(this, QStringLiteral("Operator"), Qt::AlignHCenter);
+        name_->setIndent(4); // where the rows' names start
+        // The header's own right margin already leaves the scroll bar's room.
+        add_columns(layout, num_, name_, qty_, op, 0);
+        setAccessibleName(QStringLiteral("Column headers"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kHeaderStrip);
+        p.drawRoundedRect(QRectF(rect()), 12, 12);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        paint_separators(p, num_, name_, qty_, 8, height() - 9);
+    }
+
+private:
+    QLabel* num_ = nullptr;
+    QLabel* name_ = nullptr;
+    QLabel* qty_ = nullptr;
+};
+
+// Accessible views of a cell text (static text named with its caption and value, "Operation
+// Number, 30") and of the report window (a window).
+QAccessibleInterface* cell_text_accessible(const QString&, QObject* object);
+
+PillStyle button_style(int radius) {
+    PillStyle s = model_ui::pill_style();
+    s.corner_radius = radius;
+    return s;
+}
+
+} // namespace
+
+// One text of a row, painted in its cell and cut with "..." when it does not fit. Rows hold
+// thousands of these, so they measure nothing until they are painted.
+class CellText : public QWidget {
+public:
+    CellText(QWidget* parent, const QString& text, Qt::Alignment align, const QString& caption)
+        : QWidget(parent), text_(text), align_(align | Qt::AlignVCenter) {
+        setAccessibleName(spoken(caption, text));
+    }
+
+    const QString& text() const { return text_; }
+    void set_text(const QString& text, const QString& caption) {
+        if (text != text_) {
+            text_ = text;
+            setAccessibleName(spoken(caption, text));
+            update();
+        }
+    }
+    QSize sizeHint() const override { return {OPNUM_W, 20}; }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        const QRect r = rect().adjusted(4, 0, -4, 0);
+        const QString shown = fontMetrics().elidedText(text_, Qt::ElideRight, r.width());
+        p.drawText(r, static_cast<int>(align_), shown);
+    }
+
+private:
+    QString text_;
+    Qt::Alignment align_;
+};
+
+namespace {
+
+QAccessibleInterface* cell_text_accessible(const QString&, QObject* object) {
+    if (auto* cell = dynamic_cast<CellText*>(object)) {
+        return new QAccessibleWidget(cell, QAccessible::StaticText);
+    }
+    // The report is a window of its own to a screen reader, not a pane of the workbook's.
+    if (auto* window = dynamic_cast<PlaybookReportWindow*>(object)) {
+        return new QAccessibleWidget(window, QAccessible::Window);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+PlaybookRow::PlaybookRow(QStringListModel* choices, ChangeCallback on_change, QWidget* parent)
+    : QWidget(parent) {
+    setFixedHeight(ROW_H);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(ROW_LEFT_NUDGE, 0, 0, 0);
+    num_ = new CellText(this, {}, Qt::AlignHCenter, QStringLiteral("Operation Number"));
+    name_ = new CellText(this, {}, Qt::AlignLeft, QStringLiteral("Operation"));
+    qty_ = new CellText(this, {}, Qt::AlignHCenter, QStringLiteral("Operator Quantity"));
+    // The operator cell holds both the dash of a full line and the drop-down of a part-time
+    // one; binding shows the one the line needs.
+    combo_cell_ = new QWidget(this);
+    combo_cell_->setFixedWidth(OPERATOR_W);
+    auto* cell = new QHBoxLayout(combo_cell_);
+    cell->setContentsMargins(0, 0, 0, 0);
+    dash_ = new CellText(combo_cell_, QStringLiteral("-"), Qt::AlignHCenter,
+                         QStringLiteral("Operator"));
+    combo_ = new QComboBox(combo_cell_);
+    combo_->setModel(choices);
+    combo_->setFixedSize(OPERATOR_W, 28);
+    // Sized without measuring every choice: the rows share hundreds of them.
+    combo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo_->setMinimumContentsLength(12);
+    combo_->setFocusPolicy(Qt::StrongFocus);
+    combo_->setAccessibleName(QStringLiteral("Operator"));
+    cell->addWidget(dash_);
+    cell->addWidget(combo_, 0, Qt::AlignCenter);
+    combo_->hide();
+    connect(combo_, &QComboBox::activated, this, [this, cb = std::move(on_change)](int index) {
+        if (cb) {
+            cb(index_, combo_->itemText(index));
+        }
+    });
+    add_columns(layout, num_, name_, qty_, combo_cell_, SCROLLBAR_GUTTER);
+}
+
+void PlaybookRow::bind(const PlaybookLine& line, std::size_t index, int choice) {
+    index_ = index;
+    num_->set_text(qs(line.op_num), QStringLiteral("Operation Number"));
+    name_->set_text(qs(line.op_name), QStringLiteral("Operation"));
+    qty_->set_text(qs(playbook::_fmt_qty(line.qty)), QStringLiteral("Operator Quantity"));
+    setAccessibleName(QStringLiteral("Line %1").arg(index + 1));
+    const bool fractional = !playbook::is_full_line(line);
+    if (fractional != fractional_) {
+        fractional_ = fractional;
+        dash_->setVisible(!fractional);
+        combo_->setVisible(fractional);
+    }
+    if (fractional) {
+        combo_->setAccessibleDescription(QStringLiteral("Operator for operation %1 %2, quantity %3")
+                                             .arg(num_->text(), name_->text(), qty_->text()));
+        show_choice(choice);
+    }
+}
+
+QString PlaybookRow::operator_text() const {
+    return fractional_ ? combo_->currentText() : dash_->text();
+}
+
+QString PlaybookRow::op_num_text() const {
+    return num_->text();
+}
+
+QString PlaybookRow::op_name_text() const {
+    return name_->text();
+}
+
+QString PlaybookRow::qty_text() const {
+    return qty_->text();
+}
+
+void PlaybookRow::show_choice(int index) {
+    if (combo_->currentIndex() != index) {
+        const QSignalBlocker block(combo_);
+        combo_->setCurrentIndex(index);
+    }
+}
+
+void PlaybookRow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(kRowBorder, 1));
+    p.setBrush(kPanel);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    paint_separators(p, num_, name_, qty_, 9, height() - 10);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kListPadY = 10;
+constexpr int kPitch = ROW_H + ROW_SPACING;
+
+} // namespace
+
+PlaybookRowList::PlaybookRowList(QStringListModel* choices, PlaybookRow::ChangeCallback on_change,
+                                 Binder bind, QWidget* parent)
+    : QAbstractScrollArea(parent), choices_(choices), on_change_(std::move(on_change)),
+      bind_(std::move(bind)) {
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setAutoFillBackground(false);
+    setAccessibleName(QStringLiteral("Operator lines"));
+    verticalScrollBar()->setSingleStep(kPitch / 2);
+}
+
+void PlaybookRowList::set_line_count(std::size_t count) {
+    count_ = count;
+    update_range();
+    verticalScrollBar()->setValue(0);
+    layout_rows();
+}
+
+void PlaybookRowList::rebind() {
+    layout_rows();
+}
+
+void PlaybookRowList::scroll_to_line(std::size_t line) {
+    const int top = kListPadY + static_cast<int>(line) * kPitch;
+    QScrollBar* bar = verticalScrollBar();
+    if (top < bar->value()) {
+        bar->setValue(top - kListPadY);
+    } else if (top + ROW_H > bar->value() + viewport()->height()) {
+        bar->setValue(top + ROW_H + kListPadY - viewport()->height());
+    }
+}
+
+std::vector<PlaybookRow*> PlaybookRowList::visible_rows() const {
+    std::vector<PlaybookRow*> out;
+    for (PlaybookRow* r : pool_) {
+        if (!r->isHidden()) {
+            out.push_back(r);
+        }
+    }
+    std::sort(out.begin(), out.end(), [](const PlaybookRow* a, const PlaybookRow* b) {
+        return a->line_index() < b->line_index();
+    });
+    return out;
+}
+
+void PlaybookRowList::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    update_range();
+    layout_rows();
+}
+
+void PlaybookRowList::scrollContentsBy(int, int) {
+    layout_rows();
+}
+
+// A turn of the wheel over a drop-down scrolls the list, unless the user is in that
+// drop-down: scrolling must never change an operator.
+bool PlaybookRowList::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Wheel) {
+        auto* combo = qobject_cast<QComboBox*>(watched);
+        if (combo && !combo->hasFocus()) {
+            QCoreApplication::sendEvent(verticalScrollBar(), event);
+            return true;
+        }
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+void PlaybookRowList::update_range() {
+    const int content =
+        count_ == 0 ? 0 : 2 * kListPadY + static_cast<int>(count_) * kPitch - ROW_SPACING;
+    QScrollBar* bar = verticalScrollBar();
+    const int page = std::max(1, viewport()->height());
+    bar->setPageStep(page);
+    bar->setRange(0, std::max(0, content - page));
+}
+
+void PlaybookRowList::layout_rows() {
+    // A window not shown yet has no size: fill the size it opens with.
+    const int height =
+        isVisible() ? viewport()->height() : std::max(viewport()->height(), WINDOW_H);
+    const std::size_t needed = static_cast<std::size_t>(height / kPitch + 2);
+    while (pool_.size() < needed) {
+        auto* row = new PlaybookRow(choices_, on_change_, viewport());
+        row->findChild<QComboBox*>()->installEventFilter(this);
+        row->hide();
+        pool_.push_back(row);
+    }
+    const int top = verticalScrollBar()->value();
+    const std::size_t first = static_cast<std::size_t>(std::max(0, (top - kListPadY) / kPitch));
+    // The scroll bar takes its room from the right margin, so that the rows end where the
+    // header does whether it shows or not.
+    const int bar = width() - viewport()->width();
+    const int right = std::max(0, HEADER_SIDE_PAD - bar);
+    const int row_width = std::max(0, viewport()->width() - HEADER_SIDE_PAD - right);
+    for (std::size_t k = 0; k < pool_.size(); ++k) {
+        PlaybookRow* row = pool_[k];
+        const std::size_t line = first + k;
+        if (line >= count_) {
+            row->hide();
+            continue;
+        }
+        bind_(*row, line);
+        row->setGeometry(HEADER_SIDE_PAD, kListPadY + static_cast<int>(line) * kPitch - top,
+                         row_width, ROW_H);
+        row->show();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+PlaybookReportWindow::PlaybookReportWindow(DialogService& dialogs, QWidget* master,
+                                           const QString& db_path)
+    : QWidget(master, Qt::Window), dialogs_(dialogs) {
+    static const bool factory_installed = [] {
+        QAccessible::installFactory(&cell_text_accessible);
+        return true;
+    }();
+    (void)factory_installed;
+    setWindowTitle(QStringLiteral("Playbook Report"));
+    resize(WINDOW_W, WINDOW_H);
+    setMinimumSize(WINDOW_MIN_W, WINDOW_MIN_H);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, kWindowBackground);
+    setPalette(pal);
+    session_.db_path =
+        db_path.isEmpty() ? std::string() : ss(QFileInfo(db_path).absoluteFilePath());
+    choices_ = new QStringListModel(QStringList{qs(std::string(playbook::kSelectChoice))}, this);
+    build_layout();
+    _reload_models();
+}
+
+void PlaybookReportWindow::build_layout() {
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(16, 16, 16, 16);
+    root->setSpacing(10);
+
+    // Top panel: title, description and the CSV buttons.
+    auto* top = new RoundedPanel(this, kPanel, 14);
+    auto* top_layout = new QHBoxLayout(top);
+    top_layout->setContentsMargins(18, 14, 18, 14);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    auto* title = new QLabel(QStringLiteral("Playbook Report"), top);
+    title->setFont(ui_font(18, true));
+    auto* description = new QLabel(QString::fromUtf8(playbook::kPlaybookDescription), top);
+    description->setFont(ui_font(11));
+    description->setWordWrap(true);
+    QPalette dp = description->palette();
+    dp.setColor(QPalette::WindowText, kDescription);
+    description->setPalette(dp);
+    texts->addWidget(title);
+    texts->addWidget(description);
+    top_layout->addLayout(texts, 1);
+    open_csv_ = model_ui::_pill_button(top, QStringLiteral("Open CSV"), [this] { _open_csv(); });
+    save_csv_ = model_ui::_pill_button(top, QStringLiteral("Save CSV"), [this] { _save_csv(); });
+    top_layout->addWidget(open_csv_, 0, Qt::AlignVCenter);
+    top_layout->addSpacing(8);
+    top_layout->addWidget(save_csv_, 0, Qt::AlignVCenter);
+    root->addWidget(top);
+
+    // Selection panel.
+    auto* selection = new RoundedPanel(this, kPanel, 14);
+    auto* sel_layout = new QHBoxLayout(selection);
+    sel_layout->setContentsMargins(18, 10, 18, 10);
+    auto* model_label = new QLabel(QStringLiteral("Model:"), selection);
+    model_label->setFont(ui_font(11, true));
+    model_combo_ = new ProcessDropDown(selection, QSize(MODEL_COMBO_W, 30), 8, ui_font(10));
+    model_combo_->setAccessibleName(QStringLiteral("Model"));
+    model_label->setBuddy(model_combo_);
+    sel_layout->addWidget(model_label);
+    sel_layout->addSpacing(8);
+    sel_layout->addWidget(model_combo_);
+    sel_layout->addStretch(1);
+    root->addWidget(selection);
+    connect(model_combo_, &QComboBox::activated, this,
+            [this](int index) { _on_model_change(model_combo_->itemText(index)); });
+
+    // List panel: header strip, the rows, and the footer.
+    auto* panel = new RoundedPanel(this, kPanel, 14);
+    auto* panel_layout = new QVBoxLayout(panel);
+    panel_layout->setContentsMargins(0, 10, 0, 12);
+    panel_layout->setSpacing(6);
+    auto* header = new HeaderStrip(panel);
+    QPalette tp = header->palette();
+    tp.setColor(QPalette::WindowText, kText);
+    header->setPalette(tp);
+    auto* header_row = new QHBoxLayout;
+    header_row->setContentsMargins(HEADER_SIDE_PAD + HEADER_LEFT_EXTRA + ROW_LEFT_NUDGE, 0,
+                                   HEADER_SIDE_PAD + HEADER_RIGHT_EXTRA + SCROLLBAR_GUTTER, 0);
+    header_row->addWidget(header);
+    panel_layout->addLayout(header_row);
+
+    list_ = new PlaybookRowList(
+        choices_, [this](std::size_t line, const QString& choice) { on_row_choice(line, choice); },
+        [this](PlaybookRow& row, std::size_t line) {
+            row.bind(session_.lines[line], line, choice_index(session_.lines[line]));
+        },
+        panel);
+    list_->setFont(ui_font(10));
+    QPalette lp = list_->palette();
+    lp.setColor(QPalette::WindowText, kText);
+    list_->setPalette(lp);
+    panel_layout->addWidget(list_, 1);
+
+    auto* footer = new QHBoxLayout;
+    footer->setContentsMargins(18, 0, 18, 0);
+    footer->addStretch(1);
+    generate_ = new PillButton(QStringLiteral("Generate Playbook"), button_style(10),
+                               QSize(170, 36), panel);
+    on_click(generate_, [this] { _generate_playbook_pdf(); });
+    footer->addWidget(generate_);
+    panel_layout->addLayout(footer);
+    root->addWidget(panel, 1);
+}
+
+void PlaybookReportWindow::tell(const std::optional<reports::Message>& m) {
+    if (!m) {
+        return;
+    }
+    const auto kind = m->kind == reports::Message::Kind::error     ? MessageKind::error
+                      : m->kind == reports::Message::Kind::warning ? MessageKind::warning
+                                                                   : MessageKind::info;
+    dialogs_.message(this, kind, qs(m->title), qs(m->text));
+}
+
+void PlaybookReportWindow::_reload_models() {
+    const auto error = playbook::load_models(session_, session_.db_path);
+    {
+        const QSignalBlocker block(model_combo_);
+        model_combo_->clear();
+        if (session_.names.empty()) {
+            model_combo_->addItem(QString());
+        } else {
+            for (const auto& name : session_.names) {
+                model_combo_->addItem(qs(name));
+            }
+        }
+        model_combo_->setCurrentIndex(0);
+    }
+    tell(error);
+    _on_model_change(session_.names.empty() ? QString() : qs(session_.names.front()));
+}
+
+void PlaybookReportWindow::_on_model_change(const QString& name) {
+    const auto warning = playbook::show_model(session_, ss(name));
+    _render_lines();
+    tell(warning);
+}
+
+std::vector<PlaybookRow*> PlaybookReportWindow::rows() const {
+    return list_->visible_rows();
+}
+
+void PlaybookReportWindow::_render_lines() {
+    update_choices();
+    list_->set_line_count(session_.lines.size());
+}
+
+// Entry of the shared choices that shows the line's operator: 0 ("Select...") when it has none.
+int PlaybookReportWindow::choice_index(const PlaybookLine& line) const {
+    if (line.operator_.empty()) {
+        return 0;
+    }
+    const auto letter = playbook::operator_letter_index(
+        std::string_view(line.operator_).substr(std::string_view("Operator ").size()));
+    if (!letter || !session_.sets.offers(line.operator_)) {
+        return 0;
+    }
+    return static_cast<int>(*letter - session_.sets.full_letters.size() + 1);
+}
+
+void PlaybookReportWindow::_refresh_operator_choices() {
+    update_choices();
+    list_->rebind();
+}
+
+void PlaybookReportWindow::update_choices() {
+    QStringList choices{qs(std::string(playbook::kSelectChoice))};
+    for (const auto& c : playbook::operator_choices(session_.sets)) {
+        choices << qs(c);
+    }
+    if (choices_->stringList() != choices) {
+        choices_->setStringList(choices); // the rows in view are put back below
+    }
+    // A choice that is no longer offered is cleared from its line.
+    for (auto& line : session_.lines) {
+        if (!line.operator_.empty() && !session_.sets.offers(line.operator_)) {
+            line.operator_.clear();
+        }
+    }
+}
+
+void PlaybookReportWindow::on_row_choice(std::size_t row, const QString& choice) {
+    playbook::choose_operator(session_, row, ss(choice));
+    _refresh_operator_choices();
+}
+
+QString PlaybookReportWindow::start_folder() const {
+    if (!session_.db_path.empty()) {
+        const QString folder = QFileInfo(qs(session_.db_path)).absolutePath();
+        // Not the folder of a never-saved workbook's temporary file.
+        const bool temporary =
+            QFileInfo(qs(session_.db_path)).fileName().startsWith(QStringLiteral("zal_unsaved_"));
+        if (QDir(folder).exists() && !temporary) {
+            return folder;
+        }
+    }
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QDir(docs).exists() ? docs : QDir::homePath();
+}
+
+void PlaybookReportWindow::_save_csv() {
+    const QString chosen = dialogs_.save_file_name(
+        this, {QStringLiteral("Save Playbook CSV"),
+               QDir(start_folder()).filePath(QStringLiteral("playbook.csv")),
+               {QStringLiteral("CSV (*.csv)")},
+               QStringLiteral("csv")});
+    if (chosen.isEmpty()) {
+        return;
+    }
+    for (const auto& m : playbook::save_csv(ss(chosen), session_.lines)) {
+        tell(m);
+    }
+}
+
+void PlaybookReportWindow::_open_csv() {
+    const QString chosen = dialogs_.open_file_name(
+        this, {QStringLiteral("Open Playbook CSV"),
+               start_folder(),
+               {QStringLiteral("CSV (*.csv)"), QStringLiteral("All files (*.*)")},
+               QString()});
+    if (chosen.isEmpty()) {
+        return;
+    }
+    if (const auto error = playbook::open_csv_file(session_, ss(chosen))) {
+        tell(error);
+        return;
+    }
+    _render_lines();
+}
+
+void PlaybookReportWindow::_generate_playbook_pdf() {
+    if (const auto warning = playbook::playbook_pdf_precheck(session_.lines)) {
+        tell(warning);
+        return;
+    }
+    const QString chosen = dialogs_.save_file_name(
+        this, {QStringLiteral("Export Playbook PDF"),
+               QDir(start_folder()).filePath(QStringLiteral("playbook.pdf")),
+               {QStringLiteral("PDF (*.pdf)")},
+               QStringLiteral("pdf")});
+    if (chosen.isEmpty()) {
+        return;
+    }
+    const std::string final_path = playbook::_ensure_writable_path(ss(chosen), ".pdf");
+    if (final_path != playbook::with_default_extension(ss(chosen), ".pdf")) {
+        tell(playbook::path_changed_message("Generate Playbook", final_path));
+    }
+    const boost::json::value empty = boost::json::object();
+    const boost::json::value* model = playbook::current_model(session_);
+    const QString error = playbook::_export_pdf(qs(final_path), session_.current_model_name,
+                                                model ? *model : empty, session_.lines);
+    // The failure's own text: it says what went wrong, where a trace would not.
+    tell(error.isEmpty() ? playbook::playbook_pdf_success()
+                         : playbook::playbook_pdf_failure(ss(error)));
+}
+
+PlaybookReportWindow* open_report(DialogService& dialogs, QWidget* master, const QString& db_path) {
+    auto* w = new PlaybookReportWindow(dialogs, master, db_path);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    QTimer::singleShot(RAISE_DELAY_MS, w, [w] {
+        w->show();
+        w->raise();
+        w->activateWindow();
+        w->setFocus(Qt::ActiveWindowFocusReason);
+    });
+    return w;
+}
+
+} // namespace zal

@@ -1,0 +1,480 @@
+#include "app/shell_fixture.h"
+
+#include "app/find_dialog.h"
+#include "app/zoom.h"
+#include "database_tab/db_app.h"
+#include "engine/workbook.h"
+#include "model_tab/model_app.h"
+#include "model_tab/parts/process_sheet.h"
+#include "support/worked_example.h"
+#include "widgets/grid/sheet_grid.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QWindow>
+
+namespace {
+
+using namespace zal;
+
+const QColor kFindBackground(0x3b, 0x82, 0xf6);
+
+class EditCommandsTest : public test::ShellTest {
+protected:
+    // A window on the DATABASE tab whose grid holds `rows`, with the keyboard in the window.
+    WorkbookWindow* window_with_rows(const QList<QStringList>& rows) {
+        WorkbookWindow* w = new_window();
+        if (!w) {
+            return nullptr;
+        }
+        grid(w)->setRows(rows);
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        return w;
+    }
+    static SheetGrid* grid(WorkbookWindow* w) { return w->db_app()->sheet(); }
+    // A text field in the DATABASE tab, as the model name field of a prompt would be.
+    static QLineEdit* text_field(WorkbookWindow* w) {
+        auto* field = new QLineEdit(w->db_app());
+        field->show();
+        return field;
+    }
+    static void focus(QWidget* widget) {
+        widget->setFocus(Qt::OtherFocusReason);
+        EXPECT_TRUE(QTest::qWaitFor([widget] { return widget->hasFocus(); }, 1000));
+    }
+    // A grid edit the user made, to undo.
+    static void user_edit(SheetGrid* g, int row, int column, const QString& text) {
+        g->sheetModel()->setData(g->sheetModel()->index(row, column), text, Qt::EditRole);
+    }
+    static QStringList column(SheetGrid* g, int c) {
+        QStringList out;
+        for (int r = 0; r < g->rowCount(); ++r) {
+            out << g->cellText(r, c);
+        }
+        return out;
+    }
+    void close(WorkbookWindow* w) {
+        dialogs_.queue_unsaved(UnsavedChoice::discard);
+        w->_file_exit();
+        settle();
+    }
+};
+
+TEST_F(EditCommandsTest, ActiveSheetFollowsTheShownTab) {
+    WorkbookWindow* w = new_window();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->_active_sheet(), w->db_app()->sheet());
+    w->tabs()->setCurrentWidget(w->model_app());
+    EXPECT_EQ(w->_active_sheet(), w->model_app()->sheet());
+    close(w);
+}
+
+TEST_F(EditCommandsTest, TextLikeWidgets) {
+    QLineEdit line;
+    QSpinBox spin;
+    QTextEdit text;
+    QPushButton button;
+    SheetGrid sheet;
+    EXPECT_TRUE(WorkbookWindow::_is_text_like_widget(&line));
+    EXPECT_TRUE(WorkbookWindow::_is_text_like_widget(&spin));
+    EXPECT_TRUE(WorkbookWindow::_is_text_like_widget(&text));
+    EXPECT_FALSE(WorkbookWindow::_is_text_like_widget(&button));
+    EXPECT_FALSE(WorkbookWindow::_is_text_like_widget(&sheet));
+    EXPECT_FALSE(WorkbookWindow::_is_text_like_widget(sheet.viewport()));
+    EXPECT_FALSE(WorkbookWindow::_is_text_like_widget(nullptr));
+}
+
+// Undo and Redo, by the menu and by the keys, go to a focused text field first and to the grid
+// otherwise, once per use.
+TEST_F(EditCommandsTest, UndoAndRedoGoToTheFocusedFieldElseTheGrid) {
+    WorkbookWindow* w = window_with_rows({{QStringLiteral("a"), QStringLiteral("b")}});
+    ASSERT_NE(w, nullptr);
+    SheetGrid* g = grid(w);
+    QLineEdit* field = text_field(w);
+    auto* button = new QPushButton(QStringLiteral("Other"), w->db_app());
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->show();
+
+    struct Path {
+        const char* name;
+        std::function<void(WorkbookWindow*)> undo;
+        std::function<void(WorkbookWindow*)> redo;
+    };
+    const Path paths[] = {
+        {"menu", [](WorkbookWindow* win) { win->action(QStringLiteral("_edit_undo"))->trigger(); },
+         [](WorkbookWindow* win) {
+             win->action(QStringLiteral("_edit_redo"))->trigger();
+         }},
+        {"keys",
+         [](WorkbookWindow*) {
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+         },
+         [](WorkbookWindow*) {
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, Qt::ControlModifier);
+         }},
+    };
+    for (const Path& p : paths) {
+        SCOPED_TRACE(p.name);
+        g->setRows({{QStringLiteral("a"), QStringLiteral("b")}});
+        user_edit(g, 0, 0, QStringLiteral("x"));
+        user_edit(g, 0, 1, QStringLiteral("y"));
+
+        // In the field: the field's typing is undone, the grid keeps both edits.
+        field->clear();
+        focus(field);
+        QTest::keyClicks(field, QStringLiteral("Line B"));
+        p.undo(w);
+        EXPECT_EQ(field->text(), QString());
+        EXPECT_EQ(g->rows().first().mid(0, 2),
+                  (QStringList{QStringLiteral("x"), QStringLiteral("y")}));
+        p.redo(w);
+        EXPECT_EQ(field->text(), QStringLiteral("Line B"));
+
+        // On a button: the grid's last edit, exactly one.
+        focus(button);
+        p.undo(w);
+        EXPECT_EQ(g->rows().first().mid(0, 2),
+                  (QStringList{QStringLiteral("x"), QStringLiteral("b")}));
+        p.redo(w);
+        EXPECT_EQ(g->rows().first().mid(0, 2),
+                  (QStringList{QStringLiteral("x"), QStringLiteral("y")}));
+
+        // On the grid itself: the grid takes its own key, still once.
+        focus(g);
+        p.undo(w);
+        EXPECT_EQ(g->rows().first().mid(0, 2),
+                  (QStringList{QStringLiteral("x"), QStringLiteral("b")}));
+    }
+    close(w);
+}
+
+TEST_F(EditCommandsTest, CutCopyPasteGoToTheGridWhateverHasTheFocus) {
+    WorkbookWindow* w = window_with_rows(
+        {{QStringLiteral("1"), QStringLiteral("2")}, {QStringLiteral("3"), QStringLiteral("4")}});
+    ASSERT_NE(w, nullptr);
+    SheetGrid* g = grid(w);
+    QLineEdit* field = text_field(w);
+    field->setText(QStringLiteral("field text"));
+    field->selectAll();
+    focus(field);
+
+    g->selectCell(0, 1);
+    w->_edit_copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text().trimmed(), QStringLiteral("2"));
+    EXPECT_EQ(field->text(), QStringLiteral("field text"));
+
+    g->selectCell(1, 0);
+    w->action(QStringLiteral("_edit_paste"))->trigger();
+    EXPECT_EQ(column(g, 0), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    EXPECT_EQ(field->text(), QStringLiteral("field text"));
+
+    g->selectCell(0, 0);
+    w->action(QStringLiteral("_edit_cut"))->trigger();
+    EXPECT_EQ(column(g, 0), (QStringList{QString(), QStringLiteral("2")}));
+    EXPECT_EQ(QGuiApplication::clipboard()->text().trimmed(), QStringLiteral("1"));
+    EXPECT_EQ(field->text(), QStringLiteral("field text"));
+
+    // Ctrl+V typed in the field is the field's own paste, not a write into the grid.
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(field->text().trimmed(), QStringLiteral("1"));
+    EXPECT_EQ(column(g, 0), (QStringList{QString(), QStringLiteral("2")}));
+
+    // From a button the keys reach the grid through the window's shortcuts, once.
+    auto* button = new QPushButton(QStringLiteral("Other"), w->db_app());
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->show();
+    focus(button);
+    g->selectCell(0, 1);
+    QTest::keyClick(button, Qt::Key_C, Qt::ControlModifier);
+    g->selectCell(0, 0);
+    QTest::keyClick(button, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(g->rows().first().mid(0, 2), (QStringList{QStringLiteral("2"), QStringLiteral("2")}));
+    QTest::keyClick(button, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(g->rows().first().mid(0, 2), (QStringList{QString(), QStringLiteral("2")}));
+    close(w);
+}
+
+class FindTest : public EditCommandsTest {
+protected:
+    FindDialog* find(WorkbookWindow* w, const QString& query, bool match_case = false) {
+        FindDialog* d = w->_edit_find();
+        EXPECT_NE(d, nullptr);
+        if (d) {
+            d->query_field()->setText(query);
+            d->match_case_box()->setChecked(match_case);
+        }
+        return d;
+    }
+    static std::optional<CellRef> marked(SheetGrid* g) {
+        std::optional<CellRef> found;
+        for (int r = 0; r < g->rowCount(); ++r) {
+            for (int c = 0; c < g->columnCount(); ++c) {
+                const auto h = g->sheetModel()->highlightAt(r, c);
+                if (h && h->background == kFindBackground) {
+                    EXPECT_FALSE(found) << "more than one cell marked";
+                    EXPECT_EQ(h->foreground, QColor(Qt::white));
+                    found = CellRef{r, c};
+                }
+            }
+        }
+        return found;
+    }
+};
+
+TEST_F(FindTest, DialogLayoutKeysAndFocus) {
+    WorkbookWindow* w = window_with_rows({{QStringLiteral("ab")}});
+    ASSERT_NE(w, nullptr);
+    FindDialog* d = w->_edit_find();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Find"));
+    EXPECT_EQ(d->size(), QSize(420, 170));
+    EXPECT_EQ(d->minimumSize(), d->maximumSize());
+    EXPECT_FALSE(d->isModal());
+    EXPECT_EQ(d->parentWidget(), w);
+    EXPECT_FALSE(d->match_case_box()->isChecked());
+    EXPECT_EQ(d->find_next_button()->text(), QStringLiteral("Find Next"));
+    EXPECT_EQ(d->close_button()->text(), QStringLiteral("Close"));
+    QTRY_VERIFY(d->query_field()->hasFocus());
+
+    // Enter runs Find Next.
+    QTest::keyClicks(d->query_field(), QStringLiteral("ab"));
+    QTest::keyClick(d->query_field(), Qt::Key_Return);
+    EXPECT_EQ(marked(grid(w)), (CellRef{0, 0}));
+
+    // Each use opens a further dialog; earlier ones stay.
+    FindDialog* second = w->_edit_find();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, d);
+    EXPECT_TRUE(d->isVisible());
+
+    // Escape and Close close them; the last mark stays on the grid.
+    QPointer<FindDialog> first_gone(d);
+    QPointer<FindDialog> second_gone(second);
+    QTest::keyClick(d->query_field(), Qt::Key_Escape);
+    second->close_button()->click();
+    settle();
+    EXPECT_FALSE(first_gone);
+    EXPECT_FALSE(second_gone);
+    EXPECT_EQ(marked(grid(w)), (CellRef{0, 0}));
+    close(w);
+}
+
+TEST_F(FindTest, CaseRules) {
+    WorkbookWindow* w = window_with_rows({{QStringLiteral("AB"), QStringLiteral("xaby")},
+                                          {QStringLiteral("Ab"), QStringLiteral("a b")}});
+    ASSERT_NE(w, nullptr);
+    struct Case {
+        QString query;
+        bool match_case;
+        QList<CellRef> found;
+    };
+    const Case cases[] = {
+        {QStringLiteral("ab"), false, {{0, 0}, {0, 1}, {1, 0}}},
+        {QStringLiteral("ab"), true, {{0, 1}}},
+        {QStringLiteral("  AB "), true, {{0, 0}}},
+        {QStringLiteral("zz"), false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query.toStdString() + (c.match_case ? " match case" : ""));
+        FindDialog* d = find(w, c.query, c.match_case);
+        d->find_next();
+        EXPECT_EQ(d->matches(), c.found);
+        d->close();
+    }
+    close(w);
+}
+
+TEST_F(FindTest, BlankQueryDoesNothing) {
+    WorkbookWindow* w = window_with_rows({{QStringLiteral("ab")}});
+    ASSERT_NE(w, nullptr);
+    grid(w)->highlightCell(0, 0, QColor(Qt::red), QColor(Qt::black));
+    grid(w)->selectCell(0, 0);
+    FindDialog* d = find(w, QStringLiteral("   "));
+    d->find_next();
+    EXPECT_TRUE(d->matches().isEmpty());
+    EXPECT_EQ(d->position(), -1);
+    EXPECT_EQ(grid(w)->sheetModel()->highlightAt(0, 0)->background, QColor(Qt::red));
+    close(w);
+}
+
+TEST_F(FindTest, VisitsMatchesInRowOrderAndWrapsAround) {
+    WorkbookWindow* w = window_with_rows({{QStringLiteral("-"), QStringLiteral("key 2")},
+                                          {QStringLiteral("key 3"), QStringLiteral("-")},
+                                          {QStringLiteral("-"), QStringLiteral("-")},
+                                          {QStringLiteral("KEY 4"), QStringLiteral("-")}});
+    ASSERT_NE(w, nullptr);
+    FindDialog* d = find(w, QStringLiteral("key"));
+    QList<CellRef> visited;
+    for (int i = 0; i < 4; ++i) {
+        d->find_next_button()->click();
+        const auto at = marked(grid(w));
+        ASSERT_TRUE(at);
+        EXPECT_EQ(grid(w)->currentCell(), at);
+        visited << *at;
+    }
+    EXPECT_EQ(visited, (QList<CellRef>{{0, 1}, {1, 0}, {3, 0}, {0, 1}}));
+
+    // The list found first is kept while the query stays: a changed cell does not rebuild it.
+    grid(w)->setCell(1, 0, QStringLiteral("gone"));
+    d->find_next();
+    EXPECT_EQ(marked(grid(w)), (CellRef{1, 0}));
+
+    // Changing only Match case starts again at the first match of the new list.
+    d->match_case_box()->setChecked(true);
+    d->find_next();
+    EXPECT_EQ(d->matches(), (QList<CellRef>{{0, 1}}));
+    EXPECT_EQ(marked(grid(w)), (CellRef{0, 1}));
+    // The marked cell is the one Copy takes.
+    w->_edit_copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text().trimmed(), QStringLiteral("key 2"));
+    close(w);
+}
+
+TEST_F(FindTest, ScrollsTheMatchIntoView) {
+    QList<QStringList> rows;
+    for (int r = 0; r < 400; ++r) {
+        rows << QStringList{QString::number(r)};
+    }
+    rows[390][0] = QStringLiteral("needle");
+    WorkbookWindow* w = window_with_rows(rows);
+    ASSERT_NE(w, nullptr);
+    FindDialog* d = find(w, QStringLiteral("needle"));
+    d->find_next();
+    SheetGrid* g = grid(w);
+    const QRect cell = g->visualRect(g->sheetModel()->index(390, 0));
+    EXPECT_TRUE(g->viewport()->rect().intersects(cell));
+    close(w);
+}
+
+TEST_F(FindTest, QueryFoundNowhereRemovesTheBottleneckMarkUntilTheNextRun) {
+    const QString path = file("line.zal");
+    boost::json::object book;
+    book["models"] = boost::json::object{{"Line A", test::worked_example_model()}};
+    save_json_file(path.toStdString(), book);
+    WorkbookWindow* w = open_window(path);
+    ASSERT_NE(w, nullptr);
+    w->tabs()->setCurrentWidget(w->model_app());
+    ProcessSheet* sheet = w->model_app()->process_sheet();
+    ASSERT_TRUE(sheet->bottleneck_row());
+    const int row = *sheet->bottleneck_row();
+    ASSERT_TRUE(sheet->sheetModel()->highlightAt(row, 0));
+
+    FindDialog* d = find(w, QStringLiteral("no such text"));
+    d->find_next();
+    EXPECT_FALSE(sheet->sheetModel()->highlightAt(row, 0));
+
+    w->model_app()->run_simulation();
+    EXPECT_TRUE(sheet->sheetModel()->highlightAt(row, 0));
+    w->_file_exit();
+    settle();
+}
+
+TEST(ZoomChoice, FactorOfTheMenuText) {
+    struct Case {
+        const char* text;
+        double factor;
+    };
+    const Case cases[] = {{"125%", 1.25}, {" 80 % ", 0.8}, {"150%", 1.5}, {"30%", 0.5},
+                          {"400%", 2.0},  {"zoom", 1.0},   {"", 1.0},     {"12.5%", 1.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_DOUBLE_EQ(zoom_factor_of(QString::fromLatin1(c.text)), c.factor);
+    }
+}
+
+class ZoomTest : public EditCommandsTest {
+protected:
+    void TearDown() override {
+        set_application_zoom(1.0);
+        EditCommandsTest::TearDown();
+    }
+    static QString marked_zoom(WorkbookWindow* w) {
+        QString out;
+        for (const QString& c :
+             {QStringLiteral("50%"), QStringLiteral("100%"), QStringLiteral("150%")}) {
+            if (w->action(QStringLiteral("_view_set_zoom:") + c)->isChecked()) {
+                out += c;
+            }
+        }
+        return out;
+    }
+};
+
+TEST_F(ZoomTest, OneWindowsChoiceScalesEveryWindow) {
+    wait_started();
+    StartPage* start = manager().root();
+    WorkbookWindow* first = new_window();
+    WorkbookWindow* second = new_window();
+    ASSERT_TRUE(first && second);
+    start->show();
+    auto text_px = [](QWidget* widget) {
+        return widget->fontInfo().pixelSize();
+    };
+    const int menu_px = text_px(first->menuBar());
+    const int start_px = text_px(start);
+
+    first->action(QStringLiteral("_view_set_zoom:50%"))->trigger();
+    EXPECT_DOUBLE_EQ(application_zoom(), 0.5);
+    for (QWidget* widget :
+         {static_cast<QWidget*>(first->menuBar()), static_cast<QWidget*>(second->menuBar())}) {
+        EXPECT_NEAR(text_px(widget), menu_px / 2.0, 1.0);
+    }
+    EXPECT_NEAR(text_px(start), start_px / 2.0, 1.0);
+    EXPECT_EQ(marked_zoom(first), QStringLiteral("50%"));
+    EXPECT_EQ(marked_zoom(second), QStringLiteral("100%"));
+
+    second->_view_set_zoom(QStringLiteral("150%"));
+    EXPECT_DOUBLE_EQ(application_zoom(), 1.5);
+    for (QWidget* widget : {static_cast<QWidget*>(start), static_cast<QWidget*>(first),
+                            static_cast<QWidget*>(second)}) {
+        EXPECT_DOUBLE_EQ(widget->windowHandle()->devicePixelRatio(), 1.5);
+        EXPECT_DOUBLE_EQ(widget->devicePixelRatio(), 1.5);
+    }
+    // Logical sizes are back as at 100 %, drawn half as large again on the screen.
+    EXPECT_EQ(text_px(first->menuBar()), menu_px);
+    EXPECT_EQ(start->size(), QSize(1280, 800));
+    EXPECT_EQ(marked_zoom(first), QStringLiteral("50%"));
+    EXPECT_EQ(marked_zoom(second), QStringLiteral("150%"));
+
+    // A window opened now marks 100 % whatever the factor, and is drawn at it.
+    WorkbookWindow* third = new_window();
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(marked_zoom(third), QStringLiteral("100%"));
+    EXPECT_DOUBLE_EQ(third->devicePixelRatio(), 1.5);
+    for (WorkbookWindow* w : {first, second, third}) {
+        close(w);
+    }
+}
+
+TEST_F(EditCommandsTest, ModelsNoticeChangesNothing) {
+    const QString path = file("line.zal");
+    boost::json::object book;
+    book["models"] = boost::json::object{{"Line A", test::worked_example_model()}};
+    save_json_file(path.toStdString(), book);
+    const std::string before = test::text_of(path);
+    WorkbookWindow* w = open_window(path);
+    ASSERT_NE(w, nullptr);
+    w->db_app()->choose_process(QStringLiteral("Line A"));
+    const QList<QStringList> rows = w->db_app()->sheet()->rows();
+    w->action(QStringLiteral("_edit_models"))->trigger();
+    const auto shown = dialogs_.messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].kind, QStringLiteral("info"));
+    EXPECT_EQ(shown[0].title, QStringLiteral("Models"));
+    EXPECT_EQ(shown[0].text, QStringLiteral("Models manager: pending connection to the JSON "
+                                            "backend (rename / delete)."));
+    EXPECT_EQ(w->db_app()->sheet()->rows(), rows);
+    EXPECT_EQ(w->db_app()->current_model_name(), QStringLiteral("Line A"));
+    EXPECT_EQ(test::text_of(path), before);
+    w->_file_exit();
+    settle();
+}
+
+} // namespace
