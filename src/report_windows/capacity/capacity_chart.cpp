@@ -48,6 +48,9 @@ CapacityChart::CapacityChart(QWidget* parent) : QCustomPlot(parent) {
         QFont f = font();
         f.setBold(true);
         label->setFont(f);
+        // Readable where it crosses a bar.
+        label->setBrush(QColor(255, 255, 255, 215));
+        label->setPadding(QMargins(4, 1, 4, 1));
     };
     line(throughput_line_, throughput_label_, kThroughputColour, Qt::SolidLine);
     line(demand_line_, demand_label_, kDemandColour, Qt::DashLine);
@@ -137,8 +140,8 @@ void CapacityChart::plot(const CapacityAnalysis* a) {
     replot();
 }
 
-QImage CapacityChart::render_image(int width, int height) {
-    return toPixmap(width, height).toImage();
+QImage CapacityChart::render_image(int width, int height, double scale) {
+    return toPixmap(width, height, scale).toImage();
 }
 
 } // namespace zal::capacity

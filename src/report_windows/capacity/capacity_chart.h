@@ -25,8 +25,8 @@ public:
     int bar_count() const { return bar_count_; }
     int highlighted_bar() const { return highlighted_; } // line position, -1 for none
 
-    // The chart at `width` x `height` pixels on white, for the PDF.
-    QImage render_image(int width, int height);
+    // The chart laid out at `width` x `height` and drawn `scale` times as fine, for the PDF.
+    QImage render_image(int width, int height, double scale);
 
     QSize sizeHint() const override;
 

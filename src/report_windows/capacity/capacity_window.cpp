@@ -198,6 +198,8 @@ void CapacityWindow::build() {
     lowering_view_ =
         table_view(lowering_, QStringLiteral("Levers that lower the throughput"), tables);
     plan_view_ = table_view(plan_, QStringLiteral("Equipment plan"), tables);
+    // The names take the room; the added count stays by them.
+    plan_view_->horizontalHeader()->setStretchLastSection(false);
     plan_summary_ = new QLabel(tables);
     plan_summary_->setWordWrap(true);
     plan_summary_->setAccessibleName(QStringLiteral("Equipment plan summary"));
@@ -315,6 +317,7 @@ void CapacityWindow::refresh() {
     lowering_box_->setVisible(a && !a->lowering_levers.empty());
     for (auto* v : {operations_view_, improvements_view_, lowering_view_, plan_view_}) {
         v->resizeColumnsToContents();
+        v->horizontalHeader()->setMinimumSectionSize(36);
         v->setAccessibleDescription(QStringLiteral("%1 rows").arg(v->model()->rowCount()));
     }
 }
@@ -364,8 +367,9 @@ void CapacityWindow::export_pdf() {
     if (path.isEmpty()) {
         return;
     }
-    // Drawn at twice the page's points, so bars and labels stay sharp when printed.
-    const QImage image = chart_->render_image(1538, 460);
+    // Laid out near the page's width in points, so its texts keep a readable size, and drawn
+    // at three times that so bars and labels stay sharp when printed.
+    const QImage image = chart_->render_image(1000, 320, 3.0);
     const QString error = export_capacity_pdf(path, session_, image);
     if (error.isEmpty()) {
         show_message(export_success("PDF file", path.toStdString()));
