@@ -320,6 +320,9 @@ void CapacityWindow::refresh() {
         v->horizontalHeader()->setMinimumSectionSize(36);
         v->setAccessibleDescription(QStringLiteral("%1 rows").arg(v->model()->rowCount()));
     }
+    if (plan_->columnCount() > 1) {
+        plan_view_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    }
 }
 
 void CapacityWindow::show_message(const reports::Message& m) {
