@@ -309,6 +309,9 @@ EquipmentPlan plan_equipment(LineRerun line, const std::vector<std::string>& nam
     return plan;
 }
 
+void set_demand(CapacityAnalysis& a, LineRerun line, const std::vector<std::string>& names,
+                double demand);
+
 } // namespace
 
 CapacityAnalysis analyse_capacity(const boost::json::value& model, double days,
@@ -391,17 +394,52 @@ CapacityAnalysis analyse_capacity(std::span<const OperationInput> ops, double da
     std::stable_sort(a.improvements.begin(), a.improvements.end(),
                      [](const LeverOutcome& x, const LeverOutcome& y) { return x.gain > y.gain; });
 
-    if (demand && std::isfinite(*demand) && *demand > 0.0) {
-        a.demand = *demand;
-        const double target = *demand * a.days;
-        if (a.hours_per_day > 0.0) {
-            a.takt_time_sec = a.hours_per_day * 3600.0 / *demand;
-        }
-        a.demand_met = lt >= target;
-        a.gap = std::max(0.0, target - lt);
-        a.equipment_plan = plan_equipment(std::move(line), names, target);
+    if (demand) {
+        set_demand(a, std::move(line), names, *demand);
     }
     return a;
+}
+
+namespace {
+
+void set_demand(CapacityAnalysis& a, LineRerun line, const std::vector<std::string>& names,
+                double demand) {
+    a.demand.reset();
+    a.takt_time_sec.reset();
+    a.demand_met.reset();
+    a.gap.reset();
+    a.equipment_plan.reset();
+    if (!std::isfinite(demand) || !(demand > 0.0)) {
+        return;
+    }
+    const double lt = a.line_throughput;
+    a.demand = demand;
+    const double target = demand * a.days;
+    if (a.hours_per_day > 0.0) {
+        a.takt_time_sec = a.hours_per_day * 3600.0 / demand;
+    }
+    a.demand_met = lt >= target;
+    a.gap = std::max(0.0, target - lt);
+    a.equipment_plan = plan_equipment(std::move(line), names, target);
+}
+
+} // namespace
+
+void set_demand(CapacityAnalysis& a, std::span<const OperationInput> ops,
+                std::optional<double> demand) {
+    std::vector<std::string> names;
+    names.reserve(ops.size());
+    for (const auto& op : ops) {
+        names.push_back(op.op_name);
+    }
+    set_demand(a, LineRerun(std::vector<OperationInput>(ops.begin(), ops.end()), a.days), names,
+               demand.value_or(0.0));
+}
+
+void set_demand(CapacityAnalysis& a, const boost::json::value& model,
+                std::optional<double> demand) {
+    const auto ops = read_operations(model);
+    set_demand(a, std::span<const OperationInput>(ops), demand);
 }
 
 namespace {

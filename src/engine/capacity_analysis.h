@@ -102,6 +102,12 @@ CapacityAnalysis analyse_capacity(const boost::json::value& model, double days,
 CapacityAnalysis analyse_capacity(std::span<const OperationInput> ops, double days,
                                   std::optional<double> demand);
 
+// Replaces the demand figures and the equipment plan of `a`, an analysis of the same line over
+// the same horizon, keeping the rest: a new demand needs no new levers.
+void set_demand(CapacityAnalysis& a, const boost::json::value& model, std::optional<double> demand);
+void set_demand(CapacityAnalysis& a, std::span<const OperationInput> ops,
+                std::optional<double> demand);
+
 // The analysis as one JSON object with the first `top` improvements; figures that do not apply
 // are null.
 boost::json::object to_json(const CapacityAnalysis& a, std::size_t top);

@@ -289,6 +289,17 @@ TEST(CapacityAnalysis, PlanThroughputIsTheComputationOnTheChangedLine) {
     }
 }
 
+// A new demand on an analysis gives what a whole new analysis gives, and no demand clears it.
+TEST(CapacityAnalysis, SetDemandMatchesAFreshAnalysis) {
+    const auto model = zal::test::worked_example_model();
+    auto a = analyse_capacity(model, 5.0, 1000.0);
+    zal::set_demand(a, model, 1600.0);
+    const auto fresh = analyse_capacity(model, 5.0, 1600.0);
+    EXPECT_EQ(zal::to_json(a, 100), zal::to_json(fresh, 100));
+    zal::set_demand(a, model, std::nullopt);
+    EXPECT_EQ(zal::to_json(a, 100), zal::to_json(analyse_capacity(model, 5.0, std::nullopt), 100));
+}
+
 TEST(CapacityAnalysis, JsonHasTheDocumentedKeysAndTop) {
     const auto a = analyse_capacity(zal::test::worked_example_model(), 1.0, 1500.0);
     const auto o = zal::to_json(a, 2);

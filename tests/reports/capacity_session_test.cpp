@@ -85,6 +85,17 @@ TEST_F(CapacitySessionTest, LoadSortsNamesAndKeepsTheSelection) {
     EXPECT_TRUE(fresh.analysis);
 }
 
+// Reading the file again drops the levers kept for the same model and days.
+TEST_F(CapacitySessionTest, ReadingAgainSeesTheFileAsItIsNow) {
+    with("Line", "1500");
+    auto wb = boost::json::parse(workbook_text());
+    wb.at("models").at("Line").at("operations").at(1).as_object()["cycle_time_sec"] = 10;
+    write_text(book, boost::json::serialize(wb));
+    ASSERT_FALSE(load_db(s, book));
+    EXPECT_EQ(s.selection, "Line");
+    EXPECT_EQ(headline(s)[0].value, "1,572 pcs in 1 day"); // Weld twice as fast: Cut holds
+}
+
 TEST_F(CapacitySessionTest, UnreadableFileIsToldAndChangesNothing) {
     const auto m = load_db(s, dir.file("missing.zal"));
     ASSERT_TRUE(m);

@@ -40,6 +40,8 @@ std::optional<reports::Message> load_db(CapacitySession& s, const std::string& p
                                 "Could not open the workbook.\n\nDetails: " + r.error};
     }
     s.db_path = path;
+    s.levers.reset();
+    s.levers_for.reset();
     s.models = is_workbook(r.content) ? std::move(r.content.get_object().at("models").get_object())
                                       : boost::json::object();
     s.names.clear();
@@ -62,8 +64,15 @@ void recompute(CapacitySession& s) {
         return;
     }
     try {
-        s.analysis =
-            analyse_capacity(*model, read_days_text(s.days_text), read_demand_text(s.demand_text));
+        const auto key = std::make_pair(s.selection, read_days_text(s.days_text));
+        if (!s.levers || s.levers_for != key) {
+            s.levers_for.reset();
+            s.levers = analyse_capacity(*model, key.second, std::nullopt);
+            s.levers_for = key;
+        }
+        auto a = *s.levers;
+        set_demand(a, *model, read_demand_text(s.demand_text));
+        s.analysis = std::move(a);
         s.status.clear();
     } catch (const std::exception& e) {
         s.status = "This model cannot be analysed: " + std::string(e.what());

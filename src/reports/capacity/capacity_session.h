@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The Capacity Analysis window's state and rules without any widget: the window keeps one
@@ -33,6 +34,10 @@ struct CapacitySession {
     std::string demand_text;
     std::optional<CapacityAnalysis> analysis; // of the selection with the two fields
     std::string status; // what the window says instead of figures; empty when there are figures
+    // The analysis without a demand for `levers_for` (model, days): typing a demand reruns only
+    // the plan. Dropped when the file is read again.
+    std::optional<CapacityAnalysis> levers;
+    std::optional<std::pair<std::string, double>> levers_for;
 };
 
 // The horizon the days field gives, as the model tab reads its own: blank, 0, negative or not a
