@@ -4,6 +4,7 @@
 #include "database_tab/db_app.h"
 #include "engine/workbook.h"
 #include "model_tab/model_app.h"
+#include "report_windows/capacity/capacity_window.h"
 #include "report_windows/phase/compare_models_report_window.h"
 #include "report_windows/playbook/playbook_report_window.h"
 #include "widgets/app_icon.h"
@@ -234,10 +235,27 @@ void WorkbookWindow::_build_menu() {
     auto* playbook_report = _add_action(reports, QStringLiteral("Generate Playbook Report"),
                                         QStringLiteral("_reports_playbook_report"));
     connect(playbook_report, &QAction::triggered, this, &WorkbookWindow::_reports_playbook_report);
+    auto* capacity = _add_action(reports, QStringLiteral("Capacity Analysis"),
+                                 QStringLiteral("_reports_capacity_analysis"));
+    connect(capacity, &QAction::triggered, this, &WorkbookWindow::_reports_capacity_analysis);
 
     QMenu* help = add_menu(QStringLiteral("&Help"));
     auto* about = _add_action(help, QStringLiteral("About"), QStringLiteral("_help_about"));
     connect(about, &QAction::triggered, this, &WorkbookWindow::_help_about);
+}
+
+capacity::CapacityWindow* WorkbookWindow::_reports_capacity_analysis() {
+    try {
+        auto* w = new capacity::CapacityWindow(dialogs_, db_path_, this);
+        w->show();
+        w->raise();
+        w->activateWindow();
+        return w;
+    } catch (const std::exception& e) {
+        dialogs_.error(this, QStringLiteral("Report Error"),
+                       QStringLiteral("Could not open the report.\nDetails: ") + what_of(e));
+        return nullptr;
+    }
 }
 
 void WorkbookWindow::_build_tabs() {

@@ -20,6 +20,9 @@ class FindDialog;
 class ModelApp;
 class PlaybookReportWindow;
 class SheetGrid;
+namespace capacity {
+class CapacityWindow;
+}
 
 // The window of one open workbook: the DATABASE and MODEL tabs, the menus and the file
 // commands. The tabs work on the backing file; a never-saved workbook's backing file is a
@@ -77,6 +80,8 @@ public:
     // Reports > Generate Phase Report: a further report window on the backing file as it is on
     // disk now.
     void _reports_compare_models();
+    // Reports > "Capacity Analysis": a new window on the backing file as it is on disk.
+    capacity::CapacityWindow* _reports_capacity_analysis();
     // The close procedure; true when the window was closed.
     bool _on_close();
     // Asked for a never-saved workbook and for sheet edits of either tab that are not in the

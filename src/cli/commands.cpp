@@ -5,6 +5,7 @@
 #include "cli/report_commands.h"
 
 #include "engine/atomic_file.h"
+#include "engine/capacity_analysis.h"
 #include "engine/coerce.h"
 #include "engine/json_writer.h"
 #include "engine/model_catalog.h"
@@ -24,6 +25,7 @@ namespace zal::cli {
 const char* const kUsage =
     "usage: zalvenn-cli compute WORKBOOK [--model NAME] [--days D]\n"
     "       zalvenn-cli compute WORKBOOK --model NAME [--days D] [--indirect L] --pdf OUT\n"
+    "       zalvenn-cli analyse WORKBOOK --model NAME [--days D] [--demand PCS] [--top N]\n"
     "       zalvenn-cli models WORKBOOK\n"
     "       zalvenn-cli copy WORKBOOK SOURCE NEW\n"
     "       zalvenn-cli rename WORKBOOK OLD NEW\n"
@@ -81,6 +83,19 @@ void print(std::ostream& out, const boost::json::value& v) {
     out << write_json(v, "\n") << '\n';
 }
 
+// The value of a numeric option, read with a comma as the decimal point; none when absent.
+std::optional<double> number_option(const Parsed& p, const std::string& name) {
+    const auto it = p.options.find(name);
+    if (it == p.options.end()) {
+        return std::nullopt;
+    }
+    const auto d = parse_number(normalize_number_text(it->second));
+    if (!d) {
+        throw UsageError("--" + name + " needs a number, not '" + it->second + "'");
+    }
+    return d;
+}
+
 int cmd_compute(const std::vector<std::string>& args, std::ostream& out) {
     const Parsed p = parse_args(args, 1, {"model", "days", "indirect", "pdf"});
     expect_positionals(p, 1);
@@ -93,14 +108,7 @@ int cmd_compute(const std::vector<std::string>& args, std::ostream& out) {
     } else if (p.options.count("indirect")) {
         throw UsageError("--indirect is used only with --pdf");
     }
-    double days = 1.0;
-    if (auto it = p.options.find("days"); it != p.options.end()) {
-        const auto d = parse_number(normalize_number_text(it->second));
-        if (!d) {
-            throw UsageError("--days needs a number, not '" + it->second + "'");
-        }
-        days = *d;
-    }
+    const double days = number_option(p, "days").value_or(1.0);
     const auto wb = read_workbook_for_cli(p.positional[0]);
     const auto& models = wb.at("models").get_object();
     auto compute = [days](const std::string& name, const boost::json::value& model) {
@@ -133,6 +141,36 @@ int cmd_compute(const std::vector<std::string>& args, std::ostream& out) {
         all.emplace(name, compute(name, kv.value()));
     }
     print(out, all);
+    return 0;
+}
+
+int cmd_analyse(const std::vector<std::string>& args, std::ostream& out) {
+    const Parsed p = parse_args(args, 1, {"model", "days", "demand", "top"});
+    expect_positionals(p, 1);
+    const auto name = p.options.find("model");
+    if (name == p.options.end()) {
+        throw UsageError("option '--model' is required");
+    }
+    const double days = number_option(p, "days").value_or(1.0);
+    const auto demand = number_option(p, "demand");
+    std::size_t top = 10;
+    if (auto it = p.options.find("top"); it != p.options.end()) {
+        const std::string& t = it->second;
+        if (t.empty() || t.size() > 9 || t.find_first_not_of("0123456789") != std::string::npos) {
+            throw UsageError("--top needs a whole number of 0 or more, not '" + t + "'");
+        }
+        top = std::stoul(t);
+    }
+    const auto wb = read_workbook_for_cli(p.positional[0]);
+    const auto* model = wb.at("models").get_object().if_contains(name->second);
+    if (!model) {
+        throw CliError("Model '" + name->second + "' not found");
+    }
+    try {
+        print(out, to_json(analyse_capacity(*model, days, demand), top));
+    } catch (const std::invalid_argument& e) {
+        throw CliError("Model '" + name->second + "': " + e.what());
+    }
     return 0;
 }
 
@@ -208,6 +246,9 @@ int run(const std::vector<std::string>& args, std::ostream& out) {
     const std::string& cmd = args[0];
     if (cmd == "compute") {
         return cmd_compute(args, out);
+    }
+    if (cmd == "analyse") {
+        return cmd_analyse(args, out);
     }
     if (cmd == "models") {
         return cmd_models(args, out);

@@ -2,6 +2,7 @@
 
 #include "database_tab/db_app.h"
 #include "model_tab/model_app.h"
+#include "report_windows/capacity/capacity_window.h"
 #include "widgets/grid/sheet_grid.h"
 
 #include <boost/json.hpp>
@@ -129,8 +130,24 @@ TEST_F(ShellTest, WindowHasItsTabsGeometryAndMenus) {
     }
     EXPECT_EQ(zooms.join(u' '), QStringLiteral("50% 60% 70% 80% 90% 100%* 110% 125% 150%"));
     EXPECT_EQ(entries(3), (QStringList{QStringLiteral("Generate Phase Report|"),
-                                       QStringLiteral("Generate Playbook Report|")}));
+                                       QStringLiteral("Generate Playbook Report|"),
+                                       QStringLiteral("Capacity Analysis|")}));
     EXPECT_EQ(entries(4), (QStringList{QStringLiteral("About|")}));
+}
+
+TEST_F(ShellTest, CapacityAnalysisOpensOnTheBackingFile) {
+    WorkbookWindow* w = new_window();
+    ASSERT_NE(w, nullptr);
+    QAction* a = w->action(QStringLiteral("_reports_capacity_analysis"));
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->isEnabled());
+    a->trigger();
+    const auto windows = w->findChildren<zal::capacity::CapacityWindow*>();
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_TRUE(windows[0]->isVisible());
+    EXPECT_EQ(windows[0]->windowTitle(), QStringLiteral("Capacity Analysis"));
+    EXPECT_EQ(windows[0]->session().db_path, w->db_path().toStdString());
+    windows[0]->close();
 }
 
 TEST_F(ShellTest, SaveOfANewWorkbookAsksWhereWithTheSuggestedName) {

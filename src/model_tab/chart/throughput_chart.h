@@ -3,7 +3,7 @@
 #include "engine/serial_line.h"
 #include "model_tab/logic/chart_data.h"
 
-#include "model_tab/chart/qcustomplot_include.h"
+#include "widgets/qcustomplot_include.h"
 
 #include <QImage>
 #include <QPointF>

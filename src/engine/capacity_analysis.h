@@ -1,0 +1,115 @@
+#pragma once
+
+#include "engine/serial_line.h"
+
+#include <boost/json/object.hpp>
+#include <boost/json/value.hpp>
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Capacity against demand: where the line is held and will be held next, what one change at one
+// operation brings, and the equipment that meets a demand. Every figure is a run of the serial
+// line computation on a changed copy of the line, so it is what the model tab would show after
+// that change. Piece quantities cover the whole horizon, as the computation's do.
+
+namespace zal {
+
+// One change to one operation, tried alone.
+enum class Lever { equipment, cycle_time, uptime, scrap, rework, setup_time };
+
+inline constexpr std::array<Lever, 6> kLevers = {Lever::equipment, Lever::cycle_time,
+                                                 Lever::uptime,    Lever::scrap,
+                                                 Lever::rework,    Lever::setup_time};
+
+// "+1 equipment", "cycle time -10 %", "uptime +5 points", "scrap halved", "rework halved",
+// "setup time halved".
+std::string_view lever_text(Lever lever);
+
+// The operation with the lever applied.
+OperationInput apply_lever(OperationInput op, Lever lever);
+
+// The horizon as the model tab reads its days field: 0, negative or not a number is one day.
+double analysis_days(double days);
+
+// What an operation passes on when it receives exactly its net capacity K:
+// K x uptime x (1 - rework - scrap), at least 0.
+double full_load_output(const OperationInput& op, double net_capacity);
+
+struct OperationCapacity {
+    long long op_num = 0;
+    std::string op_name;
+    double full_load_output = 0.0;
+    double utilization = 0.0;
+    std::optional<double> headroom; // full-load output / line throughput - 1; none at 0
+    int bn_flag = 0;
+    int constraint_rank = 0; // 1 where the line is held, 2 where it is held next, ...
+};
+
+struct LeverOutcome {
+    std::size_t op_index = 0; // position in the line
+    Lever lever = Lever::equipment;
+    double throughput = 0.0; // the line's throughput with this change alone
+    double gain = 0.0;       // against today's throughput
+};
+
+struct EquipmentAddition {
+    long long op_num = 0;
+    std::string op_name;
+    int added = 0;
+};
+
+struct EquipmentPlan {
+    std::vector<EquipmentAddition> additions; // operations that get equipment, in line order
+    double throughput = 0.0;                  // the line's throughput with all of it
+    bool met = false;
+    // The operation that holds the line when the demand is not met: the one with the lowest
+    // output at full load (first in line order); none when met or without operations.
+    std::optional<Bottleneck> holding_operation;
+    // Set when no single addition raised the throughput any more (rather than the step limit).
+    bool equipment_cannot_meet = false;
+};
+
+struct CapacityAnalysis {
+    double days = 1.0;
+    double hours_per_day = 0.0;
+    double line_throughput = 0.0;
+    std::optional<Bottleneck> bottleneck;
+    std::optional<double> demand; // pieces per day; none for a demand of 0 or below
+    std::optional<double> takt_time_sec;
+    std::optional<bool> demand_met;
+    std::optional<double> gap;                   // pieces short over the horizon
+    std::vector<OperationCapacity> operations;   // in line order
+    std::vector<std::size_t> constraint_order;   // positions in `operations`, held first
+    std::vector<LeverOutcome> levers;            // every operation and lever, in line order
+    std::vector<LeverOutcome> improvements;      // gains above 1e-9 relative, best first
+    std::vector<LeverOutcome> lowering_levers;   // gains below -1e-9 relative, in line order
+    std::optional<EquipmentPlan> equipment_plan; // with a demand only
+};
+
+// The most equipment the demand plan adds, one unit per step.
+inline constexpr int kMaxPlanSteps = 1000;
+
+// Throws std::invalid_argument for a model that is not an object or whose operations are not a
+// list of objects, as the computation does.
+CapacityAnalysis analyse_capacity(const boost::json::value& model, double days,
+                                  std::optional<double> demand);
+CapacityAnalysis analyse_capacity(std::span<const OperationInput> ops, double days,
+                                  std::optional<double> demand);
+
+// Replaces the demand figures and the equipment plan of `a`, an analysis of the same line over
+// the same horizon, keeping the rest: a new demand needs no new levers.
+void set_demand(CapacityAnalysis& a, const boost::json::value& model, std::optional<double> demand);
+void set_demand(CapacityAnalysis& a, std::span<const OperationInput> ops,
+                std::optional<double> demand);
+
+// The analysis as one JSON object with the first `top` improvements; figures that do not apply
+// are null.
+boost::json::object to_json(const CapacityAnalysis& a, std::size_t top);
+
+} // namespace zal

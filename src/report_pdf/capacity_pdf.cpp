@@ -1,0 +1,145 @@
+#include "report_pdf/capacity_pdf.h"
+
+#include "pdf/pdf_writer.h"
+
+#include <exception>
+
+namespace zal::capacity {
+
+namespace {
+
+using pdf::Cell;
+using pdf::Face;
+using pdf::from_utf8;
+using pdf::HAlign;
+using pdf::Paragraph;
+using pdf::ParagraphStyle;
+using pdf::Row;
+
+const QColor kHeaderBackground(0xD3, 0xD3, 0xD3);
+const QColor kHeadingColour(0x1F, 0x3A, 0x5F);
+
+// Landscape A4 with 36 pt margins leaves 769.9 pt of width.
+constexpr double kMargin = 36.0;
+constexpr double kFrameWidth = 769.0;
+
+// Column widths for each table, in points, summing to at most the frame.
+std::vector<double> widths_for(std::size_t columns) {
+    switch (columns) {
+    case 7: // operations and levers
+        return {40, 50, 209, 130, 110, 110, 110};
+    case 3:
+        return {80, 449, 160};
+    default:
+        return std::vector<double>(columns, kFrameWidth / static_cast<double>(columns));
+    }
+}
+
+pdf::Table table_of(const TextTable& t) {
+    pdf::Table table;
+    table.col_widths = widths_for(t.header.size());
+    table.header_rows = 1;
+    table.padding = pdf::Padding{3, 3, 2, 2};
+    table.grid = pdf::Rule{0.5, QColor(0x80, 0x80, 0x80)};
+    table.valign = pdf::VAlign::Middle;
+    table.align = HAlign::Left;
+    const ParagraphStyle head = pdf::paragraph_style(Face::Bold, 8.5, 10.5, HAlign::Center);
+    Row header;
+    header.background = kHeaderBackground;
+    for (const auto& h : t.header) {
+        header.cells.push_back(Cell(from_utf8(h), head));
+    }
+    table.rows.push_back(std::move(header));
+    ParagraphStyle body = pdf::paragraph_style(Face::Regular, 8.5, 10.5);
+    body.wrap = pdf::Wrap::None;
+    for (const auto& cells : t.rows) {
+        Row row;
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            ParagraphStyle s = body;
+            // Names and lever texts read from the left; figures line up on the right.
+            const bool text = t.header[c] == "Operation" || t.header[c] == "Lever";
+            s.align = text ? HAlign::Left : HAlign::Right;
+            row.cells.push_back(Cell(from_utf8(cells[c]), s));
+        }
+        table.rows.push_back(std::move(row));
+    }
+    return table;
+}
+
+void heading(pdf::Document& doc, const std::string& text) {
+    doc.blocks.push_back(pdf::Spacer{12.0});
+    doc.blocks.push_back(
+        Paragraph(from_utf8(text),
+                  pdf::paragraph_style(Face::Bold, 12.0, 15.0, HAlign::Left, kHeadingColour, 4.0)));
+}
+
+} // namespace
+
+pdf::Document capacity_document(const CapacitySession& s, const QImage& chart) {
+    pdf::Document doc;
+    doc.title = from_utf8(kWindowTitle);
+    doc.page.size = QPageSize(QPageSize::A4);
+    doc.page.orientation = QPageLayout::Landscape;
+    doc.page.margins = QMarginsF(kMargin, kMargin, kMargin, kMargin);
+    doc.blocks.push_back(Paragraph(from_utf8(kWindowTitle), pdf::title_style(18.0)));
+    doc.blocks.push_back(pdf::Spacer{4.0});
+    const ParagraphStyle body = pdf::body_style(10.0);
+    doc.blocks.push_back(Paragraph({pdf::Run{QStringLiteral("Model: "), Face::Bold, {}},
+                                    pdf::Run{from_utf8(s.selection), {}, {}}},
+                                   body));
+    std::vector<pdf::Run> figures;
+    for (const auto& h : headline(s)) {
+        if (!figures.empty()) {
+            figures.push_back(pdf::Run{QStringLiteral("     "), {}, {}});
+        }
+        figures.push_back(pdf::Run{from_utf8(h.caption) + QStringLiteral(": "), Face::Bold, {}});
+        figures.push_back(pdf::Run{from_utf8(h.value), {}, {}});
+    }
+    doc.blocks.push_back(Paragraph(std::move(figures), body));
+    if (!s.analysis) {
+        doc.blocks.push_back(Paragraph(from_utf8(s.status), body));
+        return doc;
+    }
+    const auto& a = *s.analysis;
+    if (!chart.isNull()) {
+        doc.blocks.push_back(pdf::Spacer{8.0});
+        const double height =
+            kFrameWidth * static_cast<double>(chart.height()) / static_cast<double>(chart.width());
+        doc.blocks.push_back(pdf::Image{chart, kFrameWidth, height, HAlign::Center});
+    }
+    heading(doc, "Operations in constraint order");
+    doc.blocks.push_back(table_of(operations_table(a)));
+    heading(doc, "Best improvements");
+    const auto improvements = improvements_table(a);
+    if (improvements.rows.empty()) {
+        doc.blocks.push_back(
+            Paragraph(QStringLiteral("No single change raises the line's throughput."), body));
+    } else {
+        doc.blocks.push_back(table_of(improvements));
+    }
+    if (!a.lowering_levers.empty()) {
+        heading(doc, "Levers that lower the throughput");
+        doc.blocks.push_back(Paragraph(from_utf8(kLoweringNote), body));
+        doc.blocks.push_back(pdf::Spacer{4.0});
+        doc.blocks.push_back(table_of(lowering_table(a)));
+    }
+    heading(doc, "Equipment that meets the demand");
+    doc.blocks.push_back(Paragraph(from_utf8(equipment_plan_summary(a)), body));
+    const auto plan = equipment_plan_table(a);
+    if (!plan.rows.empty()) {
+        doc.blocks.push_back(pdf::Spacer{4.0});
+        doc.blocks.push_back(table_of(plan));
+    }
+    return doc;
+}
+
+QString export_capacity_pdf(const QString& pdf_path, const CapacitySession& s,
+                            const QImage& chart) {
+    try {
+        return pdf::write_pdf_file(capacity_document(s, chart), pdf_path).error;
+    } catch (const std::exception& e) {
+        return QString::fromStdString(e.what());
+    }
+}
+
+} // namespace zal::capacity

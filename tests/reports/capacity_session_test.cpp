@@ -1,0 +1,225 @@
+#include "reports/capacity/capacity_session.h"
+
+#include "engine/atomic_file.h"
+#include "reports/csv.h"
+#include "support/temp_dir.h"
+#include "support/worked_example.h"
+
+#include <boost/json.hpp>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using zal::capacity::CapacitySession;
+using zal::reports::CsvRecord;
+using zal::test::TempDir;
+using zal::test::write_text;
+
+// The worked example as "Line", a copy whose Pack scraps everything, a model the computation
+// cannot read, and names that sort by code point.
+std::string workbook_text() {
+    boost::json::object models;
+    models["Line"] = zal::test::worked_example_model();
+    auto scrapped = zal::test::worked_example_model();
+    scrapped.at("operations").at(2).as_object()["scrap_pct"] = 1;
+    models["Scrapped"] = scrapped;
+    models["broken"] = boost::json::parse(R"({"operations": "x"})");
+    models["Alpha"] = boost::json::parse(R"({"operations": []})");
+    return boost::json::serialize(boost::json::object{{"models", models}});
+}
+
+class CapacitySessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        write_text(book, workbook_text());
+        ASSERT_FALSE(load_db(s, book));
+        s.selection = "Line";
+        recompute(s);
+    }
+
+    void with(const char* model, const char* demand) {
+        s.selection = model;
+        s.demand_text = demand;
+        recompute(s);
+    }
+
+    TempDir dir;
+    std::string book = dir.file("book.zal");
+    CapacitySession s;
+};
+
+TEST(CapacityFields, DaysAndDemandTexts) {
+    const struct {
+        const char* text;
+        double days;
+        std::optional<double> demand;
+        bool unreadable;
+    } cases[] = {
+        {"", 1.0, std::nullopt, false},
+        {"  ", 1.0, std::nullopt, false},
+        {"5", 5.0, 5.0, false},
+        {"2,5", 2.5, 2.5, false},
+        {"0", 1.0, std::nullopt, false},
+        {"-3", 1.0, std::nullopt, false},
+        {"lots", 1.0, std::nullopt, true},
+        {"1.500,5", 1.0, std::nullopt, true},
+        {" 1500 ", 1500.0, 1500.0, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(zal::capacity::read_days_text(c.text), c.days) << c.text;
+        EXPECT_EQ(zal::capacity::read_demand_text(c.text), c.demand) << c.text;
+        EXPECT_EQ(zal::capacity::demand_text_unreadable(c.text), c.unreadable) << c.text;
+    }
+}
+
+TEST_F(CapacitySessionTest, LoadSortsNamesAndKeepsTheSelection) {
+    EXPECT_EQ(s.names, (std::vector<std::string>{"Alpha", "Line", "Scrapped", "broken"}));
+    ASSERT_FALSE(load_db(s, book)); // reading again keeps the model shown
+    EXPECT_EQ(s.selection, "Line");
+    CapacitySession fresh;
+    ASSERT_FALSE(load_db(fresh, book));
+    EXPECT_EQ(fresh.selection, "Alpha");
+    EXPECT_TRUE(fresh.analysis);
+}
+
+// Reading the file again drops the levers kept for the same model and days.
+TEST_F(CapacitySessionTest, ReadingAgainSeesTheFileAsItIsNow) {
+    with("Line", "1500");
+    auto wb = boost::json::parse(workbook_text());
+    wb.at("models").at("Line").at("operations").at(1).as_object()["cycle_time_sec"] = 10;
+    write_text(book, boost::json::serialize(wb));
+    ASSERT_FALSE(load_db(s, book));
+    EXPECT_EQ(s.selection, "Line");
+    EXPECT_EQ(headline(s)[0].value, "1,572 pcs in 1 day"); // Weld twice as fast: Cut holds
+}
+
+TEST_F(CapacitySessionTest, UnreadableFileIsToldAndChangesNothing) {
+    const auto m = load_db(s, dir.file("missing.zal"));
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->kind, zal::reports::Message::Kind::error);
+    EXPECT_EQ(m->title, "Capacity Analysis");
+    EXPECT_EQ(m->text.rfind("Could not open the workbook.\n\nDetails: ", 0), 0u) << m->text;
+    EXPECT_EQ(s.db_path, book);
+    EXPECT_EQ(s.names.size(), 4u);
+
+    write_text(book, R"({"not": "a workbook"})");
+    EXPECT_FALSE(load_db(s, book));
+    EXPECT_TRUE(s.names.empty());
+    EXPECT_FALSE(s.analysis);
+    EXPECT_EQ(s.status, "This workbook has no models.");
+    EXPECT_TRUE(zal::capacity::export_precheck(s));
+}
+
+TEST_F(CapacitySessionTest, AModelTheComputationCannotReadLeavesNoFigures) {
+    with("broken", "");
+    EXPECT_FALSE(s.analysis);
+    EXPECT_EQ(s.status, "This model cannot be analysed: the model's operations are not a list");
+    const auto m = zal::capacity::export_precheck(s);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->text, "There is nothing to export: " + s.status);
+}
+
+TEST_F(CapacitySessionTest, HeadlineTexts) {
+    using H = std::vector<std::pair<std::string, std::string>>;
+    auto texts = [this] {
+        H out;
+        for (const auto& h : headline(s)) {
+            out.emplace_back(h.caption, h.value);
+        }
+        return out;
+    };
+    EXPECT_EQ(texts(), (H{{"Line throughput", "1,287 pcs in 1 day"},
+                          {"Demand", "None"},
+                          {"Gap", "-"},
+                          {"Takt time", "-"}}));
+    with("Line", "1500");
+    EXPECT_EQ(texts(), (H{{"Line throughput", "1,287 pcs in 1 day"},
+                          {"Demand", "1,500 pcs/day"},
+                          {"Gap", "213 pcs short"},
+                          {"Takt time", "19.20 s/pc"}}));
+    s.days_text = "5";
+    with("Line", "1000");
+    EXPECT_EQ(texts()[0].second, "6,433 pcs in 5 days");
+    EXPECT_EQ(texts()[2].second, "None, demand met");
+}
+
+TEST_F(CapacitySessionTest, TablesInTheirOrder) {
+    const auto ops = zal::capacity::operations_table(*s.analysis);
+    EXPECT_EQ(ops.header,
+              (std::vector<std::string>{"Rank", "Op", "Operation", "Output at full load",
+                                        "Utilization", "Headroom", "Bottleneck flag"}));
+    ASSERT_EQ(ops.rows.size(), 3u);
+    EXPECT_EQ(ops.rows[0], (std::vector<std::string>{"1", "20", "Weld", "1,300 pcs", "115.0 %",
+                                                     "+1.0 %", "Yes"}));
+    EXPECT_EQ(ops.rows[2], (std::vector<std::string>{"3", "30", "Pack", "6,772 pcs", "15.2 %",
+                                                     "+426.3 %", "No"}));
+    const auto best = zal::capacity::improvements_table(*s.analysis);
+    ASSERT_EQ(best.rows.size(), 5u);
+    EXPECT_EQ(best.rows[0], (std::vector<std::string>{"1", "20", "Weld", "+1 equipment",
+                                                      "1,572 pcs", "+285.1 pcs", "+22.2 %"}));
+    EXPECT_EQ(best.rows[4], (std::vector<std::string>{"5", "30", "Pack", "scrap halved",
+                                                      "1,293 pcs", "+6.5 pcs", "+0.5 %"}));
+    with("Line", "1600");
+    EXPECT_EQ(zal::capacity::equipment_plan_table(*s.analysis).rows,
+              (std::vector<std::vector<std::string>>{{"10", "Cut", "+1"}, {"20", "Weld", "+1"}}));
+}
+
+TEST_F(CapacitySessionTest, PlanSummaries) {
+    const struct {
+        const char* model;
+        const char* demand;
+        const char* summary;
+    } cases[] = {
+        {"Line", "", "Enter a demand to see the equipment that meets it."},
+        {"Line", "1000", "The line meets the demand today: no equipment is needed."},
+        {"Line", "1500", "With 1 more equipment the line makes 1,572 pcs: demand met."},
+        {"Scrapped", "1500",
+         "Equipment alone cannot meet the demand: operation 30 Pack holds the line."},
+        {"Alpha", "10", "Equipment alone cannot meet the demand: the line has no operations."},
+    };
+    for (const auto& c : cases) {
+        with(c.model, c.demand);
+        EXPECT_EQ(zal::capacity::equipment_plan_summary(*s.analysis), c.summary)
+            << c.model << " " << c.demand;
+    }
+}
+
+TEST_F(CapacitySessionTest, CsvHoldsTheThreeTables) {
+    with("Line", "1500");
+    const auto records = zal::reports::parse_csv(zal::capacity::capacity_csv(s), true);
+    auto at = [&records](const std::string& first) -> const CsvRecord& {
+        for (const auto& r : records) {
+            if (!r.empty() && r[0] == first) {
+                return r;
+            }
+        }
+        static const CsvRecord none;
+        return none;
+    };
+    EXPECT_EQ(records.front(), (CsvRecord{"Capacity Analysis", "Line"}));
+    EXPECT_EQ(at("Line throughput (pcs)"), (CsvRecord{"Line throughput (pcs)", "1286.604"}));
+    EXPECT_EQ(at("Takt time (s/pc)"), (CsvRecord{"Takt time (s/pc)", "19.200"}));
+    EXPECT_EQ(at("Rank"), (CsvRecord{"Rank", "Op", "Operation", "Output at full load (pcs)",
+                                     "Utilization (%)", "Headroom (%)", "Bottleneck flag"}));
+    EXPECT_EQ(at("1"), (CsvRecord{"1", "20", "Weld", "1299.600", "115.00", "1.01", "1"}));
+    EXPECT_EQ(at("Equipment plan"),
+              (CsvRecord{"Equipment plan",
+                         "With 1 more equipment the line makes 1,572 pcs: demand met."}));
+    EXPECT_EQ(at("Demand met"), (CsvRecord{"Demand met", "Yes"}));
+    EXPECT_EQ(at("Levers that lower the throughput"), CsvRecord{}); // none on this line
+    std::size_t lever_rows = 0;
+    for (const auto& r : records) {
+        lever_rows += r.size() == 7 && (r[3] == "+1 equipment" || r[3] == "scrap halved");
+    }
+    EXPECT_EQ(lever_rows, 2u); // Weld's extra machine and Pack's scrap
+
+    // Below a file, where no folder can be made.
+    EXPECT_THROW(zal::capacity::write_capacity_csv(dir.file("book.zal/x.csv"), s), zal::FileError);
+    zal::capacity::write_capacity_csv(dir.file("x.csv"), s);
+    EXPECT_EQ(zal::test::read_text(dir.file("x.csv")), zal::capacity::capacity_csv(s));
+}
+
+} // namespace
