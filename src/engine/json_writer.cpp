@@ -41,7 +41,9 @@ void append_double(std::string& out, double d) {
             digits[ndigits++] = sci[i];
         }
     }
-    int exp = std::atoi(std::string(sci.substr(epos + 1)).c_str());
+    int exp = 0;
+    std::from_chars(sci.data() + epos + (sci[epos + 1] == '+' ? 2 : 1), sci.data() + sci.size(),
+                    exp);
 
     if (negative) {
         out += '-';
@@ -76,7 +78,9 @@ void append_double(std::string& out, double d) {
     if (aexp < 10) {
         out += '0';
     }
-    out += std::to_string(aexp);
+    char ebuf[8];
+    const auto er = std::to_chars(ebuf, ebuf + sizeof ebuf, aexp);
+    out.append(ebuf, er.ptr);
 }
 
 std::string format_double(double d) {
@@ -209,15 +213,62 @@ void write_value(std::string& out, const boost::json::value& v, std::string_view
     }
 }
 
+std::size_t string_size_bound(std::string_view s) {
+    std::size_t n = s.size() + 2;
+    for (const char c : s) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\') {
+            n += 5; // at most "\u00XX" in place of one byte
+        }
+    }
+    return n;
+}
+
+// At least the size write_value produces, at most a few bytes per number more: the text is
+// appended into one buffer reserved once. Untouched reserved pages cost no memory.
+std::size_t size_bound(const boost::json::value& v, std::size_t eol, std::size_t indent) {
+    switch (v.kind()) {
+    case boost::json::kind::null:
+    case boost::json::kind::bool_:
+        return 5;
+    case boost::json::kind::int64:
+    case boost::json::kind::uint64:
+        return 20;
+    case boost::json::kind::double_:
+        return 24;
+    case boost::json::kind::string: {
+        const auto& s = v.get_string();
+        return string_size_bound(std::string_view(s.data(), s.size()));
+    }
+    case boost::json::kind::array: {
+        std::size_t n = 2 + eol + indent;
+        for (const auto& e : v.get_array()) {
+            n += 1 + eol + indent + 2 + size_bound(e, eol, indent + 2);
+        }
+        return n;
+    }
+    case boost::json::kind::object: {
+        std::size_t n = 2 + eol + indent;
+        for (const auto& kv : v.get_object()) {
+            n += 1 + eol + indent + 2 + 2 +
+                 string_size_bound(std::string_view(kv.key().data(), kv.key().size())) +
+                 size_bound(kv.value(), eol, indent + 2);
+        }
+        return n;
+    }
+    }
+    return 0;
+}
+
 } // namespace
 
 void append_json(std::string& out, const boost::json::value& v, std::string_view eol) {
+    out.reserve(out.size() + size_bound(v, eol.size(), 0));
     write_value(out, v, eol, 0);
 }
 
 std::string write_json(const boost::json::value& v, std::string_view eol) {
     std::string out;
-    write_value(out, v, eol, 0);
+    append_json(out, v, eol);
     return out;
 }
 

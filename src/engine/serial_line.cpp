@@ -1,11 +1,13 @@
 #include "engine/serial_line.h"
 
 #include "engine/coerce.h"
+#include "engine/json_writer.h"
 
 #include <boost/json/array.hpp>
 #include <boost/json/string.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -80,72 +82,80 @@ Field field_of(std::string_view k) {
 
 namespace {
 
+std::string name_text(std::string_view text) {
+    return std::string(trim(text));
+}
+
+// One field as the computation reads it; `x` is a JSON value or the text of a JSON string,
+// which the coercions read alike.
+template <typename X> void assign_field(OperationInput& op, Field field, const X& x) {
+    switch (field) {
+    case kOpNum:
+        op.op_num = _i(x, 0);
+        break;
+    case kOpName:
+        op.op_name = name_text(x);
+        break;
+    case kEquipment:
+        op.equipment_available = _f(x, 1.0);
+        break;
+    case kOperators:
+        op.operators_per_equipment = _f(x, 1.0);
+        break;
+    case kPieces:
+        op.pieces_per_cycle = _f(x, 1.0);
+        break;
+    case kCycle:
+        op.cycle_time_sec = _f(x, 10.0);
+        break;
+    case kAvailability:
+        op.availability_hours_per_day = _f(x, 8.0);
+        break;
+    case kShifts:
+        op.shifts_per_day = _f(x, 1.0);
+        break;
+    case kSetups:
+        op.setups_per_day = std::max(0.0, _f(x, 0.0));
+        break;
+    case kMinutes:
+        op.minutes_per_setup = std::max(0.0, _f(x, 0.0));
+        break;
+    case kUptime:
+        op.uptime = _clamp01(_pct01(x, 1.0));
+        break;
+    case kScrap:
+        op.scrap = _clamp01(_pct01(x, 0.0));
+        break;
+    case kRework:
+        op.rework = std::max(0.0, _pct01(x, 0.0));
+        break;
+    case kNone:
+        break;
+    }
+}
+
 void read_operation_into(const boost::json::value& v, OperationInput& op) {
     if (!v.is_object()) {
         throw std::invalid_argument("an operation record is not an object");
     }
-    op.op_num = 0;
-    op.op_name.clear();
-    op.equipment_available = 1.0;
-    op.operators_per_equipment = 1.0;
-    op.pieces_per_cycle = 1.0;
-    op.cycle_time_sec = 10.0;
-    op.availability_hours_per_day = 8.0;
-    op.shifts_per_day = 1.0;
-    op.setups_per_day = 0.0;
-    op.minutes_per_setup = 0.0;
-    op.uptime = 1.0;
-    op.scrap = 0.0;
-    op.rework = 0.0;
+    std::string name = std::move(op.op_name); // keeps its buffer for the next record
+    name.clear();
+    op = OperationInput{};
+    op.op_name = std::move(name);
     for (const auto& kv : v.get_object()) {
-        const auto& x = kv.value();
-        switch (field_of(std::string_view(kv.key().data(), kv.key().size()))) {
-        case kOpNum:
-            op.op_num = _i(x, 0);
-            break;
-        case kOpName:
-            op.op_name = name_text(x);
-            break;
-        case kEquipment:
-            op.equipment_available = _f(x, 1.0);
-            break;
-        case kOperators:
-            op.operators_per_equipment = _f(x, 1.0);
-            break;
-        case kPieces:
-            op.pieces_per_cycle = _f(x, 1.0);
-            break;
-        case kCycle:
-            op.cycle_time_sec = _f(x, 10.0);
-            break;
-        case kAvailability:
-            op.availability_hours_per_day = _f(x, 8.0);
-            break;
-        case kShifts:
-            op.shifts_per_day = _f(x, 1.0);
-            break;
-        case kSetups:
-            op.setups_per_day = std::max(0.0, _f(x, 0.0));
-            break;
-        case kMinutes:
-            op.minutes_per_setup = std::max(0.0, _f(x, 0.0));
-            break;
-        case kUptime:
-            op.uptime = _clamp01(_pct01(x, 1.0));
-            break;
-        case kScrap:
-            op.scrap = _clamp01(_pct01(x, 0.0));
-            break;
-        case kRework:
-            op.rework = std::max(0.0, _pct01(x, 0.0));
-            break;
-        case kNone:
-            break;
-        }
+        assign_field(op, field_of(std::string_view(kv.key().data(), kv.key().size())), kv.value());
     }
 }
 
 } // namespace
+
+void assign_operation_field(OperationInput& op, std::string_view key, const boost::json::value& x) {
+    assign_field(op, field_of(key), x);
+}
+
+void assign_operation_field(OperationInput& op, std::string_view key, std::string_view text) {
+    assign_field(op, field_of(key), text);
+}
 
 OperationInput read_operation(const boost::json::value& v) {
     OperationInput op;
@@ -432,6 +442,109 @@ boost::json::object to_json(const OperationResult& r) {
     o.emplace("uptime", r.uptime);
     o.emplace("bn_flag", r.bn_flag);
     return o;
+}
+
+namespace {
+
+void member(std::string& out, std::string_view eol, std::size_t indent, std::string_view key,
+            bool first = false) {
+    if (!first) {
+        out += ',';
+    }
+    out += eol;
+    out.append(indent, ' ');
+    out += '"';
+    out += key;
+    out += "\": ";
+}
+
+void append_integer(std::string& out, long long v) {
+    char buf[24];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, res.ptr);
+}
+
+} // namespace
+
+void append_json(std::string& out, const LineResult& r, std::string_view eol, std::size_t indent) {
+    // About 40 bytes per member and 13 members per row.
+    out.reserve(out.size() + 512 + r.op_rows.size() * (13 * (indent + 48) + 64));
+    const std::size_t in1 = indent + 2;
+    const std::size_t in2 = indent + 4;
+    const std::size_t in3 = indent + 6;
+    out += '{';
+    member(out, eol, in1, "hours_per_day", true);
+    append_double(out, r.hours_per_day);
+    member(out, eol, in1, "days");
+    append_double(out, r.days);
+    member(out, eol, in1, "operators_required");
+    append_double(out, r.operators_required);
+    member(out, eol, in1, "line_throughput_horizon");
+    append_double(out, r.line_throughput_horizon);
+    member(out, eol, in1, "line_throughput_phour");
+    append_double(out, r.line_throughput_phour);
+    member(out, eol, in1, "bottleneck");
+    if (r.bottleneck) {
+        out += '[';
+        out += eol;
+        out.append(in2, ' ');
+        append_integer(out, r.bottleneck->op_num);
+        out += ',';
+        out += eol;
+        out.append(in2, ' ');
+        append_json_string(out, r.bottleneck->op_name);
+        out += eol;
+        out.append(in1, ' ');
+        out += ']';
+    } else {
+        out += "null";
+    }
+    member(out, eol, in1, "op_rows");
+    if (r.op_rows.empty()) {
+        out += "[]";
+    } else {
+        out += '[';
+        bool firstRow = true;
+        for (const auto& row : r.op_rows) {
+            if (!firstRow) {
+                out += ',';
+            }
+            firstRow = false;
+            out += eol;
+            out.append(in2, ' ');
+            out += '{';
+            member(out, eol, in3, "op_num", true);
+            append_integer(out, row.op_num);
+            member(out, eol, in3, "op_name");
+            append_json_string(out, row.op_name);
+            const std::pair<std::string_view, double> numbers[] = {
+                {"installed_capacity", row.installed_capacity},
+                {"setup_loss", row.setup_loss},
+                {"inefficiency_loss", row.inefficiency_loss},
+                {"scrap", row.scrap},
+                {"rework", row.rework},
+                {"availcapacity", row.availcapacity},
+                {"throughput", row.throughput},
+                {"received", row.received},
+                {"utilization", row.utilization},
+                {"uptime", row.uptime}};
+            for (const auto& [key, value] : numbers) {
+                member(out, eol, in3, key);
+                append_double(out, value);
+            }
+            member(out, eol, in3, "bn_flag");
+            append_integer(out, row.bn_flag);
+            out += eol;
+            out.append(in2, ' ');
+            out += '}';
+        }
+        out += eol;
+        out.append(in1, ' ');
+        out += ']';
+    }
+    out += eol;
+    out.append(indent, ' ');
+    out += '}';
 }
 
 boost::json::object to_json(const LineResult& r) {

@@ -2,12 +2,16 @@
 
 #include "engine/atomic_file.h"
 #include "engine/json_writer.h"
+#include "engine/workbook_lines.h"
 
 #include <boost/json/basic_parser_impl.hpp>
+#include <boost/json/monotonic_resource.hpp>
 #include <boost/json/value_stack.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <memory>
 #include <system_error>
 
 namespace zal {
@@ -78,21 +82,7 @@ struct ExactNumberHandler {
             numberParts.append(s.data(), s.size());
             text = numberParts;
         }
-        const char* first = text.data();
-        const char* last = first + text.size();
-        bool negative = false;
-        if (first != last && *first == '-') {
-            negative = true;
-            ++first;
-        }
-        double exact = 0.0;
-        const auto res = std::from_chars(first, last, exact);
-        if (res.ec == std::errc() && res.ptr == last) {
-            st.push_double(negative ? -exact : exact);
-        } else {
-            // Out of range: Boost's value already tells overflow (infinity) from underflow.
-            st.push_double(std::isinf(approx) ? approx : std::copysign(0.0, approx));
-        }
+        st.push_double(exact_double(approx, text));
         numberParts.clear();
         return true;
     }
@@ -110,6 +100,29 @@ struct ExactNumberHandler {
 
 } // namespace
 
+double exact_double(double approx, std::string_view text) {
+    const char* first = text.data();
+    const char* last = first + text.size();
+    bool negative = false;
+    if (first != last && *first == '-') {
+        negative = true;
+        ++first;
+    }
+    double exact = 0.0;
+    const auto res = std::from_chars(first, last, exact);
+    if (res.ec == std::errc() && res.ptr == last) {
+        return negative ? -exact : exact;
+    }
+    // Out of range: Boost's value already tells overflow (infinity) from underflow.
+    return std::isinf(approx) ? approx : std::copysign(0.0, approx);
+}
+
+boost::json::parse_options workbook_parse_options() {
+    boost::json::parse_options opts;
+    opts.max_depth = 1000;
+    return opts;
+}
+
 boost::json::object empty_workbook() {
     boost::json::object o;
     o.emplace("models", boost::json::object());
@@ -117,10 +130,14 @@ boost::json::object empty_workbook() {
 }
 
 boost::json::value parse_json(std::string_view text) {
-    boost::json::parse_options opts;
-    opts.max_depth = 1000;
-    boost::json::basic_parser<ExactNumberHandler> p(opts, boost::json::storage_ptr());
-    p.handler().st.reset(boost::json::storage_ptr());
+    // One arena for the whole tree: a workbook is a million small values, and allocating each
+    // on its own costs more than parsing. The tree holds the arena and frees it with its last
+    // value. A tree is about twice its text, so the first block covers most files at once.
+    auto arena = boost::json::make_shared_resource<boost::json::monotonic_resource>(
+        std::max<std::size_t>(1024, text.size() * 2));
+    boost::json::basic_parser<ExactNumberHandler> p(workbook_parse_options(),
+                                                    boost::json::storage_ptr());
+    p.handler().st.reset(arena);
     boost::json::error_code ec;
     const std::size_t used = p.write_some(false, text.data(), text.size(), ec);
     if (!ec && used < text.size()) {
@@ -135,8 +152,11 @@ boost::json::value parse_json(std::string_view text) {
     return p.handler().st.release();
 }
 
-WorkbookRead read_json_file(const std::string& path) {
-    WorkbookRead r;
+namespace {
+
+// Reads the file and hands its text to `parse`; the status and the error text say what failed.
+template <typename Read, typename Parse> Read read_and_parse(const std::string& path, Parse parse) {
+    Read r;
     if (!file_exists(path)) {
         r.status = ReadStatus::missing;
         r.error = "The file '" + path + "' does not exist";
@@ -149,13 +169,26 @@ WorkbookRead read_json_file(const std::string& path) {
         return r;
     }
     try {
-        r.content = parse_json(*text);
+        parse(r, *text);
         r.status = ReadStatus::ok;
     } catch (const std::exception& e) {
         r.status = ReadStatus::unreadable;
         r.error = "The file '" + path + "' is not valid JSON: " + e.what();
     }
     return r;
+}
+
+} // namespace
+
+WorkbookRead read_json_file(const std::string& path) {
+    return read_and_parse<WorkbookRead>(
+        path, [](WorkbookRead& r, std::string_view text) { r.content = parse_json(text); });
+}
+
+WorkbookLinesRead read_workbook_lines_file(const std::string& path) {
+    return read_and_parse<WorkbookLinesRead>(path, [](WorkbookLinesRead& r, std::string_view text) {
+        r.lines = read_workbook_lines(text);
+    });
 }
 
 bool is_workbook(const boost::json::value& content) {
@@ -189,6 +222,13 @@ boost::json::object load_workbook_tolerant(const std::string& path) {
 void save_json_file(const std::string& path, const boost::json::value& content) {
     refuse_read_only_target(path);
     write_file_atomic(path, write_json(content));
+}
+
+void adopt(boost::json::object& target, boost::json::object&& source) noexcept {
+    // Move assignment would copy into the target's own storage; rebuilding the target by move
+    // construction takes the source's arena over instead.
+    std::destroy_at(&target);
+    std::construct_at(&target, std::move(source));
 }
 
 bool erase_ordered(boost::json::object& obj, std::string_view key) {
