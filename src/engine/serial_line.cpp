@@ -290,12 +290,18 @@ namespace {
 // `takeName` hands its name over to the result. Without rows only the line totals are
 // produced (no per-operation rows, no bottleneck).
 template <bool WithRows, typename Next, typename TakeName>
-LineResult compute_line(std::size_t count, double daysIn, Next next, TakeName takeName) {
-    LineResult res;
+void compute_line_into(LineResult& res, std::size_t count, double daysIn, Next next,
+                       TakeName takeName) {
+    res.hours_per_day = 0.0;
+    res.operators_required = 0.0;
+    res.line_throughput_horizon = 0.0;
+    res.line_throughput_phour = 0.0;
+    res.bottleneck.reset();
+    res.op_rows.clear(); // keeps its room for the next run
     const double days = normalize_days(daysIn);
     res.days = days;
     if (count == 0) {
-        return res;
+        return;
     }
 
     HoursMode mode;
@@ -316,8 +322,20 @@ LineResult compute_line(std::size_t count, double daysIn, Next next, TakeName ta
         const double sigma = op.scrap;
         const double rho = op.rework;
 
-        const double D = installed_capacity_pday(op);
-        const double S = setup_loss_week(op, days);
+        // Steps 2 and 3 inline, with the same operations in the same order as
+        // installed_capacity_pday and setup_loss_week, so the figures are identical.
+        double D = 0.0;
+        double S = 0.0;
+        if (op.cycle_time_sec != 0.0 && op.pieces_per_cycle != 0.0) {
+            const double s = op.cycle_time_sec / op.pieces_per_cycle;
+            if (s != 0.0) {
+                const double E = std::max(0.0, op.equipment_available);
+                D = std::max(0.0, 3600.0 / s * std::max(0.0, op.availability_hours_per_day) * E);
+                const double setupSeconds = std::max(0.0, op.setups_per_day) *
+                                            std::max(0.0, op.minutes_per_setup) * 60.0 * days;
+                S = std::max(0.0, (1.0 / s) * E * setupSeconds);
+            }
+        }
         const double K = std::max(0.0, D * days - S);
         const double R = idx == 0 ? K : std::max(0.0, prev);
         const double B = R > K ? K : R;
@@ -356,20 +374,9 @@ LineResult compute_line(std::size_t count, double daysIn, Next next, TakeName ta
         T = std::max(0.0, T);
 
         if constexpr (WithRows) {
-            auto& row = res.op_rows.emplace_back();
-            row.op_num = op.op_num;
-            row.op_name = takeName(op);
-            row.installed_capacity = K;
-            row.setup_loss = S;
-            row.inefficiency_loss = I;
-            row.scrap = Q;
-            row.rework = W;
-            row.availcapacity = A;
-            row.throughput = T;
-            row.received = R;
-            row.utilization = U;
-            row.uptime = u;
-            row.bn_flag = U >= u ? 1 : 0;
+            // Built in place: no zeroing first, one copy of the name.
+            auto& row = res.op_rows.emplace_back(op.op_num, takeName(op), K, S, I, Q, W, A, T, R, U,
+                                                 u, U >= u ? 1 : 0);
             if (row.bn_flag) {
                 lastFlagged = &row;
             }
@@ -384,10 +391,22 @@ LineResult compute_line(std::size_t count, double daysIn, Next next, TakeName ta
     }
     res.line_throughput_horizon = prev; // the last operation's throughput
     res.line_throughput_phour = res.line_throughput_horizon / (res.hours_per_day * days);
+}
+
+template <bool WithRows, typename Next, typename TakeName>
+LineResult compute_line(std::size_t count, double days, Next next, TakeName takeName) {
+    LineResult res;
+    compute_line_into<WithRows>(res, count, days, next, takeName);
     return res;
 }
 
 } // namespace
+
+void compute_serial_line(std::span<const OperationInput> ops, double days, LineResult& into) {
+    compute_line_into<true>(
+        into, ops.size(), days, [&ops](std::size_t i) -> const OperationInput& { return ops[i]; },
+        [](const OperationInput& op) -> const std::string& { return op.op_name; });
+}
 
 LineResult compute_serial_line(std::span<const OperationInput> ops, double days) {
     return compute_line<true>(
@@ -468,7 +487,7 @@ void append_integer(std::string& out, long long v) {
 
 void append_json(std::string& out, const LineResult& r, std::string_view eol, std::size_t indent) {
     // About 40 bytes per member and 13 members per row.
-    out.reserve(out.size() + 512 + r.op_rows.size() * (13 * (indent + 48) + 64));
+    reserve_json_buffer(out, out.size() + 512 + r.op_rows.size() * (13 * (indent + 48) + 64));
     const std::size_t in1 = indent + 2;
     const std::size_t in2 = indent + 4;
     const std::size_t in3 = indent + 6;

@@ -86,6 +86,9 @@ double installed_capacity_week(const OperationInput& op, double days);
 double installed_capacity_week(const boost::json::value& op, double days);
 
 LineResult compute_serial_line(std::span<const OperationInput> ops, double days = 1.0);
+// The same into a held result, whose room is reused: a caller that runs a line again and again
+// allocates nothing per run once the result has grown to the line's length.
+void compute_serial_line(std::span<const OperationInput> ops, double days, LineResult& into);
 // The same line totals (hours, operators, throughput) without per-operation rows or bottleneck,
 // for callers that recompute one line many times in a row.
 LineResult compute_serial_line_totals(std::span<const OperationInput> ops, double days = 1.0);

@@ -1,6 +1,7 @@
 #include "engine/workbook.h"
 
 #include "engine/atomic_file.h"
+#include "engine/json_source.h"
 #include "engine/json_writer.h"
 #include "engine/workbook_lines.h"
 
@@ -12,7 +13,13 @@
 #include <charconv>
 #include <cmath>
 #include <memory>
+#include <new>
 #include <system_error>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#define ZAL_MAP_LARGE_BLOCKS 1
+#endif
 
 namespace zal {
 
@@ -98,6 +105,45 @@ struct ExactNumberHandler {
     bool on_comment(sv_t, ec_t&) { return true; }
 };
 
+// Blocks for the arenas of large trees: mapped on their own and marked for huge pages, so
+// filling a tree of a hundred megabytes takes a few hundred page faults, not tens of
+// thousands. Small blocks come from the ordinary heap.
+class LargeBlockResource final : public boost::json::memory_resource {
+    static constexpr std::size_t kLarge = std::size_t(1) << 20;
+
+    void* do_allocate(std::size_t n, std::size_t align) override {
+#ifdef ZAL_MAP_LARGE_BLOCKS
+        if (n >= kLarge) {
+            void* p =
+                ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p == MAP_FAILED) {
+                throw std::bad_alloc();
+            }
+            ::madvise(p, n, MADV_HUGEPAGE);
+            return p;
+        }
+#endif
+        return ::operator new(n, std::align_val_t(align));
+    }
+    void do_deallocate(void* p, std::size_t n, std::size_t align) override {
+#ifdef ZAL_MAP_LARGE_BLOCKS
+        if (n >= kLarge) {
+            ::munmap(p, n);
+            return;
+        }
+#endif
+        ::operator delete(p, n, std::align_val_t(align));
+    }
+    bool do_is_equal(const boost::json::memory_resource& other) const noexcept override {
+        return this == &other;
+    }
+};
+
+LargeBlockResource& large_blocks() {
+    static LargeBlockResource r;
+    return r;
+}
+
 } // namespace
 
 double exact_double(double approx, std::string_view text) {
@@ -129,32 +175,31 @@ boost::json::object empty_workbook() {
     return o;
 }
 
-boost::json::value parse_json(std::string_view text) {
+namespace {
+
+boost::json::value parse_json_source(JsonSource& source) {
     // One arena for the whole tree: a workbook is a million small values, and allocating each
     // on its own costs more than parsing. The tree holds the arena and frees it with its last
     // value. A tree is about twice its text, so the first block covers most files at once.
     auto arena = boost::json::make_shared_resource<boost::json::monotonic_resource>(
-        std::max<std::size_t>(1024, text.size() * 2));
+        std::max<std::size_t>(1024, source.size() * 2), boost::json::storage_ptr(&large_blocks()));
     boost::json::basic_parser<ExactNumberHandler> p(workbook_parse_options(),
                                                     boost::json::storage_ptr());
     p.handler().st.reset(arena);
-    boost::json::error_code ec;
-    const std::size_t used = p.write_some(false, text.data(), text.size(), ec);
-    if (!ec && used < text.size()) {
-        ec = boost::json::error::extra_data;
-    }
-    if (!ec && !p.done()) {
-        ec = boost::json::error::incomplete;
-    }
-    if (ec) {
-        throw std::system_error(ec);
-    }
+    parse_source(p, source);
     return p.handler().st.release();
+}
+
+} // namespace
+
+boost::json::value parse_json(std::string_view text) {
+    JsonSource source(text);
+    return parse_json_source(source);
 }
 
 namespace {
 
-// Reads the file and hands its text to `parse`; the status and the error text say what failed.
+// Reads the file in pieces into `parse`; the status and the error text say what failed.
 template <typename Read, typename Parse> Read read_and_parse(const std::string& path, Parse parse) {
     Read r;
     if (!file_exists(path)) {
@@ -162,15 +207,19 @@ template <typename Read, typename Parse> Read read_and_parse(const std::string& 
         r.error = "The file '" + path + "' does not exist";
         return r;
     }
-    const auto text = read_file(path);
-    if (!text) {
+    auto source = JsonSource::file(path);
+    const std::string cannotRead = "The file '" + path + "' cannot be read";
+    if (!source.ok()) {
         r.status = ReadStatus::unreadable;
-        r.error = "The file '" + path + "' cannot be read";
+        r.error = cannotRead;
         return r;
     }
     try {
-        parse(r, *text);
+        parse(r, source);
         r.status = ReadStatus::ok;
+    } catch (const FileReadError&) {
+        r.status = ReadStatus::unreadable;
+        r.error = cannotRead;
     } catch (const std::exception& e) {
         r.status = ReadStatus::unreadable;
         r.error = "The file '" + path + "' is not valid JSON: " + e.what();
@@ -181,13 +230,14 @@ template <typename Read, typename Parse> Read read_and_parse(const std::string& 
 } // namespace
 
 WorkbookRead read_json_file(const std::string& path) {
-    return read_and_parse<WorkbookRead>(
-        path, [](WorkbookRead& r, std::string_view text) { r.content = parse_json(text); });
+    return read_and_parse<WorkbookRead>(path, [](WorkbookRead& r, JsonSource& source) {
+        adopt(r.content, parse_json_source(source));
+    });
 }
 
 WorkbookLinesRead read_workbook_lines_file(const std::string& path) {
-    return read_and_parse<WorkbookLinesRead>(path, [](WorkbookLinesRead& r, std::string_view text) {
-        r.lines = read_workbook_lines(text);
+    return read_and_parse<WorkbookLinesRead>(path, [](WorkbookLinesRead& r, JsonSource& source) {
+        r.lines = read_workbook_lines(source);
     });
 }
 
@@ -224,9 +274,18 @@ void save_json_file(const std::string& path, const boost::json::value& content) 
     write_file_atomic(path, write_json(content));
 }
 
+void save_json_file(const std::string& path, const boost::json::object& content) {
+    write_file_atomic(path, write_json(content));
+}
+
+// Move assignment would copy into the target's own storage; rebuilding the target by move
+// construction takes the source's arena over instead.
 void adopt(boost::json::object& target, boost::json::object&& source) noexcept {
-    // Move assignment would copy into the target's own storage; rebuilding the target by move
-    // construction takes the source's arena over instead.
+    std::destroy_at(&target);
+    std::construct_at(&target, std::move(source));
+}
+
+void adopt(boost::json::value& target, boost::json::value&& source) noexcept {
     std::destroy_at(&target);
     std::construct_at(&target, std::move(source));
 }

@@ -55,10 +55,13 @@ boost::json::object load_workbook_tolerant(const std::string& path);
 // Serialises with the workbook layout and replaces the file atomically; a read-only file is
 // refused and left as it is (refuse_read_only_target). Throws FileError.
 void save_json_file(const std::string& path, const boost::json::value& content);
+// The same for an object (the workbooks the tabs hold), without copying it into a value.
+void save_json_file(const std::string& path, const boost::json::object& content);
 
 // Makes `target` the object `source` was, keeping source's storage (its arena), so a freshly
 // read workbook replaces a held one without being copied.
 void adopt(boost::json::object& target, boost::json::object&& source) noexcept;
+void adopt(boost::json::value& target, boost::json::value&& source) noexcept;
 
 // Removes `key` keeping the order of the other members (object::erase does not).
 bool erase_ordered(boost::json::object& obj, std::string_view key);

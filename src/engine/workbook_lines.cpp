@@ -1,5 +1,6 @@
 #include "engine/workbook_lines.h"
 
+#include "engine/json_source.h"
 #include "engine/workbook.h"
 
 #include <boost/json/basic_parser_impl.hpp>
@@ -275,18 +276,13 @@ const ModelLine* WorkbookLines::find(std::string_view name) const {
 }
 
 WorkbookLines read_workbook_lines(std::string_view text) {
+    JsonSource source(text);
+    return read_workbook_lines(source);
+}
+
+WorkbookLines read_workbook_lines(JsonSource& source) {
     boost::json::basic_parser<LinesHandler> p(workbook_parse_options());
-    boost::json::error_code ec;
-    const std::size_t used = p.write_some(false, text.data(), text.size(), ec);
-    if (!ec && used < text.size()) {
-        ec = boost::json::error::extra_data;
-    }
-    if (!ec && !p.done()) {
-        ec = boost::json::error::incomplete;
-    }
-    if (ec) {
-        throw std::system_error(ec);
-    }
+    parse_source(p, source);
     if (!p.handler().isWorkbook) {
         return {};
     }

@@ -12,6 +12,8 @@
 
 namespace zal {
 
+class JsonSource;
+
 struct ModelLine {
     // What would stop the computation on this model, as the tree reader would find it.
     enum class Shape { ok, not_object, operations_not_list, operation_not_object };
@@ -32,6 +34,8 @@ struct WorkbookLines {
 // std::system_error for text that is not JSON. Content that is not an object with an
 // object-valued "models" gives no models.
 WorkbookLines read_workbook_lines(std::string_view text);
+// The same from a source read in pieces; also throws FileReadError.
+WorkbookLines read_workbook_lines(JsonSource& source);
 
 struct WorkbookLinesRead {
     ReadStatus status = ReadStatus::missing;
