@@ -48,7 +48,7 @@ enum Field {
     kNone
 };
 
-Field field_of(std::string_view k) {
+[[gnu::always_inline]] inline Field field_of(std::string_view k) {
     switch (k.size()) {
     case 6:
         return k == "op_num" ? kOpNum : kNone;
@@ -88,7 +88,8 @@ std::string name_text(std::string_view text) {
 
 // One field as the computation reads it; `x` is a JSON value or the text of a JSON string,
 // which the coercions read alike.
-template <typename X> void assign_field(OperationInput& op, Field field, const X& x) {
+template <typename X>
+[[gnu::always_inline]] inline void assign_field(OperationInput& op, Field field, const X& x) {
     switch (field) {
     case kOpNum:
         op.op_num = _i(x, 0);
@@ -138,10 +139,20 @@ void read_operation_into(const boost::json::value& v, OperationInput& op) {
     if (!v.is_object()) {
         throw std::invalid_argument("an operation record is not an object");
     }
-    std::string name = std::move(op.op_name); // keeps its buffer for the next record
-    name.clear();
-    op = OperationInput{};
-    op.op_name = std::move(name);
+    // Field by field, so the name keeps its buffer for the next record.
+    op.op_num = 0;
+    op.op_name.clear();
+    op.equipment_available = 1.0;
+    op.operators_per_equipment = 1.0;
+    op.pieces_per_cycle = 1.0;
+    op.cycle_time_sec = 10.0;
+    op.availability_hours_per_day = 8.0;
+    op.shifts_per_day = 1.0;
+    op.setups_per_day = 0.0;
+    op.minutes_per_setup = 0.0;
+    op.uptime = 1.0;
+    op.scrap = 0.0;
+    op.rework = 0.0;
     for (const auto& kv : v.get_object()) {
         assign_field(op, field_of(std::string_view(kv.key().data(), kv.key().size())), kv.value());
     }
