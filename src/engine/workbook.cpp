@@ -275,6 +275,7 @@ void save_json_file(const std::string& path, const boost::json::value& content) 
 }
 
 void save_json_file(const std::string& path, const boost::json::object& content) {
+    refuse_read_only_target(path);
     write_file_atomic(path, write_json(content));
 }
 
