@@ -32,6 +32,39 @@ BENCHMARK(BM_ComputeSerialLine)
     ->Args({100000, 1})
     ->Unit(benchmark::kMillisecond);
 
+// The computation alone, on operations already read into their typed form.
+void BM_ComputeSerialLineTyped(benchmark::State& state) {
+    const auto model =
+        zal::parse_json(zal::write_json(varied_line(static_cast<int>(state.range(0)))));
+    std::vector<zal::OperationInput> ops;
+    for (const auto& op : model.at("operations").as_array()) {
+        ops.push_back(zal::read_operation(op));
+    }
+    for (auto _ : state) {
+        auto r = zal::compute_serial_line(ops, 5.0);
+        benchmark::DoNotOptimize(r.line_throughput_horizon);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ComputeSerialLineTyped)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The same into a held result, as a caller that reruns one line does: no allocation per run.
+void BM_ComputeSerialLineTypedInto(benchmark::State& state) {
+    const auto model =
+        zal::parse_json(zal::write_json(varied_line(static_cast<int>(state.range(0)))));
+    std::vector<zal::OperationInput> ops;
+    for (const auto& op : model.at("operations").as_array()) {
+        ops.push_back(zal::read_operation(op));
+    }
+    zal::LineResult r;
+    for (auto _ : state) {
+        zal::compute_serial_line(ops, 5.0, r);
+        benchmark::DoNotOptimize(r.line_throughput_horizon);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ComputeSerialLineTypedInto)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 // 100 models x 1,000 operations, about 47 MB on disk.
 void BM_WorkbookLoadSave(benchmark::State& state) {
     const auto dir = std::filesystem::temp_directory_path() / "zal_bench_workbook";

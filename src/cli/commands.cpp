@@ -12,6 +12,7 @@
 #include "engine/serial_line.h"
 #include "engine/utf8.h"
 #include "engine/workbook.h"
+#include "engine/workbook_lines.h"
 
 #include <boost/json/object.hpp>
 #include <boost/json/string.hpp>
@@ -53,6 +54,15 @@ boost::json::object read_workbook_for_cli(const std::string& path) {
         return empty_workbook();
     }
     return std::move(content.get_object());
+}
+
+// The same reading as read_workbook_for_cli, into the computation's typed records.
+WorkbookLines read_lines_for_cli(const std::string& path) {
+    auto r = read_workbook_lines_file(path);
+    if (r.status != ReadStatus::ok) {
+        throw CliError(r.error);
+    }
+    return std::move(r.lines);
 }
 
 // The catalogue on an existing, readable workbook; never creates or replaces a file.
@@ -109,38 +119,62 @@ int cmd_compute(const std::vector<std::string>& args, std::ostream& out) {
         throw UsageError("--indirect is used only with --pdf");
     }
     const double days = number_option(p, "days").value_or(1.0);
-    const auto wb = read_workbook_for_cli(p.positional[0]);
-    const auto& models = wb.at("models").get_object();
-    auto compute = [days](const std::string& name, const boost::json::value& model) {
+    auto fail = [](const std::string& name, const std::invalid_argument& e) {
+        return CliError("Model '" + name + "': " + e.what());
+    };
+    std::string text;
+    if (pdf != p.options.end()) {
+        // The report reads the model record itself, so this one goes through the tree.
+        const auto wb = read_workbook_for_cli(p.positional[0]);
+        const std::string& name = p.options.at("model");
+        const auto* model = wb.at("models").get_object().if_contains(name);
+        if (!model) {
+            throw CliError("Model '" + name + "' not found");
+        }
         try {
-            return to_json(compute_serial_line(model, days));
+            append_json(text, compute_serial_line(*model, days), "\n");
         } catch (const std::invalid_argument& e) {
-            throw CliError("Model '" + name + "': " + e.what());
+            throw fail(name, e);
+        }
+        // The report's two entry cards print the texts as given, as the tab's fields do.
+        const auto days_text = p.options.find("days");
+        const auto indirect = p.options.find("indirect");
+        write_model_report_pdf(pdf->second, name, *model,
+                               days_text != p.options.end() ? days_text->second : "1.00",
+                               indirect != p.options.end() ? indirect->second : "0.00");
+        text += '\n';
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        return 0;
+    }
+    // Only the computation's fields are needed: read them straight into typed records.
+    const auto lines = read_lines_for_cli(p.positional[0]);
+    auto compute = [days, &text, &fail](const ModelLine& model, std::size_t indent) {
+        try {
+            append_json(text, compute_serial_line(model, days), "\n", indent);
+        } catch (const std::invalid_argument& e) {
+            throw fail(model.name, e);
         }
     };
     if (auto it = p.options.find("model"); it != p.options.end()) {
-        const auto* model = models.if_contains(it->second);
+        const auto* model = lines.find(it->second);
         if (!model) {
             throw CliError("Model '" + it->second + "' not found");
         }
-        const auto result = compute(it->second, *model);
-        if (pdf != p.options.end()) {
-            // The report's two entry cards print the texts as given, as the tab's fields do.
-            const auto days_text = p.options.find("days");
-            const auto indirect = p.options.find("indirect");
-            write_model_report_pdf(pdf->second, it->second, *model,
-                                   days_text != p.options.end() ? days_text->second : "1.00",
-                                   indirect != p.options.end() ? indirect->second : "0.00");
+        compute(*model, 0);
+    } else if (lines.models.empty()) {
+        text = "{}";
+    } else {
+        text += '{';
+        for (const auto& model : lines.models) {
+            text += text.size() > 1 ? ",\n  " : "\n  ";
+            append_json_string(text, model.name);
+            text += ": ";
+            compute(model, 2);
         }
-        print(out, result);
-        return 0;
+        text += "\n}";
     }
-    boost::json::object all;
-    for (const auto& kv : models) {
-        const std::string name(kv.key());
-        all.emplace(name, compute(name, kv.value()));
-    }
-    print(out, all);
+    text += '\n';
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
     return 0;
 }
 

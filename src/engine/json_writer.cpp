@@ -6,8 +6,14 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#define ZAL_HUGE_PAGE_HINT 1
+#endif
 
 namespace zal {
 
@@ -41,7 +47,9 @@ void append_double(std::string& out, double d) {
             digits[ndigits++] = sci[i];
         }
     }
-    int exp = std::atoi(std::string(sci.substr(epos + 1)).c_str());
+    int exp = 0;
+    std::from_chars(sci.data() + epos + (sci[epos + 1] == '+' ? 2 : 1), sci.data() + sci.size(),
+                    exp);
 
     if (negative) {
         out += '-';
@@ -76,7 +84,9 @@ void append_double(std::string& out, double d) {
     if (aexp < 10) {
         out += '0';
     }
-    out += std::to_string(aexp);
+    char ebuf[8];
+    const auto er = std::to_chars(ebuf, ebuf + sizeof ebuf, aexp);
+    out.append(ebuf, er.ptr);
 }
 
 std::string format_double(double d) {
@@ -128,12 +138,29 @@ void append_json_string(std::string& out, std::string_view s) {
     out += '"';
 }
 
+void reserve_json_buffer(std::string& out, std::size_t n) {
+    out.reserve(n);
+#ifdef ZAL_HUGE_PAGE_HINT
+    constexpr std::uintptr_t kPage = 4096;
+    if (out.capacity() >= (std::size_t(4) << 20)) {
+        const auto begin =
+            (reinterpret_cast<std::uintptr_t>(out.data()) + kPage - 1) & ~(kPage - 1);
+        const auto end =
+            (reinterpret_cast<std::uintptr_t>(out.data()) + out.capacity()) & ~(kPage - 1);
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    }
+#endif
+}
+
 namespace {
 
 void newline(std::string& out, std::string_view eol, std::size_t indent) {
     out += eol;
     out.append(indent, ' ');
 }
+
+void write_object(std::string& out, const boost::json::object& o, std::string_view eol,
+                  std::size_t indent);
 
 void write_value(std::string& out, const boost::json::value& v, std::string_view eol,
                  std::size_t indent) {
@@ -184,40 +211,96 @@ void write_value(std::string& out, const boost::json::value& v, std::string_view
         out += ']';
         break;
     }
-    case boost::json::kind::object: {
-        const auto& o = v.get_object();
-        if (o.empty()) {
-            out += "{}";
-            break;
-        }
-        out += '{';
-        bool first = true;
-        for (const auto& kv : o) {
-            if (!first) {
-                out += ',';
-            }
-            first = false;
-            newline(out, eol, indent + 2);
-            append_json_string(out, std::string_view(kv.key().data(), kv.key().size()));
-            out += ": ";
-            write_value(out, kv.value(), eol, indent + 2);
-        }
-        newline(out, eol, indent);
-        out += '}';
+    case boost::json::kind::object:
+        write_object(out, v.get_object(), eol, indent);
         break;
     }
+}
+
+void write_object(std::string& out, const boost::json::object& o, std::string_view eol,
+                  std::size_t indent) {
+    if (o.empty()) {
+        out += "{}";
+        return;
     }
+    out += '{';
+    bool first = true;
+    for (const auto& kv : o) {
+        if (!first) {
+            out += ',';
+        }
+        first = false;
+        newline(out, eol, indent + 2);
+        append_json_string(out, std::string_view(kv.key().data(), kv.key().size()));
+        out += ": ";
+        write_value(out, kv.value(), eol, indent + 2);
+    }
+    newline(out, eol, indent);
+    out += '}';
+}
+
+std::size_t string_size_bound(std::string_view s) {
+    return s.size() * 6 + 2; // every byte escaped as "\u00XX" at worst
+}
+
+std::size_t object_size_bound(const boost::json::object& o, std::size_t eol, std::size_t indent);
+
+// At least the size write_value produces, at most a few bytes per number more: the text is
+// appended into one buffer reserved once. Untouched reserved pages cost no memory.
+std::size_t size_bound(const boost::json::value& v, std::size_t eol, std::size_t indent) {
+    switch (v.kind()) {
+    case boost::json::kind::null:
+    case boost::json::kind::bool_:
+        return 5;
+    case boost::json::kind::int64:
+    case boost::json::kind::uint64:
+        return 20;
+    case boost::json::kind::double_:
+        return 24;
+    case boost::json::kind::string: {
+        const auto& s = v.get_string();
+        return string_size_bound(std::string_view(s.data(), s.size()));
+    }
+    case boost::json::kind::array: {
+        std::size_t n = 2 + eol + indent;
+        for (const auto& e : v.get_array()) {
+            n += 1 + eol + indent + 2 + size_bound(e, eol, indent + 2);
+        }
+        return n;
+    }
+    case boost::json::kind::object:
+        return object_size_bound(v.get_object(), eol, indent);
+    }
+    return 0;
+}
+
+std::size_t object_size_bound(const boost::json::object& o, std::size_t eol, std::size_t indent) {
+    std::size_t n = 2 + eol + indent;
+    for (const auto& kv : o) {
+        n += 1 + eol + indent + 2 + 2 +
+             string_size_bound(std::string_view(kv.key().data(), kv.key().size())) +
+             size_bound(kv.value(), eol, indent + 2);
+    }
+    return n;
 }
 
 } // namespace
 
 void append_json(std::string& out, const boost::json::value& v, std::string_view eol) {
+    reserve_json_buffer(out, out.size() + size_bound(v, eol.size(), 0));
     write_value(out, v, eol, 0);
 }
 
 std::string write_json(const boost::json::value& v, std::string_view eol) {
     std::string out;
-    write_value(out, v, eol, 0);
+    append_json(out, v, eol);
+    return out;
+}
+
+std::string write_json(const boost::json::object& o, std::string_view eol) {
+    std::string out;
+    reserve_json_buffer(out, object_size_bound(o, eol.size(), 0));
+    write_object(out, o, eol, 0);
     return out;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 
 #include <optional>
@@ -29,9 +30,15 @@ inline boost::json::value optional_number(const std::optional<double>& v) {
     return v ? boost::json::value(*v) : boost::json::value(nullptr);
 }
 
+// Reserves room for `n` bytes; a large buffer is marked for huge pages, so filling it takes
+// few page faults.
+void reserve_json_buffer(std::string& out, std::size_t n);
+
 // The workbook layout: 2-space indent, one member or element per line, ": " after keys,
 // inline {} and [], no final line break.
 std::string write_json(const boost::json::value& v, std::string_view eol = kFileLineEnd);
+// The same for an object, which would otherwise be copied whole into a temporary value.
+std::string write_json(const boost::json::object& o, std::string_view eol = kFileLineEnd);
 void append_json(std::string& out, const boost::json::value& v,
                  std::string_view eol = kFileLineEnd);
 

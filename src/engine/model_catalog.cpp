@@ -31,7 +31,7 @@ void ModelCatalog::load() {
         return;
     }
     if (r.status == ReadStatus::ok && is_workbook(r.content)) {
-        data_ = std::move(r.content.get_object());
+        adopt(data_, std::move(r.content.get_object()));
         return;
     }
     data_ = empty_workbook();

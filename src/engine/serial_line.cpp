@@ -1,11 +1,13 @@
 #include "engine/serial_line.h"
 
 #include "engine/coerce.h"
+#include "engine/json_writer.h"
 
 #include <boost/json/array.hpp>
 #include <boost/json/string.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -46,7 +48,7 @@ enum Field {
     kNone
 };
 
-Field field_of(std::string_view k) {
+[[gnu::always_inline]] inline Field field_of(std::string_view k) {
     switch (k.size()) {
     case 6:
         return k == "op_num" ? kOpNum : kNone;
@@ -80,10 +82,64 @@ Field field_of(std::string_view k) {
 
 namespace {
 
+std::string name_text(std::string_view text) {
+    return std::string(trim(text));
+}
+
+// One field as the computation reads it; `x` is a JSON value or the text of a JSON string,
+// which the coercions read alike.
+template <typename X>
+[[gnu::always_inline]] inline void assign_field(OperationInput& op, Field field, const X& x) {
+    switch (field) {
+    case kOpNum:
+        op.op_num = _i(x, 0);
+        break;
+    case kOpName:
+        op.op_name = name_text(x);
+        break;
+    case kEquipment:
+        op.equipment_available = _f(x, 1.0);
+        break;
+    case kOperators:
+        op.operators_per_equipment = _f(x, 1.0);
+        break;
+    case kPieces:
+        op.pieces_per_cycle = _f(x, 1.0);
+        break;
+    case kCycle:
+        op.cycle_time_sec = _f(x, 10.0);
+        break;
+    case kAvailability:
+        op.availability_hours_per_day = _f(x, 8.0);
+        break;
+    case kShifts:
+        op.shifts_per_day = _f(x, 1.0);
+        break;
+    case kSetups:
+        op.setups_per_day = std::max(0.0, _f(x, 0.0));
+        break;
+    case kMinutes:
+        op.minutes_per_setup = std::max(0.0, _f(x, 0.0));
+        break;
+    case kUptime:
+        op.uptime = _clamp01(_pct01(x, 1.0));
+        break;
+    case kScrap:
+        op.scrap = _clamp01(_pct01(x, 0.0));
+        break;
+    case kRework:
+        op.rework = std::max(0.0, _pct01(x, 0.0));
+        break;
+    case kNone:
+        break;
+    }
+}
+
 void read_operation_into(const boost::json::value& v, OperationInput& op) {
     if (!v.is_object()) {
         throw std::invalid_argument("an operation record is not an object");
     }
+    // Field by field, so the name keeps its buffer for the next record.
     op.op_num = 0;
     op.op_name.clear();
     op.equipment_available = 1.0;
@@ -98,54 +154,19 @@ void read_operation_into(const boost::json::value& v, OperationInput& op) {
     op.scrap = 0.0;
     op.rework = 0.0;
     for (const auto& kv : v.get_object()) {
-        const auto& x = kv.value();
-        switch (field_of(std::string_view(kv.key().data(), kv.key().size()))) {
-        case kOpNum:
-            op.op_num = _i(x, 0);
-            break;
-        case kOpName:
-            op.op_name = name_text(x);
-            break;
-        case kEquipment:
-            op.equipment_available = _f(x, 1.0);
-            break;
-        case kOperators:
-            op.operators_per_equipment = _f(x, 1.0);
-            break;
-        case kPieces:
-            op.pieces_per_cycle = _f(x, 1.0);
-            break;
-        case kCycle:
-            op.cycle_time_sec = _f(x, 10.0);
-            break;
-        case kAvailability:
-            op.availability_hours_per_day = _f(x, 8.0);
-            break;
-        case kShifts:
-            op.shifts_per_day = _f(x, 1.0);
-            break;
-        case kSetups:
-            op.setups_per_day = std::max(0.0, _f(x, 0.0));
-            break;
-        case kMinutes:
-            op.minutes_per_setup = std::max(0.0, _f(x, 0.0));
-            break;
-        case kUptime:
-            op.uptime = _clamp01(_pct01(x, 1.0));
-            break;
-        case kScrap:
-            op.scrap = _clamp01(_pct01(x, 0.0));
-            break;
-        case kRework:
-            op.rework = std::max(0.0, _pct01(x, 0.0));
-            break;
-        case kNone:
-            break;
-        }
+        assign_field(op, field_of(std::string_view(kv.key().data(), kv.key().size())), kv.value());
     }
 }
 
 } // namespace
+
+void assign_operation_field(OperationInput& op, std::string_view key, const boost::json::value& x) {
+    assign_field(op, field_of(key), x);
+}
+
+void assign_operation_field(OperationInput& op, std::string_view key, std::string_view text) {
+    assign_field(op, field_of(key), text);
+}
 
 OperationInput read_operation(const boost::json::value& v) {
     OperationInput op;
@@ -280,12 +301,18 @@ namespace {
 // `takeName` hands its name over to the result. Without rows only the line totals are
 // produced (no per-operation rows, no bottleneck).
 template <bool WithRows, typename Next, typename TakeName>
-LineResult compute_line(std::size_t count, double daysIn, Next next, TakeName takeName) {
-    LineResult res;
+void compute_line_into(LineResult& res, std::size_t count, double daysIn, Next next,
+                       TakeName takeName) {
+    res.hours_per_day = 0.0;
+    res.operators_required = 0.0;
+    res.line_throughput_horizon = 0.0;
+    res.line_throughput_phour = 0.0;
+    res.bottleneck.reset();
+    res.op_rows.clear(); // keeps its room for the next run
     const double days = normalize_days(daysIn);
     res.days = days;
     if (count == 0) {
-        return res;
+        return;
     }
 
     HoursMode mode;
@@ -306,8 +333,20 @@ LineResult compute_line(std::size_t count, double daysIn, Next next, TakeName ta
         const double sigma = op.scrap;
         const double rho = op.rework;
 
-        const double D = installed_capacity_pday(op);
-        const double S = setup_loss_week(op, days);
+        // Steps 2 and 3 inline, with the same operations in the same order as
+        // installed_capacity_pday and setup_loss_week, so the figures are identical.
+        double D = 0.0;
+        double S = 0.0;
+        if (op.cycle_time_sec != 0.0 && op.pieces_per_cycle != 0.0) {
+            const double s = op.cycle_time_sec / op.pieces_per_cycle;
+            if (s != 0.0) {
+                const double E = std::max(0.0, op.equipment_available);
+                D = std::max(0.0, 3600.0 / s * std::max(0.0, op.availability_hours_per_day) * E);
+                const double setupSeconds = std::max(0.0, op.setups_per_day) *
+                                            std::max(0.0, op.minutes_per_setup) * 60.0 * days;
+                S = std::max(0.0, (1.0 / s) * E * setupSeconds);
+            }
+        }
         const double K = std::max(0.0, D * days - S);
         const double R = idx == 0 ? K : std::max(0.0, prev);
         const double B = R > K ? K : R;
@@ -346,20 +385,9 @@ LineResult compute_line(std::size_t count, double daysIn, Next next, TakeName ta
         T = std::max(0.0, T);
 
         if constexpr (WithRows) {
-            auto& row = res.op_rows.emplace_back();
-            row.op_num = op.op_num;
-            row.op_name = takeName(op);
-            row.installed_capacity = K;
-            row.setup_loss = S;
-            row.inefficiency_loss = I;
-            row.scrap = Q;
-            row.rework = W;
-            row.availcapacity = A;
-            row.throughput = T;
-            row.received = R;
-            row.utilization = U;
-            row.uptime = u;
-            row.bn_flag = U >= u ? 1 : 0;
+            // Built in place: no zeroing first, one copy of the name.
+            auto& row = res.op_rows.emplace_back(op.op_num, takeName(op), K, S, I, Q, W, A, T, R, U,
+                                                 u, U >= u ? 1 : 0);
             if (row.bn_flag) {
                 lastFlagged = &row;
             }
@@ -374,10 +402,22 @@ LineResult compute_line(std::size_t count, double daysIn, Next next, TakeName ta
     }
     res.line_throughput_horizon = prev; // the last operation's throughput
     res.line_throughput_phour = res.line_throughput_horizon / (res.hours_per_day * days);
+}
+
+template <bool WithRows, typename Next, typename TakeName>
+LineResult compute_line(std::size_t count, double days, Next next, TakeName takeName) {
+    LineResult res;
+    compute_line_into<WithRows>(res, count, days, next, takeName);
     return res;
 }
 
 } // namespace
+
+void compute_serial_line(std::span<const OperationInput> ops, double days, LineResult& into) {
+    compute_line_into<true>(
+        into, ops.size(), days, [&ops](std::size_t i) -> const OperationInput& { return ops[i]; },
+        [](const OperationInput& op) -> const std::string& { return op.op_name; });
+}
 
 LineResult compute_serial_line(std::span<const OperationInput> ops, double days) {
     return compute_line<true>(
@@ -432,6 +472,109 @@ boost::json::object to_json(const OperationResult& r) {
     o.emplace("uptime", r.uptime);
     o.emplace("bn_flag", r.bn_flag);
     return o;
+}
+
+namespace {
+
+void member(std::string& out, std::string_view eol, std::size_t indent, std::string_view key,
+            bool first = false) {
+    if (!first) {
+        out += ',';
+    }
+    out += eol;
+    out.append(indent, ' ');
+    out += '"';
+    out += key;
+    out += "\": ";
+}
+
+void append_integer(std::string& out, long long v) {
+    char buf[24];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, res.ptr);
+}
+
+} // namespace
+
+void append_json(std::string& out, const LineResult& r, std::string_view eol, std::size_t indent) {
+    // About 40 bytes per member and 13 members per row.
+    reserve_json_buffer(out, out.size() + 512 + r.op_rows.size() * (13 * (indent + 48) + 64));
+    const std::size_t in1 = indent + 2;
+    const std::size_t in2 = indent + 4;
+    const std::size_t in3 = indent + 6;
+    out += '{';
+    member(out, eol, in1, "hours_per_day", true);
+    append_double(out, r.hours_per_day);
+    member(out, eol, in1, "days");
+    append_double(out, r.days);
+    member(out, eol, in1, "operators_required");
+    append_double(out, r.operators_required);
+    member(out, eol, in1, "line_throughput_horizon");
+    append_double(out, r.line_throughput_horizon);
+    member(out, eol, in1, "line_throughput_phour");
+    append_double(out, r.line_throughput_phour);
+    member(out, eol, in1, "bottleneck");
+    if (r.bottleneck) {
+        out += '[';
+        out += eol;
+        out.append(in2, ' ');
+        append_integer(out, r.bottleneck->op_num);
+        out += ',';
+        out += eol;
+        out.append(in2, ' ');
+        append_json_string(out, r.bottleneck->op_name);
+        out += eol;
+        out.append(in1, ' ');
+        out += ']';
+    } else {
+        out += "null";
+    }
+    member(out, eol, in1, "op_rows");
+    if (r.op_rows.empty()) {
+        out += "[]";
+    } else {
+        out += '[';
+        bool firstRow = true;
+        for (const auto& row : r.op_rows) {
+            if (!firstRow) {
+                out += ',';
+            }
+            firstRow = false;
+            out += eol;
+            out.append(in2, ' ');
+            out += '{';
+            member(out, eol, in3, "op_num", true);
+            append_integer(out, row.op_num);
+            member(out, eol, in3, "op_name");
+            append_json_string(out, row.op_name);
+            const std::pair<std::string_view, double> numbers[] = {
+                {"installed_capacity", row.installed_capacity},
+                {"setup_loss", row.setup_loss},
+                {"inefficiency_loss", row.inefficiency_loss},
+                {"scrap", row.scrap},
+                {"rework", row.rework},
+                {"availcapacity", row.availcapacity},
+                {"throughput", row.throughput},
+                {"received", row.received},
+                {"utilization", row.utilization},
+                {"uptime", row.uptime}};
+            for (const auto& [key, value] : numbers) {
+                member(out, eol, in3, key);
+                append_double(out, value);
+            }
+            member(out, eol, in3, "bn_flag");
+            append_integer(out, row.bn_flag);
+            out += eol;
+            out.append(in2, ' ');
+            out += '}';
+        }
+        out += eol;
+        out.append(in1, ' ');
+        out += ']';
+    }
+    out += eol;
+    out.append(indent, ' ');
+    out += '}';
 }
 
 boost::json::object to_json(const LineResult& r) {

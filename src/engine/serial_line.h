@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Capacity of a serial line: operations are visited in list order, the first one is fed at its
@@ -62,6 +63,11 @@ struct LineResult {
     std::vector<OperationResult> op_rows;
 };
 
+// Sets the field named `key` as read_operation reads it from a JSON value, or from the text
+// of a JSON string; other keys change nothing.
+void assign_operation_field(OperationInput& op, std::string_view key, const boost::json::value& x);
+void assign_operation_field(OperationInput& op, std::string_view key, std::string_view text);
+
 // Reads one operation record with the coercions and defaults of the computation.
 // Throws std::invalid_argument when `op` is not an object.
 OperationInput read_operation(const boost::json::value& op);
@@ -80,6 +86,9 @@ double installed_capacity_week(const OperationInput& op, double days);
 double installed_capacity_week(const boost::json::value& op, double days);
 
 LineResult compute_serial_line(std::span<const OperationInput> ops, double days = 1.0);
+// The same into a held result, whose room is reused: a caller that runs a line again and again
+// allocates nothing per run once the result has grown to the line's length.
+void compute_serial_line(std::span<const OperationInput> ops, double days, LineResult& into);
 // The same line totals (hours, operators, throughput) without per-operation rows or bottleneck,
 // for callers that recompute one line many times in a row.
 LineResult compute_serial_line_totals(std::span<const OperationInput> ops, double days = 1.0);
@@ -91,5 +100,9 @@ LineResult compute_serial_line(const boost::json::value& model, double days = 1.
 // [op_num, op_name] or null.
 boost::json::object to_json(const LineResult& r);
 boost::json::object to_json(const OperationResult& r);
+// Appends the text write_json(to_json(r), eol) gives, without building the tree; `indent`
+// is the indentation of the line the result starts on.
+void append_json(std::string& out, const LineResult& r, std::string_view eol,
+                 std::size_t indent = 0);
 
 } // namespace zal

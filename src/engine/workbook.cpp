@@ -1,15 +1,26 @@
 #include "engine/workbook.h"
 
 #include "engine/atomic_file.h"
+#include "engine/json_source.h"
 #include "engine/json_writer.h"
+#include "engine/workbook_lines.h"
 
 #include <boost/json/basic_parser_impl.hpp>
+#include <boost/json/monotonic_resource.hpp>
 #include <boost/json/value_stack.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <memory>
+#include <new>
 #include <system_error>
 #include <utility>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#define ZAL_MAP_LARGE_BLOCKS 1
+#endif
 
 namespace zal {
 
@@ -83,21 +94,7 @@ struct ExactNumberHandler {
             numberParts.append(s.data(), s.size());
             text = numberParts;
         }
-        const char* first = text.data();
-        const char* last = first + text.size();
-        bool negative = false;
-        if (first != last && *first == '-') {
-            negative = true;
-            ++first;
-        }
-        double exact = 0.0;
-        const auto res = std::from_chars(first, last, exact);
-        if (res.ec == std::errc() && res.ptr == last) {
-            st.push_double(negative ? -exact : exact);
-        } else {
-            // Out of range: Boost's value already tells overflow (infinity) from underflow.
-            st.push_double(std::isinf(approx) ? approx : std::copysign(0.0, approx));
-        }
+        st.push_double(exact_double(approx, text));
         numberParts.clear();
         return true;
     }
@@ -113,7 +110,69 @@ struct ExactNumberHandler {
     bool on_comment(sv_t, ec_t&) { return true; }
 };
 
+// Blocks for the arenas of large trees: mapped on their own and marked for huge pages, so
+// filling a tree of a hundred megabytes takes a few hundred page faults, not tens of
+// thousands. Small blocks come from the ordinary heap.
+class LargeBlockResource final : public boost::json::memory_resource {
+    static constexpr std::size_t kLarge = std::size_t(1) << 20;
+
+    void* do_allocate(std::size_t n, std::size_t align) override {
+#ifdef ZAL_MAP_LARGE_BLOCKS
+        if (n >= kLarge) {
+            void* p =
+                ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p == MAP_FAILED) {
+                throw std::bad_alloc();
+            }
+            ::madvise(p, n, MADV_HUGEPAGE);
+            return p;
+        }
+#endif
+        return ::operator new(n, std::align_val_t(align));
+    }
+    void do_deallocate(void* p, std::size_t n, std::size_t align) override {
+#ifdef ZAL_MAP_LARGE_BLOCKS
+        if (n >= kLarge) {
+            ::munmap(p, n);
+            return;
+        }
+#endif
+        ::operator delete(p, n, std::align_val_t(align));
+    }
+    bool do_is_equal(const boost::json::memory_resource& other) const noexcept override {
+        return this == &other;
+    }
+};
+
+LargeBlockResource& large_blocks() {
+    static LargeBlockResource r;
+    return r;
+}
+
 } // namespace
+
+double exact_double(double approx, std::string_view text) {
+    const char* first = text.data();
+    const char* last = first + text.size();
+    bool negative = false;
+    if (first != last && *first == '-') {
+        negative = true;
+        ++first;
+    }
+    double exact = 0.0;
+    const auto res = std::from_chars(first, last, exact);
+    if (res.ec == std::errc() && res.ptr == last) {
+        return negative ? -exact : exact;
+    }
+    // Out of range: Boost's value already tells overflow (infinity) from underflow.
+    return std::isinf(approx) ? approx : std::copysign(0.0, approx);
+}
+
+boost::json::parse_options workbook_parse_options() {
+    boost::json::parse_options opts;
+    opts.max_depth = 1000;
+    return opts;
+}
 
 boost::json::object empty_workbook() {
     boost::json::object o;
@@ -121,46 +180,70 @@ boost::json::object empty_workbook() {
     return o;
 }
 
-boost::json::value parse_json(std::string_view text) {
-    boost::json::parse_options opts;
-    opts.max_depth = 1000;
-    boost::json::basic_parser<ExactNumberHandler> p(opts, boost::json::storage_ptr());
-    p.handler().st.reset(boost::json::storage_ptr());
-    boost::json::error_code ec;
-    const std::size_t used = p.write_some(false, text.data(), text.size(), ec);
-    if (!ec && used < text.size()) {
-        ec = boost::json::error::extra_data;
-    }
-    if (!ec && !p.done()) {
-        ec = boost::json::error::incomplete;
-    }
-    if (ec) {
-        throw std::system_error(ec);
-    }
+namespace {
+
+boost::json::value parse_json_source(JsonSource& source) {
+    // One arena for the whole tree: a workbook is a million small values, and allocating each
+    // on its own costs more than parsing. The tree holds the arena and frees it with its last
+    // value. A tree is about twice its text, so the first block covers most files at once.
+    auto arena = boost::json::make_shared_resource<boost::json::monotonic_resource>(
+        std::max<std::size_t>(1024, source.size() * 2), boost::json::storage_ptr(&large_blocks()));
+    boost::json::basic_parser<ExactNumberHandler> p(workbook_parse_options(),
+                                                    boost::json::storage_ptr());
+    p.handler().st.reset(arena);
+    parse_source(p, source);
     return p.handler().st.release();
 }
 
-WorkbookRead read_json_file(const std::string& path) {
-    WorkbookRead r;
+} // namespace
+
+boost::json::value parse_json(std::string_view text) {
+    JsonSource source(text);
+    return parse_json_source(source);
+}
+
+namespace {
+
+// Reads the file in pieces into `parse`; the status and the error text say what failed.
+template <typename Read, typename Parse> Read read_and_parse(const std::string& path, Parse parse) {
+    Read r;
     if (!file_exists(path)) {
         r.status = ReadStatus::missing;
         r.error = "The file '" + path + "' does not exist";
         return r;
     }
-    const auto text = read_file(path);
-    if (!text) {
+    auto source = JsonSource::file(path);
+    const std::string cannotRead = "The file '" + path + "' cannot be read";
+    if (!source.ok()) {
         r.status = ReadStatus::unreadable;
-        r.error = "The file '" + path + "' cannot be read";
+        r.error = cannotRead;
         return r;
     }
     try {
-        r.content = parse_json(*text);
+        parse(r, source);
         r.status = ReadStatus::ok;
+    } catch (const FileReadError&) {
+        r.status = ReadStatus::unreadable;
+        r.error = cannotRead;
     } catch (const std::exception& e) {
         r.status = ReadStatus::unreadable;
         r.error = "The file '" + path + "' is not valid JSON: " + e.what();
     }
     return r;
+}
+
+} // namespace
+
+WorkbookRead read_json_file(const std::string& path) {
+    return read_and_parse<WorkbookRead>(path, [](WorkbookRead& r, JsonSource& source) {
+        adopt(r.content, parse_json_source(source));
+    });
+}
+
+WorkbookLinesRead read_workbook_lines_file(const std::string& path) {
+    return read_and_parse<WorkbookLinesRead>(path, [](WorkbookLinesRead& r, JsonSource& source) {
+        r.lines = read_workbook_lines(source);
+    });
 }
 
 bool is_workbook(const boost::json::value& content) {
@@ -194,6 +277,23 @@ boost::json::object load_workbook_tolerant(const std::string& path) {
 void save_json_file(const std::string& path, const boost::json::value& content) {
     refuse_read_only_target(path);
     write_file_atomic(path, write_json(content));
+}
+
+void save_json_file(const std::string& path, const boost::json::object& content) {
+    refuse_read_only_target(path);
+    write_file_atomic(path, write_json(content));
+}
+
+// Move assignment would copy into the target's own storage; rebuilding the target by move
+// construction takes the source's arena over instead.
+void adopt(boost::json::object& target, boost::json::object&& source) noexcept {
+    std::destroy_at(&target);
+    std::construct_at(&target, std::move(source));
+}
+
+void adopt(boost::json::value& target, boost::json::value&& source) noexcept {
+    std::destroy_at(&target);
+    std::construct_at(&target, std::move(source));
 }
 
 bool erase_ordered(boost::json::object& obj, std::string_view key) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <boost/json/object.hpp>
+#include <boost/json/parse_options.hpp>
 #include <boost/json/value.hpp>
 
 #include <string>
@@ -14,7 +15,17 @@ namespace zal {
 boost::json::object empty_workbook();
 
 // Parses JSON text with the limits a workbook needs; throws std::system_error on bad text.
+// The tree lives in one arena of its own: values added later go there too, and the memory
+// is given back when the last value of the tree is destroyed. Assigning the result to an
+// existing object copies it out of the arena; use `adopt` (or initialise from it) instead.
 boost::json::value parse_json(std::string_view text);
+
+// The parser limits of workbook files (nesting up to 1,000 levels).
+boost::json::parse_options workbook_parse_options();
+
+// The double that the number text `text` denotes, correctly rounded (the parser's own value
+// `approx` is not always); `approx` decides only for texts out of a double's range.
+double exact_double(double approx, std::string_view text);
 
 enum class ReadStatus { ok, missing, unreadable };
 
@@ -44,6 +55,13 @@ boost::json::object load_workbook_tolerant(const std::string& path);
 // Serialises with the workbook layout and replaces the file atomically; a read-only file is
 // refused and left as it is (refuse_read_only_target). Throws FileError.
 void save_json_file(const std::string& path, const boost::json::value& content);
+// The same for an object (the workbooks the tabs hold), without copying it into a value.
+void save_json_file(const std::string& path, const boost::json::object& content);
+
+// Makes `target` the object `source` was, keeping source's storage (its arena), so a freshly
+// read workbook replaces a held one without being copied.
+void adopt(boost::json::object& target, boost::json::object&& source) noexcept;
+void adopt(boost::json::value& target, boost::json::value&& source) noexcept;
 
 // Removes `key` keeping the order of the other members (object::erase does not).
 bool erase_ordered(boost::json::object& obj, std::string_view key);

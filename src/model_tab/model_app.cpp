@@ -296,7 +296,7 @@ QWidget* ModelApp::build_middle() {
 // Workbook copy and selector
 
 void ModelApp::_load_db() {
-    model_data_ = load_workbook_tolerant(db_path_.toStdString());
+    adopt(model_data_, load_workbook_tolerant(db_path_.toStdString()));
 }
 
 void ModelApp::_save_db() {

@@ -1,3 +1,4 @@
+#include "engine/json_writer.h"
 #include "engine/serial_line.h"
 
 #include "support/worked_example.h"
@@ -83,6 +84,29 @@ TEST(SerialLine, ResultAsJsonKeepsKeyOrder) {
                                                  "setup_loss", "inefficiency_loss", "scrap",
                                                  "rework", "availcapacity", "throughput",
                                                  "received", "utilization", "uptime", "bn_flag"}));
+}
+
+TEST(SerialLine, StreamedTextAndHeldResultMatchTheTree) {
+    const auto model = worked_example();
+    std::vector<zal::OperationInput> ops;
+    for (const auto& op : model.at("operations").as_array()) {
+        ops.push_back(zal::read_operation(op));
+    }
+    std::vector<zal::OperationInput> none;
+    std::vector<zal::OperationInput> first(ops.begin(), ops.begin() + 1);
+    // One held result through lines of different lengths, also none: nothing of an earlier
+    // run may stay behind.
+    zal::LineResult held;
+    for (const std::vector<zal::OperationInput>* line : {&ops, &none, &ops, &first}) {
+        for (const double days : {1.0, 5.0}) {
+            zal::compute_serial_line(*line, days, held);
+            const auto fresh = compute_serial_line(*line, days);
+            const std::string tree = zal::write_json(zal::to_json(fresh), "\n");
+            std::string streamed;
+            zal::append_json(streamed, held, "\n");
+            EXPECT_EQ(streamed, tree) << line->size() << " operations, " << days << " days";
+        }
+    }
 }
 
 TEST(SerialLine, EmptyModelsAndHorizon) {

@@ -1,0 +1,306 @@
+#include "engine/workbook_lines.h"
+
+#include "engine/json_source.h"
+#include "engine/workbook.h"
+
+#include <boost/json/basic_parser_impl.hpp>
+
+#include <stdexcept>
+#include <system_error>
+
+namespace zal {
+
+namespace {
+
+// Depths of the parts the reader keeps: the workbook object, "models", one model record,
+// its "operations" list, one operation record.
+enum Depth : int { kTop = 1, kModels = 2, kRecord = 3, kOperations = 4, kOperation = 5 };
+
+struct LinesHandler {
+    static constexpr std::size_t max_object_size = boost::json::object::max_size();
+    static constexpr std::size_t max_array_size = boost::json::array::max_size();
+    static constexpr std::size_t max_key_size = boost::json::string::max_size();
+    static constexpr std::size_t max_string_size = boost::json::string::max_size();
+
+    using ec_t = boost::json::error_code;
+    using sv_t = boost::json::string_view;
+
+    WorkbookLines out;
+    bool isWorkbook = false;
+
+    int depth = 0;    // containers open
+    int skipFrom = 0; // inside a value nobody reads, opened at this depth; 0 when not
+    bool inModels = false;
+    ModelLine* model = nullptr;
+    bool inOperations = false;
+    OperationInput* op = nullptr;
+    std::string lastKey;
+    std::string parts; // a key, string or number split across parser buffers
+    std::vector<std::pair<std::string, std::size_t>> index; // model name -> position
+
+    // The key the next value at the current depth belongs to.
+    std::string_view key() const { return lastKey; }
+
+    ModelLine& model_slot(std::string_view name) {
+        for (const auto& [n, i] : index) {
+            if (n == name) {
+                auto& m = out.models[i];
+                m.shape = ModelLine::Shape::ok;
+                m.operations.clear();
+                return m;
+            }
+        }
+        index.emplace_back(std::string(name), out.models.size());
+        auto& m = out.models.emplace_back();
+        m.name = std::string(name);
+        return m;
+    }
+
+    // A value that is not a container has arrived at the current depth.
+    void scalar(const boost::json::value& v, std::string_view text) {
+        if (skipFrom) {
+            return;
+        }
+        switch (depth) {
+        case kTop:
+            if (key() == "models") {
+                set_models(false);
+            }
+            break;
+        case kModels:
+            model_slot(key()).shape = ModelLine::Shape::not_object;
+            break;
+        case kRecord:
+            if (key() == "operations") {
+                model->operations.clear();
+                model->shape =
+                    v.is_null() ? ModelLine::Shape::ok : ModelLine::Shape::operations_not_list;
+            }
+            break;
+        case kOperations:
+            model->shape = ModelLine::Shape::operation_not_object;
+            break;
+        case kOperation:
+            if (v.is_string()) {
+                assign_operation_field(*op, key(), text);
+            } else {
+                assign_operation_field(*op, key(), v);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    void set_models(bool present) {
+        out.models.clear();
+        index.clear();
+        isWorkbook = present;
+    }
+
+    bool open(bool object) {
+        ++depth;
+        if (skipFrom) {
+            return true;
+        }
+        const int at = depth - 1; // the depth the container is a value of
+        switch (at) {
+        case 0:
+            if (!object) {
+                skipFrom = depth;
+            }
+            return true;
+        case kTop:
+            if (key() == "models" && object) {
+                set_models(true);
+                inModels = true;
+                return true;
+            }
+            if (key() == "models") {
+                set_models(false);
+            }
+            break;
+        case kModels:
+            model = &model_slot(key());
+            if (object) {
+                return true;
+            }
+            model->shape = ModelLine::Shape::not_object;
+            break;
+        case kRecord:
+            if (key() == "operations") {
+                model->operations.clear();
+                model->shape = ModelLine::Shape::ok;
+                if (!object) {
+                    inOperations = true;
+                    return true;
+                }
+                model->shape = ModelLine::Shape::operations_not_list;
+            }
+            break;
+        case kOperations:
+            if (object) {
+                op = &model->operations.emplace_back();
+                return true;
+            }
+            model->shape = ModelLine::Shape::operation_not_object;
+            break;
+        case kOperation:
+            // A list or record where a field's value belongs reads as the field's default.
+            assign_operation_field(*op, key(), boost::json::value());
+            break;
+        default:
+            break;
+        }
+        skipFrom = depth;
+        return true;
+    }
+
+    void close() {
+        if (skipFrom == depth) {
+            skipFrom = 0;
+        } else if (!skipFrom) {
+            switch (depth - 1) {
+            case kTop:
+                inModels = false;
+                break;
+            case kModels:
+                model = nullptr;
+                break;
+            case kRecord:
+                inOperations = false;
+                break;
+            case kOperations:
+                op = nullptr;
+                break;
+            default:
+                break;
+            }
+        }
+        --depth;
+    }
+
+    bool on_document_begin(ec_t&) { return true; }
+    bool on_document_end(ec_t&) { return true; }
+    bool on_object_begin(ec_t&) { return open(true); }
+    bool on_object_end(std::size_t, ec_t&) {
+        close();
+        return true;
+    }
+    bool on_array_begin(ec_t&) { return open(false); }
+    bool on_array_end(std::size_t, ec_t&) {
+        close();
+        return true;
+    }
+    bool on_key_part(sv_t s, std::size_t, ec_t&) {
+        parts.append(s.data(), s.size());
+        return true;
+    }
+    bool on_key(sv_t s, std::size_t, ec_t&) {
+        if (parts.empty()) {
+            lastKey.assign(s.data(), s.size());
+        } else {
+            parts.append(s.data(), s.size());
+            lastKey.swap(parts);
+            parts.clear();
+        }
+        return true;
+    }
+    bool on_string_part(sv_t s, std::size_t, ec_t&) {
+        if (!skipFrom) {
+            parts.append(s.data(), s.size());
+        }
+        return true;
+    }
+    bool on_string(sv_t s, std::size_t, ec_t&) {
+        std::string_view text(s.data(), s.size());
+        if (!parts.empty()) {
+            parts.append(s.data(), s.size());
+            text = parts;
+        }
+        static const boost::json::value kString(boost::json::string_kind);
+        scalar(kString, text);
+        parts.clear();
+        return true;
+    }
+    bool on_number_part(sv_t s, ec_t&) {
+        parts.append(s.data(), s.size());
+        return true;
+    }
+    bool on_int64(std::int64_t i, sv_t, ec_t&) {
+        parts.clear();
+        scalar(boost::json::value(i), {});
+        return true;
+    }
+    bool on_uint64(std::uint64_t u, sv_t, ec_t&) {
+        parts.clear();
+        scalar(boost::json::value(u), {});
+        return true;
+    }
+    bool on_double(double approx, sv_t s, ec_t&) {
+        if (skipFrom) {
+            parts.clear();
+            return true;
+        }
+        std::string_view text(s.data(), s.size());
+        if (!parts.empty()) {
+            parts.append(s.data(), s.size());
+            text = parts;
+        }
+        const double d = exact_double(approx, text);
+        parts.clear();
+        scalar(boost::json::value(d), {});
+        return true;
+    }
+    bool on_bool(bool b, ec_t&) {
+        scalar(boost::json::value(b), {});
+        return true;
+    }
+    bool on_null(ec_t&) {
+        scalar(boost::json::value(), {});
+        return true;
+    }
+    bool on_comment_part(sv_t, ec_t&) { return true; }
+    bool on_comment(sv_t, ec_t&) { return true; }
+};
+
+} // namespace
+
+const ModelLine* WorkbookLines::find(std::string_view name) const {
+    for (const auto& m : models) {
+        if (m.name == name) {
+            return &m;
+        }
+    }
+    return nullptr;
+}
+
+WorkbookLines read_workbook_lines(std::string_view text) {
+    JsonSource source(text);
+    return read_workbook_lines(source);
+}
+
+WorkbookLines read_workbook_lines(JsonSource& source) {
+    boost::json::basic_parser<LinesHandler> p(workbook_parse_options());
+    parse_source(p, source);
+    if (!p.handler().isWorkbook) {
+        return {};
+    }
+    return std::move(p.handler().out);
+}
+
+LineResult compute_serial_line(const ModelLine& model, double days) {
+    switch (model.shape) {
+    case ModelLine::Shape::not_object:
+        throw std::invalid_argument("a model record is not an object");
+    case ModelLine::Shape::operations_not_list:
+        throw std::invalid_argument("the model's operations are not a list");
+    case ModelLine::Shape::operation_not_object:
+        throw std::invalid_argument("an operation record is not an object");
+    case ModelLine::Shape::ok:
+        break;
+    }
+    return compute_serial_line(std::span<const OperationInput>(model.operations), days);
+}
+
+} // namespace zal
