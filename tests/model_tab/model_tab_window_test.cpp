@@ -67,8 +67,8 @@ TEST_F(ModelTabWindowTest, FileSaveWithTheModelTabActiveStoresItsSheet) {
 }
 
 double stored_cycle_time(const std::string& text, const char* model, int op) {
-    const auto& v = boost::json::parse(text)
-                        .at("models")
+    const boost::json::value book = boost::json::parse(text);
+    const auto& v = book.at("models")
                         .at(model)
                         .at("operations")
                         .at(static_cast<std::size_t>(op))
