@@ -6,6 +6,7 @@
 #include "engine/workbook.h"
 #include "model_tab/model_app.h"
 #include "model_tab/process_sheet.h"
+#include "report_windows/phase/compare_models_report_window.h"
 #include "support/worked_example.h"
 #include "widgets/grid/sheet_grid.h"
 
@@ -451,6 +452,39 @@ TEST_F(ZoomTest, OneWindowsChoiceScalesEveryWindow) {
     for (WorkbookWindow* w : {first, second, third}) {
         close(w);
     }
+}
+
+TEST_F(ZoomTest, EnlargedWindowsStayWithinTheScreen) {
+    wait_started();
+    WorkbookWindow* w = new_window();
+    ASSERT_NE(w, nullptr);
+    QWidget loose;
+    loose.resize(700, 600);
+    loose.move(50, 40);
+    loose.show();
+    QCoreApplication::processEvents();
+
+    // The test screen is 800 x 800 pixels: 533 x 533 at 150 %.
+    w->_view_set_zoom(QStringLiteral("150%"));
+    const QRect area = loose.screen()->availableGeometry();
+    ASSERT_LT(area.height(), 600);
+    EXPECT_TRUE(area.contains(loose.frameGeometry()))
+        << loose.frameGeometry().width() << " x " << loose.frameGeometry().height();
+
+    // A report opened now: as small as it may be, its corner on the screen.
+    w->_reports_compare_models();
+    phase_window::CompareModelsReportWindow* report = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            report = w->findChild<phase_window::CompareModelsReportWindow*>();
+            return report && report->isVisible();
+        },
+        2000));
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->size(), QSize(1200, 660));
+    EXPECT_EQ(report->frameGeometry().topLeft(), area.topLeft());
+    report->close();
+    close(w);
 }
 
 TEST_F(EditCommandsTest, ModelsNoticeChangesNothing) {
