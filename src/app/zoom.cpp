@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTimer>
 #include <QVariant>
 #include <QWidget>
 #include <QWindow>
@@ -89,6 +90,20 @@ void scale_minimum_size(QWidget* top, double shrink) {
     const QSize base = own.toSize();
     top->setMinimumSize(static_cast<int>(std::lround(base.width() * shrink)),
                         static_cast<int>(std::lround(base.height() * shrink)));
+}
+
+// A new factor gives the backing store a new, blank image at the same logical size, which the
+// repaint manager does not take for a change: every widget is drawn again, once the window
+// system has settled the new geometry.
+void repaint_all(QWidget* top) {
+    top->update();
+    QTimer::singleShot(0, top, [top] {
+        top->update();
+        const auto children = top->findChildren<QWidget*>();
+        for (QWidget* child : children) {
+            child->update();
+        }
+    });
 }
 
 // Enlarging can push a window built for the screen past its edges, taking the buttons at its
@@ -230,7 +245,7 @@ void set_application_zoom(double factor) {
         if (factor > 1.0) {
             fit_on_screen(top);
         }
-        top->update();
+        repaint_all(top);
     }
     g_zoom = factor;
     watch_shown_windows();

@@ -10,6 +10,7 @@
 #include "support/worked_example.h"
 #include "widgets/grid/sheet_grid.h"
 
+#include <QBackingStore>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QWindow>
+#include <qpa/qplatformbackingstore.h>
 
 namespace {
 
@@ -485,6 +487,32 @@ TEST_F(ZoomTest, EnlargedWindowsStayWithinTheScreen) {
     EXPECT_EQ(report->frameGeometry().topLeft(), area.topLeft());
     report->close();
     close(w);
+}
+
+TEST_F(ZoomTest, EveryWidgetIsDrawnAgainAtTheNewFactor) {
+    QWidget top;
+    top.resize(300, 200);
+    auto* child = new QWidget(&top);
+    child->setGeometry(50, 50, 200, 100);
+    child->setAutoFillBackground(true);
+    QPalette white = child->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    child->setPalette(white);
+    top.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+    auto centre_pixel = [&] {
+        QCoreApplication::processEvents();
+        const QImage drawn = top.backingStore()->handle()->toImage();
+        const QPoint at = child->geometry().center() * top.devicePixelRatio();
+        return drawn.isNull() ? QColor() : drawn.pixelColor(at);
+    };
+    EXPECT_EQ(centre_pixel(), QColor(Qt::white));
+    for (const char* choice : {"150%", "100%"}) {
+        SCOPED_TRACE(choice);
+        set_application_zoom(zoom_factor_of(QString::fromLatin1(choice)));
+        QTest::qWait(20);
+        EXPECT_EQ(centre_pixel(), QColor(Qt::white));
+    }
 }
 
 TEST_F(EditCommandsTest, ModelsNoticeChangesNothing) {
