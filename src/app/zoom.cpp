@@ -108,7 +108,10 @@ void repaint_all(QWidget* top) {
 
 // Enlarging can push a window built for the screen past its edges, taking the buttons at its
 // foot out of reach: such a window is made to fit the screen's free area, never below its
-// minimum size, and moved so that its top left corner stays on the screen.
+// minimum size, and moved so that its top left corner stays on the screen. The size it had is
+// kept on the window, to be given back once the factor no longer enlarges.
+const char kSizeBeforeFit[] = "zal_size_before_fit";
+
 void fit_on_screen(QWidget* top) {
     const Qt::WindowType type = top->windowType();
     if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop ||
@@ -126,6 +129,9 @@ void fit_on_screen(QWidget* top) {
                            .boundedTo((area.size() - decoration).expandedTo(QSize(1, 1)))
                            .expandedTo(top->minimumSize());
     if (size != top->size()) {
+        if (!top->property(kSizeBeforeFit).isValid()) {
+            top->setProperty(kSizeBeforeFit, top->size());
+        }
         top->resize(size);
     }
     const QSize outer = size + decoration;
@@ -214,6 +220,11 @@ void set_application_zoom(double factor) {
         }
         refresh_widget_fonts(top);
         QRect target = t.geometry;
+        const QVariant fitted_from = top->property(kSizeBeforeFit);
+        if (factor <= 1.0 && fitted_from.isValid()) {
+            top->setProperty(kSizeBeforeFit, QVariant());
+            target.setSize(fitted_from.toSize());
+        }
         // Menus and tooltips size themselves each time they open; fixed windows are laid out
         // in pixels.
         const Qt::WindowType type = top->windowType();

@@ -485,6 +485,10 @@ TEST_F(ZoomTest, EnlargedWindowsStayWithinTheScreen) {
     ASSERT_NE(report, nullptr);
     EXPECT_EQ(report->size(), QSize(1200, 660));
     EXPECT_EQ(report->frameGeometry().topLeft(), area.topLeft());
+
+    // Back at 100 %, the window gets the size it had before it was fitted.
+    w->_view_set_zoom(QStringLiteral("100%"));
+    EXPECT_EQ(loose.size(), QSize(700, 600));
     report->close();
     close(w);
 }
