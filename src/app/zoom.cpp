@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTimer>
 #include <QVariant>
 #include <QWidget>
 #include <QWindow>
@@ -91,6 +92,83 @@ void scale_minimum_size(QWidget* top, double shrink) {
                         static_cast<int>(std::lround(base.height() * shrink)));
 }
 
+// A new factor gives the backing store a new, blank image at the same logical size, which the
+// repaint manager does not take for a change: every widget is drawn again, once the window
+// system has settled the new geometry.
+void repaint_all(QWidget* top) {
+    top->update();
+    QTimer::singleShot(0, top, [top] {
+        top->update();
+        const auto children = top->findChildren<QWidget*>();
+        for (QWidget* child : children) {
+            child->update();
+        }
+    });
+}
+
+// Enlarging can push a window built for the screen past its edges, taking the buttons at its
+// foot out of reach: such a window is made to fit the screen's free area, never below its
+// minimum size, and moved so that its top left corner stays on the screen. The size it had is
+// kept on the window, to be given back once the factor no longer enlarges.
+const char kSizeBeforeFit[] = "zal_size_before_fit";
+
+void fit_on_screen(QWidget* top) {
+    const Qt::WindowType type = top->windowType();
+    if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop ||
+        (top->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        return;
+    }
+    const QScreen* screen = top->screen() ? top->screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    const QRect frame = top->frameGeometry();
+    const QSize decoration = frame.size() - top->size();
+    const QSize size = top->size()
+                           .boundedTo((area.size() - decoration).expandedTo(QSize(1, 1)))
+                           .expandedTo(top->minimumSize());
+    if (size != top->size()) {
+        if (!top->property(kSizeBeforeFit).isValid()) {
+            top->setProperty(kSizeBeforeFit, top->size());
+        }
+        top->resize(size);
+    }
+    const QSize outer = size + decoration;
+    const QPoint pos(std::clamp(frame.x(), area.x(),
+                                std::max(area.x(), area.x() + area.width() - outer.width())),
+                     std::clamp(frame.y(), area.y(),
+                                std::max(area.y(), area.y() + area.height() - outer.height())));
+    if (pos != frame.topLeft()) {
+        top->move(pos);
+    }
+}
+
+// Windows opened while the program is enlarged get the same treatment when they are shown.
+class FitShownWindows : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && g_zoom > 1.0 && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (widget->isWindow()) {
+                fit_on_screen(widget);
+            }
+        }
+        return false;
+    }
+};
+
+void watch_shown_windows() {
+    static QPointer<FitShownWindows> filter;
+    if (!filter) {
+        filter = new FitShownWindows(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(filter);
+    }
+}
+
 } // namespace
 
 double zoom_factor_of(const QString& choice) {
@@ -142,6 +220,11 @@ void set_application_zoom(double factor) {
         }
         refresh_widget_fonts(top);
         QRect target = t.geometry;
+        const QVariant fitted_from = top->property(kSizeBeforeFit);
+        if (factor <= 1.0 && fitted_from.isValid()) {
+            top->setProperty(kSizeBeforeFit, QVariant());
+            target.setSize(fitted_from.toSize());
+        }
         // Menus and tooltips size themselves each time they open; fixed windows are laid out
         // in pixels.
         const Qt::WindowType type = top->windowType();
@@ -170,9 +253,13 @@ void set_application_zoom(double factor) {
         if (QBackingStore* store = top->backingStore()) {
             store->resize(top->size());
         }
-        top->update();
+        if (factor > 1.0) {
+            fit_on_screen(top);
+        }
+        repaint_all(top);
     }
     g_zoom = factor;
+    watch_shown_windows();
 }
 
 } // namespace zal

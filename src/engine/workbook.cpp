@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <memory>
 #include <new>
 #include <system_error>
@@ -113,31 +114,59 @@ struct ExactNumberHandler {
 // Blocks for the arenas of large trees: mapped on their own and marked for huge pages, so
 // filling a tree of a hundred megabytes takes a few hundred page faults, not tens of
 // thousands. Small blocks come from the ordinary heap.
+//
+// Each block starts with a header recording how it was obtained and its whole length: the
+// arena gives back a smaller size than it asked for (it leaves out its own bookkeeping), so
+// the size passed to do_deallocate cannot be trusted to unmap or free the block.
 class LargeBlockResource final : public boost::json::memory_resource {
-    static constexpr std::size_t kLarge = std::size_t(1) << 20;
+    static constexpr std::size_t LARGE = std::size_t(1) << 20;
+
+    struct Header {
+        std::size_t total;  // bytes obtained, header included
+        std::size_t offset; // from the start of the block to what the caller got
+        bool mapped;
+    };
+
+    static std::size_t header_room(std::size_t align) {
+        const std::size_t a = std::max(align, alignof(std::max_align_t));
+        return (sizeof(Header) + a - 1) / a * a;
+    }
 
     void* do_allocate(std::size_t n, std::size_t align) override {
+        const std::size_t room = header_room(align);
+        const std::size_t total = room + n;
+        void* base = nullptr;
+        bool mapped = false;
 #ifdef ZAL_MAP_LARGE_BLOCKS
-        if (n >= kLarge) {
-            void* p =
-                ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (p == MAP_FAILED) {
+        if (total >= LARGE) {
+            base =
+                ::mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (base == MAP_FAILED) {
                 throw std::bad_alloc();
             }
-            ::madvise(p, n, MADV_HUGEPAGE);
-            return p;
+            ::madvise(base, total, MADV_HUGEPAGE);
+            mapped = true;
         }
 #endif
-        return ::operator new(n, std::align_val_t(align));
+        if (!mapped) {
+            base = ::operator new(total, std::align_val_t(std::max(align, alignof(Header))));
+        }
+        auto* bytes = static_cast<unsigned char*>(base);
+        auto* user = bytes + room;
+        ::new (user - sizeof(Header)) Header{total, room, mapped};
+        return user;
     }
-    void do_deallocate(void* p, std::size_t n, std::size_t align) override {
+    void do_deallocate(void* p, std::size_t /*n*/, std::size_t align) override {
+        auto* user = static_cast<unsigned char*>(p);
+        const Header h = *reinterpret_cast<Header*>(user - sizeof(Header));
+        unsigned char* base = user - h.offset;
 #ifdef ZAL_MAP_LARGE_BLOCKS
-        if (n >= kLarge) {
-            ::munmap(p, n);
+        if (h.mapped) {
+            ::munmap(base, h.total);
             return;
         }
 #endif
-        ::operator delete(p, n, std::align_val_t(align));
+        ::operator delete(base, std::align_val_t(std::max(align, alignof(Header))));
     }
     bool do_is_equal(const boost::json::memory_resource& other) const noexcept override {
         return this == &other;

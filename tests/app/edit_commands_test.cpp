@@ -6,9 +6,11 @@
 #include "engine/workbook.h"
 #include "model_tab/model_app.h"
 #include "model_tab/parts/process_sheet.h"
+#include "report_windows/phase/compare_models_report_window.h"
 #include "support/worked_example.h"
 #include "widgets/grid/sheet_grid.h"
 
+#include <QBackingStore>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QLineEdit>
@@ -18,6 +20,7 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QWindow>
+#include <qpa/qplatformbackingstore.h>
 
 namespace {
 
@@ -450,6 +453,69 @@ TEST_F(ZoomTest, OneWindowsChoiceScalesEveryWindow) {
     EXPECT_DOUBLE_EQ(third->devicePixelRatio(), 1.5);
     for (WorkbookWindow* w : {first, second, third}) {
         close(w);
+    }
+}
+
+TEST_F(ZoomTest, EnlargedWindowsStayWithinTheScreen) {
+    wait_started();
+    WorkbookWindow* w = new_window();
+    ASSERT_NE(w, nullptr);
+    QWidget loose;
+    loose.resize(700, 600);
+    loose.move(50, 40);
+    loose.show();
+    QCoreApplication::processEvents();
+
+    // The test screen is 800 x 800 pixels: 533 x 533 at 150 %.
+    w->_view_set_zoom(QStringLiteral("150%"));
+    const QRect area = loose.screen()->availableGeometry();
+    ASSERT_LT(area.height(), 600);
+    EXPECT_TRUE(area.contains(loose.frameGeometry()))
+        << loose.frameGeometry().width() << " x " << loose.frameGeometry().height();
+
+    // A report opened now: as small as it may be, its corner on the screen.
+    w->_reports_compare_models();
+    phase_window::CompareModelsReportWindow* report = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            report = w->findChild<phase_window::CompareModelsReportWindow*>();
+            return report && report->isVisible();
+        },
+        2000));
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->size(), QSize(1200, 660));
+    EXPECT_EQ(report->frameGeometry().topLeft(), area.topLeft());
+
+    // Back at 100 %, the window gets the size it had before it was fitted.
+    w->_view_set_zoom(QStringLiteral("100%"));
+    EXPECT_EQ(loose.size(), QSize(700, 600));
+    report->close();
+    close(w);
+}
+
+TEST_F(ZoomTest, EveryWidgetIsDrawnAgainAtTheNewFactor) {
+    QWidget top;
+    top.resize(300, 200);
+    auto* child = new QWidget(&top);
+    child->setGeometry(50, 50, 200, 100);
+    child->setAutoFillBackground(true);
+    QPalette white = child->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    child->setPalette(white);
+    top.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+    auto centre_pixel = [&] {
+        QCoreApplication::processEvents();
+        const QImage drawn = top.backingStore()->handle()->toImage();
+        const QPoint at = child->geometry().center() * top.devicePixelRatio();
+        return drawn.isNull() ? QColor() : drawn.pixelColor(at);
+    };
+    EXPECT_EQ(centre_pixel(), QColor(Qt::white));
+    for (const char* choice : {"150%", "100%"}) {
+        SCOPED_TRACE(choice);
+        set_application_zoom(zoom_factor_of(QString::fromLatin1(choice)));
+        QTest::qWait(20);
+        EXPECT_EQ(centre_pixel(), QColor(Qt::white));
     }
 }
 
