@@ -11,3 +11,12 @@ target_compile_definitions(zal_common INTERFACE
     QT_NO_KEYWORDS
     $<$<PLATFORM_ID:Windows>:ZAL_CRLF=1>)
 target_include_directories(zal_common INTERFACE ${PROJECT_SOURCE_DIR}/src)
+
+# -DZAL_SANITIZE=address,undefined builds everything with those sanitizers, so CI can run the
+# suite under them.
+set(ZAL_SANITIZE "" CACHE STRING "Comma-separated sanitizers to build with (empty for none)")
+if(ZAL_SANITIZE)
+    target_compile_options(zal_common INTERFACE
+        -fsanitize=${ZAL_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    target_link_options(zal_common INTERFACE -fsanitize=${ZAL_SANITIZE})
+endif()
