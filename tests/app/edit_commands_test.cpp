@@ -38,7 +38,7 @@ protected:
         }
         grid(w)->setRows(rows);
         w->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w, test::kWaitMs));
         return w;
     }
     static SheetGrid* grid(WorkbookWindow* w) { return w->db_app()->sheet(); }
@@ -50,7 +50,7 @@ protected:
     }
     static void focus(QWidget* widget) {
         widget->setFocus(Qt::OtherFocusReason);
-        EXPECT_TRUE(QTest::qWaitFor([widget] { return widget->hasFocus(); }, 1000));
+        EXPECT_TRUE(QTest::qWaitFor([widget] { return widget->hasFocus(); }, test::kWaitMs));
     }
     // A grid edit the user made, to undo.
     static void user_edit(SheetGrid* g, int row, int column, const QString& text) {
