@@ -19,4 +19,7 @@ if(ZAL_SANITIZE)
     target_compile_options(zal_common INTERFACE
         -fsanitize=${ZAL_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
     target_link_options(zal_common INTERFACE -fsanitize=${ZAL_SANITIZE})
+    if(ZAL_SANITIZE MATCHES "address|leak")
+        target_sources(zal_common INTERFACE ${CMAKE_CURRENT_LIST_DIR}/sanitizer_defaults.cpp)
+    endif()
 endif()
