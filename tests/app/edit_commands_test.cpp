@@ -38,7 +38,7 @@ protected:
         }
         grid(w)->setRows(rows);
         w->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w, test::kWaitMs));
         return w;
     }
     static SheetGrid* grid(WorkbookWindow* w) { return w->db_app()->sheet(); }
@@ -50,7 +50,7 @@ protected:
     }
     static void focus(QWidget* widget) {
         widget->setFocus(Qt::OtherFocusReason);
-        EXPECT_TRUE(QTest::qWaitFor([widget] { return widget->hasFocus(); }, 1000));
+        EXPECT_TRUE(QTest::qWaitFor([widget] { return widget->hasFocus(); }, test::kWaitMs));
     }
     // A grid edit the user made, to undo.
     static void user_edit(SheetGrid* g, int row, int column, const QString& text) {
@@ -481,7 +481,7 @@ TEST_F(ZoomTest, EnlargedWindowsStayWithinTheScreen) {
             report = w->findChild<phase_window::CompareModelsReportWindow*>();
             return report && report->isVisible();
         },
-        2000));
+        test::kWaitMs));
     ASSERT_NE(report, nullptr);
     EXPECT_EQ(report->size(), QSize(1200, 660));
     EXPECT_EQ(report->frameGeometry().topLeft(), area.topLeft());
@@ -514,8 +514,8 @@ TEST_F(ZoomTest, EveryWidgetIsDrawnAgainAtTheNewFactor) {
     for (const char* choice : {"150%", "100%"}) {
         SCOPED_TRACE(choice);
         set_application_zoom(zoom_factor_of(QString::fromLatin1(choice)));
-        QTest::qWait(20);
-        EXPECT_EQ(centre_pixel(), QColor(Qt::white));
+        // Drawn again once the repaint comes round, however late a loaded machine brings it.
+        QTRY_COMPARE(centre_pixel(), QColor(Qt::white));
     }
 }
 

@@ -167,9 +167,9 @@ TEST_F(PrintDialogTest, PrintPicturesTheActiveTabOnly) {
     cover.setPalette(red);
     cover.setGeometry(QRect(w->model_app()->mapToGlobal(QPoint(0, 0)), w->model_app()->size()));
     cover.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&cover));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&cover, zal::test::kWaitMs));
     w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, zal::test::kWaitMs));
 
     QImage printed;
     dialogs_.queue_dialog([&](QDialog& dialog) {

@@ -63,24 +63,29 @@ protected:
         return *manager_;
     }
 
-    // The start page has appeared and the start-up opening (if any) has run.
+    // The start page has appeared and the start-up opening (if any) has been scheduled.
     void wait_started() {
         StartPage* root = manager().root();
-        EXPECT_TRUE(QTest::qWaitFor([root] { return root->isVisible(); }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([root] { return root->isVisible(); }, kWaitMs));
     }
 
+    // Windows open from the start page, as the user opens them: once it is up. Opened before,
+    // a window would lose the activation (and the keyboard) to the start page when the splash
+    // ends, on a slow machine well after the window appeared.
     WorkbookWindow* new_window() {
+        wait_started();
         WorkbookWindow* w = manager().new_workbook();
         if (w) {
-            EXPECT_TRUE(QTest::qWaitFor([w] { return w->isVisible(); }, 2000));
+            EXPECT_TRUE(QTest::qWaitFor([w] { return w->isVisible(); }, kWaitMs));
         }
         return w;
     }
 
     WorkbookWindow* open_window(const QString& path) {
+        wait_started();
         WorkbookWindow* w = manager().open_workbook(path);
         if (w) {
-            EXPECT_TRUE(QTest::qWaitFor([w] { return w->isVisible(); }, 2000));
+            EXPECT_TRUE(QTest::qWaitFor([w] { return w->isVisible(); }, kWaitMs));
         }
         return w;
     }

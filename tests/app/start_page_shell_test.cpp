@@ -12,18 +12,33 @@ using zal::test::ShellTest;
 using zal::test::text_of;
 using zal::test::write;
 
+// Starts its clock the moment the widget is shown: a wait that polls notices the showing only
+// later, by as much as a loaded machine delays it, and would shorten the time measured from it.
+class ShownClock : public QObject {
+public:
+    explicit ShownClock(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show && !clock.isValid()) {
+            clock.start();
+        }
+        return false;
+    }
+    QElapsedTimer clock;
+};
+
 TEST_F(ShellTest, TheCommandLineWorkbookOpensAMomentAfterTheStartPageAppeared) {
     const QString path = file("startup.zal");
     write(path, EMPTY_BOOK);
     zal::AppManager& m = manager(path);
     zal::StartPage* root = m.root();
-    ASSERT_TRUE(QTest::qWaitFor([root] { return root->isVisible(); }, 3000));
-    QElapsedTimer since_shown;
-    since_shown.start();
+    ASSERT_FALSE(root->isVisible()) << "the splash comes first";
+    ShownClock since_shown(root);
+    ASSERT_TRUE(QTest::qWaitFor([root] { return root->isVisible(); }, zal::test::kWaitMs));
+    ASSERT_TRUE(since_shown.clock.isValid());
     EXPECT_TRUE(m.windows().empty());
-    ASSERT_TRUE(QTest::qWaitFor([&m] { return m.windows().size() == 1; }, 3000));
-    EXPECT_GE(since_shown.elapsed(), 140);
-    EXPECT_TRUE(QTest::qWaitFor([root] { return !root->isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&m] { return m.windows().size() == 1; }, zal::test::kWaitMs));
+    EXPECT_GE(since_shown.clock.elapsed(), 140);
+    EXPECT_TRUE(QTest::qWaitFor([root] { return !root->isVisible(); }, zal::test::kWaitMs));
     EXPECT_EQ(text_of(root->recents_path()), "") << "the command line does not touch the list";
 }
 

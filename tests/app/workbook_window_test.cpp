@@ -387,7 +387,7 @@ TEST_F(ShellTest, ShortcutsActInTheWindowThatHasTheFocus) {
     };
     for (WorkbookWindow* target : {second, first}) {
         target->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(target));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(target, zal::test::kWaitMs));
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);
             dialogs_.clear();

@@ -85,7 +85,7 @@ protected:
         window->resize(1500, 800);
         window->show();
         window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), test::kWaitMs));
         return *tab;
     }
 
@@ -302,7 +302,7 @@ TEST_F(DbAppTest, NameAndCountDialogChecksItsEntries) {
     // Leaving the count entry brings the number inside the range.
     dialog.show();
     dialog.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, test::kWaitMs));
     // The focus change itself is sent: which window the offscreen platform keeps active is
     // not ours to decide.
     dialog.count_entry()->setText(s("0"));

@@ -40,10 +40,13 @@ TEST_F(Splash, WithoutTasksShowsLoadingAppWithAFullBarAndClosesAfterAbout1800Ms)
     EXPECT_TRUE(s->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_TRUE(s->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 
-    QTRY_COMPARE_WITH_TIMEOUT(s->progress(), 1.0, 1500);
-    EXPECT_EQ(s->status_text(), QStringLiteral("Loading app"));
+    // Full long before the minimum time is up; a loaded machine may only be slow to get there.
+    QTRY_VERIFY(closed_at >= 0 || s->progress() == 1.0);
     EXPECT_LT(closed_at, 0) << "full at once, closed only after the minimum time";
-    QTRY_VERIFY_WITH_TIMEOUT(closed_at >= 0, 4000);
+    ASSERT_FALSE(s.isNull());
+    EXPECT_EQ(s->progress(), 1.0);
+    EXPECT_EQ(s->status_text(), QStringLiteral("Loading app"));
+    QTRY_VERIFY(closed_at >= 0);
     EXPECT_GE(closed_at, 1795);
     EXPECT_LT(closed_at, 3500); // generous: timers slip on a loaded machine
     QTRY_VERIFY(s.isNull());
@@ -69,7 +72,7 @@ TEST_F(Splash, EachTaskShowsItsLabelAndAFailingTaskStillAdvancesTheBar) {
     };
     s = new SplashScreen(
         &parent_, 0, [&] { closed = true; }, std::move(tasks));
-    QTRY_VERIFY_WITH_TIMEOUT(closed, 3000);
+    QTRY_VERIFY(closed);
     EXPECT_EQ(seen, (QStringList{QStringLiteral("Loading branding"), QStringLiteral("Loading app"),
                                  QStringLiteral("Loading recent files")}));
     ASSERT_EQ(bar_before.size(), 3u);
@@ -96,7 +99,7 @@ TEST_F(Splash, TasksLongerThanTheMinimumCloseOneStepAndTheGraceAfterTheLastEnds)
     };
     new SplashScreen(
         &parent_, 100, [&] { closed_at = clock.elapsed(); }, std::move(tasks));
-    QTRY_VERIFY_WITH_TIMEOUT(closed_at >= 0, 4000);
+    QTRY_VERIFY(closed_at >= 0);
     EXPECT_GE(closed_at - last_ended, 110);
     EXPECT_LT(closed_at - last_ended, 1000);
 }

@@ -89,7 +89,7 @@ protected:
     }
     StartPage& started() {
         StartPage& p = page();
-        EXPECT_TRUE(QTest::qWaitFor([&p] { return p.isVisible(); }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&p] { return p.isVisible(); }, zal::test::kWaitMs));
         return p;
     }
 

@@ -231,7 +231,7 @@ TEST(QtDialogService, KeyboardGoesBackToTheWindowTheDialogBelongsTo) {
     previous.setGeometry(500, 40, 300, 200);
     previous.show();
     previous.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&previous));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&previous, zal::test::kWaitMs));
     previous.hide();
     QTRY_VERIFY(QApplication::activeWindow() == nullptr);
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -31,6 +32,18 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // Points at `global`, then waits `ms`, and says how long that really took: on a loaded
+    // machine a wait can overrun, so a "not yet" is only checked while the time is really short.
+    static qint64 point_and_wait(const QPoint& global, int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        point_at(global);
+        if (ms > 0) {
+            QTest::qWait(ms);
+        }
+        return clock.elapsed();
+    }
+
     QWidget top;
     QPushButton* button = nullptr;
 };
@@ -38,9 +51,9 @@ protected:
 TEST_F(ToolTipTest, DatabaseTipWaitsItsDelayThenFollowsThePointer) {
     auto* tip = new db_ui::ToolTip(button, QStringLiteral("Add Model"));
     const QPoint p = button->mapToGlobal(QPoint(20, 15));
-    point_at(p);
-    QTest::qWait(db_ui::TOOLTIP_DELAY_MS - 150);
-    EXPECT_FALSE(tip->is_shown()) << "shown before its delay";
+    if (point_and_wait(p, db_ui::TOOLTIP_DELAY_MS - 150) < db_ui::TOOLTIP_DELAY_MS) {
+        EXPECT_FALSE(tip->is_shown()) << "shown before its delay";
+    }
     QTRY_VERIFY(tip->is_shown());
     EXPECT_EQ(tip->tip_window()->pos(), p + QPoint(14, 14));
     EXPECT_TRUE(tip->tip_window()->isVisible());
@@ -63,22 +76,23 @@ TEST_F(ToolTipTest, DatabaseTipStaysWhileThePointerIsOnItAndGoesWhenItLeavesBoth
     EXPECT_TRUE(tip->is_shown()) << "the pointer is over the tooltip";
 
     point_at(top.mapToGlobal(QPoint(350, 250)));
-    QTRY_VERIFY_WITH_TIMEOUT(!tip->is_shown(), 1000);
+    QTRY_VERIFY(!tip->is_shown());
 
     // Straight from the button to elsewhere: gone after the hide check.
     point_at(p);
     QTRY_VERIFY(tip->is_shown());
-    point_at(top.mapToGlobal(QPoint(350, 250)));
-    EXPECT_TRUE(tip->is_shown());
-    QTRY_VERIFY_WITH_TIMEOUT(!tip->is_shown(), 1000);
+    if (point_and_wait(top.mapToGlobal(QPoint(350, 250)), 0) < db_ui::TOOLTIP_HIDE_CHECK_MS) {
+        EXPECT_TRUE(tip->is_shown()) << "hidden before the hide check";
+    }
+    QTRY_VERIFY(!tip->is_shown());
 }
 
 TEST_F(ToolTipTest, ModelTipShowsBelowItsButtonAndStaysPut) {
     auto* tip = new model_ui::ToolTip(button, QStringLiteral("Save/Refresh"));
     const QPoint p = button->mapToGlobal(QPoint(10, 10));
-    point_at(p);
-    QTest::qWait(model_ui::TOOLTIP_DELAY_MS - 150);
-    EXPECT_FALSE(tip->is_shown());
+    if (point_and_wait(p, model_ui::TOOLTIP_DELAY_MS - 150) < model_ui::TOOLTIP_DELAY_MS) {
+        EXPECT_FALSE(tip->is_shown()) << "shown before its delay";
+    }
     QTRY_VERIFY(tip->is_shown());
     const QPoint expected = button->mapToGlobal(QPoint(0, button->height())) + QPoint(10, 8);
     EXPECT_EQ(tip->tip_window()->pos(), expected);

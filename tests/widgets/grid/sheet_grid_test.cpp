@@ -50,7 +50,7 @@ protected:
         window->resize(600, 300);
         window->show();
         window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), zal::test::kWaitMs));
         grid->setFocus();
         QApplication::clipboard()->clear();
     }
@@ -293,7 +293,7 @@ TEST_F(SheetGridTest, ArrowKeysCommitAndMoveOneCellStoppingAtTheEdges) {
 
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return grid->currentCell() == c.to && onlySelected(c.to.row, c.to.column); },
-            1000));
+            zal::test::kWaitMs));
         QTest::qWait(SheetGrid::kEditorMoveDelayMs * 2);
         EXPECT_EQ(grid->currentCell(), c.to);
         EXPECT_TRUE(onlySelected(c.to.row, c.to.column));
@@ -306,7 +306,11 @@ TEST_F(SheetGridTest, AfterAnArrowCommitTheNextArrowMovesWithoutAnEditor) {
     CellEditor* editor = openEditorAt(0, 0);
     ASSERT_NE(editor, nullptr);
     QTest::keyClick(editor, Qt::Key_Right);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->currentCell() == CellRef{0, 1}; }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return grid->currentCell() == CellRef{0, 1};
+        },
+        zal::test::kWaitMs));
     QTest::keyClick(grid, Qt::Key_Down);
     EXPECT_EQ(grid->currentCell(), (CellRef{1, 1}));
     EXPECT_TRUE(onlySelected(1, 1));
@@ -323,7 +327,11 @@ TEST_F(SheetGridTest, AnArrowCommitStoresTheFilteredTextAsOneUndoStep) {
     QTest::keyClick(editor, Qt::Key_Right);
     EXPECT_EQ(grid->cellText(0, 2), s("95.00"));
     EXPECT_EQ(grid->undoStack()->count(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->currentCell() == CellRef{0, 3}; }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return grid->currentCell() == CellRef{0, 3};
+        },
+        zal::test::kWaitMs));
     grid->undo();
     EXPECT_EQ(grid->cellText(0, 2), s("1.00"));
 }
