@@ -15,12 +15,12 @@
 
 namespace {
 
-constexpr int kRows = 5000;
-constexpr int kColumns = 14;
+constexpr int ROWS = 5000;
+constexpr int COLUMNS = 14;
 
 QStringList titles() {
     QStringList t;
-    for (int c = 0; c < kColumns; ++c) {
+    for (int c = 0; c < COLUMNS; ++c) {
         t.append(QStringLiteral("Column\n%1").arg(c + 1));
     }
     return t;
@@ -30,13 +30,13 @@ QStringList titles() {
 // differ in every cell.
 QList<QStringList> makeRows(int variant) {
     QList<QStringList> rows;
-    rows.reserve(kRows);
-    for (int r = 0; r < kRows; ++r) {
+    rows.reserve(ROWS);
+    for (int r = 0; r < ROWS; ++r) {
         QStringList row;
-        row.reserve(kColumns);
+        row.reserve(COLUMNS);
         row.append(QString::number((r + 1) * 10 + variant));
         row.append(QStringLiteral("Operation %1").arg(r + variant));
-        for (int c = 2; c < kColumns; ++c) {
+        for (int c = 2; c < COLUMNS; ++c) {
             row.append(QString::number((r * 7 + c * 3 + variant) % 1000 / 10.0, 'f', 2));
         }
         rows.append(row);
@@ -46,9 +46,9 @@ QList<QStringList> makeRows(int variant) {
 
 QList<zal::CellChange> changesFrom(const QList<QStringList>& rows) {
     QList<zal::CellChange> changes;
-    changes.reserve(kRows * kColumns);
-    for (int r = 0; r < kRows; ++r) {
-        for (int c = 0; c < kColumns; ++c) {
+    changes.reserve(ROWS * COLUMNS);
+    for (int r = 0; r < ROWS; ++r) {
+        for (int c = 0; c < COLUMNS; ++c) {
             changes.append(zal::CellChange{r, c, rows[r][c]});
         }
     }
@@ -122,8 +122,8 @@ void BM_RewriteEveryCellOneByOne(benchmark::State& state) {
             if (state.range(0) != 0) {
                 pass.emplace(shown.grid.sheetModel());
             }
-            for (int r = 0; r < kRows; ++r) {
-                for (int c = 0; c < kColumns; ++c) {
+            for (int r = 0; r < ROWS; ++r) {
+                for (int c = 0; c < COLUMNS; ++c) {
                     shown.grid.setCell(r, c, rows[r][c], zal::UndoMode::JoinLast);
                 }
             }

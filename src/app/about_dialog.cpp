@@ -12,9 +12,9 @@ namespace zal {
 namespace {
 
 // The maker the splash screen names.
-const char kMakerName[] = "Brevant";
+const char MAKER_NAME[] = "Brevant";
 
-const char16_t kMakerText[] =
+const char16_t MAKER_TEXT[] =
     u"Brevant is a small group of production and industrial engineers who spent years "
     u"balancing lines on the shop floor with spreadsheets, stopwatches and whiteboards.\n\n"
     u"We build tools that put the numbers of a production line in front of the people who run "
@@ -24,14 +24,14 @@ const char16_t kMakerText[] =
     u"later. Its source, its file format and its command-line tool are open to every plant that "
     u"wants to use, check or extend them.";
 
-const char16_t kProductText[] =
+const char16_t PRODUCT_TEXT[] =
     u"It is useful for determining the plant\u2019s current production level and for simulating "
     u"the conditions that must be met to increase that production to the desired level.\n\n"
     u"It provides specific information about where and when management efforts should be "
     u"applied to break process constraints, improve efficiencies, add equipment, and reduce "
     u"waste.";
 
-const char kStyle[] = R"(
+const char STYLE[] = R"(
 QScrollArea#aboutScroll { background: #FFFFFF; border: 1px solid #D5DBE5; border-radius: 12px; }
 QWidget#aboutBody { background: transparent; }
 )";
@@ -64,13 +64,13 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("About"));
     resize(WIDTH, HEIGHT);
     setModal(true);
-    setStyleSheet(QString::fromLatin1(kStyle));
+    setStyleSheet(QString::fromLatin1(STYLE));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(12);
 
-    maker_ = heading(QString::fromLatin1(kMakerName), 20, this);
+    maker_ = heading(QString::fromLatin1(MAKER_NAME), 20, this);
     layout->addWidget(maker_);
 
     auto* scroll = new QScrollArea(this);
@@ -83,8 +83,8 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     auto* body_layout = new QVBoxLayout(body);
     body_layout->setContentsMargins(16, 16, 16, 16);
     body_layout->setSpacing(16);
-    maker_text_ = paragraph(QString::fromUtf16(kMakerText), body);
-    product_text_ = paragraph(QString::fromUtf16(kProductText), body);
+    maker_text_ = paragraph(QString::fromUtf16(MAKER_TEXT), body);
+    product_text_ = paragraph(QString::fromUtf16(PRODUCT_TEXT), body);
     body_layout->addWidget(maker_text_);
     body_layout->addWidget(product_text_);
     body_layout->addStretch(1);

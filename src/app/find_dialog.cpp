@@ -15,10 +15,10 @@ namespace zal {
 
 namespace {
 
-const QColor kMatchBackground(0x3b, 0x82, 0xf6);
-const QColor kMatchText(Qt::white);
+const QColor MATCH_BACKGROUND(0x3b, 0x82, 0xf6);
+const QColor MATCH_TEXT(Qt::white);
 
-const char kStyle[] = R"(
+const char STYLE[] = R"(
 QFrame#findPanel { background: #F3F5F9; border: 1px solid #D5DBE5; border-radius: 10px; }
 QPushButton#closeButton { background: transparent; border: 1px solid #9CA3AF;
                           border-radius: 6px; padding: 4px 16px; }
@@ -32,7 +32,7 @@ FindDialog::FindDialog(SheetGrid* grid, QWidget* parent) : QDialog(parent), grid
     setFixedSize(WIDTH, HEIGHT);
     setModal(false);
     setAttribute(Qt::WA_DeleteOnClose);
-    setStyleSheet(QString::fromLatin1(kStyle));
+    setStyleSheet(QString::fromLatin1(STYLE));
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -140,7 +140,7 @@ void FindDialog::_build_matches(const QString& query, bool match_case) {
 
 void FindDialog::_goto(const CellRef& cell) {
     grid_->clearHighlights();
-    grid_->highlightCell(cell.row, cell.column, kMatchBackground, kMatchText);
+    grid_->highlightCell(cell.row, cell.column, MATCH_BACKGROUND, MATCH_TEXT);
     grid_->selectCell(cell.row, cell.column);
     // The cell stays current, so the keyboard and Cut, Copy and Paste act on it, but is not
     // drawn as selected: the selection colour would hide the mark.

@@ -19,7 +19,7 @@ namespace zal {
 
 namespace {
 
-const char kStyle[] = R"(
+const char STYLE[] = R"(
 QFrame#previewFrame { background: #FFFFFF; border: 1px solid #D5DBE5; border-radius: 12px; }
 )";
 
@@ -117,7 +117,7 @@ PrintDialog::PrintDialog(const QImage& picture, DialogService& dialogs, QWidget*
     setWindowTitle(QStringLiteral("Print / Export"));
     resize(WIDTH, HEIGHT);
     setModal(true);
-    setStyleSheet(QString::fromLatin1(kStyle));
+    setStyleSheet(QString::fromLatin1(STYLE));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);

@@ -32,10 +32,10 @@ namespace zal {
 
 namespace {
 
-const QStringList kWorkbookFilters = {QStringLiteral("Zalvenn (*.zal)"),
+const QStringList WORKBOOK_FILTERS = {QStringLiteral("Zalvenn (*.zal)"),
                                       QStringLiteral("JSON files (*.json)")};
 
-const QStringList kZoomChoices = {
+const QStringList ZOOM_CHOICES = {
     QStringLiteral("50%"),  QStringLiteral("60%"),  QStringLiteral("70%"),
     QStringLiteral("80%"),  QStringLiteral("90%"),  QStringLiteral("100%"),
     QStringLiteral("110%"), QStringLiteral("125%"), QStringLiteral("150%")};
@@ -63,7 +63,7 @@ QString start_folder(const std::optional<QString>& save_path) {
     return QDir(docs).exists() ? docs : QDir::homePath();
 }
 
-const char kTabStyle[] = R"(
+const char TAB_STYLE[] = R"(
 QFrame#workbookFrame { background: #EBEBEB; border: none; border-radius: 0px; }
 QTabWidget::pane { border: none; background: #F7F7F7; top: -1px; }
 QTabWidget::tab-bar { alignment: center; }
@@ -219,7 +219,7 @@ void WorkbookWindow::_build_menu() {
     zoom->setTearOffEnabled(false);
     auto* zoom_group = new QActionGroup(zoom);
     zoom_group->setExclusive(true);
-    for (const QString& choice : kZoomChoices) {
+    for (const QString& choice : ZOOM_CHOICES) {
         QAction* a = zoom->addAction(choice);
         a->setCheckable(true);
         a->setChecked(choice == zoom_choice_);
@@ -261,7 +261,7 @@ capacity::CapacityWindow* WorkbookWindow::_reports_capacity_analysis() {
 void WorkbookWindow::_build_tabs() {
     auto* frame = new QFrame(this);
     frame->setObjectName(QStringLiteral("workbookFrame"));
-    frame->setStyleSheet(QString::fromLatin1(kTabStyle));
+    frame->setStyleSheet(QString::fromLatin1(TAB_STYLE));
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(10, 10, 10, 10);
     tabs_ = new QTabWidget(frame);
@@ -341,7 +341,7 @@ void WorkbookWindow::_file_save_as() {
     }
     const QString chosen = dialogs_.save_file_name(
         this, {QStringLiteral("Save As"), QDir(start_folder(save_path_)).filePath(initial),
-               kWorkbookFilters, QStringLiteral("zal")});
+               WORKBOOK_FILTERS, QStringLiteral("zal")});
     if (chosen.isEmpty()) {
         return;
     }
@@ -398,7 +398,7 @@ void WorkbookWindow::_switch_db_path(const QString& path) {
 
 void WorkbookWindow::_file_open() {
     const QString path = dialogs_.open_file_name(
-        this, {QStringLiteral("Open database"), start_folder(save_path_), kWorkbookFilters, {}});
+        this, {QStringLiteral("Open database"), start_folder(save_path_), WORKBOOK_FILTERS, {}});
     if (!path.isEmpty()) {
         manager_.open_workbook(path);
     }

@@ -81,11 +81,11 @@ void refresh_widget_fonts(QWidget* top) {
 // A window's own minimum size at 100 %, kept on the window so that shrinking twice does not
 // compound.
 void scale_minimum_size(QWidget* top, double shrink) {
-    static const char kOwnMinimum[] = "zal_minimum_at_100";
-    QVariant own = top->property(kOwnMinimum);
+    static const char OWN_MINIMUM[] = "zal_minimum_at_100";
+    QVariant own = top->property(OWN_MINIMUM);
     if (!own.isValid()) {
         own = top->minimumSize();
-        top->setProperty(kOwnMinimum, own);
+        top->setProperty(OWN_MINIMUM, own);
     }
     const QSize base = own.toSize();
     top->setMinimumSize(static_cast<int>(std::lround(base.width() * shrink)),
@@ -110,7 +110,7 @@ void repaint_all(QWidget* top) {
 // foot out of reach: such a window is made to fit the screen's free area, never below its
 // minimum size, and moved so that its top left corner stays on the screen. The size it had is
 // kept on the window, to be given back once the factor no longer enlarges.
-const char kSizeBeforeFit[] = "zal_size_before_fit";
+const char SIZE_BEFORE_FIT[] = "zal_size_before_fit";
 
 void fit_on_screen(QWidget* top) {
     const Qt::WindowType type = top->windowType();
@@ -129,8 +129,8 @@ void fit_on_screen(QWidget* top) {
                            .boundedTo((area.size() - decoration).expandedTo(QSize(1, 1)))
                            .expandedTo(top->minimumSize());
     if (size != top->size()) {
-        if (!top->property(kSizeBeforeFit).isValid()) {
-            top->setProperty(kSizeBeforeFit, top->size());
+        if (!top->property(SIZE_BEFORE_FIT).isValid()) {
+            top->setProperty(SIZE_BEFORE_FIT, top->size());
         }
         top->resize(size);
     }
@@ -220,9 +220,9 @@ void set_application_zoom(double factor) {
         }
         refresh_widget_fonts(top);
         QRect target = t.geometry;
-        const QVariant fitted_from = top->property(kSizeBeforeFit);
+        const QVariant fitted_from = top->property(SIZE_BEFORE_FIT);
         if (factor <= 1.0 && fitted_from.isValid()) {
-            top->setProperty(kSizeBeforeFit, QVariant());
+            top->setProperty(SIZE_BEFORE_FIT, QVariant());
             target.setSize(fitted_from.toSize());
         }
         // Menus and tooltips size themselves each time they open; fixed windows are laid out

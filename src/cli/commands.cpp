@@ -23,7 +23,7 @@
 
 namespace zal::cli {
 
-const char* const kUsage =
+const char* const USAGE =
     "usage: zalvenn-cli compute WORKBOOK [--model NAME] [--days D]\n"
     "       zalvenn-cli compute WORKBOOK --model NAME [--days D] [--indirect L] --pdf OUT\n"
     "       zalvenn-cli analyse WORKBOOK --model NAME [--days D] [--demand PCS] [--top N]\n"

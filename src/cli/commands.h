@@ -27,6 +27,6 @@ boost::json::value read_json_or_fail(const std::string& path);
 // Runs one subcommand; returns the exit status. Throws CliError for bad input.
 int run(const std::vector<std::string>& args, std::ostream& out);
 
-extern const char* const kUsage;
+extern const char* const USAGE;
 
 } // namespace zal::cli

@@ -7,7 +7,7 @@ int main(int argc, char** argv) {
     try {
         return zal::cli::run(args, std::cout);
     } catch (const zal::cli::UsageError& e) {
-        std::cerr << "zalvenn-cli: " << e.what() << '\n' << zal::cli::kUsage << '\n';
+        std::cerr << "zalvenn-cli: " << e.what() << '\n' << zal::cli::USAGE << '\n';
     } catch (const std::exception& e) {
         std::cerr << "zalvenn-cli: " << e.what() << '\n';
     }

@@ -44,7 +44,7 @@ QFont helvetica_12() {
     return f;
 }
 
-const boost::json::array kNoOperations;
+const boost::json::array NO_OPERATIONS;
 
 const boost::json::array& operations_of(const boost::json::value* record) {
     if (record && record->is_object()) {
@@ -53,7 +53,7 @@ const boost::json::array& operations_of(const boost::json::value* record) {
             return ops->get_array();
         }
     }
-    return kNoOperations;
+    return NO_OPERATIONS;
 }
 
 } // namespace

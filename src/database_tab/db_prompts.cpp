@@ -18,10 +18,10 @@ namespace zal {
 
 namespace {
 
-constexpr int kButtonW = 108;
-constexpr int kSide = 16;
+constexpr int BUTTON_W = 108;
+constexpr int SIDE = 16;
 
-const QString kEntryStyle = QStringLiteral(
+const QString ENTRY_STYLE = QStringLiteral(
     "QLineEdit { background: #FFFFFF; border: 1px solid #D1D5DB; border-radius: 8px; "
     "padding: 0 10px; color: #111827; } QLineEdit:focus { border-color: #2563EB; }");
 
@@ -35,7 +35,7 @@ QFont point_font(int points, bool bold = false) {
 // The rounded panel (radius 14) that holds a prompt's content, as a column.
 QVBoxLayout* panel_column(QDialog& dialog) {
     auto* col = new QVBoxLayout(dialog_panel(dialog, 14, DIALOG_DARK));
-    col->setContentsMargins(kSide, 10, kSide, 14);
+    col->setContentsMargins(SIDE, 10, SIDE, 14);
     col->setSpacing(0);
     return col;
 }
@@ -60,7 +60,7 @@ QLineEdit* make_entry(QWidget* parent, int height, const QString& accessible) {
     auto* e = new QLineEdit(parent);
     e->setFixedHeight(height);
     e->setFont(point_font(12));
-    e->setStyleSheet(kEntryStyle);
+    e->setStyleSheet(ENTRY_STYLE);
     e->setAccessibleName(accessible);
     return e;
 }
@@ -71,9 +71,9 @@ void add_buttons(QVBoxLayout* col, PillButton** save, PillButton** cancel) {
     row->setSpacing(10);
     row->addStretch(1);
     *save = dialog_button(col->parentWidget(), QStringLiteral("Save"), DIALOG_PRIMARY,
-                          DIALOG_PRIMARY_HOVER, "#FFFFFF", kButtonW);
+                          DIALOG_PRIMARY_HOVER, "#FFFFFF", BUTTON_W);
     *cancel = dialog_button(col->parentWidget(), QStringLiteral("Cancel"), DIALOG_NEUTRAL,
-                            DIALOG_NEUTRAL_HOVER, DIALOG_DARK, kButtonW);
+                            DIALOG_NEUTRAL_HOVER, DIALOG_DARK, BUTTON_W);
     (*save)->setAccessibleName(QStringLiteral("Save"));
     (*cancel)->setAccessibleName(QStringLiteral("Cancel"));
     row->addWidget(*save);
@@ -187,7 +187,7 @@ void ModelNameCountDialog::save() {
                                       "than 0."));
         return;
     }
-    answer_ = std::make_pair(name, static_cast<int>(std::min(count, db::kMaxModelOps)));
+    answer_ = std::make_pair(name, static_cast<int>(std::min(count, db::MAX_MODEL_OPS)));
     _close_modal(*this, Accepted);
 }
 

@@ -65,7 +65,7 @@ DisplayClass display_class(std::string_view key) {
 }
 
 DisplayClass display_class(std::size_t column) {
-    return column < kColumnCount ? display_class(COL_KEYS[column]) : DisplayClass::text;
+    return column < COLUMN_COUNT ? display_class(COL_KEYS[column]) : DisplayClass::text;
 }
 
 double percentage_default(std::string_view key) {
@@ -150,10 +150,10 @@ std::vector<CellChange> normalize_rows(SheetRows& rows) {
     std::vector<CellChange> changes;
     for (std::size_t r = 0; r < rows.size(); ++r) {
         SheetRow& row = rows[r];
-        if (row.size() < kColumnCount) {
-            row.resize(kColumnCount, boost::json::string());
+        if (row.size() < COLUMN_COUNT) {
+            row.resize(COLUMN_COUNT, boost::json::string());
         }
-        for (std::size_t c = 0; c < kColumnCount; ++c) {
+        for (std::size_t c = 0; c < COLUMN_COUNT; ++c) {
             if (auto text = normalize_cell(row[c], c)) {
                 changes.push_back({r, c, std::move(*text)});
             }
@@ -172,7 +172,7 @@ SheetRows _model_dict_to_sheet(const boost::json::value& model) {
     rows.reserve(ops->get_array().size());
     for (const auto& op : ops->get_array()) {
         SheetRow row;
-        row.reserve(kColumnCount);
+        row.reserve(COLUMN_COUNT);
         const auto* rec = op.if_object();
         for (const std::string_view key : COL_KEYS) {
             const auto* v = rec ? rec->if_contains(key) : nullptr;
@@ -194,16 +194,16 @@ SheetRows _model_dict_to_sheet(const boost::json::value& model) {
 boost::json::object _sheet_to_model_dict(const SheetRows& rows, std::string_view name) {
     boost::json::array ops;
     for (const SheetRow& row : rows) {
-        if (row.size() < kColumnCount) {
+        if (row.size() < COLUMN_COUNT) {
             continue;
         }
-        const std::string num = shown_text(row[kNumColumn]);
-        const std::string op_name = shown_text(row[kOperationColumn]);
+        const std::string num = shown_text(row[NUM_COLUMN]);
+        const std::string op_name = shown_text(row[OPERATION_COLUMN]);
         if (trim(num).empty() && trim(op_name).empty()) {
             continue;
         }
         boost::json::object op;
-        for (std::size_t c = 0; c < kColumnCount; ++c) {
+        for (std::size_t c = 0; c < COLUMN_COUNT; ++c) {
             if (display_class(c) == DisplayClass::percentage) {
                 const auto v = parse_number(clean(shown_text(row[c])));
                 op.emplace(COL_KEYS[c], v ? *v / 100.0 : 0.0);
@@ -233,7 +233,7 @@ std::optional<long long> parse_op_num(const Cell& cell) {
 
 SheetRow default_operation_row(Cell op_num) {
     SheetRow row;
-    row.reserve(kColumnCount);
+    row.reserve(COLUMN_COUNT);
     row.push_back(std::move(op_num));
     row.emplace_back(boost::json::string());
     for (const double v : {1.0, 1.0, 1.0, 10.0, 8.0}) {
@@ -258,10 +258,10 @@ SheetRows new_model_rows(long long count) {
 Cell next_op_num(const SheetRows& rows) {
     std::optional<long long> largest;
     for (const SheetRow& row : rows) {
-        if (row.empty() || trim(shown_text(row[kNumColumn])).empty()) {
+        if (row.empty() || trim(shown_text(row[NUM_COLUMN])).empty()) {
             continue;
         }
-        const auto n = parse_op_num(row[kNumColumn]);
+        const auto n = parse_op_num(row[NUM_COLUMN]);
         if (!n) {
             return boost::json::string();
         }
@@ -275,26 +275,26 @@ Cell next_op_num(const SheetRows& rows) {
 
 SheetRow _build_contextual_row_above(const SheetRows& rows, std::ptrdiff_t position) {
     if (rows.empty() || position < 0 || static_cast<std::size_t>(position) >= rows.size()) {
-        return SheetRow(kColumnCount, boost::json::string());
+        return SheetRow(COLUMN_COUNT, boost::json::string());
     }
     const auto pos = static_cast<std::size_t>(position);
     SheetRow row = rows[pos];
-    row.resize(kColumnCount, boost::json::string());
-    row[kOperationColumn] = boost::json::string();
+    row.resize(COLUMN_COUNT, boost::json::string());
+    row[OPERATION_COLUMN] = boost::json::string();
 
     std::optional<long long> num;
     if (pos > 0 && !rows[pos - 1].empty()) {
-        if (const auto above = parse_op_num(rows[pos - 1][kNumColumn]);
+        if (const auto above = parse_op_num(rows[pos - 1][NUM_COLUMN]);
             above && *above < std::numeric_limits<long long>::max()) {
             num = *above + 1;
         }
     }
     if (!num) {
-        if (const auto own = parse_op_num(rows[pos][kNumColumn])) {
+        if (const auto own = parse_op_num(rows[pos][NUM_COLUMN])) {
             num = std::max(1LL, *own - 1);
         }
     }
-    row[kNumColumn] = boost::json::string(num ? std::to_string(*num) : std::string());
+    row[NUM_COLUMN] = boost::json::string(num ? std::to_string(*num) : std::string());
     return row;
 }
 

@@ -20,13 +20,13 @@
 
 namespace zal::db {
 
-inline constexpr std::size_t kColumnCount = 13;
-inline constexpr std::size_t kNumColumn = 0;
-inline constexpr std::size_t kOperationColumn = 1;
-inline constexpr std::size_t kFirstMeasureColumn = 2;
+inline constexpr std::size_t COLUMN_COUNT = 13;
+inline constexpr std::size_t NUM_COLUMN = 0;
+inline constexpr std::size_t OPERATION_COLUMN = 1;
+inline constexpr std::size_t FIRST_MEASURE_COLUMN = 2;
 inline constexpr int HEADER_HEIGHT = 56;
 
-inline constexpr std::array<std::string_view, kColumnCount> COL_KEYS{
+inline constexpr std::array<std::string_view, COLUMN_COUNT> COL_KEYS{
     "op_num",
     "op_name",
     "equipment_available",
@@ -42,7 +42,7 @@ inline constexpr std::array<std::string_view, kColumnCount> COL_KEYS{
     "rework_pct",
 };
 
-inline constexpr std::array<std::string_view, kColumnCount> COL_TITLES{
+inline constexpr std::array<std::string_view, COLUMN_COUNT> COL_TITLES{
     "Num",
     "Operation",
     "Equipment\nAvailable",
@@ -58,7 +58,7 @@ inline constexpr std::array<std::string_view, kColumnCount> COL_TITLES{
     "Rework %",
 };
 
-inline constexpr std::array<int, kColumnCount> COL_WIDTHS{50,  300, 130, 130, 130, 150, 130,
+inline constexpr std::array<int, COLUMN_COUNT> COL_WIDTHS{50,  300, 130, 130, 130, 150, 130,
                                                           130, 140, 140, 120, 120, 120};
 
 inline constexpr std::array<std::string_view, 2> INT_COL_KEYS{"op_num", "shifts_per_day"};

@@ -70,11 +70,11 @@ void DbSheetEditor::sync_from_grid() {
     for (std::size_t r = 0; r < n; ++r) {
         const QStringList& texts = shown[static_cast<qsizetype>(r)];
         if (r >= values_.size()) {
-            values_.emplace_back(db::kColumnCount, boost::json::string());
+            values_.emplace_back(db::COLUMN_COUNT, boost::json::string());
         }
         db::SheetRow& row = values_[r];
-        row.resize(db::kColumnCount, boost::json::string());
-        const auto cols = std::min<std::size_t>(db::kColumnCount, texts.size());
+        row.resize(db::COLUMN_COUNT, boost::json::string());
+        const auto cols = std::min<std::size_t>(db::COLUMN_COUNT, texts.size());
         for (std::size_t c = 0; c < cols; ++c) {
             const QString& text = texts[static_cast<qsizetype>(c)];
             if (!shows(row[c], text)) {
@@ -96,7 +96,7 @@ boost::json::object DbSheetEditor::to_model_dict(std::string_view name) {
 
 void DbSheetEditor::replace_rows(db::SheetRows rows) {
     for (auto& row : rows) {
-        row.resize(db::kColumnCount, boost::json::string());
+        row.resize(db::COLUMN_COUNT, boost::json::string());
     }
     values_ = std::move(rows);
     pending_.clear();
@@ -150,9 +150,9 @@ void DbSheetEditor::apply_layout() {
     grid_->setHeaderHeight(db::HEADER_HEIGHT);
     grid_->setColumnWidths(QList<int>(db::COL_WIDTHS.begin(), db::COL_WIDTHS.end()));
     grid_->setAllColumnsAlignment(Qt::AlignCenter);
-    grid_->setColumnAlignment(static_cast<int>(db::kOperationColumn),
+    grid_->setColumnAlignment(static_cast<int>(db::OPERATION_COLUMN),
                               Qt::AlignLeft | Qt::AlignVCenter);
-    grid_->fitColumnToContent(static_cast<int>(db::kOperationColumn));
+    grid_->fitColumnToContent(static_cast<int>(db::OPERATION_COLUMN));
     grid_->setHeaderAlignment(Qt::AlignCenter);
     grid_->refresh();
 }
@@ -173,8 +173,8 @@ int DbSheetEditor::add_default_row() {
     extended.push_back(db::default_operation_row(db::next_op_num(extended)));
     const int index = static_cast<int>(extended.size()) - 1;
     replace_rows(std::move(extended));
-    grid_->selectCell(index, static_cast<int>(db::kNumColumn));
-    grid_->scrollToCell(index, static_cast<int>(db::kNumColumn));
+    grid_->selectCell(index, static_cast<int>(db::NUM_COLUMN));
+    grid_->scrollToCell(index, static_cast<int>(db::NUM_COLUMN));
     return index;
 }
 
@@ -185,7 +185,7 @@ int DbSheetEditor::insert_row_above(int position) {
     extended.insert(extended.begin() + pos, std::move(row));
     replace_rows(std::move(extended));
     grid_->selectWholeRow(pos);
-    grid_->scrollToCell(pos, static_cast<int>(db::kNumColumn));
+    grid_->scrollToCell(pos, static_cast<int>(db::NUM_COLUMN));
     return pos;
 }
 
@@ -208,7 +208,7 @@ std::optional<int> DbSheetEditor::delete_rows(const std::vector<int>& targets) {
     }
     const int select = std::min(targets.front(), row_count() - 1);
     grid_->selectWholeRow(select);
-    grid_->scrollToCell(select, static_cast<int>(db::kNumColumn));
+    grid_->scrollToCell(select, static_cast<int>(db::NUM_COLUMN));
     return select;
 }
 

@@ -31,7 +31,7 @@ std::optional<std::string> clamped_count_text(std::string_view text) {
     if (!n) {
         return std::nullopt;
     }
-    const std::string digits = std::to_string(std::clamp(*n, kMinModelOps, kMaxModelOps));
+    const std::string digits = std::to_string(std::clamp(*n, MIN_MODEL_OPS, MAX_MODEL_OPS));
     if (digits == t) {
         return std::nullopt;
     }
@@ -40,12 +40,12 @@ std::optional<std::string> clamped_count_text(std::string_view text) {
 
 long long count_after_minus(std::string_view text) {
     const long long n = read_model_count(text, 1);
-    return n > kMinModelOps ? n - 1 : n;
+    return n > MIN_MODEL_OPS ? n - 1 : n;
 }
 
 long long count_after_plus(std::string_view text) {
     const long long n = read_model_count(text, 1);
-    return n < kMaxModelOps ? n + 1 : n;
+    return n < MAX_MODEL_OPS ? n + 1 : n;
 }
 
 } // namespace zal::db

@@ -8,8 +8,8 @@
 
 namespace zal::db {
 
-inline constexpr long long kMinModelOps = 1;
-inline constexpr long long kMaxModelOps = 5000;
+inline constexpr long long MIN_MODEL_OPS = 1;
+inline constexpr long long MAX_MODEL_OPS = 5000;
 
 // The entry read as a whole number (trimmed, comma as decimal point, truncated toward zero),
 // or `unreadable` when it is not a number.

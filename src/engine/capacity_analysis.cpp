@@ -62,14 +62,14 @@ double full_load_output(const OperationInput& op, double net_capacity) {
 namespace {
 
 // Two throughputs closer than this share of the reference count as equal.
-constexpr double kRelativeTolerance = 1e-9;
+constexpr double RELATIVE_TOLERANCE = 1e-9;
 
 bool raises(double value, double reference) {
-    return value - reference > kRelativeTolerance * std::fabs(reference);
+    return value - reference > RELATIVE_TOLERANCE * std::fabs(reference);
 }
 
 bool lowers(double value, double reference) {
-    return reference - value > kRelativeTolerance * std::fabs(reference);
+    return reference - value > RELATIVE_TOLERANCE * std::fabs(reference);
 }
 
 bool same_fields(const OperationInput& a, const OperationInput& b) {
@@ -276,7 +276,7 @@ std::optional<Bottleneck> holding_operation(const LineRerun& line,
 EquipmentPlan plan_equipment(LineRerun line, const std::vector<std::string>& names, double target) {
     EquipmentPlan plan;
     std::vector<int> added(line.size(), 0);
-    for (int step = 0; step < kMaxPlanSteps && line.throughput() < target; ++step) {
+    for (int step = 0; step < MAX_PLAN_STEPS && line.throughput() < target; ++step) {
         std::optional<std::size_t> best;
         double bestThroughput = 0.0;
         for (std::size_t i = 0; i < line.size(); ++i) {
@@ -377,9 +377,9 @@ CapacityAnalysis analyse_capacity(std::span<const OperationInput> ops, double da
         a.operations[a.constraint_order[k]].constraint_rank = static_cast<int>(k + 1);
     }
 
-    a.levers.reserve(ops.size() * kLevers.size());
+    a.levers.reserve(ops.size() * LEVERS.size());
     for (std::size_t j = 0; j < ops.size(); ++j) {
-        for (Lever lever : kLevers) {
+        for (Lever lever : LEVERS) {
             const double t = line.with_change(j, apply_lever(line.op(j), lever));
             a.levers.push_back({j, lever, t, t - lt});
         }

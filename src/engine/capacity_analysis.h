@@ -23,9 +23,9 @@ namespace zal {
 // One change to one operation, tried alone.
 enum class Lever { equipment, cycle_time, uptime, scrap, rework, setup_time };
 
-inline constexpr std::array<Lever, 6> kLevers = {Lever::equipment, Lever::cycle_time,
-                                                 Lever::uptime,    Lever::scrap,
-                                                 Lever::rework,    Lever::setup_time};
+inline constexpr std::array<Lever, 6> LEVERS = {Lever::equipment, Lever::cycle_time,
+                                                Lever::uptime,    Lever::scrap,
+                                                Lever::rework,    Lever::setup_time};
 
 // "+1 equipment", "cycle time -10 %", "uptime +5 points", "scrap halved", "rework halved",
 // "setup time halved".
@@ -93,7 +93,7 @@ struct CapacityAnalysis {
 };
 
 // The most equipment the demand plan adds, one unit per step.
-inline constexpr int kMaxPlanSteps = 1000;
+inline constexpr int MAX_PLAN_STEPS = 1000;
 
 // Throws std::invalid_argument for a model that is not an object or whose operations are not a
 // list of objects, as the computation does.

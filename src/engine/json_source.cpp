@@ -10,7 +10,7 @@ namespace {
 
 // Large enough that reading costs a few hundred calls for the largest workbooks, small enough
 // to stay in the processor's cache while the parser reads it.
-constexpr std::size_t kPiece = std::size_t(1) << 20;
+constexpr std::size_t PIECE = std::size_t(1) << 20;
 
 } // namespace
 
@@ -29,7 +29,7 @@ JsonSource JsonSource::file(const std::string& path) {
     }
     s.size_ = static_cast<std::size_t>(size);
     s.in_ = std::move(in);
-    s.buffer_ = std::make_unique<char[]>(kPiece);
+    s.buffer_ = std::make_unique<char[]>(PIECE);
     return s;
 }
 
@@ -41,9 +41,9 @@ std::string_view JsonSource::next() {
         wholeGiven_ = true;
         return whole_;
     }
-    in_->read(buffer_.get(), static_cast<std::streamsize>(kPiece));
+    in_->read(buffer_.get(), static_cast<std::streamsize>(PIECE));
     const auto n = static_cast<std::size_t>(in_->gcount());
-    if (in_->bad() || (n < kPiece && !in_->eof())) {
+    if (in_->bad() || (n < PIECE && !in_->eof())) {
         throw FileReadError("read failed");
     }
     return {buffer_.get(), n};

@@ -141,12 +141,11 @@ void append_json_string(std::string& out, std::string_view s) {
 void reserve_json_buffer(std::string& out, std::size_t n) {
     out.reserve(n);
 #ifdef ZAL_HUGE_PAGE_HINT
-    constexpr std::uintptr_t kPage = 4096;
+    constexpr std::uintptr_t PAGE = 4096;
     if (out.capacity() >= (std::size_t(4) << 20)) {
-        const auto begin =
-            (reinterpret_cast<std::uintptr_t>(out.data()) + kPage - 1) & ~(kPage - 1);
+        const auto begin = (reinterpret_cast<std::uintptr_t>(out.data()) + PAGE - 1) & ~(PAGE - 1);
         const auto end =
-            (reinterpret_cast<std::uintptr_t>(out.data()) + out.capacity()) & ~(kPage - 1);
+            (reinterpret_cast<std::uintptr_t>(out.data()) + out.capacity()) & ~(PAGE - 1);
         ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
     }
 #endif

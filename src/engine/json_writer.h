@@ -11,9 +11,9 @@ namespace zal {
 
 // Text line ending of workbook files: the platform's own.
 #if defined(ZAL_CRLF)
-inline constexpr std::string_view kFileLineEnd = "\r\n";
+inline constexpr std::string_view FILE_LINE_END = "\r\n";
 #else
-inline constexpr std::string_view kFileLineEnd = "\n";
+inline constexpr std::string_view FILE_LINE_END = "\n";
 #endif
 
 // Shortest round-trip text of a double, laid out the way workbook files carry numbers:
@@ -36,10 +36,10 @@ void reserve_json_buffer(std::string& out, std::size_t n);
 
 // The workbook layout: 2-space indent, one member or element per line, ": " after keys,
 // inline {} and [], no final line break.
-std::string write_json(const boost::json::value& v, std::string_view eol = kFileLineEnd);
+std::string write_json(const boost::json::value& v, std::string_view eol = FILE_LINE_END);
 // The same for an object, which would otherwise be copied whole into a temporary value.
-std::string write_json(const boost::json::object& o, std::string_view eol = kFileLineEnd);
+std::string write_json(const boost::json::object& o, std::string_view eol = FILE_LINE_END);
 void append_json(std::string& out, const boost::json::value& v,
-                 std::string_view eol = kFileLineEnd);
+                 std::string_view eol = FILE_LINE_END);
 
 } // namespace zal

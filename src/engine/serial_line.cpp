@@ -32,49 +32,49 @@ std::string name_text(const boost::json::value& v) {
 
 // Field slots, matched by key without a hash look-up per field.
 enum Field {
-    kOpNum,
-    kOpName,
-    kEquipment,
-    kOperators,
-    kPieces,
-    kCycle,
-    kAvailability,
-    kShifts,
-    kSetups,
-    kMinutes,
-    kUptime,
-    kScrap,
-    kRework,
-    kNone
+    OP_NUM,
+    OP_NAME,
+    EQUIPMENT,
+    OPERATORS,
+    PIECES,
+    CYCLE,
+    AVAILABILITY,
+    SHIFTS,
+    SETUPS,
+    MINUTES,
+    UPTIME,
+    SCRAP,
+    REWORK,
+    NONE
 };
 
 [[gnu::always_inline]] inline Field field_of(std::string_view k) {
     switch (k.size()) {
     case 6:
-        return k == "op_num" ? kOpNum : kNone;
+        return k == "op_num" ? OP_NUM : NONE;
     case 7:
-        return k == "op_name" ? kOpName : kNone;
+        return k == "op_name" ? OP_NAME : NONE;
     case 9:
-        return k == "scrap_pct" ? kScrap : kNone;
+        return k == "scrap_pct" ? SCRAP : NONE;
     case 10:
-        return k == "uptime_pct" ? kUptime : k == "rework_pct" ? kRework : kNone;
+        return k == "uptime_pct" ? UPTIME : k == "rework_pct" ? REWORK : NONE;
     case 14:
-        return k == "cycle_time_sec"   ? kCycle
-               : k == "shifts_per_day" ? kShifts
-               : k == "setups_per_day" ? kSetups
-                                       : kNone;
+        return k == "cycle_time_sec"   ? CYCLE
+               : k == "shifts_per_day" ? SHIFTS
+               : k == "setups_per_day" ? SETUPS
+                                       : NONE;
     case 16:
-        return k == "pieces_per_cycle" ? kPieces : kNone;
+        return k == "pieces_per_cycle" ? PIECES : NONE;
     case 17:
-        return k == "minutes_per_setup" ? kMinutes : kNone;
+        return k == "minutes_per_setup" ? MINUTES : NONE;
     case 19:
-        return k == "equipment_available" ? kEquipment : kNone;
+        return k == "equipment_available" ? EQUIPMENT : NONE;
     case 23:
-        return k == "operators_per_equipment" ? kOperators : kNone;
+        return k == "operators_per_equipment" ? OPERATORS : NONE;
     case 26:
-        return k == "availability_hours_per_day" ? kAvailability : kNone;
+        return k == "availability_hours_per_day" ? AVAILABILITY : NONE;
     default:
-        return kNone;
+        return NONE;
     }
 }
 
@@ -91,46 +91,46 @@ std::string name_text(std::string_view text) {
 template <typename X>
 [[gnu::always_inline]] inline void assign_field(OperationInput& op, Field field, const X& x) {
     switch (field) {
-    case kOpNum:
+    case OP_NUM:
         op.op_num = _i(x, 0);
         break;
-    case kOpName:
+    case OP_NAME:
         op.op_name = name_text(x);
         break;
-    case kEquipment:
+    case EQUIPMENT:
         op.equipment_available = _f(x, 1.0);
         break;
-    case kOperators:
+    case OPERATORS:
         op.operators_per_equipment = _f(x, 1.0);
         break;
-    case kPieces:
+    case PIECES:
         op.pieces_per_cycle = _f(x, 1.0);
         break;
-    case kCycle:
+    case CYCLE:
         op.cycle_time_sec = _f(x, 10.0);
         break;
-    case kAvailability:
+    case AVAILABILITY:
         op.availability_hours_per_day = _f(x, 8.0);
         break;
-    case kShifts:
+    case SHIFTS:
         op.shifts_per_day = _f(x, 1.0);
         break;
-    case kSetups:
+    case SETUPS:
         op.setups_per_day = std::max(0.0, _f(x, 0.0));
         break;
-    case kMinutes:
+    case MINUTES:
         op.minutes_per_setup = std::max(0.0, _f(x, 0.0));
         break;
-    case kUptime:
+    case UPTIME:
         op.uptime = _clamp01(_pct01(x, 1.0));
         break;
-    case kScrap:
+    case SCRAP:
         op.scrap = _clamp01(_pct01(x, 0.0));
         break;
-    case kRework:
+    case REWORK:
         op.rework = std::max(0.0, _pct01(x, 0.0));
         break;
-    case kNone:
+    case NONE:
         break;
     }
 }
@@ -185,8 +185,8 @@ double round_half_even(double x, int ndigits) {
     if (!std::isfinite(x)) {
         return x;
     }
-    static constexpr double kPowers[] = {1.0, 10.0, 100.0, 1000.0, 10000.0, 100000.0, 1e6};
-    const double scale = ndigits >= 0 && ndigits <= 6 ? kPowers[ndigits] : std::pow(10.0, ndigits);
+    static constexpr double POWERS[] = {1.0, 10.0, 100.0, 1000.0, 10000.0, 100000.0, 1e6};
+    const double scale = ndigits >= 0 && ndigits <= 6 ? POWERS[ndigits] : std::pow(10.0, ndigits);
     const double y = x * scale;
     const double r = std::nearbyint(y);
     // Away from a half the scaled product decides; near one, let the exact decimal

@@ -14,7 +14,7 @@ namespace {
 
 // Depths of the parts the reader keeps: the workbook object, "models", one model record,
 // its "operations" list, one operation record.
-enum Depth : int { kTop = 1, kModels = 2, kRecord = 3, kOperations = 4, kOperation = 5 };
+enum Depth : int { TOP = 1, MODELS = 2, RECORD = 3, OPERATIONS = 4, OPERATION = 5 };
 
 struct LinesHandler {
     static constexpr std::size_t max_object_size = boost::json::object::max_size();
@@ -62,25 +62,25 @@ struct LinesHandler {
             return;
         }
         switch (depth) {
-        case kTop:
+        case TOP:
             if (key() == "models") {
                 set_models(false);
             }
             break;
-        case kModels:
+        case MODELS:
             model_slot(key()).shape = ModelLine::Shape::not_object;
             break;
-        case kRecord:
+        case RECORD:
             if (key() == "operations") {
                 model->operations.clear();
                 model->shape =
                     v.is_null() ? ModelLine::Shape::ok : ModelLine::Shape::operations_not_list;
             }
             break;
-        case kOperations:
+        case OPERATIONS:
             model->shape = ModelLine::Shape::operation_not_object;
             break;
-        case kOperation:
+        case OPERATION:
             if (v.is_string()) {
                 assign_operation_field(*op, key(), text);
             } else {
@@ -110,7 +110,7 @@ struct LinesHandler {
                 skipFrom = depth;
             }
             return true;
-        case kTop:
+        case TOP:
             if (key() == "models" && object) {
                 set_models(true);
                 inModels = true;
@@ -120,14 +120,14 @@ struct LinesHandler {
                 set_models(false);
             }
             break;
-        case kModels:
+        case MODELS:
             model = &model_slot(key());
             if (object) {
                 return true;
             }
             model->shape = ModelLine::Shape::not_object;
             break;
-        case kRecord:
+        case RECORD:
             if (key() == "operations") {
                 model->operations.clear();
                 model->shape = ModelLine::Shape::ok;
@@ -138,14 +138,14 @@ struct LinesHandler {
                 model->shape = ModelLine::Shape::operations_not_list;
             }
             break;
-        case kOperations:
+        case OPERATIONS:
             if (object) {
                 op = &model->operations.emplace_back();
                 return true;
             }
             model->shape = ModelLine::Shape::operation_not_object;
             break;
-        case kOperation:
+        case OPERATION:
             // A list or record where a field's value belongs reads as the field's default.
             assign_operation_field(*op, key(), boost::json::value());
             break;
@@ -161,16 +161,16 @@ struct LinesHandler {
             skipFrom = 0;
         } else if (!skipFrom) {
             switch (depth - 1) {
-            case kTop:
+            case TOP:
                 inModels = false;
                 break;
-            case kModels:
+            case MODELS:
                 model = nullptr;
                 break;
-            case kRecord:
+            case RECORD:
                 inOperations = false;
                 break;
-            case kOperations:
+            case OPERATIONS:
                 op = nullptr;
                 break;
             default:
@@ -218,8 +218,8 @@ struct LinesHandler {
             parts.append(s.data(), s.size());
             text = parts;
         }
-        static const boost::json::value kString(boost::json::string_kind);
-        scalar(kString, text);
+        static const boost::json::value STRING(boost::json::string_kind);
+        scalar(STRING, text);
         parts.clear();
         return true;
     }

@@ -21,17 +21,17 @@ namespace zal::pdf {
 namespace {
 
 // Slack for sums of point sizes, so that a table that fits exactly is not pushed on.
-constexpr double kEps = 1e-6;
-const QString kEllipsis = QStringLiteral("...");
+constexpr double EPS = 1e-6;
+const QString ELLIPSIS = QStringLiteral("...");
 
 // Qt rounds a font's pixel size to a whole number on every device, which would print 8.5 pt
-// as 9 pt. Texts are therefore measured and drawn at kTextScale times their size and painted
+// as 9 pt. Texts are therefore measured and drawn at TEXT_SCALE times their size and painted
 // scaled down by as much, so sizes with up to two decimals print exactly.
-constexpr double kTextScale = 100.0;
+constexpr double TEXT_SCALE = 100.0;
 
 QFont make_font(Face face, double size) {
     QFont f(sans_family());
-    f.setPointSizeF(size * kTextScale);
+    f.setPointSizeF(size * TEXT_SCALE);
     f.setBold(face == Face::Bold || face == Face::BoldItalic);
     f.setItalic(face == Face::Italic || face == Face::BoldItalic);
     // Unhinted outlines: advances at small sizes on a 72-dpi device must not snap to pixels.
@@ -261,7 +261,7 @@ private:
                 break;
             }
             // Widths stay far below QFixed's range (about 3.3e7) at the text scale.
-            line.setLineWidth(p.style.wrap == Wrap::None ? 1e6 : std::max(width, 1.0) * kTextScale);
+            line.setLineWidth(p.style.wrap == Wrap::None ? 1e6 : std::max(width, 1.0) * TEXT_SCALE);
             line.setPosition(QPointF(0, 0));
         }
         owned->endLayout();
@@ -277,7 +277,7 @@ private:
         for (int i = 0; i < l->lineCount(); ++i) {
             w = std::max(w, l->lineAt(i).naturalTextWidth());
         }
-        return w / kTextScale;
+        return w / TEXT_SCALE;
     }
 
     void hard_line(const Paragraph& p, int start, int end, double width, Stack& out) {
@@ -285,7 +285,7 @@ private:
         QString text = full.mid(start, end - start);
         auto fmts = formats(p, start, end);
         QTextLayout* l = layout(text, p, fmts, width);
-        if (p.style.wrap == Wrap::None && natural_width(l) > width + kEps) {
+        if (p.style.wrap == Wrap::None && natural_width(l) > width + EPS) {
             l = cut_to_fit(p, text, fmts, width);
         }
         for (int i = 0; i < l->lineCount(); ++i) {
@@ -295,9 +295,9 @@ private:
             pc.height = p.style.leading;
             pc.layout = l;
             pc.line = i;
-            pc.x = align_offset(p.style.align, width, line.naturalTextWidth() / kTextScale);
+            pc.x = align_offset(p.style.align, width, line.naturalTextWidth() / TEXT_SCALE);
             // The glyph box sits centred in the leading.
-            pc.glyph_top = (p.style.leading - line.height() / kTextScale) / 2.0;
+            pc.glyph_top = (p.style.leading - line.height() / TEXT_SCALE) / 2.0;
             pc.color = p.style.color;
             out.pieces.push_back(pc);
         }
@@ -311,7 +311,7 @@ private:
             while (!t.isEmpty() && t.back().isSpace()) {
                 t.chop(1);
             }
-            return t + kEllipsis;
+            return t + ELLIPSIS;
         };
         auto clipped = [&](int len) {
             QList<QTextLayout::FormatRange> out;
@@ -331,7 +331,7 @@ private:
             const int mid = (lo + hi) / 2;
             const QString t = mid == 0 ? QString() : candidate(mid);
             QTextLayout* l = layout(t, p, clipped(static_cast<int>(t.size())), width);
-            if (natural_width(l) <= width + kEps) {
+            if (natural_width(l) <= width + EPS) {
                 best = l;
                 lo = mid + 1;
             } else {
@@ -381,7 +381,7 @@ public:
             m_.paragraph(*p, frame_.width(), s);
             flow_pieces(s);
         } else if (const auto* sp = std::get_if<Spacer>(&b)) {
-            if (y_ + sp->height > bottom() + kEps) {
+            if (y_ + sp->height > bottom() + EPS) {
                 new_page(); // a spacer never carries over to the next page
             } else {
                 y_ += sp->height;
@@ -397,7 +397,7 @@ public:
 
 private:
     double bottom() const { return frame_.bottom(); }
-    bool at_page_top() const { return y_ <= frame_.top() + kEps; }
+    bool at_page_top() const { return y_ <= frame_.top() + EPS; }
     Page& page() { return pages_.back(); }
 
     void new_page() {
@@ -413,7 +413,7 @@ private:
                 }
                 continue;
             }
-            if (y_ + pc.height > bottom() + kEps && !at_page_top()) {
+            if (y_ + pc.height > bottom() + EPS && !at_page_top()) {
                 new_page();
             }
             place_pieces(page(), {pc}, 0, 1, frame_.left(), y_);
@@ -484,7 +484,7 @@ private:
 
         // Never leave the header alone at the foot of a page.
         const double first_h = ts.header < nrows ? ts.height[ts.header] : 0.0;
-        if (!at_page_top() && y_ + ts.header_h + first_h > bottom() + kEps) {
+        if (!at_page_top() && y_ + ts.header_h + first_h > bottom() + EPS) {
             new_page();
         }
         begin_chunk(ts);
@@ -506,7 +506,7 @@ private:
             for (int k = r; k < end; ++k) {
                 seg_h += ts.height[k];
             }
-            if (y_ + seg_h > bottom() + kEps && !chunk_fresh_ && seg_h <= fresh_capacity + kEps) {
+            if (y_ + seg_h > bottom() + EPS && !chunk_fresh_ && seg_h <= fresh_capacity + EPS) {
                 next_chunk(ts);
             }
             for (int k = r; k < end; ++k) {
@@ -552,8 +552,9 @@ private:
                 if (ts.owner[r][c].row >= 0) {
                     continue;
                 }
-                static const Cell kEmpty;
-                const Cell& cell = c < static_cast<int>(row.cells.size()) ? row.cells[c] : kEmpty;
+                static const Cell EMPTY_CELL;
+                const Cell& cell =
+                    c < static_cast<int>(row.cells.size()) ? row.cells[c] : EMPTY_CELL;
                 int cols = std::clamp(cell.col_span, 1, ts.ncols - c);
                 for (int k = c + 1; k < c + cols; ++k) {
                     if (ts.owner[r][k].row >= 0) {
@@ -658,12 +659,12 @@ private:
 
     void place_row(const TableState& ts, int r, double fresh_capacity) {
         const double h = ts.height[r];
-        if (y_ + h > bottom() + kEps && (!chunk_fresh_ || !at_chunk_page_top())) {
-            if (h <= fresh_capacity + kEps || !chunk_fresh_) {
+        if (y_ + h > bottom() + EPS && (!chunk_fresh_ || !at_chunk_page_top())) {
+            if (h <= fresh_capacity + EPS || !chunk_fresh_) {
                 next_chunk(ts);
             }
         }
-        if (y_ + h <= bottom() + kEps) {
+        if (y_ + h <= bottom() + EPS) {
             chunk_.push_back(Slice{r, h, true, true, {}});
             chunk_fresh_ = false;
             y_ += h;
@@ -672,7 +673,7 @@ private:
         split_row(ts, r);
     }
 
-    bool at_chunk_page_top() const { return chunk_y_ <= frame_.top() + kEps; }
+    bool at_chunk_page_top() const { return chunk_y_ <= frame_.top() + EPS; }
 
     // A row taller than a page: each cell shows the pieces that fit, the rest continues under
     // the repeated header on the next page.
@@ -697,7 +698,7 @@ private:
                 std::size_t k = cursor[ci];
                 const std::size_t from = k;
                 double h = info.pad.top + info.pad.bottom;
-                while (k < pieces.size() && (h + pieces[k].height <= cap + kEps || k == from)) {
+                while (k < pieces.size() && (h + pieces[k].height <= cap + EPS || k == from)) {
                     h += pieces[k].height;
                     ++k;
                 }
@@ -830,7 +831,7 @@ private:
         const double h = info.stack.height();
         const VAlign va = info.cell->valign.value_or(table_valign);
         double top = inner.top();
-        if (h <= inner.height() + kEps) {
+        if (h <= inner.height() + EPS) {
             if (va == VAlign::Middle) {
                 top += (inner.height() - h) / 2.0;
             } else if (va == VAlign::Bottom) {
@@ -892,15 +893,15 @@ void paint(QPainter& p, const Page& page, const QTransform& base) {
     for (const auto& im : page.pictures) {
         p.drawImage(im.rect, *im.image);
     }
-    // Texts are laid out at kTextScale times their size: drawn in a frame scaled down by as much.
-    p.setTransform(QTransform::fromScale(1.0 / kTextScale, 1.0 / kTextScale) * base);
+    // Texts are laid out at TEXT_SCALE times their size: drawn in a frame scaled down by as much.
+    p.setTransform(QTransform::fromScale(1.0 / TEXT_SCALE, 1.0 / TEXT_SCALE) * base);
     std::optional<QColor> ink;
     for (const auto& t : page.texts) {
         if (ink != t.color) {
             p.setPen(t.color);
             ink = t.color;
         }
-        t.layout->lineAt(t.line).draw(&p, t.pos * kTextScale);
+        t.layout->lineAt(t.line).draw(&p, t.pos * TEXT_SCALE);
     }
     p.setTransform(base);
 }

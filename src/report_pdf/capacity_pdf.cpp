@@ -16,12 +16,12 @@ using pdf::Paragraph;
 using pdf::ParagraphStyle;
 using pdf::Row;
 
-const QColor kHeaderBackground(0xD3, 0xD3, 0xD3);
-const QColor kHeadingColour(0x1F, 0x3A, 0x5F);
+const QColor HEADER_BACKGROUND(0xD3, 0xD3, 0xD3);
+const QColor HEADING_COLOUR(0x1F, 0x3A, 0x5F);
 
 // Landscape A4 with 36 pt margins leaves 769.9 pt of width.
-constexpr double kMargin = 36.0;
-constexpr double kFrameWidth = 769.0;
+constexpr double MARGIN = 36.0;
+constexpr double FRAME_WIDTH = 769.0;
 
 // Column widths for each table, in points, summing to at most the frame.
 std::vector<double> widths_for(std::size_t columns) {
@@ -31,7 +31,7 @@ std::vector<double> widths_for(std::size_t columns) {
     case 3:
         return {80, 449, 160};
     default:
-        return std::vector<double>(columns, kFrameWidth / static_cast<double>(columns));
+        return std::vector<double>(columns, FRAME_WIDTH / static_cast<double>(columns));
     }
 }
 
@@ -45,7 +45,7 @@ pdf::Table table_of(const TextTable& t) {
     table.align = HAlign::Left;
     const ParagraphStyle head = pdf::paragraph_style(Face::Bold, 8.5, 10.5, HAlign::Center);
     Row header;
-    header.background = kHeaderBackground;
+    header.background = HEADER_BACKGROUND;
     for (const auto& h : t.header) {
         header.cells.push_back(Cell(from_utf8(h), head));
     }
@@ -70,18 +70,18 @@ void heading(pdf::Document& doc, const std::string& text) {
     doc.blocks.push_back(pdf::Spacer{12.0});
     doc.blocks.push_back(
         Paragraph(from_utf8(text),
-                  pdf::paragraph_style(Face::Bold, 12.0, 15.0, HAlign::Left, kHeadingColour, 4.0)));
+                  pdf::paragraph_style(Face::Bold, 12.0, 15.0, HAlign::Left, HEADING_COLOUR, 4.0)));
 }
 
 } // namespace
 
 pdf::Document capacity_document(const CapacitySession& s, const QImage& chart) {
     pdf::Document doc;
-    doc.title = from_utf8(kWindowTitle);
+    doc.title = from_utf8(WINDOW_TITLE);
     doc.page.size = QPageSize(QPageSize::A4);
     doc.page.orientation = QPageLayout::Landscape;
-    doc.page.margins = QMarginsF(kMargin, kMargin, kMargin, kMargin);
-    doc.blocks.push_back(Paragraph(from_utf8(kWindowTitle), pdf::title_style(18.0)));
+    doc.page.margins = QMarginsF(MARGIN, MARGIN, MARGIN, MARGIN);
+    doc.blocks.push_back(Paragraph(from_utf8(WINDOW_TITLE), pdf::title_style(18.0)));
     doc.blocks.push_back(pdf::Spacer{4.0});
     const ParagraphStyle body = pdf::body_style(10.0);
     doc.blocks.push_back(Paragraph({pdf::Run{QStringLiteral("Model: "), Face::Bold, {}},
@@ -104,8 +104,8 @@ pdf::Document capacity_document(const CapacitySession& s, const QImage& chart) {
     if (!chart.isNull()) {
         doc.blocks.push_back(pdf::Spacer{8.0});
         const double height =
-            kFrameWidth * static_cast<double>(chart.height()) / static_cast<double>(chart.width());
-        doc.blocks.push_back(pdf::Image{chart, kFrameWidth, height, HAlign::Center});
+            FRAME_WIDTH * static_cast<double>(chart.height()) / static_cast<double>(chart.width());
+        doc.blocks.push_back(pdf::Image{chart, FRAME_WIDTH, height, HAlign::Center});
     }
     heading(doc, "Operations in constraint order");
     doc.blocks.push_back(table_of(operations_table(a)));
@@ -119,7 +119,7 @@ pdf::Document capacity_document(const CapacitySession& s, const QImage& chart) {
     }
     if (!a.lowering_levers.empty()) {
         heading(doc, "Levers that lower the throughput");
-        doc.blocks.push_back(Paragraph(from_utf8(kLoweringNote), body));
+        doc.blocks.push_back(Paragraph(from_utf8(LOWERING_NOTE), body));
         doc.blocks.push_back(pdf::Spacer{4.0});
         doc.blocks.push_back(table_of(lowering_table(a)));
     }

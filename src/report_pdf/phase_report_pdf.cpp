@@ -40,10 +40,10 @@ struct Styles {
     ParagraphStyle result_label = paragraph_style(Face::Bold, 9, 10.5);
 };
 
-const QColor kHeaderBackground(0xD9, 0xD9, 0xD9);
-const QColor kResultBackground(0xEE, 0xEE, 0xEE);
-const QColor kOverallBackground(0xED, 0xED, 0xED);
-const QColor kVariationBackground(0xF5, 0xF5, 0xF5);
+const QColor HEADER_BACKGROUND(0xD9, 0xD9, 0xD9);
+const QColor RESULT_BACKGROUND(0xEE, 0xEE, 0xEE);
+const QColor OVERALL_BACKGROUND(0xED, 0xED, 0xED);
+const QColor VARIATION_BACKGROUND(0xF5, 0xF5, 0xF5);
 
 pdf::Table header_block(const PhaseSession& s, const QImage& logo, const Styles& st) {
     pdf::Table t;
@@ -51,8 +51,8 @@ pdf::Table header_block(const PhaseSession& s, const QImage& logo, const Styles&
     t.align = HAlign::Left;
     t.valign = pdf::VAlign::Top;
     Cell titles;
-    titles.content.push_back(Paragraph(from_utf8(kPhasePdfTitle), st.title));
-    titles.content.push_back(Paragraph(from_utf8(kPhasePdfSubtitle), st.subtitle));
+    titles.content.push_back(Paragraph(from_utf8(PHASE_PDF_TITLE), st.title));
+    titles.content.push_back(Paragraph(from_utf8(PHASE_PDF_SUBTITLE), st.subtitle));
     const std::string info = model_info_line(s.baseline_selection, s.improved_selection);
     if (!info.empty()) {
         titles.content.push_back(Paragraph(from_utf8(info), st.model_info));
@@ -85,7 +85,7 @@ Row table_row(const PhaseTableRow& r, const Styles& st) {
     switch (r.kind) {
     case Kind::baseline: {
         Row row = kpi_row(r, st.phase, st.summary, st);
-        row.background = kResultBackground;
+        row.background = RESULT_BACKGROUND;
         return row;
     }
     case Kind::change: {
@@ -102,7 +102,7 @@ Row table_row(const PhaseTableRow& r, const Styles& st) {
     }
     case Kind::result: {
         Row row = kpi_row(r, st.summary, st.summary, st);
-        row.background = kResultBackground;
+        row.background = RESULT_BACKGROUND;
         return row;
     }
     case Kind::results: {
@@ -118,14 +118,14 @@ Row table_row(const PhaseTableRow& r, const Styles& st) {
     }
     case Kind::overall: {
         Row row = kpi_row(r, st.result_label, st.summary, st);
-        row.background = kOverallBackground;
+        row.background = OVERALL_BACKGROUND;
         row.line_above = Rule{0.6, Qt::black};
         row.keep_with_next = true;
         return row;
     }
     case Kind::variation: {
         Row row = kpi_row(r, st.result_label, st.summary, st);
-        row.background = kVariationBackground;
+        row.background = VARIATION_BACKGROUND;
         row.line_above = Rule{0.35, QColor(0xD6, 0xD6, 0xD6)};
         return row;
     }
@@ -138,8 +138,8 @@ Row table_row(const PhaseTableRow& r, const Styles& st) {
 QString phase_report_logo_path() {
     const QDir dir(QString::fromStdString(program_dir()));
     for (const auto& candidate :
-         {dir.filePath(from_utf8(kPhasePdfLogoFile)),
-          dir.filePath(QStringLiteral("assets/") + from_utf8(kPhasePdfLogoFile))}) {
+         {dir.filePath(from_utf8(PHASE_PDF_LOGO_FILE)),
+          dir.filePath(QStringLiteral("assets/") + from_utf8(PHASE_PDF_LOGO_FILE))}) {
         if (QFileInfo::exists(candidate)) {
             return candidate;
         }
@@ -150,17 +150,17 @@ QString phase_report_logo_path() {
 pdf::Document phase_report_document(const PhaseSession& s, const QImage& logo) {
     const Styles st;
     pdf::Document doc;
-    doc.title = from_utf8(kPhasePdfTitle);
+    doc.title = from_utf8(PHASE_PDF_TITLE);
     doc.page.size = QPageSize(QPageSize::Letter);
     doc.page.orientation = QPageLayout::Landscape;
     doc.page.margins =
-        QMarginsF(kPhasePdfMargin, kPhasePdfMargin, kPhasePdfMargin, kPhasePdfMargin);
+        QMarginsF(PHASE_PDF_MARGIN, PHASE_PDF_MARGIN, PHASE_PDF_MARGIN, PHASE_PDF_MARGIN);
 
     doc.blocks.push_back(header_block(s, logo, st));
     doc.blocks.push_back(pdf::Spacer{10.0});
 
     pdf::Table t;
-    t.col_widths.assign(kPhasePdfColumnWidths.begin(), kPhasePdfColumnWidths.end());
+    t.col_widths.assign(PHASE_PDF_COLUMN_WIDTHS.begin(), PHASE_PDF_COLUMN_WIDTHS.end());
     t.header_rows = 1;
     t.padding = pdf::Padding{4, 4, 3, 3};
     t.grid = Rule{0.6, Qt::black};
@@ -168,12 +168,12 @@ pdf::Document phase_report_document(const PhaseSession& s, const QImage& logo) {
     t.align = HAlign::Left;
 
     Row header;
-    header.background = kHeaderBackground;
+    header.background = HEADER_BACKGROUND;
     header.line_above = Rule{0.8, Qt::black};
     header.line_below = Rule{0.8, Qt::black};
-    for (std::size_t c = 0; c < kPhasePdfHeaders.size(); ++c) {
+    for (std::size_t c = 0; c < PHASE_PDF_HEADERS.size(); ++c) {
         header.cells.push_back(
-            Cell(from_utf8(kPhasePdfHeaders[c]), c < 2 ? st.header : st.header_centred));
+            Cell(from_utf8(PHASE_PDF_HEADERS[c]), c < 2 ? st.header : st.header_centred));
     }
     t.rows.push_back(std::move(header));
 

@@ -17,7 +17,7 @@ using pdf::Paragraph;
 using pdf::ParagraphStyle;
 using pdf::Row;
 
-const QColor kHeaderBackground(0xD3, 0xD3, 0xD3); // lightgrey
+const QColor HEADER_BACKGROUND(0xD3, 0xD3, 0xD3); // lightgrey
 
 // The operator and the three activity columns are left-aligned; the percents are centred.
 HAlign body_alignment(std::size_t column) {
@@ -32,8 +32,8 @@ pdf::Document playbook_document(const std::string& model_name, const boost::json
     doc.title = QStringLiteral("PLAYBOOK");
     doc.page.size = QPageSize(QPageSize::Letter);
     doc.page.orientation = QPageLayout::Landscape;
-    doc.page.margins = QMarginsF(kPlaybookPdfMarginX, kPlaybookPdfMarginY, kPlaybookPdfMarginX,
-                                 kPlaybookPdfMarginY);
+    doc.page.margins = QMarginsF(PLAYBOOK_PDF_MARGIN_X, PLAYBOOK_PDF_MARGIN_Y,
+                                 PLAYBOOK_PDF_MARGIN_X, PLAYBOOK_PDF_MARGIN_Y);
 
     doc.blocks.push_back(Paragraph(QStringLiteral("PLAYBOOK"), pdf::title_style(20.0)));
     doc.blocks.push_back(pdf::Spacer{10.8});
@@ -49,7 +49,7 @@ pdf::Document playbook_document(const std::string& model_name, const boost::json
     doc.blocks.push_back(pdf::Spacer{18.0});
 
     pdf::Table t;
-    t.col_widths.assign(kPlaybookPdfColumnWidths.begin(), kPlaybookPdfColumnWidths.end());
+    t.col_widths.assign(PLAYBOOK_PDF_COLUMN_WIDTHS.begin(), PLAYBOOK_PDF_COLUMN_WIDTHS.end());
     t.header_rows = 1;
     t.padding = pdf::Padding{3, 3, 2.5, 2.5};
     t.grid = pdf::Rule{0.5, Qt::black};
@@ -61,8 +61,8 @@ pdf::Document playbook_document(const std::string& model_name, const boost::json
     // than running into its neighbours.
     head.wrap = pdf::Wrap::Words;
     Row header_row;
-    header_row.background = kHeaderBackground;
-    for (const auto& h : kPlaybookPdfHeaders) {
+    header_row.background = HEADER_BACKGROUND;
+    for (const auto& h : PLAYBOOK_PDF_HEADERS) {
         Cell cell(from_utf8(h), head);
         // "OPERATOR" is 51 pt wide in its 56.16 pt column: a narrower inner space keeps it on
         // one line.
@@ -71,9 +71,9 @@ pdf::Document playbook_document(const std::string& model_name, const boost::json
     }
     t.rows.push_back(std::move(header_row));
 
-    ParagraphStyle body = pdf::paragraph_style(Face::Regular, kPlaybookPdfBodyFontSize, 9.0);
+    ParagraphStyle body = pdf::paragraph_style(Face::Regular, PLAYBOOK_PDF_BODY_FONT_SIZE, 9.0);
     body.wrap = pdf::Wrap::None;
-    const long long max_chars = activity_max_chars(kPlaybookPdfColumnWidths[1], body.size);
+    const long long max_chars = activity_max_chars(PLAYBOOK_PDF_COLUMN_WIDTHS[1], body.size);
     for (const auto& cells : playbook_table_rows(build_assignments(lines), max_chars)) {
         Row row;
         for (std::size_t c = 0; c < cells.size(); ++c) {

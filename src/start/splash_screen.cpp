@@ -26,7 +26,7 @@ namespace zal {
 
 namespace {
 
-constexpr int kBarSteps = 1000;
+constexpr int BAR_STEPS = 1000;
 
 QFont helvetica(int pt, bool bold = false) {
     QFont f(QStringLiteral("Helvetica"));
@@ -136,7 +136,7 @@ SplashScreen::SplashScreen(QWidget* parent, int min_display_ms, std::function<vo
     col->addSpacing(22);
 
     bar_ = new QProgressBar(card);
-    bar_->setRange(0, kBarSteps);
+    bar_->setRange(0, BAR_STEPS);
     bar_->setValue(0);
     bar_->setTextVisible(false);
     bar_->setFixedHeight(18);
@@ -172,7 +172,7 @@ QString SplashScreen::status_text() const {
 }
 
 double SplashScreen::progress() const {
-    return static_cast<double>(bar_->value()) / kBarSteps;
+    return static_cast<double>(bar_->value()) / BAR_STEPS;
 }
 
 void SplashScreen::_set_status(const QString& text) {
@@ -184,7 +184,7 @@ void SplashScreen::_set_status(const QString& text) {
 
 void SplashScreen::_set_progress(double value) {
     const double held = std::clamp(value, 0.0, 1.0);
-    bar_->setValue(static_cast<int>(held * kBarSteps + 0.5));
+    bar_->setValue(static_cast<int>(held * BAR_STEPS + 0.5));
     bar_->setAccessibleDescription(QStringLiteral("%1 percent").arg(qRound(held * 100)));
     bar_->repaint();
 }

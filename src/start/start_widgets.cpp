@@ -14,8 +14,8 @@ using namespace start_ui;
 
 namespace {
 
-constexpr int kIndicatorW = 8;
-constexpr int kFrameLeft = 14;
+constexpr int INDICATOR_W = 8;
+constexpr int FRAME_LEFT = 14;
 
 void paint_rounded(QWidget* w, QColor fill, QColor border, int radius, bool focus) {
     QPainter p(w);
@@ -109,7 +109,7 @@ NavItem::NavItem(QWidget* parent, const QString& text, const QPixmap& icon)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
 
     auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(kFrameLeft, 1, 0, 1);
+    col->setContentsMargins(FRAME_LEFT, 1, 0, 1);
     col->setSpacing(0);
     col->addStretch(1);
     icon_ = new QLabel(this);
@@ -173,13 +173,13 @@ void NavItem::_restyle() {
 void NavItem::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRect frame = rect().adjusted(kFrameLeft, 0, 0, 0);
+    const QRect frame = rect().adjusted(FRAME_LEFT, 0, 0, 0);
     p.fillRect(frame, frame_color());
     p.fillRect(QRect(frame.left(), frame.top(), frame.width(), 1), line_color());
     p.fillRect(QRect(frame.left(), frame.bottom(), frame.width(), 1), line_color());
     p.setPen(Qt::NoPen);
     p.setBrush(indicator_color());
-    p.drawRoundedRect(QRectF(0, 0, kIndicatorW, height()), kIndicatorW / 2.0, kIndicatorW / 2.0);
+    p.drawRoundedRect(QRectF(0, 0, INDICATOR_W, height()), INDICATOR_W / 2.0, INDICATOR_W / 2.0);
     if (hasFocus()) {
         p.setPen(QPen(hex(SIDEBAR_TEXT), 1, Qt::DotLine));
         p.setBrush(Qt::NoBrush);

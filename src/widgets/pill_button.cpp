@@ -13,10 +13,10 @@ namespace zal {
 
 namespace {
 
-constexpr int kTextPadX = 12;
-constexpr int kTextPadY = 4;
-constexpr int kImagePad = 3;
-constexpr int kIconTextGap = 6;
+constexpr int TEXT_PAD_X = 12;
+constexpr int TEXT_PAD_Y = 4;
+constexpr int IMAGE_PAD = 3;
+constexpr int ICON_TEXT_GAP = 6;
 
 } // namespace
 
@@ -51,13 +51,13 @@ QSize PillButton::sizeHint() const {
     if (!text().isEmpty()) {
         const QFontMetrics fm(font());
         if (content_w > 0) {
-            content_w += kIconTextGap;
+            content_w += ICON_TEXT_GAP;
         }
         content_w += fm.horizontalAdvance(text());
         content_h = std::max(content_h, fm.height());
     }
-    const int pad_x = has_image && text().isEmpty() ? kImagePad : kTextPadX;
-    const int pad_y = has_image ? kImagePad : kTextPadY;
+    const int pad_x = has_image && text().isEmpty() ? IMAGE_PAD : TEXT_PAD_X;
+    const int pad_y = has_image ? IMAGE_PAD : TEXT_PAD_Y;
     const int border = 2 * std::max(0, style_.border_width);
     return {std::max(nominal_.width(), content_w + 2 * pad_x + border),
             std::max(nominal_.height(), content_h + 2 * pad_y + border)};
@@ -100,7 +100,7 @@ void PillButton::paintEvent(QPaintEvent*) {
     const bool has_icon = !icon().isNull();
     const int text_w = text().isEmpty() ? 0 : fm.horizontalAdvance(text());
     const int icon_w = has_icon ? iconSize().width() : 0;
-    const int gap = (has_icon && text_w > 0) ? kIconTextGap : 0;
+    const int gap = (has_icon && text_w > 0) ? ICON_TEXT_GAP : 0;
     int x = (width() - (icon_w + gap + text_w)) / 2;
     if (has_icon) {
         const QPixmap pm = icon().pixmap(iconSize(), devicePixelRatioF(),

@@ -15,7 +15,7 @@ namespace zal {
 
 namespace {
 
-constexpr Qt::WindowFlags kTipFlags =
+constexpr Qt::WindowFlags TIP_FLAGS =
     Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
 
 QFont tip_font() {
@@ -106,7 +106,7 @@ void ToolTip::show() {
     if (is_shown() || text_.isEmpty() || !widget_) {
         return;
     }
-    auto* label = new QLabel(text_, widget_, kTipFlags);
+    auto* label = new QLabel(text_, widget_, TIP_FLAGS);
     label->setAttribute(Qt::WA_ShowWithoutActivating);
     label->setAttribute(Qt::WA_DeleteOnClose);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -233,7 +233,7 @@ void ToolTip::show() {
     if (is_shown() || text_.isEmpty() || !widget_) {
         return;
     }
-    auto* frame = new QFrame(widget_, kTipFlags);
+    auto* frame = new QFrame(widget_, TIP_FLAGS);
     frame->setAttribute(Qt::WA_ShowWithoutActivating);
     frame->setObjectName(QStringLiteral("modelToolTip"));
     frame->setStyleSheet(QStringLiteral("#modelToolTip { background: #FFFFFF;"

@@ -7,13 +7,13 @@ namespace zal {
 
 namespace {
 
-constexpr char kProperty[] = "_workbook_controller";
+constexpr char PROPERTY[] = "_workbook_controller";
 
 } // namespace
 
 void register_workbook_controller(QWidget* top_level, WorkbookController* controller) {
     if (top_level) {
-        top_level->setProperty(kProperty, QVariant::fromValue(static_cast<void*>(controller)));
+        top_level->setProperty(PROPERTY, QVariant::fromValue(static_cast<void*>(controller)));
     }
 }
 
@@ -21,7 +21,7 @@ WorkbookController* workbook_controller_of(const QWidget* w) {
     if (!w) {
         return nullptr;
     }
-    const QVariant v = w->window()->property(kProperty);
+    const QVariant v = w->window()->property(PROPERTY);
     return v.isValid() ? static_cast<WorkbookController*>(v.value<void*>()) : nullptr;
 }
 

@@ -204,10 +204,10 @@ TEST_F(ShellTest, StartupPathOpensOnceTheStartPageHasAppeared) {
     AppManager& m2 =
         manager(parse_startup_argument({QStringLiteral("  \"") + path + QStringLiteral("\"  ")}));
     EXPECT_EQ(m2.startup_open_path(), path);
-    ASSERT_TRUE(QTest::qWaitFor([&m2] { return m2.windows().size() == 1; }, zal::test::kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&m2] { return m2.windows().size() == 1; }, zal::test::WAIT_MS));
     EXPECT_FALSE(m2.startup_open_path().has_value());
     EXPECT_EQ(m2.windows().front()->save_path(), path);
-    EXPECT_TRUE(QTest::qWaitFor([&m2] { return !m2.root()->isVisible(); }, zal::test::kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&m2] { return !m2.root()->isVisible(); }, zal::test::WAIT_MS));
     EXPECT_TRUE(dialogs_.records().empty());
 }
 
@@ -227,7 +227,7 @@ TEST_F(ShellTest, StartupPathThatCannotOpenLeavesTheStartPageUp) {
     write(path, EMPTY_BOOK);
     AppManager& m = manager(path);
     ASSERT_TRUE(
-        QTest::qWaitFor([this] { return !dialogs_.records().empty(); }, zal::test::kWaitMs));
+        QTest::qWaitFor([this] { return !dialogs_.records().empty(); }, zal::test::WAIT_MS));
     EXPECT_EQ(dialogs_.messages().at(0).text,
               QStringLiteral("Please select a .zal or .json file."));
     EXPECT_TRUE(m.root()->isVisible());

@@ -26,7 +26,7 @@ namespace {
 
 using namespace zal;
 
-const QColor kFindBackground(0x3b, 0x82, 0xf6);
+const QColor FIND_BACKGROUND(0x3b, 0x82, 0xf6);
 
 class EditCommandsTest : public test::ShellTest {
 protected:
@@ -38,7 +38,7 @@ protected:
         }
         grid(w)->setRows(rows);
         w->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(w, test::kWaitMs));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w, test::WAIT_MS));
         return w;
     }
     static SheetGrid* grid(WorkbookWindow* w) { return w->db_app()->sheet(); }
@@ -50,7 +50,7 @@ protected:
     }
     static void focus(QWidget* widget) {
         widget->setFocus(Qt::OtherFocusReason);
-        EXPECT_TRUE(QTest::qWaitFor([widget] { return widget->hasFocus(); }, test::kWaitMs));
+        EXPECT_TRUE(QTest::qWaitFor([widget] { return widget->hasFocus(); }, test::WAIT_MS));
     }
     // A grid edit the user made, to undo.
     static void user_edit(SheetGrid* g, int row, int column, const QString& text) {
@@ -220,7 +220,7 @@ protected:
         for (int r = 0; r < g->rowCount(); ++r) {
             for (int c = 0; c < g->columnCount(); ++c) {
                 const auto h = g->sheetModel()->highlightAt(r, c);
-                if (h && h->background == kFindBackground) {
+                if (h && h->background == FIND_BACKGROUND) {
                     EXPECT_FALSE(found) << "more than one cell marked";
                     EXPECT_EQ(h->foreground, QColor(Qt::white));
                     found = CellRef{r, c};
@@ -481,7 +481,7 @@ TEST_F(ZoomTest, EnlargedWindowsStayWithinTheScreen) {
             report = w->findChild<phase_window::CompareModelsReportWindow*>();
             return report && report->isVisible();
         },
-        test::kWaitMs));
+        test::WAIT_MS));
     ASSERT_NE(report, nullptr);
     EXPECT_EQ(report->size(), QSize(1200, 660));
     EXPECT_EQ(report->frameGeometry().topLeft(), area.topLeft());

@@ -167,9 +167,9 @@ TEST_F(PrintDialogTest, PrintPicturesTheActiveTabOnly) {
     cover.setPalette(red);
     cover.setGeometry(QRect(w->model_app()->mapToGlobal(QPoint(0, 0)), w->model_app()->size()));
     cover.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&cover, zal::test::kWaitMs));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&cover, zal::test::WAIT_MS));
     w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w, zal::test::kWaitMs));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, zal::test::WAIT_MS));
 
     QImage printed;
     dialogs_.queue_dialog([&](QDialog& dialog) {

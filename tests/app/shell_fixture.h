@@ -66,7 +66,7 @@ protected:
     // The start page has appeared and the start-up opening (if any) has been scheduled.
     void wait_started() {
         StartPage* root = manager().root();
-        EXPECT_TRUE(QTest::qWaitFor([root] { return root->isVisible(); }, kWaitMs));
+        EXPECT_TRUE(QTest::qWaitFor([root] { return root->isVisible(); }, WAIT_MS));
     }
 
     // Windows open from the start page, as the user opens them: once it is up. Opened before,
@@ -76,7 +76,7 @@ protected:
         wait_started();
         WorkbookWindow* w = manager().new_workbook();
         if (w) {
-            EXPECT_TRUE(QTest::qWaitFor([w] { return w->isVisible(); }, kWaitMs));
+            EXPECT_TRUE(QTest::qWaitFor([w] { return w->isVisible(); }, WAIT_MS));
         }
         return w;
     }
@@ -85,7 +85,7 @@ protected:
         wait_started();
         WorkbookWindow* w = manager().open_workbook(path);
         if (w) {
-            EXPECT_TRUE(QTest::qWaitFor([w] { return w->isVisible(); }, kWaitMs));
+            EXPECT_TRUE(QTest::qWaitFor([w] { return w->isVisible(); }, WAIT_MS));
         }
         return w;
     }

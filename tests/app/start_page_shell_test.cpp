@@ -33,12 +33,12 @@ TEST_F(ShellTest, TheCommandLineWorkbookOpensAMomentAfterTheStartPageAppeared) {
     zal::StartPage* root = m.root();
     ASSERT_FALSE(root->isVisible()) << "the splash comes first";
     ShownClock since_shown(root);
-    ASSERT_TRUE(QTest::qWaitFor([root] { return root->isVisible(); }, zal::test::kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([root] { return root->isVisible(); }, zal::test::WAIT_MS));
     ASSERT_TRUE(since_shown.clock.isValid());
     EXPECT_TRUE(m.windows().empty());
-    ASSERT_TRUE(QTest::qWaitFor([&m] { return m.windows().size() == 1; }, zal::test::kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&m] { return m.windows().size() == 1; }, zal::test::WAIT_MS));
     EXPECT_GE(since_shown.clock.elapsed(), 140);
-    EXPECT_TRUE(QTest::qWaitFor([root] { return !root->isVisible(); }, zal::test::kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([root] { return !root->isVisible(); }, zal::test::WAIT_MS));
     EXPECT_EQ(text_of(root->recents_path()), "") << "the command line does not touch the list";
 }
 

@@ -25,7 +25,7 @@ using zal::test::ShellTest;
 using zal::test::text_of;
 using zal::test::write;
 
-constexpr char kBookWithExtras[] = R"({
+constexpr char BOOK_WITH_EXTRAS[] = R"({
   "models": {
     "Line A": {
       "operations": [
@@ -174,12 +174,12 @@ TEST_F(ShellTest, SaveAsOfANewWorkbookMovesItToTheChosenFile) {
     ASSERT_NE(w, nullptr);
     const QString temp = w->db_path();
     // What the tabs had written into the temporary file so far.
-    write(temp, kBookWithExtras);
+    write(temp, BOOK_WITH_EXTRAS);
     const QString target = file("out/new folder/Line.zal");
     dialogs_.queue_path(target);
     w->_file_save_as();
     EXPECT_TRUE(dialogs_.messages().empty());
-    EXPECT_EQ(text_of(target), kBookWithExtras);
+    EXPECT_EQ(text_of(target), BOOK_WITH_EXTRAS);
     EXPECT_FALSE(QFileInfo::exists(temp));
     EXPECT_FALSE(w->has_temporary_backing());
     EXPECT_FALSE(w->is_unsaved());
@@ -196,13 +196,13 @@ TEST_F(ShellTest, SaveAsOfANewWorkbookMovesItToTheChosenFile) {
     w->_file_exit();
     settle();
     EXPECT_TRUE(dialogs_.records_of(QStringLiteral("unsaved")).empty());
-    EXPECT_EQ(text_of(target), kBookWithExtras);
+    EXPECT_EQ(text_of(target), BOOK_WITH_EXTRAS);
 }
 
 TEST_F(ShellTest, SaveAsFromOneFileToAnother) {
     const QString a = file("a.zal");
     const QString b = file("b.json");
-    write(a, kBookWithExtras);
+    write(a, BOOK_WITH_EXTRAS);
     write(b, "{\"models\": {\"Old\": {}}}");
     WorkbookWindow* w = open_window(a);
     ASSERT_NE(w, nullptr);
@@ -211,8 +211,8 @@ TEST_F(ShellTest, SaveAsFromOneFileToAnother) {
     const auto asked = dialogs_.records_of(QStringLiteral("save_file"));
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].text, a) << "offered under its own name, in its own folder";
-    EXPECT_EQ(text_of(b), kBookWithExtras);
-    EXPECT_EQ(text_of(a), kBookWithExtras);
+    EXPECT_EQ(text_of(b), BOOK_WITH_EXTRAS);
+    EXPECT_EQ(text_of(a), BOOK_WITH_EXTRAS);
     EXPECT_EQ(w->db_path(), b);
     EXPECT_EQ(w->save_path(), b);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Zalvenn \u2014 b.json"));
@@ -233,7 +233,7 @@ TEST_F(ShellTest, EverySaveLeavesAReadOnlyWorkbookAsItWas) {
     const auto read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
     const QString a = file("a.zal");
     const QString b = file("b.zal");
-    write(a, kBookWithExtras);
+    write(a, BOOK_WITH_EXTRAS);
     write(b, EMPTY_BOOK);
     fs::permissions(a.toStdString(), read_only);
     fs::permissions(b.toStdString(), read_only);
@@ -269,7 +269,7 @@ TEST_F(ShellTest, EverySaveLeavesAReadOnlyWorkbookAsItWas) {
     EXPECT_TRUE(dialogs_.messages().back().text.endsWith(refused(b)));
     EXPECT_EQ(w->save_path(), a);
 
-    EXPECT_EQ(text_of(a), kBookWithExtras);
+    EXPECT_EQ(text_of(a), BOOK_WITH_EXTRAS);
     EXPECT_EQ(text_of(b), EMPTY_BOOK);
     EXPECT_EQ(fs::status(a.toStdString()).permissions() & fs::perms::all, read_only);
     dialogs_.queue_unsaved(UnsavedChoice::discard); // the DATABASE edit is still pending
@@ -387,7 +387,7 @@ TEST_F(ShellTest, ShortcutsActInTheWindowThatHasTheFocus) {
     };
     for (WorkbookWindow* target : {second, first}) {
         target->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(target, zal::test::kWaitMs));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(target, zal::test::WAIT_MS));
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);
             dialogs_.clear();

@@ -11,7 +11,7 @@ namespace {
 using zal::test::read_text;
 
 // The worked example, a copy whose Pack scraps every piece, and a line without operations.
-const char* const kWorkbook = R"({"models": {
+const char* const WORKBOOK_JSON = R"({"models": {
   "Line B": {"operations": [
     {"op_num": 10, "op_name": "Cut", "equipment_available": 2, "cycle_time_sec": 30,
      "setups_per_day": 1, "minutes_per_setup": 30, "uptime_pct": 0.9, "scrap_pct": 0.02},
@@ -28,7 +28,7 @@ const char* const kWorkbook = R"({"models": {
 
 class AnalyseCli : public zal::test::CliTest {
 protected:
-    AnalyseCli() : CliTest(kWorkbook) {}
+    AnalyseCli() : CliTest(WORKBOOK_JSON) {}
 
     boost::json::value analyse(const std::vector<std::string>& extra) {
         std::vector<std::string> args{"analyse", book};

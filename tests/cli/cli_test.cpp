@@ -10,7 +10,7 @@ namespace {
 using zal::test::read_text;
 using zal::test::write_text;
 
-const char* const kWorkbook = R"({"models": {
+const char* const WORKBOOK_JSON = R"({"models": {
   "Line B": {"operations": [
     {"op_num": 10, "op_name": "Cut", "equipment_available": 2, "cycle_time_sec": 30,
      "setups_per_day": 1, "minutes_per_setup": 30, "uptime_pct": 0.9, "scrap_pct": 0.02},
@@ -24,7 +24,7 @@ const char* const kWorkbook = R"({"models": {
 
 class Cli : public zal::test::CliTest {
 protected:
-    Cli() : CliTest(kWorkbook) {}
+    Cli() : CliTest(WORKBOOK_JSON) {}
 };
 
 TEST_F(Cli, ComputeOneModelAndAll) {

@@ -9,7 +9,7 @@ namespace {
 
 using zal::test::read_text;
 
-const char* const kWorkbook = R"({"models": {
+const char* const WORKBOOK_JSON = R"({"models": {
   "Base": {"operations": [
     {"op_num": 10, "op_name": "Cut", "equipment_available": 2, "cycle_time_sec": 45,
      "uptime_pct": 0.85},
@@ -26,7 +26,7 @@ const char* const kWorkbook = R"({"models": {
 
 class ReportCli : public zal::test::CliTest {
 protected:
-    ReportCli() : CliTest(kWorkbook) {}
+    ReportCli() : CliTest(WORKBOOK_JSON) {}
 };
 
 TEST_F(ReportCli, DiffPrintsTheChangesWithCumulativeKpis) {

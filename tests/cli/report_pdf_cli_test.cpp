@@ -10,7 +10,7 @@ namespace {
 
 using zal::test::lines_of;
 
-const char* const kWorkbook = R"({"models": {
+const char* const WORKBOOK_JSON = R"({"models": {
   "Base": {"operations": [
     {"op_num": 10, "op_name": "Cut & <Saw>", "equipment_available": 2, "cycle_time_sec": 45},
     {"op_num": 20, "op_name": "Weld", "equipment_available": 3, "cycle_time_sec": 30},
@@ -25,7 +25,7 @@ const char* const kWorkbook = R"({"models": {
 
 class ReportPdfCli : public zal::test::CliTest {
 protected:
-    ReportPdfCli() : CliTest(kWorkbook) {}
+    ReportPdfCli() : CliTest(WORKBOOK_JSON) {}
 
     zal::test::PdfContent read(const std::string& path) {
         EXPECT_EQ(zal::test::qpdf_problems(path, dir.file("qpdf.txt")), "");

@@ -39,8 +39,8 @@ using test::read_text;
 using test::TempDir;
 using test::write_text;
 
-constexpr int kNum = 0, kName = 1, kEquip = 2, kCycle = 5, kShifts = 7, kUptime = 10, kScrap = 11,
-              kRework = 12;
+constexpr int NUM = 0, NAME = 1, EQUIP = 2, CYCLE = 5, SHIFTS = 7, UPTIME = 10, SCRAP = 11,
+              REWORK = 12;
 
 QString s(const char* text) {
     return QString::fromUtf8(text);
@@ -48,7 +48,7 @@ QString s(const char* text) {
 
 // Two models with the members as other writers leave them: numbers, texts, missing members,
 // a percentage stored as a percentage.
-const char* kBook = R"({
+const char* BOOK_JSON = R"({
   "models": {
     "A": {
       "line_name": "A",
@@ -70,7 +70,7 @@ const char* kBook = R"({
 
 class DbAppTest : public ::testing::Test {
 protected:
-    void SetUp() override { write_text(path, kBook); }
+    void SetUp() override { write_text(path, BOOK_JSON); }
 
     void TearDown() override {
         window.reset();
@@ -85,7 +85,7 @@ protected:
         window->resize(1500, 800);
         window->show();
         window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), test::kWaitMs));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), test::WAIT_MS));
         return *tab;
     }
 
@@ -170,19 +170,19 @@ TEST_F(DbAppTest, PercentagesShowWhatTheComputationUsesAndViewingWritesNothing) 
     DBApp& db = open();
     const std::string before = read_text(path);
     db.choose_process(s("A"));
-    EXPECT_EQ(cell(0, kUptime), s("100.00")); // no "uptime_pct": computed at 100 %
-    EXPECT_EQ(cell(1, kUptime), s("95.00"));  // 95 stored: 95 %
-    EXPECT_EQ(cell(1, kScrap), s("2.00"));
-    EXPECT_EQ(cell(0, kCycle), s("30.00"));
-    EXPECT_EQ(cell(0, kShifts), s("2"));
+    EXPECT_EQ(cell(0, UPTIME), s("100.00")); // no "uptime_pct": computed at 100 %
+    EXPECT_EQ(cell(1, UPTIME), s("95.00"));  // 95 stored: 95 %
+    EXPECT_EQ(cell(1, SCRAP), s("2.00"));
+    EXPECT_EQ(cell(0, CYCLE), s("30.00"));
+    EXPECT_EQ(cell(0, SHIFTS), s("2"));
     db.choose_process(s("B"));
-    EXPECT_EQ(cell(0, kUptime), s("90.00"));
+    EXPECT_EQ(cell(0, UPTIME), s("90.00"));
     db.choose_process(s("A"));
     // Showing models and switching between them left the file exactly as it was.
     EXPECT_EQ(read_text(path), before);
 
     // Once edited, the model is written back with the same percentages as before.
-    type(0, kName, s("Cut long side"));
+    type(0, NAME, s("Cut long side"));
     db.choose_process(s("B"));
     const auto ops = stored("A").at("operations");
     EXPECT_EQ(ops.at(0).at("op_name"), boost::json::value("Cut long side"));
@@ -201,56 +201,56 @@ TEST_F(DbAppTest, TypedCellsTakeTheirDisplayForm) {
         const char* typed;
         const char* shown;
     } cases[] = {
-        {kScrap, "95%", "95.00"}, {kScrap, "95,5", "95.50"},       {kUptime, "150", "100.00"},
-        {kUptime, "-5", "0.00"},  {kUptime, "", "0.00"},           {kCycle, "abc", ""},
-        {kCycle, "2,5", "2.50"},  {kShifts, "2.7", "2"},           {kEquip, "3", "3.00"},
-        {kNum, "15.9", "15"},     {kName, " Deburr ", " Deburr "},
+        {SCRAP, "95%", "95.00"}, {SCRAP, "95,5", "95.50"},       {UPTIME, "150", "100.00"},
+        {UPTIME, "-5", "0.00"},  {UPTIME, "", "0.00"},           {CYCLE, "abc", ""},
+        {CYCLE, "2,5", "2.50"},  {SHIFTS, "2.7", "2"},           {EQUIP, "3", "3.00"},
+        {NUM, "15.9", "15"},     {NAME, " Deburr ", " Deburr "},
     };
     for (const auto& c : cases) {
         type(0, c.column, s(c.typed));
         EXPECT_EQ(cell(0, c.column), s(c.shown)) << c.column << " '" << c.typed << "'";
     }
     // Return moved the selection one row down in the same column.
-    EXPECT_EQ(grid().currentCell(), (CellRef{1, kName}));
+    EXPECT_EQ(grid().currentCell(), (CellRef{1, NAME}));
     // One Undo takes back the edit together with its clean-up.
     grid().undo();
-    EXPECT_EQ(cell(0, kName), s("Cut"));
+    EXPECT_EQ(cell(0, NAME), s("Cut"));
     grid().undo();
-    EXPECT_EQ(cell(0, kNum), s("10"));
+    EXPECT_EQ(cell(0, NUM), s("10"));
 
     // Clearing a percentage cell with the Delete key shows 0.00.
-    grid().selectCell(1, kUptime);
+    grid().selectCell(1, UPTIME);
     QTest::keyClick(&grid(), Qt::Key_Delete);
-    EXPECT_EQ(cell(1, kUptime), s("0.00"));
+    EXPECT_EQ(cell(1, UPTIME), s("0.00"));
 }
 
 TEST_F(DbAppTest, ArrowKeyCommitsTheEditorAndMovesOn) {
     DBApp& db = open();
     db.choose_process(s("A"));
     grid().setFocus();
-    grid().selectCell(0, kScrap);
-    grid().edit(grid().model()->index(0, kScrap));
+    grid().selectCell(0, SCRAP);
+    grid().edit(grid().model()->index(0, SCRAP));
     CellEditor* editor = grid().cellEditor();
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(db.watcher()->_is_editing_sheet());
     EXPECT_TRUE(editor->alignment() & Qt::AlignHCenter);
     editor->setText(s("95%"));
     QTest::keyClick(editor, Qt::Key_Right);
-    EXPECT_EQ(cell(0, kScrap), s("95.00"));
+    EXPECT_EQ(cell(0, SCRAP), s("95.00"));
     EXPECT_FALSE(db.watcher()->_is_editing_sheet());
-    QTRY_COMPARE(grid().currentCell(), (CellRef{0, kRework}));
+    QTRY_COMPARE(grid().currentCell(), (CellRef{0, REWORK}));
     // At the last column the arrow commits and stays.
-    grid().edit(grid().model()->index(0, kRework));
+    grid().edit(grid().model()->index(0, REWORK));
     ASSERT_NE(grid().cellEditor(), nullptr);
     grid().cellEditor()->setText(s("3"));
     QTest::keyClick(grid().cellEditor(), Qt::Key_Right);
-    EXPECT_EQ(cell(0, kRework), s("3.00"));
-    QTest::qWait(2 * SheetGrid::kEditorMoveDelayMs);
-    EXPECT_EQ(grid().currentCell(), (CellRef{0, kRework}));
+    EXPECT_EQ(cell(0, REWORK), s("3.00"));
+    QTest::qWait(2 * SheetGrid::EDITOR_MOVE_DELAY_MS);
+    EXPECT_EQ(grid().currentCell(), (CellRef{0, REWORK}));
 
     // The Operation column edits left-aligned.
-    grid().selectCell(1, kName);
-    grid().edit(grid().model()->index(1, kName));
+    grid().selectCell(1, NAME);
+    grid().edit(grid().model()->index(1, NAME));
     ASSERT_NE(grid().cellEditor(), nullptr);
     EXPECT_TRUE(grid().cellEditor()->alignment() & Qt::AlignLeft);
 }
@@ -280,7 +280,7 @@ TEST_F(DbAppTest, AddModelStoresNumbersAndTextsAsShown) {
 TEST_F(DbAppTest, AddModelKeepsTheEditsOfTheModelShownBefore) {
     DBApp& db = open();
     db.choose_process(s("A"));
-    type(0, kCycle, s("33"));
+    type(0, CYCLE, s("33"));
     answer_add_model(s("C"), s("1"));
     db.add_model();
     EXPECT_EQ(stored("A").at("operations").at(0).at("cycle_time_sec"), boost::json::value("33.00"));
@@ -302,7 +302,7 @@ TEST_F(DbAppTest, NameAndCountDialogChecksItsEntries) {
     // Leaving the count entry brings the number inside the range.
     dialog.show();
     dialog.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, test::kWaitMs));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, test::WAIT_MS));
     // The focus change itself is sent: which window the offscreen platform keeps active is
     // not ours to decide.
     dialog.count_entry()->setText(s("0"));
@@ -375,7 +375,7 @@ TEST_F(DbAppTest, RenameToAnExistingNameAndToItself) {
     db.rename_selected_model();
     EXPECT_EQ(db.process_var(), s("Renamed"));
     EXPECT_EQ(stored("Renamed").at("line_name"), boost::json::value("Renamed"));
-    EXPECT_EQ(grid().cellText(0, kName), s("Cut"));
+    EXPECT_EQ(grid().cellText(0, NAME), s("Cut"));
 }
 
 TEST_F(DbAppTest, DeleteAsksFirst) {
@@ -403,7 +403,7 @@ TEST_F(DbAppTest, DeleteAsksFirst) {
 TEST_F(DbAppTest, SwitchingWritesTheEditsOfTheModelLeftAndReselectingDiscardsThem) {
     DBApp& db = open();
     db.choose_process(s("A"));
-    type(1, kCycle, s("50"));
+    type(1, CYCLE, s("50"));
     db.choose_process(s("B"));
     EXPECT_EQ(stored("A").at("operations").at(1).at("cycle_time_sec"), boost::json::value("50.00"));
     EXPECT_EQ(stored("A").at("line_name"), boost::json::value("A"));
@@ -411,9 +411,9 @@ TEST_F(DbAppTest, SwitchingWritesTheEditsOfTheModelLeftAndReselectingDiscardsThe
     EXPECT_EQ(messages(), QStringList());
 
     const std::string before = read_text(path);
-    type(0, kName, s("Box"));
+    type(0, NAME, s("Box"));
     db.choose_process(s("B"));
-    EXPECT_EQ(cell(0, kName), s("Pack"));
+    EXPECT_EQ(cell(0, NAME), s("Pack"));
     EXPECT_EQ(read_text(path), before);
 }
 
@@ -423,12 +423,12 @@ TEST_F(DbAppTest, ReturnToBaselineRestoresTheLoadedValuesWithoutWriting) {
     EXPECT_EQ(messages(), QStringList{s("Return to Baseline|Select a model in Process ID")});
     db.choose_process(s("A"));
     const std::string before = read_text(path);
-    type(0, kCycle, s("99"));
+    type(0, CYCLE, s("99"));
     db.add_row();
     EXPECT_EQ(grid().rowCount(), 3);
     db.return_to_baseline();
     EXPECT_EQ(grid().rowCount(), 2);
-    EXPECT_EQ(cell(0, kCycle), s("30.00"));
+    EXPECT_EQ(cell(0, CYCLE), s("30.00"));
     EXPECT_EQ(read_text(path), before);
 }
 
@@ -438,17 +438,17 @@ TEST_F(DbAppTest, RowCommandsAndTheirNotices) {
     db.choose_process(s("A"));
     db.delete_row();
     db.insert_row_above();
-    grid().selectCell(1, kCycle);
+    grid().selectCell(1, CYCLE);
     db.add_row();
-    EXPECT_EQ(cell(2, kNum), s("30"));
-    EXPECT_EQ(grid().currentCell(), (CellRef{2, kNum}));
-    grid().selectCell(1, kCycle);
+    EXPECT_EQ(cell(2, NUM), s("30"));
+    EXPECT_EQ(grid().currentCell(), (CellRef{2, NUM}));
+    grid().selectCell(1, CYCLE);
     db.insert_row_above();
-    EXPECT_EQ(cell(1, kNum), s("11"));
-    EXPECT_EQ(cell(1, kCycle), s("45.00"));
+    EXPECT_EQ(cell(1, NUM), s("11"));
+    EXPECT_EQ(cell(1, CYCLE), s("45.00"));
     grid().selectWholeRow(0);
     db.delete_row();
-    EXPECT_EQ(cell(0, kNum), s("11"));
+    EXPECT_EQ(cell(0, NUM), s("11"));
     EXPECT_EQ(messages(), (QStringList{s("Attention|First, you must add/select a model."),
                                        s("Attention|Select a row to delete."),
                                        s("Attention|Select a row to insert above.")}));
@@ -464,7 +464,7 @@ TEST_F(DbAppTest, RowCommandsAndTheirNotices) {
 TEST_F(DbAppTest, ContextMenuActsOnTheClickedRow) {
     DBApp& db = open();
     db.choose_process(s("A"));
-    const QPoint at = grid().visualRect(grid().model()->index(1, kCycle)).center();
+    const QPoint at = grid().visualRect(grid().model()->index(1, CYCLE)).center();
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, grid().viewport()->mapToGlobal(at));
     QApplication::sendEvent(grid().viewport(), &event);
     EXPECT_EQ(grid().selectedWholeRows(), QList<int>{1});
@@ -476,7 +476,7 @@ TEST_F(DbAppTest, ContextMenuActsOnTheClickedRow) {
     menu->actions()[1]->trigger();
     menu->close();
     EXPECT_EQ(grid().rowCount(), 1);
-    EXPECT_EQ(cell(0, kName), s("Cut"));
+    EXPECT_EQ(cell(0, NAME), s("Cut"));
 }
 
 TEST_F(DbAppTest, AnotherWriterReloadsTheTabButNotWhileACellIsBeingEdited) {
@@ -485,22 +485,22 @@ TEST_F(DbAppTest, AnotherWriterReloadsTheTabButNotWhileACellIsBeingEdited) {
     auto book = parse_json(read_text(path));
     book.at("models").at("A").at("operations").at(0).as_object()["op_name"] = "Laser cut";
     write_text(path, write_json(book));
-    QTRY_COMPARE_WITH_TIMEOUT(cell(0, kName), s("Laser cut"), 4 * DbChangeWatcher::_db_poll_ms);
+    QTRY_COMPARE_WITH_TIMEOUT(cell(0, NAME), s("Laser cut"), 4 * DbChangeWatcher::_db_poll_ms);
 
     db.watcher()->stop_polling();
     grid().setFocus();
-    grid().selectCell(0, kCycle);
-    grid().edit(grid().model()->index(0, kCycle));
+    grid().selectCell(0, CYCLE);
+    grid().edit(grid().model()->index(0, CYCLE));
     ASSERT_TRUE(grid().isEditing());
     book.at("models").at("A").at("operations").at(0).as_object()["op_name"] = "Plasma cut";
     write_text(path, write_json(book) + "\n");
     db.watcher()->_poll_db_changes();
     db.watcher()->_poll_db_changes();
-    EXPECT_EQ(cell(0, kName), s("Laser cut"));
+    EXPECT_EQ(cell(0, NAME), s("Laser cut"));
     EXPECT_TRUE(grid().isEditing());
     QTest::keyClick(grid().cellEditor(), Qt::Key_Escape);
     db.watcher()->_poll_db_changes();
-    EXPECT_EQ(cell(0, kName), s("Plasma cut"));
+    EXPECT_EQ(cell(0, NAME), s("Plasma cut"));
 }
 
 TEST_F(DbAppTest, OwnWritesDoNotThrowAwayLaterEdits) {
@@ -508,18 +508,18 @@ TEST_F(DbAppTest, OwnWritesDoNotThrowAwayLaterEdits) {
     db.watcher()->stop_polling();
     // Switching writes the model left behind without any notice.
     db.choose_process(s("A"));
-    type(0, kCycle, s("31"));
+    type(0, CYCLE, s("31"));
     db.choose_process(s("B"));
-    type(0, kCycle, s("12"));
+    type(0, CYCLE, s("12"));
     db.watcher()->_poll_db_changes();
-    EXPECT_EQ(cell(0, kCycle), s("12.00"));
+    EXPECT_EQ(cell(0, CYCLE), s("12.00"));
 
     // Save/Refresh writes, tells the tabs, and the tab reloads once at once.
     db.save_or_update_model();
     QCoreApplication::processEvents();
-    type(0, kName, s("Pack and label"));
+    type(0, NAME, s("Pack and label"));
     db.watcher()->_poll_db_changes();
-    EXPECT_EQ(cell(0, kName), s("Pack and label"));
+    EXPECT_EQ(cell(0, NAME), s("Pack and label"));
     EXPECT_EQ(stored("B").at("operations").at(0).at("cycle_time_sec"), boost::json::value("12.00"));
 }
 
@@ -561,17 +561,17 @@ TEST_F(DbAppTest, FailedWritesAreReportedAndChangeNothing) {
     EXPECT_TRUE(messages().last().startsWith(s("Copy Model|Could not copy the model.\nDetails: ")));
     EXPECT_EQ(db.catalog().get("A2"), nullptr);
 
-    type(0, kName, s("Cut twice"));
+    type(0, NAME, s("Cut twice"));
     db.save_or_update_model();
     EXPECT_TRUE(
         messages().last().startsWith(s("Save/Refresh|Could not save the model.\nDetails: ")));
-    EXPECT_EQ(cell(0, kName), s("Cut twice")); // the edit is still there to save again
+    EXPECT_EQ(cell(0, NAME), s("Cut twice")); // the edit is still there to save again
 
     answer_add_model(s("N"), s("2"));
     db.add_model();
     EXPECT_TRUE(messages().last().startsWith(s("Add Model|Could not add the model.\nDetails: ")));
     EXPECT_EQ(db.catalog().get("N"), nullptr);
-    EXPECT_EQ(cell(0, kName), s("Cut twice"));
+    EXPECT_EQ(cell(0, NAME), s("Cut twice"));
     EXPECT_EQ(db.process_var(), s("A"));
     EXPECT_EQ(db.catalog().names(), (std::vector<std::string>{"A", "B"}));
 }
@@ -622,11 +622,11 @@ TEST_F(DbAppTest, TextLeftInAnOpenCellEditorIsKeptByTheCommands) {
          }},
         {"Add Row", [](DBApp& db) { db.add_row(); },
          [this] {
-             return cell(0, kCycle);
+             return cell(0, CYCLE);
          }},
         {"Insert Row Above", [](DBApp& db) { db.insert_row_above(); },
          [this] {
-             return cell(1, kCycle);
+             return cell(1, CYCLE);
          }},
         {"Delete Row",
          [this](DBApp& db) {
@@ -637,16 +637,16 @@ TEST_F(DbAppTest, TextLeftInAnOpenCellEditorIsKeptByTheCommands) {
              db.delete_row();
          },
          [this] {
-             return cell(0, kCycle);
+             return cell(0, CYCLE);
          }},
     };
     for (const auto& c : cases) {
-        write_text(path, kBook);
+        write_text(path, BOOK_JSON);
         DBApp& db = open();
         db.choose_process(s("A"));
         grid().setFocus();
-        grid().selectCell(0, kCycle);
-        grid().edit(grid().model()->index(0, kCycle));
+        grid().selectCell(0, CYCLE);
+        grid().edit(grid().model()->index(0, CYCLE));
         ASSERT_NE(grid().cellEditor(), nullptr) << c.command;
         grid().cellEditor()->setText(s("77"));
         c.run(db);

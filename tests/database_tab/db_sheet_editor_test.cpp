@@ -20,7 +20,7 @@ QString s(const char* text) {
     return QString::fromUtf8(text);
 }
 
-const char* kModel = R"({"operations": [
+const char* MODEL_JSON = R"({"operations": [
     {"op_num": 10, "op_name": "Cut", "equipment_available": 2, "cycle_time_sec": 12.35,
      "shifts_per_day": 2, "uptime_pct": 0.9, "scrap_pct": 0.02},
     {"op_num": 20, "op_name": "Weld", "cycle_time_sec": "30", "shifts_per_day": "1"},
@@ -34,7 +34,7 @@ protected:
     std::unique_ptr<SheetGrid> grid = std::make_unique<SheetGrid>();
     DbSheetEditor editor{grid.get()};
 
-    void SetUp() override { editor.show_model(zal::parse_json(kModel)); }
+    void SetUp() override { editor.show_model(zal::parse_json(MODEL_JSON)); }
 
     // What a user's edit does: one undo step through the model, then the tab's pass.
     void type(int row, int column, const char* text) {

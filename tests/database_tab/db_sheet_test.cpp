@@ -15,23 +15,23 @@ namespace {
 using boost::json::value;
 using namespace zal::db;
 
-constexpr std::size_t kUptime = 10;
-constexpr std::size_t kScrap = 11;
-constexpr std::size_t kRework = 12;
-constexpr std::size_t kCycle = 5;
-constexpr std::size_t kShifts = 7;
+constexpr std::size_t UPTIME = 10;
+constexpr std::size_t SCRAP = 11;
+constexpr std::size_t REWORK = 12;
+constexpr std::size_t CYCLE = 5;
+constexpr std::size_t SHIFTS = 7;
 
 SheetRow text_row(std::initializer_list<const char*> texts) {
     SheetRow row;
     for (const char* t : texts) {
         row.emplace_back(boost::json::string(t));
     }
-    row.resize(kColumnCount, boost::json::string());
+    row.resize(COLUMN_COUNT, boost::json::string());
     return row;
 }
 
 std::string normalized(std::size_t column, value cell) {
-    SheetRows rows{SheetRow(kColumnCount, boost::json::string())};
+    SheetRows rows{SheetRow(COLUMN_COUNT, boost::json::string())};
     rows[0][column] = std::move(cell);
     normalize_rows(rows);
     return shown_text(rows[0][column]);
@@ -59,30 +59,30 @@ TEST(DbSheet, NormalisationOfTypedTexts) {
         const char* typed;
         const char* shown;
     } cases[] = {
-        {kScrap, "95%", "95.00"},
-        {kScrap, "95,5", "95.50"},
-        {kScrap, " 12 % ", "12.00"},
-        {kUptime, "150", "100.00"},
-        {kUptime, "-5", "0.00"},
-        {kUptime, "", "0.00"},
-        {kUptime, "abc", "0.00"},
-        {kUptime, "0.5", "0.50"},
-        {kRework, "-0", "0.00"},
-        {kCycle, "abc", ""},
-        {kCycle, "2,5", "2.50"},
-        {kCycle, "1,234.5", ""},
-        {kCycle, "2.675", "2.67"},
-        {kCycle, "12.345", "12.35"},
-        {kCycle, "0.125", "0.12"},
-        {kCycle, "7%", "7.00"},
-        {kCycle, "", ""},
-        {kShifts, "2.7", "2"},
-        {kShifts, "-2.9", "-2"},
-        {kShifts, "-0.5", "0"},
-        {kNumColumn, " 5 % ", "5"},
-        {kNumColumn, "1e3", "1000"},
-        {kNumColumn, "x", ""},
-        {kOperationColumn, "  Weld, 2 % ", "  Weld, 2 % "},
+        {SCRAP, "95%", "95.00"},
+        {SCRAP, "95,5", "95.50"},
+        {SCRAP, " 12 % ", "12.00"},
+        {UPTIME, "150", "100.00"},
+        {UPTIME, "-5", "0.00"},
+        {UPTIME, "", "0.00"},
+        {UPTIME, "abc", "0.00"},
+        {UPTIME, "0.5", "0.50"},
+        {REWORK, "-0", "0.00"},
+        {CYCLE, "abc", ""},
+        {CYCLE, "2,5", "2.50"},
+        {CYCLE, "1,234.5", ""},
+        {CYCLE, "2.675", "2.67"},
+        {CYCLE, "12.345", "12.35"},
+        {CYCLE, "0.125", "0.12"},
+        {CYCLE, "7%", "7.00"},
+        {CYCLE, "", ""},
+        {SHIFTS, "2.7", "2"},
+        {SHIFTS, "-2.9", "-2"},
+        {SHIFTS, "-0.5", "0"},
+        {NUM_COLUMN, " 5 % ", "5"},
+        {NUM_COLUMN, "1e3", "1000"},
+        {NUM_COLUMN, "x", ""},
+        {OPERATION_COLUMN, "  Weld, 2 % ", "  Weld, 2 % "},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(normalized(c.column, boost::json::string(c.typed)), c.shown)
@@ -91,27 +91,27 @@ TEST(DbSheet, NormalisationOfTypedTexts) {
 }
 
 TEST(DbSheet, NormalisationKeepsLoadedValuesWhoseTextIsAlreadyTheDisplayText) {
-    SheetRows rows{SheetRow(kColumnCount, boost::json::string())};
-    rows[0][kNumColumn] = 10;            // "10": kept as a number
-    rows[0][kOperationColumn] = nullptr; // shows as empty text
+    SheetRows rows{SheetRow(COLUMN_COUNT, boost::json::string())};
+    rows[0][NUM_COLUMN] = 10;            // "10": kept as a number
+    rows[0][OPERATION_COLUMN] = nullptr; // shows as empty text
     rows[0][2] = 1.0;                    // "1.0" is not "1.00": becomes text
     rows[0][3] = "8.00";                 // already display text
     rows[0][4] = 3;                      // "3" is not "3.00"
-    rows[0][kCycle] = 12.35;             // "12.35" is the display text: kept
-    rows[0][kShifts] = 2.0;              // "2.0" is not "2"
+    rows[0][CYCLE] = 12.35;              // "12.35" is the display text: kept
+    rows[0][SHIFTS] = 2.0;               // "2.0" is not "2"
     rows[0][8] = true;                   // never a number
-    rows[0][kUptime] = 95.0;             // "95.0" becomes "95.00"
+    rows[0][UPTIME] = 95.0;              // "95.0" becomes "95.00"
     const auto changes = normalize_rows(rows);
 
-    EXPECT_TRUE(rows[0][kNumColumn].is_int64());
-    EXPECT_TRUE(rows[0][kCycle].is_double());
-    EXPECT_EQ(rows[0][kOperationColumn], value(""));
+    EXPECT_TRUE(rows[0][NUM_COLUMN].is_int64());
+    EXPECT_TRUE(rows[0][CYCLE].is_double());
+    EXPECT_EQ(rows[0][OPERATION_COLUMN], value(""));
     EXPECT_EQ(rows[0][2], value("1.00"));
     EXPECT_EQ(rows[0][3], value("8.00"));
     EXPECT_EQ(rows[0][4], value("3.00"));
-    EXPECT_EQ(rows[0][kShifts], value("2"));
+    EXPECT_EQ(rows[0][SHIFTS], value("2"));
     EXPECT_EQ(rows[0][8], value(""));
-    EXPECT_EQ(rows[0][kUptime], value("95.00"));
+    EXPECT_EQ(rows[0][UPTIME], value("95.00"));
     // Only the cells whose text changed are reported; a second pass changes nothing.
     std::vector<std::size_t> columns;
     for (const auto& ch : changes) {
@@ -124,9 +124,9 @@ TEST(DbSheet, NormalisationKeepsLoadedValuesWhoseTextIsAlreadyTheDisplayText) {
 TEST(DbSheet, ShortRowsArePaddedWithEmptyCells) {
     SheetRows rows{SheetRow{value(10), value("Cut")}};
     normalize_rows(rows);
-    ASSERT_EQ(rows[0].size(), kColumnCount);
-    EXPECT_EQ(rows[0][kCycle], value(""));
-    EXPECT_EQ(rows[0][kUptime], value("0.00"));
+    ASSERT_EQ(rows[0].size(), COLUMN_COUNT);
+    EXPECT_EQ(rows[0][CYCLE], value(""));
+    EXPECT_EQ(rows[0][UPTIME], value("0.00"));
 }
 
 TEST(DbSheet, PercentagesShowWhatTheComputationUses) {
@@ -135,14 +135,11 @@ TEST(DbSheet, PercentagesShowWhatTheComputationUses) {
         std::size_t column;
         const char* shown;
     } cases[] = {
-        {nullptr, kUptime, "100.00"},  {nullptr, kScrap, "0.00"},
-        {nullptr, kRework, "0.00"},    {"0.95", kUptime, "95.00"},
-        {"95", kUptime, "95.00"},      {"1", kUptime, "100.00"},
-        {"1.5", kScrap, "1.50"},       {"\"90%\"", kUptime, "90.00"},
-        {"\"\"", kUptime, "100.00"},   {"\"abc\"", kUptime, "100.00"},
-        {"null", kScrap, "0.00"},      {"150", kUptime, "100.00"},
-        {"-3", kScrap, "0.00"},        {"0.1235", kScrap, "12.35"},
-        {"\"0,05\"", kRework, "5.00"},
+        {nullptr, UPTIME, "100.00"},   {nullptr, SCRAP, "0.00"},     {nullptr, REWORK, "0.00"},
+        {"0.95", UPTIME, "95.00"},     {"95", UPTIME, "95.00"},      {"1", UPTIME, "100.00"},
+        {"1.5", SCRAP, "1.50"},        {"\"90%\"", UPTIME, "90.00"}, {"\"\"", UPTIME, "100.00"},
+        {"\"abc\"", UPTIME, "100.00"}, {"null", SCRAP, "0.00"},      {"150", UPTIME, "100.00"},
+        {"-3", SCRAP, "0.00"},         {"0.1235", SCRAP, "12.35"},   {"\"0,05\"", REWORK, "5.00"},
     };
     for (const auto& c : cases) {
         boost::json::object op{{"op_num", 10}};
@@ -172,12 +169,12 @@ TEST(DbSheet, ModelToSheetTakesMembersInColumnOrder) {
     ]})");
     const SheetRows rows = _model_dict_to_sheet(model);
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0][kNumColumn], value(20));
-    EXPECT_EQ(rows[0][kOperationColumn], value("Weld"));
-    EXPECT_EQ(rows[0][kCycle], value("30"));
+    EXPECT_EQ(rows[0][NUM_COLUMN], value(20));
+    EXPECT_EQ(rows[0][OPERATION_COLUMN], value("Weld"));
+    EXPECT_EQ(rows[0][CYCLE], value("30"));
     EXPECT_EQ(rows[0][2], value("")); // missing member: empty text
     for (const auto& row : rows) {
-        EXPECT_EQ(row.size(), kColumnCount);
+        EXPECT_EQ(row.size(), COLUMN_COUNT);
     }
     EXPECT_TRUE(_model_dict_to_sheet(zal::parse_json(R"({"operations": {}})")).empty());
     EXPECT_TRUE(_model_dict_to_sheet(zal::parse_json(R"([])")).empty());
@@ -191,7 +188,7 @@ TEST(DbSheet, SheetToModelRecord) {
         text_row({"", "Named only", "", "", "", "", "", "", "", "", "abc", "", "5,5"}),
         SheetRow{value("30"), value("short")}, // fewer than thirteen cells
     };
-    rows[0][kNumColumn] = 10;
+    rows[0][NUM_COLUMN] = 10;
     const auto model = _sheet_to_model_dict(rows, "Line 1");
     EXPECT_EQ(zal::write_json(model, "\n"), R"({
   "line_name": "Line 1",
@@ -246,8 +243,8 @@ TEST(DbSheet, NumberForAddRow) {
     const auto nums = [](std::initializer_list<value> cells) {
         SheetRows rows;
         for (const auto& c : cells) {
-            SheetRow row(kColumnCount, boost::json::string());
-            row[kNumColumn] = c;
+            SheetRow row(COLUMN_COUNT, boost::json::string());
+            row[NUM_COLUMN] = c;
             rows.push_back(row);
         }
         return next_op_num(rows);
@@ -280,14 +277,14 @@ TEST(DbSheet, ContextualRowAbove) {
     for (const auto& c : cases) {
         const SheetRows rows = rows_with(c.nums);
         const SheetRow row = _build_contextual_row_above(rows, c.position);
-        EXPECT_EQ(row[kNumColumn], value(c.expected)) << "position " << c.position;
-        EXPECT_EQ(row[kOperationColumn], value(""));
-        for (std::size_t col = kFirstMeasureColumn; col < kColumnCount; ++col) {
+        EXPECT_EQ(row[NUM_COLUMN], value(c.expected)) << "position " << c.position;
+        EXPECT_EQ(row[OPERATION_COLUMN], value(""));
+        for (std::size_t col = FIRST_MEASURE_COLUMN; col < COLUMN_COUNT; ++col) {
             EXPECT_EQ(row[col], rows[static_cast<std::size_t>(c.position)][col]);
         }
     }
-    EXPECT_EQ(_build_contextual_row_above({}, 0), SheetRow(kColumnCount, value("")));
-    EXPECT_EQ(_build_contextual_row_above(rows_with({"10"}), 3), SheetRow(kColumnCount, value("")));
+    EXPECT_EQ(_build_contextual_row_above({}, 0), SheetRow(COLUMN_COUNT, value("")));
+    EXPECT_EQ(_build_contextual_row_above(rows_with({"10"}), 3), SheetRow(COLUMN_COUNT, value("")));
 }
 
 } // namespace

@@ -13,7 +13,7 @@ using zal::_f;
 using zal::_i;
 using zal::_pct01;
 
-constexpr double kDef = -99.0;
+constexpr double DEF = -99.0;
 
 TEST(Coerce, FloatFromTexts) {
     const struct {
@@ -24,26 +24,26 @@ TEST(Coerce, FloatFromTexts) {
         {"50%", 0.5},
         {" 5 % ", 0.05},
         {"1,000", 1.0},
-        {"1,000.5", kDef},
-        {"", kDef},
-        {"  ", kDef},
-        {"abc", kDef},
+        {"1,000.5", DEF},
+        {"", DEF},
+        {"  ", DEF},
+        {"abc", DEF},
         {"-2.5e2", -250.0},
         {"+3", 3.0},
         {".5", 0.5},
         {"5.", 5.0},
-        {"%", kDef},
-        {"inf", kDef},
-        {"nan", kDef},
-        {"1e999", kDef},
-        {"0.5e400", kDef},
-        {"-.5e400", kDef},
+        {"%", DEF},
+        {"inf", DEF},
+        {"nan", DEF},
+        {"1e999", DEF},
+        {"0.5e400", DEF},
+        {"-.5e400", DEF},
         {"1e-400", 0.0},
         {"0.0001e-400", 0.0},
-        {"1e", kDef},
-        {"--1", kDef},
+        {"1e", DEF},
+        {"--1", DEF},
         {"\t7\n", 7.0},
-        {"1 000", kDef},
+        {"1 000", DEF},
         {"\xC2\xA0"
          "4",
          4.0},
@@ -56,18 +56,18 @@ TEST(Coerce, FloatFromTexts) {
          0.05},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(_f(std::string_view(c.text), kDef), c.expected) << '"' << c.text << '"';
+        EXPECT_EQ(_f(std::string_view(c.text), DEF), c.expected) << '"' << c.text << '"';
     }
 }
 
 TEST(Coerce, JsonValuesUseTheirTextForm) {
-    EXPECT_EQ(_f(value(2.5), kDef), 2.5);
-    EXPECT_EQ(_f(value(7), kDef), 7.0);
-    EXPECT_EQ(_f(value("50%"), kDef), 0.5);
-    EXPECT_EQ(_f(value(nullptr), kDef), kDef);
-    EXPECT_EQ(_f(value(true), kDef), kDef);
-    EXPECT_EQ(_f(value(boost::json::array{1}), kDef), kDef);
-    EXPECT_EQ(_f(value(boost::json::object{}), kDef), kDef);
+    EXPECT_EQ(_f(value(2.5), DEF), 2.5);
+    EXPECT_EQ(_f(value(7), DEF), 7.0);
+    EXPECT_EQ(_f(value("50%"), DEF), 0.5);
+    EXPECT_EQ(_f(value(nullptr), DEF), DEF);
+    EXPECT_EQ(_f(value(true), DEF), DEF);
+    EXPECT_EQ(_f(value(boost::json::array{1}), DEF), DEF);
+    EXPECT_EQ(_f(value(boost::json::object{}), DEF), DEF);
     EXPECT_EQ(_i(value(false), 3), 3);
     EXPECT_EQ(_pct01(value(nullptr), 0.7), 0.7);
 }
@@ -91,13 +91,13 @@ TEST(Coerce, PercentToFraction) {
         value v;
         double expected;
     } cases[] = {
-        {value(""), kDef},    {value(0.95), 0.95},  {value(95), 0.95},      {value("95 %"), 0.95},
-        {value("95%"), 0.95}, {value(1), 1.0},      {value(1.5), 0.015},    {value(150), 1.0},
-        {value(-3), 0.0},     {value("0,5"), 0.5},  {value("50"), 0.5},     {value("abc"), kDef},
-        {value("-5%"), 0.0},  {value("150%"), 1.0}, {value(nullptr), kDef},
+        {value(""), DEF},     {value(0.95), 0.95},  {value(95), 0.95},     {value("95 %"), 0.95},
+        {value("95%"), 0.95}, {value(1), 1.0},      {value(1.5), 0.015},   {value(150), 1.0},
+        {value(-3), 0.0},     {value("0,5"), 0.5},  {value("50"), 0.5},    {value("abc"), DEF},
+        {value("-5%"), 0.0},  {value("150%"), 1.0}, {value(nullptr), DEF},
     };
     for (const auto& c : cases) {
-        EXPECT_DOUBLE_EQ(_pct01(c.v, kDef), c.expected) << boost::json::serialize(c.v);
+        EXPECT_DOUBLE_EQ(_pct01(c.v, DEF), c.expected) << boost::json::serialize(c.v);
     }
     EXPECT_EQ(_clamp01(-0.1), 0.0);
     EXPECT_EQ(_clamp01(1.1), 1.0);

@@ -171,19 +171,19 @@ private:
         }
     }
 
-    static constexpr const char* kFields[] = {"op_num",
-                                              "op_name",
-                                              "equipment_available",
-                                              "operators_per_equipment",
-                                              "pieces_per_cycle",
-                                              "cycle_time_sec",
-                                              "availability_hours_per_day",
-                                              "shifts_per_day",
-                                              "setups_per_day",
-                                              "minutes_per_setup",
-                                              "uptime_pct",
-                                              "scrap_pct",
-                                              "rework_pct"};
+    static constexpr const char* FIELDS[] = {"op_num",
+                                             "op_name",
+                                             "equipment_available",
+                                             "operators_per_equipment",
+                                             "pieces_per_cycle",
+                                             "cycle_time_sec",
+                                             "availability_hours_per_day",
+                                             "shifts_per_day",
+                                             "setups_per_day",
+                                             "minutes_per_setup",
+                                             "uptime_pct",
+                                             "scrap_pct",
+                                             "rework_pct"};
 
     void models(int indent) {
         const int n = pick(4);
@@ -222,7 +222,7 @@ private:
                         }
                         line(indent + 4);
                         out_ += '"';
-                        out_ += kFields[f];
+                        out_ += FIELDS[f];
                         out_ += "\": ";
                         if (f == 1) {
                             string();

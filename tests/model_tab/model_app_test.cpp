@@ -73,7 +73,7 @@ protected:
         QTest::keyClick(field, Qt::Key_Backspace);
         QTest::keyClicks(field, text);
         EXPECT_TRUE(app->autorun_pending() || text.isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(ran.count(), 1, test::kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(ran.count(), 1, test::WAIT_MS);
     }
     // Types into a cell through the in-cell editor, commits with Return and waits for the run.
     void type_cell(int row, int column, const QString& text) {
@@ -84,14 +84,14 @@ protected:
         EXPECT_TRUE(app->_is_editing_sheet());
         sheet().cellEditor()->setText(text);
         QTest::keyClick(sheet().cellEditor(), Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(ran.count(), 1, test::kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(ran.count(), 1, test::WAIT_MS);
         EXPECT_FALSE(app->_is_editing_sheet());
     }
     // Save/Refresh and the reload its change notice brings, as after the user's click.
     void save_and_settle() {
         QSignalSpy ran(app.get(), &ModelApp::simulationRan);
         app->save_update_model();
-        QTRY_COMPARE_WITH_TIMEOUT(ran.count(), 2, test::kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(ran.count(), 2, test::WAIT_MS);
     }
     std::string file_text() const { return test::read_text(path); }
     const boost::json::array& stored_ops(const char* name) {
@@ -196,7 +196,7 @@ TEST_F(ModelAppTest, KeystrokesCollapseIntoOneRun) {
     QSignalSpy ran(app.get(), &ModelApp::simulationRan);
     strip().days_field()->clear();
     QTest::keyClicks(strip().days_field(), QStringLiteral("12"));
-    QTRY_COMPARE_WITH_TIMEOUT(ran.count(), 1, test::kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(ran.count(), 1, test::WAIT_MS);
     QTest::qWait(ModelApp::_autorun_delay_ms + 100);
     EXPECT_EQ(ran.count(), 1);
     EXPECT_EQ(card(KpiStrip::TOTAL_THROUGHPUT), QStringLiteral("15,439 pcs"));
@@ -246,7 +246,7 @@ TEST_F(ModelAppTest, PercentCellsTypedAndEmptied) {
     QSignalSpy ran(app.get(), &ModelApp::simulationRan);
     sheet().selectCell(0, COL_UPTIME);
     QTest::keyClick(&sheet(), Qt::Key_Delete);
-    QTRY_COMPARE_WITH_TIMEOUT(ran.count(), 1, test::kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(ran.count(), 1, test::WAIT_MS);
     EXPECT_EQ(sheet().cellText(0, COL_UPTIME), QStringLiteral("0.00"));
     EXPECT_EQ(card(KpiStrip::TOTAL_THROUGHPUT), QStringLiteral("0 pcs"));
 }
@@ -262,7 +262,7 @@ TEST_F(ModelAppTest, ArrowKeysCommitAndMoveOn) {
     EXPECT_EQ(sheet().cellEditor(), nullptr);
     EXPECT_EQ(sheet().cellText(2, COL_SCRAP), QStringLiteral("95.00"));
     QTRY_COMPARE(sheet().currentCell(), (CellRef{2, COL_REWORK}));
-    QTRY_COMPARE_WITH_TIMEOUT(ran.count(), 1, test::kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(ran.count(), 1, test::WAIT_MS);
     EXPECT_FALSE(app->_is_editing_sheet());
     EXPECT_GT(app->last_result().op_rows[2].scrap, 600.0); // 95 % of what Pack receives
 }
@@ -559,7 +559,7 @@ TEST_F(ModelAppTest, AnotherWriterChangesTheFile) {
     book["models"] = object{{"A", changed}, {"B", test::worked_example_model()}};
     save_json_file(path, book);
     QTRY_COMPARE_WITH_TIMEOUT(sheet().cellText(1, COL_CYCLE_TIME), QStringLiteral("10.00"),
-                              test::kWaitMs);
+                              test::WAIT_MS);
     // The baseline is still the model as it was selected; saved as a copy, it leaves A as
     // the other writer stored it.
     app->return_to_baseline();
@@ -574,7 +574,7 @@ TEST_F(ModelAppTest, AnotherWriterChangesTheFile) {
     // A is removed elsewhere: the tab shows the first model left.
     book["models"] = object{{"B", test::worked_example_model()}};
     save_json_file(path, book);
-    QTRY_COMPARE_WITH_TIMEOUT(app->current_model_name(), QStringLiteral("B"), test::kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(app->current_model_name(), QStringLiteral("B"), test::WAIT_MS);
     EXPECT_EQ(sheet().rowCount(), 3);
     EXPECT_EQ(app->process_selector()->currentText(), QStringLiteral("B"));
 }

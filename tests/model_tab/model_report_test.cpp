@@ -29,7 +29,7 @@ using boost::json::parse;
 using zal::test::lines_of;
 using zal::test::PdfContent;
 
-const QStringList kCardTitles = {
+const QStringList CARD_TITLES = {
     QStringLiteral("Number of Days"),     QStringLiteral("Scheduled Hours per Day"),
     QStringLiteral("Total Throughput"),   QStringLiteral("Throughput per Hour"),
     QStringLiteral("Operators Required"), QStringLiteral("Indirect Labor"),
@@ -138,7 +138,7 @@ TEST_F(ModelReportExport, WorkedExampleAsTheTabShowsItAfterAFreshRun) {
                                   QStringLiteral("6.00"), QStringLiteral("2"),
                                   QStringLiteral("20.1032"), QStringLiteral("Operation # 20")}));
     QStringList order = {QStringLiteral("Zalvenn"), QStringLiteral("Model: Line A")};
-    order << kCardTitles.last() << cards << QStringLiteral("Throughput Chart")
+    order << CARD_TITLES.last() << cards << QStringLiteral("Throughput Chart")
           << QStringLiteral("Process Conditions");
     for (int r = 0; r < 3; ++r) {
         order << row_line(r);

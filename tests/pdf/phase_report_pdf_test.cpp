@@ -17,7 +17,7 @@ using zal::test::TempDir;
 
 // Baseline A and improved B: a cycle time on 10, a cycle time and an uptime on 20, a rename of
 // 30, a cycle time of the unnamed 40 and an added 50.
-const char* const kWorkbook = R"({"models": {
+const char* const WORKBOOK_JSON = R"({"models": {
   "A & <Base>": {"operations": [
     {"op_num": 10, "op_name": "Cut & <Saw>", "cycle_time_sec": 45, "uptime_pct": 0.9},
     {"op_num": 20, "op_name": "Weld", "cycle_time_sec": 50, "uptime_pct": 0.85},
@@ -37,7 +37,7 @@ protected:
     PhaseSession s;
 
     void SetUp() override {
-        zal::test::write_text(dir.file("book.zal"), kWorkbook);
+        zal::test::write_text(dir.file("book.zal"), WORKBOOK_JSON);
         ASSERT_FALSE(zal::phase::load_db(s, dir.file("book.zal")));
         s.baseline_selection = "A & <Base>";
         s.improved_selection = "B";

@@ -16,12 +16,12 @@ using zal::test::lines_of;
 using zal::test::PdfContent;
 using zal::test::TempDir;
 
-const char* const kLongName = "Assemble front door hinge and check gaps"; // 40 characters
+const char* const LONG_NAME = "Assemble front door hinge and check gaps"; // 40 characters
 
 boost::json::value sample_model() {
     const std::pair<const char*, double> ops[] = {
         {"Weld", 3},       {"Paint & <Dry>", 0.5}, {"Pack", 0.5},   {"Inspect", 0.125},
-        {kLongName, 0.25}, {"Deburr", 0.125},      {"Sweep", 0.25},
+        {LONG_NAME, 0.25}, {"Deburr", 0.125},      {"Sweep", 0.25},
     };
     boost::json::array list;
     int num = 10;
@@ -68,7 +68,7 @@ TEST_F(PlaybookPdf, OperatorsWithTheirActivities) {
     EXPECT_DOUBLE_EQ(c.pages[0].size.height(), 612.0);
     const QStringList got = lines_of(c.pages[0].text);
 
-    const QString cut = QString::fromLatin1(kLongName).left(33).trimmed() + QStringLiteral("...");
+    const QString cut = QString::fromLatin1(LONG_NAME).left(33).trimmed() + QStringLiteral("...");
     const QStringList expected = {
         QStringLiteral("PLAYBOOK"),
         QStringLiteral("SIMULATION: Line & <A>"),

@@ -17,7 +17,7 @@ using boost::json::value;
 using namespace zal::phase;
 using zal::test::model_of;
 
-const char* const kBaseOps = R"([
+const char* const BASE_OPS = R"([
     {"op_num": 10, "op_name": "Cut", "equipment_available": 1, "cycle_time_sec": 45},
     {"op_num": 20, "op_name": "Weld", "equipment_available": 1, "cycle_time_sec": 50}])";
 
@@ -26,8 +26,8 @@ Kpis kpis_of(const DeltaChange& c) {
 }
 
 TEST(PhaseKpis, DerivedFromTheLineResult) {
-    const auto k = _compute_kpis(model_of(kBaseOps));
-    const auto line = zal::compute_serial_line(model_of(kBaseOps), 1.0);
+    const auto k = _compute_kpis(model_of(BASE_OPS));
+    const auto line = zal::compute_serial_line(model_of(BASE_OPS), 1.0);
     EXPECT_EQ(k.pcs_per_day, line.line_throughput_horizon);
     EXPECT_EQ(k.hours_per_day, 8.0);
     EXPECT_EQ(k.operators_required, 2.0);
@@ -51,7 +51,7 @@ TEST(PhaseKpis, DerivedFromTheLineResult) {
 }
 
 TEST(PhaseKpis, CumulativeInListOrderWithARemovedOperation) {
-    const auto base = model_of(kBaseOps);
+    const auto base = model_of(BASE_OPS);
     auto changes = _detect_changes(base, model_of(R"([
         {"op_num": 10, "op_name": "Cut", "equipment_available": 1, "cycle_time_sec": 40}])"));
     ASSERT_EQ(changes.size(), 2u);
@@ -78,11 +78,11 @@ TEST(PhaseKpis, CumulativeInListOrderWithARemovedOperation) {
     EXPECT_FALSE(move_change(changes, 1, 7, &base)); // clamped to the last row: no move
 
     // The snapshot itself is never modified.
-    EXPECT_EQ(base, model_of(kBaseOps));
+    EXPECT_EQ(base, model_of(BASE_OPS));
 }
 
 TEST(PhaseKpis, AddedOperationsHaveNoKpisAndAreNeverInserted) {
-    const auto base = model_of(kBaseOps);
+    const auto base = model_of(BASE_OPS);
     auto changes = _detect_changes(base, model_of(R"([
         {"op_num": 10, "op_name": "Cut", "equipment_available": 2, "cycle_time_sec": 45},
         {"op_num": 15, "op_name": "New", "equipment_available": 1, "cycle_time_sec": 1},
@@ -186,7 +186,7 @@ TEST(PhaseKpis, RecomputationAgreesWithApplyingAndComputingEachStep) {
 
 // Session commands -----------------------------------------------------------------------
 
-const char* const kWorkbook = R"({"models": {
+const char* const WORKBOOK_JSON = R"({"models": {
     "A": {"operations": [{"op_num": 10, "op_name": "Cut", "cycle_time_sec": 45}]},
     "B": {"operations": [{"op_num": 10, "op_name": "Cut", "cycle_time_sec": 40}]},
     "C": {"operations": [{"op_num": 10, "op_name": "Cut", "cycle_time_sec": 45}]},
@@ -226,7 +226,7 @@ protected:
     std::string path = dir.file("book.zal");
     PhaseSession s;
     void SetUp() override {
-        zal::test::write_text(path, kWorkbook);
+        zal::test::write_text(path, WORKBOOK_JSON);
         ASSERT_FALSE(load_db(s, path));
     }
 };

@@ -277,8 +277,8 @@ TEST(PlaybookPdfData, ActivityCellText) {
     EXPECT_EQ(_activity_cell_text("Weld", 4), "");
     EXPECT_EQ(_activity_cell_text("   ", 36), "");
     EXPECT_EQ(_activity_cell_text("Schweißen und Prüfen", 10), "Schweiß...");
-    EXPECT_EQ(activity_max_chars(150.48, kPlaybookPdfBodyFontSize), 36);
-    EXPECT_EQ(activity_max_chars(20.0, kPlaybookPdfBodyFontSize), 18);
+    EXPECT_EQ(activity_max_chars(150.48, PLAYBOOK_PDF_BODY_FONT_SIZE), 36);
+    EXPECT_EQ(activity_max_chars(20.0, PLAYBOOK_PDF_BODY_FONT_SIZE), 18);
 }
 
 TEST(PlaybookPdfData, AssignmentsAndTableRows) {

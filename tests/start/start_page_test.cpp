@@ -89,7 +89,7 @@ protected:
     }
     StartPage& started() {
         StartPage& p = page();
-        EXPECT_TRUE(QTest::qWaitFor([&p] { return p.isVisible(); }, zal::test::kWaitMs));
+        EXPECT_TRUE(QTest::qWaitFor([&p] { return p.isVisible(); }, zal::test::WAIT_MS));
         return p;
     }
 

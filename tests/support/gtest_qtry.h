@@ -13,7 +13,7 @@ namespace zal::test {
 // How long a test waits for something that must happen. Generous: a check returns as soon as
 // it holds, and a 2-core CI machine running a sanitizer build is several times slower than a
 // desk. Only a check of how soon something happens states its own, tighter, bound.
-inline constexpr int kWaitMs = 20000;
+inline constexpr int WAIT_MS = 20000;
 } // namespace zal::test
 
 #undef QTRY_VERIFY_WITH_TIMEOUT
@@ -24,11 +24,11 @@ inline constexpr int kWaitMs = 20000;
 #define QTRY_VERIFY_WITH_TIMEOUT(expr, timeout)                                                    \
     ASSERT_TRUE(QTest::qWaitFor([&]() { return static_cast<bool>(expr); }, timeout))               \
         << "still false after " << (timeout) << " ms: " #expr
-#define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, ::zal::test::kWaitMs)
+#define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, ::zal::test::WAIT_MS)
 
 #define QTRY_COMPARE_WITH_TIMEOUT(expr, expected, timeout)                                         \
     do {                                                                                           \
         static_cast<void>(QTest::qWaitFor([&]() { return (expr) == (expected); }, timeout));       \
         ASSERT_EQ(expr, expected) << "after " << (timeout) << " ms";                               \
     } while (false)
-#define QTRY_COMPARE(expr, expected) QTRY_COMPARE_WITH_TIMEOUT(expr, expected, ::zal::test::kWaitMs)
+#define QTRY_COMPARE(expr, expected) QTRY_COMPARE_WITH_TIMEOUT(expr, expected, ::zal::test::WAIT_MS)

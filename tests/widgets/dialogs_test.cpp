@@ -231,7 +231,7 @@ TEST(QtDialogService, KeyboardGoesBackToTheWindowTheDialogBelongsTo) {
     previous.setGeometry(500, 40, 300, 200);
     previous.show();
     previous.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&previous, zal::test::kWaitMs));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&previous, zal::test::WAIT_MS));
     previous.hide();
     QTRY_VERIFY(QApplication::activeWindow() == nullptr);
 

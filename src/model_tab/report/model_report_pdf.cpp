@@ -26,42 +26,42 @@ using pdf::ParagraphStyle;
 using pdf::Row;
 using pdf::Rule;
 
-constexpr double kInch = 72.0;
-constexpr double kMargin = 0.38 * kInch;
-constexpr double kChartDpi = 180.0;
-constexpr int kChartPngQuality = 90;
+constexpr double INCH = 72.0;
+constexpr double MARGIN = 0.38 * INCH;
+constexpr double CHART_DPI = 180.0;
+constexpr int CHART_PNG_QUALITY = 90;
 // The chart fills the usable width at this many widths to one height.
-constexpr double kChartAspect = 3.9;
+constexpr double CHART_ASPECT = 3.9;
 
-constexpr double kCardGap = 0.04 * kInch;
-constexpr double kCardTitleHeight = 0.28 * kInch;
-constexpr double kCardValueHeight = 0.34 * kInch;
+constexpr double CARD_GAP = 0.04 * INCH;
+constexpr double CARD_TITLE_HEIGHT = 0.28 * INCH;
+constexpr double CARD_VALUE_HEIGHT = 0.34 * INCH;
 
 // Relative widths of the sheet's columns (inches), scaled to the usable width.
-constexpr std::array<double, SHEET_COLUMN_COUNT> kColumnInches = {
+constexpr std::array<double, SHEET_COLUMN_COUNT> COLUMN_INCHES = {
     0.42, 2.3, 0.92, 1.0, 0.92, 1.08, 1.08, 0.82, 1.08, 0.92, 1.02, 0.78, 0.78, 0.82};
 
-const QColor kInk(0x11, 0x18, 0x27);
-const QColor kModelInk(0x37, 0x41, 0x51);
-const QColor kCardTitleInk(0x6B, 0x72, 0x80);
-const QColor kCardBackground(0xF3, 0xF4, 0xF6);
-const QColor kLine(0xD1, 0xD5, 0xDB);
-const QColor kHeaderBackground(0x1E, 0x73, 0xC9);
+const QColor INK(0x11, 0x18, 0x27);
+const QColor MODEL_INK(0x37, 0x41, 0x51);
+const QColor CARD_TITLE_INK(0x6B, 0x72, 0x80);
+const QColor CARD_BACKGROUND(0xF3, 0xF4, 0xF6);
+const QColor LINE(0xD1, 0xD5, 0xDB);
+const QColor HEADER_BACKGROUND(0x1E, 0x73, 0xC9);
 
 pdf::PageSetup report_page() {
     pdf::PageSetup page;
     page.size = QPageSize(QPageSize::A4);
     page.orientation = QPageLayout::Landscape;
-    page.margins = QMarginsF(kMargin, kMargin, kMargin, kMargin);
+    page.margins = QMarginsF(MARGIN, MARGIN, MARGIN, MARGIN);
     return page;
 }
 
 double usable_width() {
-    return report_page().page_size().width() - 2 * kMargin;
+    return report_page().page_size().width() - 2 * MARGIN;
 }
 
 ParagraphStyle heading_style() {
-    return paragraph_style(Face::Bold, 10.5, 12, HAlign::Left, kInk, 4);
+    return paragraph_style(Face::Bold, 10.5, 12, HAlign::Left, INK, 4);
 }
 
 } // namespace
@@ -78,34 +78,34 @@ const std::array<QString, MODEL_REPORT_CARD_COUNT>& model_report_card_titles() {
 
 pdf::Table model_report_kpi_cards(const std::array<QString, MODEL_REPORT_CARD_COUNT>& values) {
     const double card_width =
-        (usable_width() - (MODEL_REPORT_CARD_COUNT - 1) * kCardGap) / MODEL_REPORT_CARD_COUNT;
+        (usable_width() - (MODEL_REPORT_CARD_COUNT - 1) * CARD_GAP) / MODEL_REPORT_CARD_COUNT;
     const ParagraphStyle title =
-        paragraph_style(Face::Bold, 6.2, 6.8, HAlign::Center, kCardTitleInk);
-    const ParagraphStyle value = paragraph_style(Face::Bold, 10.5, 11, HAlign::Center, kInk);
-    const Rule border{0.7, kLine};
+        paragraph_style(Face::Bold, 6.2, 6.8, HAlign::Center, CARD_TITLE_INK);
+    const ParagraphStyle value = paragraph_style(Face::Bold, 10.5, 11, HAlign::Center, INK);
+    const Rule border{0.7, LINE};
 
     pdf::Table t;
     t.align = HAlign::Left;
     t.valign = pdf::VAlign::Middle;
     t.padding = pdf::Padding{3, 3, 3, 3};
     Row titles;
-    titles.min_height = kCardTitleHeight;
+    titles.min_height = CARD_TITLE_HEIGHT;
     Row figures;
-    figures.min_height = kCardValueHeight;
+    figures.min_height = CARD_VALUE_HEIGHT;
     for (int i = 0; i < MODEL_REPORT_CARD_COUNT; ++i) {
         if (i > 0) {
             // The gap between two cards: a column of its own with nothing drawn in it.
-            t.col_widths.push_back(kCardGap);
+            t.col_widths.push_back(CARD_GAP);
             titles.cells.emplace_back();
             figures.cells.emplace_back();
         }
         t.col_widths.push_back(card_width);
         const auto k = static_cast<std::size_t>(i);
         Cell head(model_report_card_titles()[k], title);
-        head.background = kCardBackground;
+        head.background = CARD_BACKGROUND;
         head.border = pdf::Borders{border, border, border, {}};
         Cell figure(values[k], value);
-        figure.background = kCardBackground;
+        figure.background = CARD_BACKGROUND;
         figure.border = pdf::Borders{border, border, {}, border};
         titles.cells.push_back(std::move(head));
         figures.cells.push_back(std::move(figure));
@@ -124,19 +124,19 @@ pdf::Table model_report_process_table(const QList<QStringList>& rows) {
     operation.align = HAlign::Left;
 
     pdf::Table t;
-    const double inches = std::accumulate(kColumnInches.begin(), kColumnInches.end(), 0.0);
+    const double inches = std::accumulate(COLUMN_INCHES.begin(), COLUMN_INCHES.end(), 0.0);
     const double scale = usable_width() / inches;
-    for (const double w : kColumnInches) {
+    for (const double w : COLUMN_INCHES) {
         t.col_widths.push_back(w * scale);
     }
     t.header_rows = 1;
     t.padding = pdf::Padding{2, 2, 2, 2};
-    t.grid = Rule{0.3, kLine};
+    t.grid = Rule{0.3, LINE};
     t.valign = pdf::VAlign::Middle;
     t.align = HAlign::Left;
 
     Row head;
-    head.background = kHeaderBackground;
+    head.background = HEADER_BACKGROUND;
     for (const auto& title : sheet_column_titles()) {
         head.cells.push_back(Cell(title, header));
     }
@@ -163,17 +163,17 @@ pdf::Document model_report_document(const ModelReport& report) {
     const double width = usable_width();
 
     doc.blocks.push_back(Paragraph(QStringLiteral("Zalvenn"),
-                                   paragraph_style(Face::Bold, 19, 22, HAlign::Center, kInk)));
-    doc.blocks.push_back(pdf::Spacer{0.05 * kInch});
+                                   paragraph_style(Face::Bold, 19, 22, HAlign::Center, INK)));
+    doc.blocks.push_back(pdf::Spacer{0.05 * INCH});
     doc.blocks.push_back(
         Paragraph(QStringLiteral("Model: ") + report.model_name,
-                  paragraph_style(Face::Bold, 10.5, 12, HAlign::Right, kModelInk)));
-    doc.blocks.push_back(pdf::Spacer{0.05 * kInch});
+                  paragraph_style(Face::Bold, 10.5, 12, HAlign::Right, MODEL_INK)));
+    doc.blocks.push_back(pdf::Spacer{0.05 * INCH});
     doc.blocks.push_back(model_report_kpi_cards(report.card_values));
-    doc.blocks.push_back(pdf::Spacer{0.1 * kInch});
+    doc.blocks.push_back(pdf::Spacer{0.1 * INCH});
     doc.blocks.push_back(Paragraph(QStringLiteral("Throughput Chart"), heading_style()));
-    doc.blocks.push_back(pdf::Image{report.chart, width, width / kChartAspect, HAlign::Left});
-    doc.blocks.push_back(pdf::Spacer{0.08 * kInch});
+    doc.blocks.push_back(pdf::Image{report.chart, width, width / CHART_ASPECT, HAlign::Left});
+    doc.blocks.push_back(pdf::Spacer{0.08 * INCH});
     doc.blocks.push_back(Paragraph(QStringLiteral("Process Conditions"), heading_style()));
     doc.blocks.push_back(model_report_process_table(report.rows));
     return doc;
@@ -209,7 +209,7 @@ QString export_model_report_pdf(ThroughputChart& chart, ModelReport report,
     QString error;
     // The image lives for a moment: light compression writes and reads it fastest. It is
     // drawn at the figure's size, whose proportions are those of its box in the report.
-    if (!chart.save_png(png.fileName(), kChartDpi, &error, kChartPngQuality, true)) {
+    if (!chart.save_png(png.fileName(), CHART_DPI, &error, CHART_PNG_QUALITY, true)) {
         return QStringLiteral("Cannot render the chart: %1").arg(error);
     }
     return write_model_report_pdf(std::move(report), png.fileName(), pdf_path);

@@ -8,13 +8,13 @@ namespace zal::capacity {
 
 namespace {
 
-const QColor kBarColour(0x4A, 0x7F, 0xC1);
-const QColor kBottleneckColour(0xD6, 0x2B, 0x2B);
-const QColor kThroughputColour(0x22, 0x22, 0x22);
-const QColor kDemandColour(0xE0, 0x8A, 0x00);
+const QColor BAR_COLOUR(0x4A, 0x7F, 0xC1);
+const QColor BOTTLENECK_COLOUR(0xD6, 0x2B, 0x2B);
+const QColor THROUGHPUT_COLOUR(0x22, 0x22, 0x22);
+const QColor DEMAND_COLOUR(0xE0, 0x8A, 0x00);
 
 // Beyond this many operations only every k-th gets a label on the axis.
-constexpr int kMaxTickLabels = 40;
+constexpr int MAX_TICK_LABELS = 40;
 
 QString pcs(double v) {
     return QString::fromStdString(reports::format_grouped(v, 0)) + QStringLiteral(" pcs");
@@ -26,12 +26,12 @@ CapacityChart::CapacityChart(QWidget* parent) : QCustomPlot(parent) {
     setAccessibleName(QStringLiteral("Output at full load chart"));
     setBackground(Qt::white);
     bars_ = new QCPBars(xAxis, yAxis);
-    bars_->setBrush(kBarColour);
+    bars_->setBrush(BAR_COLOUR);
     bars_->setPen(Qt::NoPen);
     bars_->setWidth(0.7);
     bars_->setName(QStringLiteral("Output at full load"));
     bottleneck_ = new QCPBars(xAxis, yAxis);
-    bottleneck_->setBrush(kBottleneckColour);
+    bottleneck_->setBrush(BOTTLENECK_COLOUR);
     bottleneck_->setPen(Qt::NoPen);
     bottleneck_->setWidth(0.7);
     bottleneck_->setName(QStringLiteral("Current bottleneck"));
@@ -52,8 +52,8 @@ CapacityChart::CapacityChart(QWidget* parent) : QCustomPlot(parent) {
         label->setBrush(QColor(255, 255, 255, 215));
         label->setPadding(QMargins(4, 1, 4, 1));
     };
-    line(throughput_line_, throughput_label_, kThroughputColour, Qt::SolidLine);
-    line(demand_line_, demand_label_, kDemandColour, Qt::DashLine);
+    line(throughput_line_, throughput_label_, THROUGHPUT_COLOUR, Qt::SolidLine);
+    line(demand_line_, demand_label_, DEMAND_COLOUR, Qt::DashLine);
 
     xAxis->setLabel(QStringLiteral("Operation"));
     yAxis->setLabel(QStringLiteral("Pieces over the horizon"));
@@ -83,7 +83,7 @@ void CapacityChart::plot(const CapacityAnalysis* a) {
                 }
             }
         }
-        const int every = std::max(1, (n + kMaxTickLabels - 1) / kMaxTickLabels);
+        const int every = std::max(1, (n + MAX_TICK_LABELS - 1) / MAX_TICK_LABELS);
         for (int j = 0; j < n; ++j) {
             const auto& c = a->operations[static_cast<std::size_t>(j)];
             (j == highlighted_ ? bx : x).push_back(j);

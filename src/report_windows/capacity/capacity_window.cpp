@@ -98,7 +98,7 @@ QString file_stem(const std::string& model) {
 
 CapacityWindow::CapacityWindow(DialogService& dialogs, const QString& db_path, QWidget* parent)
     : QWidget(parent, Qt::Window), dialogs_(dialogs), db_path_(db_path) {
-    setWindowTitle(qt(kWindowTitle));
+    setWindowTitle(qt(WINDOW_TITLE));
     setAttribute(Qt::WA_DeleteOnClose);
     timer_.setSingleShot(true);
     timer_.setInterval(RECOMPUTE_DELAY_MS);
@@ -203,10 +203,10 @@ void CapacityWindow::build() {
     plan_summary_ = new QLabel(tables);
     plan_summary_->setWordWrap(true);
     plan_summary_->setAccessibleName(QStringLiteral("Equipment plan summary"));
-    lowering_note_ = new QLabel(qt(kLoweringNote), tables);
+    lowering_note_ = new QLabel(qt(LOWERING_NOTE), tables);
     lowering_note_->setWordWrap(true);
     lowering_note_->setAccessibleName(QStringLiteral("Why these levers lower the throughput"));
-    lowering_note_->setAccessibleDescription(qt(kLoweringNote));
+    lowering_note_->setAccessibleDescription(qt(LOWERING_NOTE));
 
     grid->addWidget(
         titled(QStringLiteral("Operations in constraint order"), operations_view_, tables), 0, 0);

@@ -115,7 +115,7 @@ void CompareModelsReportWindow::_build_layout() {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
     texts->addWidget(label(top, QStringLiteral("Phase Report"), ui_font(18, true)));
-    description_ = label(top, q(std::string(phase::kDescription)), ui_font(11));
+    description_ = label(top, q(std::string(phase::DESCRIPTION)), ui_font(11));
     description_->setWordWrap(true);
     description_->setMaximumWidth(900);
     texts->addWidget(description_);
@@ -258,7 +258,7 @@ void CompareModelsReportWindow::_load_db(const QString& path) {
         _show_message(*err);
         return;
     }
-    description_->setText(q(std::string(phase::kDescription)));
+    description_->setText(q(std::string(phase::DESCRIPTION)));
     _refresh_model_choices();
 }
 
@@ -401,7 +401,7 @@ void CompareModelsReportWindow::_open_csv() {
         return;
     }
     _render_changes();
-    description_->setText(q(std::string(phase::kDescription)));
+    description_->setText(q(std::string(phase::DESCRIPTION)));
 }
 
 void CompareModelsReportWindow::_on_drag_start(int row, QPoint global_pos) {

@@ -29,13 +29,13 @@ using playbook::PlaybookLine;
 
 namespace {
 
-const QColor kWindowBackground(0xF3, 0xF5, 0xF9);
-const QColor kPanel(0xFF, 0xFF, 0xFF);
-const QColor kHeaderStrip(0xE5, 0xE7, 0xEB);
-const QColor kRowBorder(0xE2, 0xE8, 0xF0);
-const QColor kSeparator(0xD9, 0xE0, 0xEA);
-const QColor kText(0x11, 0x18, 0x27);
-const QColor kDescription(0x51, 0x60, 0x79);
+const QColor WINDOW_BACKGROUND(0xF3, 0xF5, 0xF9);
+const QColor PANEL(0xFF, 0xFF, 0xFF);
+const QColor HEADER_STRIP(0xE5, 0xE7, 0xEB);
+const QColor ROW_BORDER(0xE2, 0xE8, 0xF0);
+const QColor SEPARATOR(0xD9, 0xE0, 0xEA);
+const QColor TEXT(0x11, 0x18, 0x27);
+const QColor DESCRIPTION(0x51, 0x60, 0x79);
 
 QString qs(const std::string& s) {
     return QString::fromStdString(s);
@@ -101,7 +101,7 @@ void add_columns(QHBoxLayout* layout, QWidget* num, QWidget* name, QWidget* qty,
 // Separators at the three column gaps of a laid-out row or header.
 void paint_separators(QPainter& p, const QWidget* num, const QWidget* name, const QWidget* qty,
                       int top, int bottom) {
-    p.setPen(QPen(kSeparator, SEP_W));
+    p.setPen(QPen(SEPARATOR, SEP_W));
     for (const QWidget* w : {num, name, qty}) {
         const int x = w->geometry().right() + 1;
         p.drawLine(x, top, x, bottom);
@@ -137,7 +137,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(kHeaderStrip);
+        p.setBrush(HEADER_STRIP);
         p.drawRoundedRect(QRectF(rect()), 12, 12);
         p.setRenderHint(QPainter::Antialiasing, false);
         paint_separators(p, num_, name_, qty_, 8, height() - 9);
@@ -292,8 +292,8 @@ void PlaybookRow::show_choice(int index) {
 void PlaybookRow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(kRowBorder, 1));
-    p.setBrush(kPanel);
+    p.setPen(QPen(ROW_BORDER, 1));
+    p.setBrush(PANEL);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
     p.setRenderHint(QPainter::Antialiasing, false);
     paint_separators(p, num_, name_, qty_, 9, height() - 10);
@@ -303,8 +303,8 @@ void PlaybookRow::paintEvent(QPaintEvent*) {
 
 namespace {
 
-constexpr int kListPadY = 10;
-constexpr int kPitch = ROW_H + ROW_SPACING;
+constexpr int LIST_PAD_Y = 10;
+constexpr int PITCH = ROW_H + ROW_SPACING;
 
 } // namespace
 
@@ -317,7 +317,7 @@ PlaybookRowList::PlaybookRowList(QStringListModel* choices, PlaybookRow::ChangeC
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);
     setAccessibleName(QStringLiteral("Operator lines"));
-    verticalScrollBar()->setSingleStep(kPitch / 2);
+    verticalScrollBar()->setSingleStep(PITCH / 2);
 }
 
 void PlaybookRowList::set_line_count(std::size_t count) {
@@ -332,12 +332,12 @@ void PlaybookRowList::rebind() {
 }
 
 void PlaybookRowList::scroll_to_line(std::size_t line) {
-    const int top = kListPadY + static_cast<int>(line) * kPitch;
+    const int top = LIST_PAD_Y + static_cast<int>(line) * PITCH;
     QScrollBar* bar = verticalScrollBar();
     if (top < bar->value()) {
-        bar->setValue(top - kListPadY);
+        bar->setValue(top - LIST_PAD_Y);
     } else if (top + ROW_H > bar->value() + viewport()->height()) {
-        bar->setValue(top + ROW_H + kListPadY - viewport()->height());
+        bar->setValue(top + ROW_H + LIST_PAD_Y - viewport()->height());
     }
 }
 
@@ -379,7 +379,7 @@ bool PlaybookRowList::eventFilter(QObject* watched, QEvent* event) {
 
 void PlaybookRowList::update_range() {
     const int content =
-        count_ == 0 ? 0 : 2 * kListPadY + static_cast<int>(count_) * kPitch - ROW_SPACING;
+        count_ == 0 ? 0 : 2 * LIST_PAD_Y + static_cast<int>(count_) * PITCH - ROW_SPACING;
     QScrollBar* bar = verticalScrollBar();
     const int page = std::max(1, viewport()->height());
     bar->setPageStep(page);
@@ -390,7 +390,7 @@ void PlaybookRowList::layout_rows() {
     // A window not shown yet has no size: fill the size it opens with.
     const int height =
         isVisible() ? viewport()->height() : std::max(viewport()->height(), WINDOW_H);
-    const std::size_t needed = static_cast<std::size_t>(height / kPitch + 2);
+    const std::size_t needed = static_cast<std::size_t>(height / PITCH + 2);
     while (pool_.size() < needed) {
         auto* row = new PlaybookRow(choices_, on_change_, viewport());
         row->findChild<QComboBox*>()->installEventFilter(this);
@@ -398,7 +398,7 @@ void PlaybookRowList::layout_rows() {
         pool_.push_back(row);
     }
     const int top = verticalScrollBar()->value();
-    const std::size_t first = static_cast<std::size_t>(std::max(0, (top - kListPadY) / kPitch));
+    const std::size_t first = static_cast<std::size_t>(std::max(0, (top - LIST_PAD_Y) / PITCH));
     // The scroll bar takes its room from the right margin, so that the rows end where the
     // header does whether it shows or not.
     const int bar = width() - viewport()->width();
@@ -412,7 +412,7 @@ void PlaybookRowList::layout_rows() {
             continue;
         }
         bind_(*row, line);
-        row->setGeometry(HEADER_SIDE_PAD, kListPadY + static_cast<int>(line) * kPitch - top,
+        row->setGeometry(HEADER_SIDE_PAD, LIST_PAD_Y + static_cast<int>(line) * PITCH - top,
                          row_width, ROW_H);
         row->show();
     }
@@ -433,11 +433,11 @@ PlaybookReportWindow::PlaybookReportWindow(DialogService& dialogs, QWidget* mast
     setMinimumSize(WINDOW_MIN_W, WINDOW_MIN_H);
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, kWindowBackground);
+    pal.setColor(QPalette::Window, WINDOW_BACKGROUND);
     setPalette(pal);
     session_.db_path =
         db_path.isEmpty() ? std::string() : ss(QFileInfo(db_path).absoluteFilePath());
-    choices_ = new QStringListModel(QStringList{qs(std::string(playbook::kSelectChoice))}, this);
+    choices_ = new QStringListModel(QStringList{qs(std::string(playbook::SELECT_CHOICE))}, this);
     build_layout();
     _reload_models();
 }
@@ -448,18 +448,18 @@ void PlaybookReportWindow::build_layout() {
     root->setSpacing(10);
 
     // Top panel: title, description and the CSV buttons.
-    auto* top = new RoundedPanel(this, kPanel, 14);
+    auto* top = new RoundedPanel(this, PANEL, 14);
     auto* top_layout = new QHBoxLayout(top);
     top_layout->setContentsMargins(18, 14, 18, 14);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
     auto* title = new QLabel(QStringLiteral("Playbook Report"), top);
     title->setFont(ui_font(18, true));
-    auto* description = new QLabel(QString::fromUtf8(playbook::kPlaybookDescription), top);
+    auto* description = new QLabel(QString::fromUtf8(playbook::PLAYBOOK_DESCRIPTION), top);
     description->setFont(ui_font(11));
     description->setWordWrap(true);
     QPalette dp = description->palette();
-    dp.setColor(QPalette::WindowText, kDescription);
+    dp.setColor(QPalette::WindowText, DESCRIPTION);
     description->setPalette(dp);
     texts->addWidget(title);
     texts->addWidget(description);
@@ -472,7 +472,7 @@ void PlaybookReportWindow::build_layout() {
     root->addWidget(top);
 
     // Selection panel.
-    auto* selection = new RoundedPanel(this, kPanel, 14);
+    auto* selection = new RoundedPanel(this, PANEL, 14);
     auto* sel_layout = new QHBoxLayout(selection);
     sel_layout->setContentsMargins(18, 10, 18, 10);
     auto* model_label = new QLabel(QStringLiteral("Model:"), selection);
@@ -489,13 +489,13 @@ void PlaybookReportWindow::build_layout() {
             [this](int index) { _on_model_change(model_combo_->itemText(index)); });
 
     // List panel: header strip, the rows, and the footer.
-    auto* panel = new RoundedPanel(this, kPanel, 14);
+    auto* panel = new RoundedPanel(this, PANEL, 14);
     auto* panel_layout = new QVBoxLayout(panel);
     panel_layout->setContentsMargins(0, 10, 0, 12);
     panel_layout->setSpacing(6);
     auto* header = new HeaderStrip(panel);
     QPalette tp = header->palette();
-    tp.setColor(QPalette::WindowText, kText);
+    tp.setColor(QPalette::WindowText, TEXT);
     header->setPalette(tp);
     auto* header_row = new QHBoxLayout;
     header_row->setContentsMargins(HEADER_SIDE_PAD + HEADER_LEFT_EXTRA + ROW_LEFT_NUDGE, 0,
@@ -511,7 +511,7 @@ void PlaybookReportWindow::build_layout() {
         panel);
     list_->setFont(ui_font(10));
     QPalette lp = list_->palette();
-    lp.setColor(QPalette::WindowText, kText);
+    lp.setColor(QPalette::WindowText, TEXT);
     list_->setPalette(lp);
     panel_layout->addWidget(list_, 1);
 
@@ -588,7 +588,7 @@ void PlaybookReportWindow::_refresh_operator_choices() {
 }
 
 void PlaybookReportWindow::update_choices() {
-    QStringList choices{qs(std::string(playbook::kSelectChoice))};
+    QStringList choices{qs(std::string(playbook::SELECT_CHOICE))};
     for (const auto& c : playbook::operator_choices(session_.sets)) {
         choices << qs(c);
     }

@@ -36,7 +36,7 @@ std::optional<double> read_demand_text(std::string_view text) {
 std::optional<reports::Message> load_db(CapacitySession& s, const std::string& path) {
     auto r = read_json_file(path);
     if (r.status != ReadStatus::ok) {
-        return reports::Message{reports::Message::Kind::error, std::string(kWindowTitle),
+        return reports::Message{reports::Message::Kind::error, std::string(WINDOW_TITLE),
                                 "Could not open the workbook.\n\nDetails: " + r.error};
     }
     s.db_path = path;
@@ -243,7 +243,7 @@ std::string capacity_csv(const CapacitySession& s) {
     }
     const auto& a = *s.analysis;
     using reports::append_csv_record;
-    append_csv_record(out, {std::string(kWindowTitle), s.selection});
+    append_csv_record(out, {std::string(WINDOW_TITLE), s.selection});
     append_csv_record(out, {"Days", number(a.days, 4)});
     append_csv_record(out, {"Demand (pcs/day)", a.demand ? number(*a.demand, 3) : ""});
     append_csv_record(out, {"Line throughput (pcs)", number(a.line_throughput, 3)});
@@ -268,7 +268,7 @@ std::string capacity_csv(const CapacitySession& s) {
     append_lever_rows(out, a, a.improvements);
     if (!a.lowering_levers.empty()) {
         out += "\r\n";
-        append_csv_record(out, {"Levers that lower the throughput", std::string(kLoweringNote)});
+        append_csv_record(out, {"Levers that lower the throughput", std::string(LOWERING_NOTE)});
         append_lever_rows(out, a, a.lowering_levers);
     }
     out += "\r\n";
@@ -294,17 +294,17 @@ std::optional<reports::Message> export_precheck(const CapacitySession& s) {
     if (s.analysis) {
         return std::nullopt;
     }
-    return reports::Message{reports::Message::Kind::info, std::string(kWindowTitle),
+    return reports::Message{reports::Message::Kind::info, std::string(WINDOW_TITLE),
                             "There is nothing to export: " + s.status};
 }
 
 reports::Message export_success(std::string_view what, std::string_view path) {
-    return {reports::Message::Kind::info, std::string(kWindowTitle),
+    return {reports::Message::Kind::info, std::string(WINDOW_TITLE),
             std::string(what) + " saved:\n" + std::string(path)};
 }
 
 reports::Message export_failure(std::string_view what, std::string_view error) {
-    return {reports::Message::Kind::error, std::string(kWindowTitle),
+    return {reports::Message::Kind::error, std::string(WINDOW_TITLE),
             "Could not save the " + std::string(what) + ".\n\nDetails: " + std::string(error)};
 }
 

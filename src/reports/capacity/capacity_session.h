@@ -17,10 +17,10 @@
 
 namespace zal::capacity {
 
-inline constexpr std::string_view kWindowTitle = "Capacity Analysis";
+inline constexpr std::string_view WINDOW_TITLE = "Capacity Analysis";
 
 // Why a lever can lower the line, told wherever such levers are listed.
-inline constexpr std::string_view kLoweringNote =
+inline constexpr std::string_view LOWERING_NOTE =
     "These changes lower the line's throughput: they send more pieces to an operation that is "
     "already fed past the point where its utilization reaches its uptime, and there the extra "
     "pieces cost more in rework and inefficiency than they bring.";

@@ -18,8 +18,8 @@ using reports::Message;
 
 std::string changes_to_csv(const std::vector<DeltaChange>& changes) {
     std::string out;
-    reports::append_csv_record(out,
-                               CsvRecord(std::begin(kChangeCsvHeader), std::end(kChangeCsvHeader)));
+    reports::append_csv_record(
+        out, CsvRecord(std::begin(CHANGE_CSV_HEADER), std::end(CHANGE_CSV_HEADER)));
     for (const auto& c : changes) {
         reports::append_csv_record(out, {std::to_string(c.seq), operation_text(c), c.variable,
                                          original_text(c), improved_text(c), c.summary,
@@ -167,9 +167,9 @@ std::vector<DeltaChange> parse_changes_csv(std::string_view text) {
         }
         return std::nullopt;
     };
-    std::optional<std::size_t> cols[std::size(kChangeCsvHeader)];
-    for (std::size_t k = 0; k < std::size(kChangeCsvHeader); ++k) {
-        cols[k] = column(kChangeCsvHeader[k]);
+    std::optional<std::size_t> cols[std::size(CHANGE_CSV_HEADER)];
+    for (std::size_t k = 0; k < std::size(CHANGE_CSV_HEADER); ++k) {
+        cols[k] = column(CHANGE_CSV_HEADER[k]);
     }
     for (std::size_t r = 1; r < records.size(); ++r) {
         const CsvRecord& rec = records[r];

@@ -18,7 +18,7 @@
 namespace zal::phase {
 
 // Header texts, in file order.
-inline constexpr std::string_view kChangeCsvHeader[] = {
+inline constexpr std::string_view CHANGE_CSV_HEADER[] = {
     "Seq",           "Operation",     "Variable",     "Original", "Improved", "Summary",
     "Throughput/Hr", "Operators req", "Productivity", "Phase",    "Notes"};
 

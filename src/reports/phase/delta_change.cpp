@@ -16,7 +16,7 @@ namespace zal::phase {
 
 namespace {
 
-constexpr std::array<FieldMeta, 9> kCompareFields = {{
+constexpr std::array<FieldMeta, 9> COMPARE_FIELDS = {{
     {"cycle_time_sec", "cycle time", "Cycle Time", "seconds"},
     {"availability_hours_per_day", "available hours per day", "Avail Hours/Day", "hrs"},
     {"equipment_available", "available equipment", "Equipment", ""},
@@ -28,9 +28,9 @@ constexpr std::array<FieldMeta, 9> kCompareFields = {{
     {"rework_pct", "rework", "Rework", "%"},
 }};
 
-constexpr FieldMeta kRenameMeta{kFieldRename, "operation name", "Operation Name", ""};
-constexpr FieldMeta kAddedMeta{kFieldAdded, "added operation", "Added Operation", ""};
-constexpr FieldMeta kRemovedMeta{kFieldRemoved, "removed operation", "Removed Operation", ""};
+constexpr FieldMeta RENAME_META{FIELD_RENAME, "operation name", "Operation Name", ""};
+constexpr FieldMeta ADDED_META{FIELD_ADDED, "added operation", "Added Operation", ""};
+constexpr FieldMeta REMOVED_META{FIELD_REMOVED, "removed operation", "Removed Operation", ""};
 
 struct Candidates {
     std::string_view field;
@@ -38,7 +38,7 @@ struct Candidates {
     std::size_t count;
 };
 
-constexpr std::array<Candidates, 11> kCandidates = {{
+constexpr std::array<Candidates, 11> CANDIDATES = {{
     {"cycle_time_sec", {"cycle_time_sec", "cycle_time", "ct_sec", "ct"}, 4},
     {"availability_hours_per_day",
      {"availability_hours_per_day", "hours_per_day", "avail_hours_per_day"},
@@ -86,7 +86,7 @@ const boost::json::key_value_pair* match_key(const boost::json::object& op,
 }
 
 const boost::json::key_value_pair* lookup(const boost::json::object& op, std::string_view field) {
-    for (const auto& c : kCandidates) {
+    for (const auto& c : CANDIDATES) {
         if (c.field == field) {
             for (std::size_t i = 0; i < c.count; ++i) {
                 if (const auto* kv = match_key(op, c.keys[i])) {
@@ -99,11 +99,11 @@ const boost::json::key_value_pair* lookup(const boost::json::object& op, std::st
     return match_key(op, field);
 }
 
-const boost::json::value kNull;
+const boost::json::value NULL_VALUE;
 
 const boost::json::value& value_of(const boost::json::object& op, std::string_view field) {
     const auto* kv = lookup(op, field);
-    return kv ? kv->value() : kNull;
+    return kv ? kv->value() : NULL_VALUE;
 }
 
 const boost::json::value* member(const boost::json::value& v, std::string_view key) {
@@ -113,23 +113,23 @@ const boost::json::value* member(const boost::json::value& v, std::string_view k
 } // namespace
 
 const std::array<FieldMeta, 9>& compare_fields() {
-    return kCompareFields;
+    return COMPARE_FIELDS;
 }
 
 const FieldMeta* _field_meta(std::string_view key) {
-    for (const auto& m : kCompareFields) {
+    for (const auto& m : COMPARE_FIELDS) {
         if (m.key == key) {
             return &m;
         }
     }
-    if (key == kFieldRename) {
-        return &kRenameMeta;
+    if (key == FIELD_RENAME) {
+        return &RENAME_META;
     }
-    if (key == kFieldAdded) {
-        return &kAddedMeta;
+    if (key == FIELD_ADDED) {
+        return &ADDED_META;
     }
-    if (key == kFieldRemoved) {
-        return &kRemovedMeta;
+    if (key == FIELD_REMOVED) {
+        return &REMOVED_META;
     }
     return nullptr;
 }
@@ -339,13 +339,13 @@ std::vector<DeltaChange> _detect_changes(const boost::json::value& baseline,
         const auto bi = base.find(num);
         const auto ii = impr.find(num);
         if (bi == base.end()) {
-            auto c = make_change(num, _get_op_name(*ii->second), kAddedMeta);
+            auto c = make_change(num, _get_op_name(*ii->second), ADDED_META);
             c.summary = "Operation added.";
             changes.push_back(std::move(c));
             continue;
         }
         if (ii == impr.end()) {
-            auto c = make_change(num, _get_op_name(*bi->second), kRemovedMeta);
+            auto c = make_change(num, _get_op_name(*bi->second), REMOVED_META);
             c.summary = "Operation removed.";
             changes.push_back(std::move(c));
             continue;
@@ -355,21 +355,21 @@ std::vector<DeltaChange> _detect_changes(const boost::json::value& baseline,
         const std::string baseName = _get_op_name(b);
         const std::string imprName = _get_op_name(i);
         if (!baseName.empty() && !imprName.empty() && baseName != imprName) {
-            auto c = make_change(num, imprName, kRenameMeta);
+            auto c = make_change(num, imprName, RENAME_META);
             c.before = boost::json::string(baseName);
             c.after = boost::json::string(imprName);
             c.summary = "Change name from '" + baseName + "' to '" + imprName + "'.";
             changes.push_back(std::move(c));
         }
         const std::string& fieldOpName = imprName.empty() ? baseName : imprName;
-        for (const auto& meta : kCompareFields) {
+        for (const auto& meta : COMPARE_FIELDS) {
             const auto* bkv = lookup(b, meta.key);
             const auto* ikv = lookup(i, meta.key);
             if (!bkv && !ikv) {
                 continue;
             }
-            const auto& bv = bkv ? bkv->value() : kNull;
-            const auto& iv = ikv ? ikv->value() : kNull;
+            const auto& bv = bkv ? bkv->value() : NULL_VALUE;
+            const auto& iv = ikv ? ikv->value() : NULL_VALUE;
             auto bn = _safe_float(bv);
             auto in = _safe_float(iv);
             // A stored 90 is 90 % to the computation; compare and show it as that fraction.

@@ -16,9 +16,9 @@
 namespace zal::phase {
 
 // Special `field` values of a change.
-inline constexpr std::string_view kFieldRename = "op_name";
-inline constexpr std::string_view kFieldAdded = "__added__";
-inline constexpr std::string_view kFieldRemoved = "__removed__";
+inline constexpr std::string_view FIELD_RENAME = "op_name";
+inline constexpr std::string_view FIELD_ADDED = "__added__";
+inline constexpr std::string_view FIELD_REMOVED = "__removed__";
 
 // One change of the change list. Detection fills the fields up to `summary`; the window fills
 // `phase` and `notes`; the cumulative recomputation (phase_plan.h) fills the six KPI fields.
@@ -26,7 +26,7 @@ struct DeltaChange {
     long long seq = 0;         // 1-based position in the list; renumbered whenever shown
     long long op_num = 0;      // operation the change belongs to
     std::string op_name;       // that operation's name
-    std::string field;         // compared key, kFieldRename/Added/Removed, or empty (read from CSV)
+    std::string field;         // compared key, FIELD_RENAME/Added/Removed, or empty (read from CSV)
     std::string field_label;   // lower-case label used in the summary ("cycle time")
     std::string variable;      // shown name of the variable ("Cycle Time")
     std::string unit;          // "seconds", "hrs", "min", "%" or empty

@@ -69,17 +69,17 @@ std::string pdf_operators_text(std::optional<double> v);    // "12.5"
 std::string pdf_productivity_text(std::optional<double> v); // "3.2500"
 
 // Page and table constants of the phase-report PDF (points; US Letter landscape).
-inline constexpr double kPhasePdfPageWidth = 792.0;
-inline constexpr double kPhasePdfPageHeight = 612.0;
-inline constexpr double kPhasePdfMargin = 24.0;
-inline constexpr std::array<double, 6> kPhasePdfColumnWidths = {72.0, 322.0, 86.0,
-                                                                86.0, 92.0,  86.0};
-inline constexpr std::array<std::string_view, 6> kPhasePdfHeaders = {
+inline constexpr double PHASE_PDF_PAGE_WIDTH = 792.0;
+inline constexpr double PHASE_PDF_PAGE_HEIGHT = 612.0;
+inline constexpr double PHASE_PDF_MARGIN = 24.0;
+inline constexpr std::array<double, 6> PHASE_PDF_COLUMN_WIDTHS = {72.0, 322.0, 86.0,
+                                                                  86.0, 92.0,  86.0};
+inline constexpr std::array<std::string_view, 6> PHASE_PDF_HEADERS = {
     "PHASE",        "REQUIRED ACTIONS",    "THROUGHPUT\nPER DAY",
     "PCS PER HOUR", "OPERATORS\nREQUIRED", "PRODUCTIVITY"};
-inline constexpr std::string_view kPhasePdfTitle = "REBALANCE & THROUGHPUT SUMMARY BY PHASE";
-inline constexpr std::string_view kPhasePdfSubtitle = "Rebalance actions and expected results";
-inline constexpr std::string_view kPhasePdfLogoFile = "Logo Sin Texto Color.png";
+inline constexpr std::string_view PHASE_PDF_TITLE = "REBALANCE & THROUGHPUT SUMMARY BY PHASE";
+inline constexpr std::string_view PHASE_PDF_SUBTITLE = "Rebalance actions and expected results";
+inline constexpr std::string_view PHASE_PDF_LOGO_FILE = "Logo Sin Texto Color.png";
 
 // "Baseline Model: {b} \u00a0\u00a0\u00a0\u00a0 Improved Model: {i}", or empty when both
 // selections are empty (the line is then left out).

@@ -36,7 +36,7 @@ namespace {
 
 // Stores the change into one operation record.
 void apply_to_operation(boost::json::object& op, const DeltaChange& change) {
-    if (change.field.empty() || change.field == kFieldAdded || change.field == kFieldRemoved) {
+    if (change.field.empty() || change.field == FIELD_ADDED || change.field == FIELD_REMOVED) {
         return;
     }
     const std::string key = _canonical_field(op, change.field).value_or(change.field);
@@ -72,7 +72,7 @@ void _apply_change(boost::json::value& model, const DeltaChange& change) {
     if (!idx) {
         return;
     }
-    if (change.field == kFieldRemoved) {
+    if (change.field == FIELD_REMOVED) {
         list->erase(list->begin() + static_cast<std::ptrdiff_t>(*idx));
         return;
     }
@@ -126,7 +126,7 @@ public:
         if (i == nums_.size()) {
             return;
         }
-        if (change.field == kFieldRemoved) {
+        if (change.field == FIELD_REMOVED) {
             const auto at = static_cast<std::ptrdiff_t>(i);
             records_.erase(records_.begin() + at);
             owned_.erase(owned_.begin() + at);
@@ -134,7 +134,7 @@ public:
             inputs_.erase(inputs_.begin() + at);
             return;
         }
-        if (change.field.empty() || change.field == kFieldAdded) {
+        if (change.field.empty() || change.field == FIELD_ADDED) {
             return;
         }
         if (!owned_[i]) {
@@ -182,7 +182,7 @@ void recompute_cumulative_kpis(const boost::json::value* snapshot,
         // read), so every change carries the snapshot's own KPIs.
         const Kpis k = _compute_kpis(*snapshot, 1.0);
         for (auto& c : changes) {
-            if (c.field == kFieldAdded) {
+            if (c.field == FIELD_ADDED) {
                 clear_kpis(c);
             } else {
                 store_kpis(c, k);
@@ -193,7 +193,7 @@ void recompute_cumulative_kpis(const boost::json::value* snapshot,
     WorkingLine line(*ops);
     for (auto& c : changes) {
         line.apply(c);
-        if (c.field == kFieldAdded) {
+        if (c.field == FIELD_ADDED) {
             clear_kpis(c);
         } else {
             store_kpis(c, line.kpis());

@@ -17,7 +17,7 @@
 namespace zal::phase {
 
 // Window texts the commands use.
-inline constexpr std::string_view kDescription =
+inline constexpr std::string_view DESCRIPTION =
     "Generate changes between two databases, arrange them in the desired sequence, and sort "
     "them by phase to generate the phase report.";
 

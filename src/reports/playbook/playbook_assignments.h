@@ -34,14 +34,14 @@ struct OperatorAssignment {
 std::vector<OperatorAssignment> build_assignments(const std::vector<PlaybookLine>& lines);
 
 // Page and table constants of the playbook PDF (points; US Letter landscape).
-inline constexpr double kPlaybookPdfPageWidth = 792.0;
-inline constexpr double kPlaybookPdfPageHeight = 612.0;
-inline constexpr double kPlaybookPdfMarginX = 36.0;
-inline constexpr double kPlaybookPdfMarginY = 28.8;
-inline constexpr double kPlaybookPdfBodyFontSize = 7.5;
-inline constexpr std::array<double, 8> kPlaybookPdfColumnWidths = {56.16, 150.48, 50.4, 150.48,
-                                                                   50.4,  150.48, 50.4, 62.64};
-inline constexpr std::array<std::string_view, 8> kPlaybookPdfHeaders = {
+inline constexpr double PLAYBOOK_PDF_PAGE_WIDTH = 792.0;
+inline constexpr double PLAYBOOK_PDF_PAGE_HEIGHT = 612.0;
+inline constexpr double PLAYBOOK_PDF_MARGIN_X = 36.0;
+inline constexpr double PLAYBOOK_PDF_MARGIN_Y = 28.8;
+inline constexpr double PLAYBOOK_PDF_BODY_FONT_SIZE = 7.5;
+inline constexpr std::array<double, 8> PLAYBOOK_PDF_COLUMN_WIDTHS = {56.16, 150.48, 50.4, 150.48,
+                                                                     50.4,  150.48, 50.4, 62.64};
+inline constexpr std::array<std::string_view, 8> PLAYBOOK_PDF_HEADERS = {
     "OPERATOR", "ACTIVITY", "%TIME", "ACTIVITY", "%TIME", "ACTIVITY", "%TIME", "% TIME TOTAL"};
 
 // Characters an activity cell holds: width / (font size x 0.55), cut, at least 18 (36 for the

@@ -42,7 +42,7 @@ std::vector<std::string> get_csv_row(const PlaybookLine& line) {
 std::string playbook_to_csv(const std::vector<PlaybookLine>& lines) {
     std::string out;
     reports::append_csv_record(
-        out, reports::CsvRecord(std::begin(kPlaybookCsvHeader), std::end(kPlaybookCsvHeader)));
+        out, reports::CsvRecord(std::begin(PLAYBOOK_CSV_HEADER), std::end(PLAYBOOK_CSV_HEADER)));
     for (const auto& l : lines) {
         reports::append_csv_record(out, get_csv_row(l));
     }
@@ -108,16 +108,16 @@ std::vector<PlaybookLine> parse_playbook_csv(std::string_view text) {
     if (!records.empty() && records[0].size() >= 4) {
         bool header = true;
         for (std::size_t k = 0; k < 4; ++k) {
-            header = header && lower(trim(records[0][k])) == lower(kPlaybookCsvHeader[k]);
+            header = header && lower(trim(records[0][k])) == lower(PLAYBOOK_CSV_HEADER[k]);
         }
         first = header ? 1 : 0;
     }
-    if (records.size() - first > kMaxPlaybookLines) {
+    if (records.size() - first > MAX_PLAYBOOK_LINES) {
         throw PlaybookTooLarge(
             "El archivo tiene " +
             reports::format_grouped(static_cast<double>(records.size() - first), 0) +
             " registros; un playbook admite como máximo " +
-            reports::format_grouped(static_cast<double>(kMaxPlaybookLines), 0) + " líneas.");
+            reports::format_grouped(static_cast<double>(MAX_PLAYBOOK_LINES), 0) + " líneas.");
     }
     std::vector<PlaybookLine> lines;
     std::vector<std::string> operators;

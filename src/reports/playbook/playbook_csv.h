@@ -19,14 +19,14 @@ namespace zal::playbook {
 std::string _fmt_qty(double qty);
 
 // Texts the window shows: the operator cell is "-" for a full line, a drop-down otherwise.
-inline constexpr std::string_view kSelectChoice = "Select...";
+inline constexpr std::string_view SELECT_CHOICE = "Select...";
 
 // The four CSV fields of a row: number, name, quantity text, and "-" for a full line or the
 // chosen operator (empty when none) for a fractional one.
 std::vector<std::string> get_csv_row(const PlaybookLine& line);
 
-inline constexpr std::string_view kPlaybookCsvHeader[] = {"Operation Number", "Operation",
-                                                          "Operator Quantity", "Operator"};
+inline constexpr std::string_view PLAYBOOK_CSV_HEADER[] = {"Operation Number", "Operation",
+                                                           "Operator Quantity", "Operator"};
 
 // Header and one record per line, CR LF line ends, no byte-order mark.
 std::string playbook_to_csv(const std::vector<PlaybookLine>& lines);
@@ -47,7 +47,7 @@ void apply_operator_choices(std::vector<PlaybookLine>& lines);
 // record becomes a line (padded or cut to four fields; blank ones included): number and name
 // trimmed, quantity by _safe_float (default 0), operator trimmed, cleared for a full line and
 // kept on a fractional line only when it is one of the choices of the loaded lines. Throws
-// CsvError when the text is not UTF-8, and PlaybookTooLarge for more than kMaxPlaybookLines
+// CsvError when the text is not UTF-8, and PlaybookTooLarge for more than MAX_PLAYBOOK_LINES
 // records.
 std::vector<PlaybookLine> parse_playbook_csv(std::string_view text);
 // Reads a file as above. Throws CsvError.

@@ -246,7 +246,7 @@ double equipment_count(const boost::json::object& op) {
 std::string too_many_lines_text(double needed) {
     return "El modelo necesita " + reports::format_grouped(needed, 0) +
            " líneas de operador; un playbook admite como máximo " +
-           reports::format_grouped(static_cast<double>(kMaxPlaybookLines), 0) + ".";
+           reports::format_grouped(static_cast<double>(MAX_PLAYBOOK_LINES), 0) + ".";
 }
 
 namespace {
@@ -275,7 +275,7 @@ std::vector<PlaybookLine> _build_lines_from_model(const boost::json::value& mode
             needed += split->whole + (split->fractional ? 1.0 : 0.0);
         }
     }
-    if (needed > static_cast<double>(kMaxPlaybookLines)) {
+    if (needed > static_cast<double>(MAX_PLAYBOOK_LINES)) {
         throw PlaybookTooLarge(too_many_lines_text(needed));
     }
     std::vector<PlaybookLine> lines;
@@ -335,7 +335,7 @@ std::optional<std::size_t> operator_letter_index(std::string_view letter) {
 }
 
 std::vector<std::string> _operator_letters_n(long long n) {
-    n = std::clamp(n, 0LL, kMaxOperatorLetters);
+    n = std::clamp(n, 0LL, MAX_OPERATOR_LETTERS);
     std::vector<std::string> out;
     out.reserve(static_cast<std::size_t>(n));
     for (long long i = 0; i < n; ++i) {
@@ -385,10 +385,10 @@ std::vector<std::string> operator_choices(const LetterSets& sets) {
 
 namespace {
 
-constexpr std::array<std::string_view, 7> kThroughputKeys = {
+constexpr std::array<std::string_view, 7> THROUGHPUT_KEYS = {
     "line_throughput_phour", "throughput_hr", "throughput_per_hour", "throughput_phour",
     "Throughput/Hr",         "throughput",    "Throughput"};
-constexpr std::array<std::string_view, 5> kProductivityKeys = {
+constexpr std::array<std::string_view, 5> PRODUCTIVITY_KEYS = {
     "productivity", "Productivity", "productivity_hr_per_op", "pcs_per_hour_per_op",
     "pcs_hr_per_op"};
 
@@ -411,18 +411,18 @@ ModelKpis _compute_model_kpis(const boost::json::value& model) {
     ModelKpis k;
     if (model.is_object()) {
         const auto& rec = model.get_object();
-        k.throughput_per_hour = first_number(rec, kThroughputKeys);
-        k.productivity = first_number(rec, kProductivityKeys);
+        k.throughput_per_hour = first_number(rec, THROUGHPUT_KEYS);
+        k.productivity = first_number(rec, PRODUCTIVITY_KEYS);
         for (const auto nested : {"kpis", "results", "summary", "metrics", "overall"}) {
             const auto* sub = rec.if_contains(nested);
             if (!sub || !sub->is_object()) {
                 continue;
             }
             if (!k.throughput_per_hour) {
-                k.throughput_per_hour = first_number(sub->get_object(), kThroughputKeys);
+                k.throughput_per_hour = first_number(sub->get_object(), THROUGHPUT_KEYS);
             }
             if (!k.productivity) {
-                k.productivity = first_number(sub->get_object(), kProductivityKeys);
+                k.productivity = first_number(sub->get_object(), PRODUCTIVITY_KEYS);
             }
         }
     }

@@ -77,9 +77,9 @@ std::optional<double> _get_cycle_time_sec(const boost::json::object& op);
 
 // Most lines one playbook holds, from a model or a CSV file: a typo such as 1e9 equipment in a
 // small file would otherwise ask for a billion rows.
-inline constexpr std::size_t kMaxPlaybookLines = 100000;
+inline constexpr std::size_t MAX_PLAYBOOK_LINES = 100000;
 
-// A model or file that needs more than kMaxPlaybookLines lines; what() says so for the user.
+// A model or file that needs more than MAX_PLAYBOOK_LINES lines; what() says so for the user.
 class PlaybookTooLarge : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -90,7 +90,7 @@ std::string too_many_lines_text(double needed);
 
 // Lines of a model, operation by operation in stored order: floor(qty + 1e-9) full lines, then
 // one fractional line when the remainder exceeds 1e-6; no line for a quantity of 0 or less.
-// Throws PlaybookTooLarge, before building any, when they would be more than kMaxPlaybookLines.
+// Throws PlaybookTooLarge, before building any, when they would be more than MAX_PLAYBOOK_LINES.
 std::vector<PlaybookLine> _build_lines_from_model(const boost::json::value& model);
 
 // Sum of the quantities above 0.
@@ -104,9 +104,9 @@ std::optional<std::size_t> operator_letter_index(std::string_view letter);
 
 // Most operator letters: a playbook's headcount is at most its number of lines, except for
 // quantities typed into a CSV file, which are cut to this many operators.
-inline constexpr long long kMaxOperatorLetters = static_cast<long long>(kMaxPlaybookLines);
+inline constexpr long long MAX_OPERATOR_LETTERS = static_cast<long long>(MAX_PLAYBOOK_LINES);
 
-// The first n letters, n clamped to 0..kMaxOperatorLetters.
+// The first n letters, n clamped to 0..MAX_OPERATOR_LETTERS.
 std::vector<std::string> _operator_letters_n(long long n);
 
 struct LetterSets {

@@ -50,7 +50,7 @@ bool choose_operator(PlaybookSession& s, std::size_t row, const std::string& cho
     if (row >= s.lines.size() || is_full_line(s.lines[row])) {
         return false;
     }
-    std::string value = choice == kSelectChoice ? std::string() : choice;
+    std::string value = choice == SELECT_CHOICE ? std::string() : choice;
     if (!value.empty() && !s.sets.offers(value)) {
         return false;
     }

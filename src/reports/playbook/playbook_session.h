@@ -15,7 +15,7 @@
 
 namespace zal::playbook {
 
-inline constexpr char kPlaybookDescription[] =
+inline constexpr char PLAYBOOK_DESCRIPTION[] =
     "Generate a guide of the activities that each of your operators will perform, their "
     "positions, and utilization.";
 

@@ -537,7 +537,7 @@ void SheetGrid::commitEditorAndMove(CellEditor* editor, int key) {
     }
     commitData(editor);
     closeEditor(editor, QAbstractItemDelegate::NoHint);
-    QTimer::singleShot(kEditorMoveDelayMs, this, [this, row, column] {
+    QTimer::singleShot(EDITOR_MOVE_DELAY_MS, this, [this, row, column] {
         setFocus(Qt::OtherFocusReason);
         selectCell(row, column);
         scrollToCell(row, column);

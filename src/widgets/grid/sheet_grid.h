@@ -39,7 +39,7 @@ struct CellRef {
 // (not a drag, no modifier) opens the editor.
 //
 // In the editor: an arrow key commits the text, closes the editor, emits editEnded and, after
-// kEditorMoveDelayMs, selects the neighbouring cell alone (no wrapping at the edges) with the
+// EDITOR_MOVE_DELAY_MS, selects the neighbouring cell alone (no wrapping at the edges) with the
 // keyboard focus on the grid; the caret never moves. Return commits, emits editEnded and then
 // acts as Return on the grid. Tab commits and edits the next cell. Escape cancels
 // (editCancelled). Leaving the editor by clicking elsewhere commits. A tab's editing flag is
@@ -68,7 +68,7 @@ class SheetGrid : public QTableView {
 public:
     // Delay between an arrow-key commit and the move to the neighbouring cell, so that the
     // closed editor is gone before the new selection is made.
-    static constexpr int kEditorMoveDelayMs = 25;
+    static constexpr int EDITOR_MOVE_DELAY_MS = 25;
 
     explicit SheetGrid(QWidget* parent = nullptr);
     ~SheetGrid() override;

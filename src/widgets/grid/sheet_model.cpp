@@ -14,7 +14,7 @@ namespace zal {
 // pushed, so its first redo does nothing.
 class SetCellsCommand : public QUndoCommand {
 public:
-    static constexpr int kId = 0x5e17;
+    static constexpr int COMMAND_ID = 0x5e17;
 
     SetCellsCommand(SheetModel* model, QList<SheetModel::Write> writes, const QString& text)
         : QUndoCommand(text), model(model), writes(std::move(writes)) {}
@@ -27,7 +27,7 @@ public:
         model->store(writes, true);
     }
     void undo() override { model->store(writes, false); }
-    int id() const override { return kId; }
+    int id() const override { return COMMAND_ID; }
 
     void append(const QList<SheetModel::Write>& more) { writes.append(more); }
     void append(const SheetModel::Write& one) { writes.append(one); }
@@ -162,7 +162,7 @@ SetCellsCommand* SheetModel::lastStep() const {
     }
     // Only this model pushes on its stack, and its commands are not const.
     auto* top = const_cast<QUndoCommand*>(history->command(count - 1)); // NOLINT
-    return top->id() == SetCellsCommand::kId ? static_cast<SetCellsCommand*>(top) : nullptr;
+    return top->id() == SetCellsCommand::COMMAND_ID ? static_cast<SetCellsCommand*>(top) : nullptr;
 }
 
 bool SheetModel::appendToLastStep(const Write& write) {

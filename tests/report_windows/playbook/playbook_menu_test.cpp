@@ -33,7 +33,7 @@ TEST_F(PlaybookMenu, OpensAWindowOnTheBackingFileOfANeverSavedWorkbook) {
     ASSERT_EQ(report_windows(w).size(), 1u);
     PlaybookReportWindow* report = report_windows(w)[0];
     EXPECT_FALSE(report->isVisible()); // it shows itself 50 ms later, raised
-    EXPECT_TRUE(QTest::qWaitFor([report] { return report->isVisible(); }, zal::test::kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([report] { return report->isVisible(); }, zal::test::WAIT_MS));
     EXPECT_TRUE(report->isWindow());
     EXPECT_EQ(report->session().db_path, w->db_path().toStdString());
     EXPECT_EQ(report->model_combo()->currentText(), QStringLiteral("Temp Line"));

@@ -26,7 +26,7 @@ using zal::test::write_text;
 
 // Line A: Weld 2.5 (two full lines and a half), Paint 0.5, Pack 1/3 of an operator and Test 1:
 // headcount 4.33, letters A-E, full A-C, choices Operator D and Operator E.
-constexpr char kBook[] = R"({"models": {
+constexpr char BOOK_JSON[] = R"({"models": {
   "Line B": {"operations": [{"op_num": 5, "op_name": "Only", "equipment_available": 1}]},
   "Line A": {"operations": [
     {"op_num": 10, "op_name": "Weld", "equipment_available": 2.5, "cycle_time_sec": 30},
@@ -100,7 +100,7 @@ protected:
 };
 
 TEST_F(PlaybookWindow, ListsModelsSortedAndShowsTheFirst) {
-    auto w = open(kBook);
+    auto w = open(BOOK_JSON);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Playbook Report"));
     EXPECT_EQ(w->size(), QSize(1200, 760));
     EXPECT_EQ(w->minimumSize(), QSize(1100, 660));
@@ -130,7 +130,7 @@ TEST_F(PlaybookWindow, ListsModelsSortedAndShowsTheFirst) {
 }
 
 TEST_F(PlaybookWindow, OneOperatorOnSeveralRowsStaysOnAll) {
-    auto w = open(kBook);
+    auto w = open(BOOK_JSON);
     choose(*w, 3, QStringLiteral("Operator D"));
     choose(*w, 4, QStringLiteral("Operator D"));
     EXPECT_EQ(operator_column(*w),
@@ -143,7 +143,7 @@ TEST_F(PlaybookWindow, OneOperatorOnSeveralRowsStaysOnAll) {
 }
 
 TEST_F(PlaybookWindow, SavedCsvReopensWithTheRowsAndChoices) {
-    auto w = open(kBook);
+    auto w = open(BOOK_JSON);
     choose(*w, 2, QStringLiteral("Operator E"));
     choose(*w, 4, QStringLiteral("Operator D"));
     const QStringList before = operator_column(*w);
@@ -193,7 +193,7 @@ TEST_F(PlaybookWindow, CsvFilesDecideTheRows) {
         {"1,a,1,-\n2,b,1,-\n3,c,1,-\n4,d,0.5,Operator Z\n5,e,0.5,Operator E\n6,f,0.5,\n",
          texts({"-", "-", "-", "Select...", "Operator E", "Select..."})},
     };
-    auto w = open(kBook);
+    auto w = open(BOOK_JSON);
     const QString path = QString::fromStdString(dir.file("in.csv"));
     for (const auto& c : cases) {
         write_text(path.toStdString(), c.csv);
@@ -218,7 +218,7 @@ TEST_F(PlaybookWindow, CsvFilesDecideTheRows) {
 }
 
 TEST_F(PlaybookWindow, ALockedTargetGetsTheStampedNameAndSaysSo) {
-    auto w = open(kBook);
+    auto w = open(BOOK_JSON);
     // A folder where the file should go cannot be written as a file.
     std::filesystem::create_directory(dir.file("locked.csv"));
     dialogs.queue_path(QString::fromStdString(dir.file("locked.csv")));
@@ -253,7 +253,7 @@ TEST_F(PlaybookWindow, GenerateWithoutRowsWarnsAndAsksNothing) {
 }
 
 TEST_F(PlaybookWindow, PdfHoldsTheChosenOperators) {
-    auto w = open(kBook);
+    auto w = open(BOOK_JSON);
     choose(*w, 2, QStringLiteral("Operator D"));
     choose(*w, 3, QStringLiteral("Operator D"));
     choose(*w, 4, QStringLiteral("Operator E"));
@@ -283,7 +283,7 @@ TEST_F(PlaybookWindow, PdfHoldsTheChosenOperators) {
 }
 
 TEST_F(PlaybookWindow, AFailedPdfTellsWhy) {
-    auto w = open(kBook);
+    auto w = open(BOOK_JSON);
     write_text(dir.file("plain"), "x");
     dialogs.queue_path(QString::fromStdString(dir.file("plain") + "/guide.pdf"));
     click(w->generate_button());
@@ -322,7 +322,7 @@ TEST_F(PlaybookWindow, ReadAndSizeProblemsAreTold) {
 }
 
 TEST_F(PlaybookWindow, ScreenReadersHearWhatEachValueIs) {
-    auto w = open(kBook);
+    auto w = open(BOOK_JSON);
     const PlaybookRow* pack = w->rows()[4];
     QStringList names;
     for (auto* child : pack->findChildren<QWidget*>()) {

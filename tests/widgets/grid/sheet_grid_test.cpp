@@ -50,7 +50,7 @@ protected:
         window->resize(600, 300);
         window->show();
         window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), zal::test::kWaitMs));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), zal::test::WAIT_MS));
         grid->setFocus();
         QApplication::clipboard()->clear();
     }
@@ -293,8 +293,8 @@ TEST_F(SheetGridTest, ArrowKeysCommitAndMoveOneCellStoppingAtTheEdges) {
 
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return grid->currentCell() == c.to && onlySelected(c.to.row, c.to.column); },
-            zal::test::kWaitMs));
-        QTest::qWait(SheetGrid::kEditorMoveDelayMs * 2);
+            zal::test::WAIT_MS));
+        QTest::qWait(SheetGrid::EDITOR_MOVE_DELAY_MS * 2);
         EXPECT_EQ(grid->currentCell(), c.to);
         EXPECT_TRUE(onlySelected(c.to.row, c.to.column));
         EXPECT_TRUE(grid->hasFocus());
@@ -310,7 +310,7 @@ TEST_F(SheetGridTest, AfterAnArrowCommitTheNextArrowMovesWithoutAnEditor) {
         [&] {
             return grid->currentCell() == CellRef{0, 1};
         },
-        zal::test::kWaitMs));
+        zal::test::WAIT_MS));
     QTest::keyClick(grid, Qt::Key_Down);
     EXPECT_EQ(grid->currentCell(), (CellRef{1, 1}));
     EXPECT_TRUE(onlySelected(1, 1));
@@ -331,7 +331,7 @@ TEST_F(SheetGridTest, AnArrowCommitStoresTheFilteredTextAsOneUndoStep) {
         [&] {
             return grid->currentCell() == CellRef{0, 3};
         },
-        zal::test::kWaitMs));
+        zal::test::WAIT_MS));
     grid->undo();
     EXPECT_EQ(grid->cellText(0, 2), s("1.00"));
 }
