@@ -261,6 +261,15 @@ public:
             ++counts_[lastSlot_].second;
             return;
         }
+        // Lines often alternate between two values.
+        if (h == prevInput_) {
+            std::swap(lastInput_, prevInput_);
+            std::swap(lastSlot_, prevSlot_);
+            ++counts_[lastSlot_].second;
+            return;
+        }
+        prevInput_ = lastInput_;
+        prevSlot_ = lastSlot_;
         const double r = round_half_even(h, 2);
         lastInput_ = h;
         for (std::size_t i = 0; i < counts_.size(); ++i) {
@@ -290,38 +299,38 @@ private:
     std::vector<std::pair<double, long long>> counts_;
     double lastInput_ = std::nan("");
     std::size_t lastSlot_ = 0;
+    double prevInput_ = std::nan("");
+    std::size_t prevSlot_ = 0;
 };
 
 } // namespace
 
 namespace {
 
+// The line totals one pass gathers besides the per-operation figures.
+struct LineTotals {
+    double hours_per_day = 0.0;
+    double days = 1.0;
+    double operators_required = 0.0;
+    double line_throughput_horizon = 0.0;
+    double line_throughput_phour = 0.0;
+};
+
 // One pass over the line: the flow does not depend on the scheduled hours, so they and the
 // operator count are gathered on the way. `next(idx)` yields the operation at idx and
-// `takeName` hands its name over to the result. Without rows only the line totals are
-// produced (no per-operation rows, no bottleneck).
-template <bool WithRows, typename Next, typename TakeName>
-void compute_line_into(LineResult& res, std::size_t count, double daysIn, Next next,
-                       TakeName takeName) {
-    res.hours_per_day = 0.0;
-    res.operators_required = 0.0;
-    res.line_throughput_horizon = 0.0;
-    res.line_throughput_phour = 0.0;
-    res.bottleneck.reset();
-    res.op_rows.clear(); // keeps its room for the next run
+// `row(idx, op, figures)` receives its figures.
+template <typename Next, typename Row>
+LineTotals run_line(std::size_t count, double daysIn, Next next, Row row) {
+    LineTotals t;
     const double days = normalize_days(daysIn);
-    res.days = days;
+    t.days = days;
     if (count == 0) {
-        return;
+        return t;
     }
 
     HoursMode mode;
     double operators = 0.0;
-    if constexpr (WithRows) {
-        res.op_rows.reserve(count);
-    }
     double prev = 0.0;
-    const OperationResult* lastFlagged = nullptr;
     for (std::size_t idx = 0; idx < count; ++idx) {
         auto&& op = next(idx);
         if (op.availability_hours_per_day > 0.0) {
@@ -353,55 +362,72 @@ void compute_line_into(LineResult& res, std::size_t count, double daysIn, Next n
         const double W = std::max(0.0, B * u * rho);
         const double U = K <= 0.0 ? 0.0 : (R + W) / K;
 
-        double A = 0.0;
-        if (R + W > K) {
-            A = 0.0;
-        } else if (K - R > W) {
-            A = K - (R + W);
-        }
-        A = std::max(0.0, A);
+        // Each case's value is computed and one is picked, in the same operations as a chain
+        // of ifs would take: the cases vary from one operation to the next, and a missed
+        // branch costs more than the arithmetic.
+        const double RW = R + W;
+        const bool gap = !(RW > K) & (K - R > W);
+        const double A = std::max(0.0, gap ? K - RW : 0.0);
 
-        double I = 0.0;
-        if (U - u < 0.0) {
-            I = 0.0;
-        } else if (U > 1.0) {
-            I = (1.0 - u) * K;
-        } else {
-            I = (U - u) * K;
-        }
-        I = std::max(0.0, I);
+        const double Uu = U - u;
+        const double Iover = (1.0 - u) * K;
+        const double Iwithin = Uu * K;
+        const double I = std::max(0.0, Uu < 0.0 ? 0.0 : (U > 1.0 ? Iover : Iwithin));
 
         const double G = R > K * u ? K * u : R;
         const double Q = std::max(0.0, G * sigma);
 
-        double T = 0.0;
-        if (R > K) {
-            T = K - (W + I + Q);
-        } else if (A < W) {
-            T = K - (A + W + I + Q);
-        } else {
-            T = R - (I + Q);
-        }
-        T = std::max(0.0, T);
+        const double Tover = K - (W + I + Q);
+        const double Tshort = K - (A + W + I + Q);
+        const double Tflow = R - (I + Q);
+        const double T = std::max(0.0, R > K ? Tover : (A < W ? Tshort : Tflow));
 
-        if constexpr (WithRows) {
-            // Built in place: no zeroing first, one copy of the name.
-            auto& row = res.op_rows.emplace_back(op.op_num, takeName(op), K, S, I, Q, W, A, T, R, U,
-                                                 u, U >= u ? 1 : 0);
-            if (row.bn_flag) {
-                lastFlagged = &row;
-            }
-        }
+        row(idx, op, OperationFigures{K, S, I, Q, W, A, T, R, U, u, U >= u ? 1 : 0});
         prev = T;
     }
 
-    res.hours_per_day = std::max(0.0001, mode.result());
-    res.operators_required = operators;
-    if (lastFlagged) {
-        res.bottleneck = Bottleneck{lastFlagged->op_num, lastFlagged->op_name};
+    t.hours_per_day = std::max(0.0001, mode.result());
+    t.operators_required = operators;
+    t.line_throughput_horizon = prev; // the last operation's throughput
+    t.line_throughput_phour = t.line_throughput_horizon / (t.hours_per_day * days);
+    return t;
+}
+
+// The pass into a LineResult: with rows, each carries its operation's number and the name
+// `takeName` hands over, and the last flagged row is the bottleneck; without, only the line
+// totals are produced.
+template <bool WithRows, typename Next, typename TakeName>
+void compute_line_into(LineResult& res, std::size_t count, double daysIn, Next next,
+                       TakeName takeName) {
+    res.bottleneck.reset();
+    res.op_rows.clear(); // keeps its room for the next run
+    if constexpr (WithRows) {
+        res.op_rows.reserve(count);
     }
-    res.line_throughput_horizon = prev; // the last operation's throughput
-    res.line_throughput_phour = res.line_throughput_horizon / (res.hours_per_day * days);
+    std::size_t lastFlagged = count;
+    const LineTotals t =
+        run_line(count, daysIn, next, [&](std::size_t idx, auto&& op, const OperationFigures& f) {
+            if constexpr (WithRows) {
+                // Built in place: no zeroing first, one copy of the
+                // name.
+                res.op_rows.emplace_back(op.op_num, takeName(op), f.installed_capacity,
+                                         f.setup_loss, f.inefficiency_loss, f.scrap, f.rework,
+                                         f.availcapacity, f.throughput, f.received, f.utilization,
+                                         f.uptime, f.bn_flag);
+                if (f.bn_flag) {
+                    lastFlagged = idx;
+                }
+            }
+        });
+    res.hours_per_day = t.hours_per_day;
+    res.days = t.days;
+    res.operators_required = t.operators_required;
+    res.line_throughput_horizon = t.line_throughput_horizon;
+    res.line_throughput_phour = t.line_throughput_phour;
+    if (lastFlagged < count) {
+        const auto& row = res.op_rows[lastFlagged];
+        res.bottleneck = Bottleneck{row.op_num, row.op_name};
+    }
 }
 
 template <bool WithRows, typename Next, typename TakeName>
@@ -423,6 +449,31 @@ LineResult compute_serial_line(std::span<const OperationInput> ops, double days)
     return compute_line<true>(
         ops.size(), days, [&ops](std::size_t i) -> const OperationInput& { return ops[i]; },
         [](const OperationInput& op) { return op.op_name; });
+}
+
+void compute_serial_line_figures(std::span<const OperationInput> ops, double days,
+                                 LineFigures& into) {
+    // Same length again: nothing is allocated or cleared.
+    into.ops.resize(ops.size());
+    OperationFigures* out = into.ops.data();
+    std::size_t lastFlagged = ops.size();
+    const LineTotals t = run_line(
+        ops.size(), days, [&ops](std::size_t i) -> const OperationInput& { return ops[i]; },
+        [out, &lastFlagged](std::size_t idx, const OperationInput&, const OperationFigures& f) {
+            out[idx] = f;
+            if (f.bn_flag) {
+                lastFlagged = idx;
+            }
+        });
+    into.bottleneck.reset();
+    if (lastFlagged < ops.size()) {
+        into.bottleneck = lastFlagged;
+    }
+    into.hours_per_day = t.hours_per_day;
+    into.days = t.days;
+    into.operators_required = t.operators_required;
+    into.line_throughput_horizon = t.line_throughput_horizon;
+    into.line_throughput_phour = t.line_throughput_phour;
 }
 
 LineResult compute_serial_line_totals(std::span<const OperationInput> ops, double days) {
