@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -30,63 +31,81 @@ void append_double(std::string& out, double d) {
         return;
     }
     char buf[40];
-    const auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
-    const std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
+    const char* const end =
+        std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific).ptr;
 
-    // sci looks like "-1.2345e+01": split into sign, significant digits and exponent.
-    std::size_t pos = 0;
-    const bool negative = sci[0] == '-';
-    if (negative) {
-        pos = 1;
+    // buf looks like "-1.2345e+01": sign, one digit, maybe '.' and more digits, exponent.
+    // The text is laid out in a local buffer and appended once.
+    const char* p = buf;
+    char text[48];
+    char* o = text;
+    if (*p == '-') {
+        *o++ = '-';
+        ++p;
     }
-    const std::size_t epos = sci.find('e');
-    char digits[24];
-    std::size_t ndigits = 0;
-    for (std::size_t i = pos; i < epos; ++i) {
-        if (sci[i] != '.') {
-            digits[ndigits++] = sci[i];
-        }
+    const char lead = *p++;
+    const char* frac = p; // the digits after the first one
+    while (*p != 'e') {
+        ++p;
     }
-    int exp = 0;
-    std::from_chars(sci.data() + epos + (sci[epos + 1] == '+' ? 2 : 1), sci.data() + sci.size(),
-                    exp);
+    const char* fracEnd = p;
+    if (frac != fracEnd) {
+        ++frac; // skip the '.'
+    }
+    const auto nfrac = static_cast<std::size_t>(fracEnd - frac);
+    ++p; // 'e'
+    const bool negExp = *p++ == '-';
+    int aexp = 0;
+    for (; p != end; ++p) {
+        aexp = aexp * 10 + (*p - '0');
+    }
+    const int exp = negExp ? -aexp : aexp;
 
-    if (negative) {
-        out += '-';
-    }
     if (exp >= -4 && exp < 16) {
         if (exp >= 0) {
-            const auto intLen = static_cast<std::size_t>(exp) + 1;
-            if (ndigits <= intLen) {
-                out.append(digits, ndigits);
-                out.append(intLen - ndigits, '0');
-                out += ".0";
+            // intLen digits before the point: the lead and exp more.
+            const auto more = static_cast<std::size_t>(exp);
+            *o++ = lead;
+            if (nfrac <= more) {
+                std::memcpy(o, frac, nfrac);
+                o += nfrac;
+                std::memset(o, '0', more - nfrac);
+                o += more - nfrac;
+                *o++ = '.';
+                *o++ = '0';
             } else {
-                out.append(digits, intLen);
-                out += '.';
-                out.append(digits + intLen, ndigits - intLen);
+                std::memcpy(o, frac, more);
+                o += more;
+                *o++ = '.';
+                std::memcpy(o, frac + more, nfrac - more);
+                o += nfrac - more;
             }
         } else {
-            out += "0.";
-            out.append(static_cast<std::size_t>(-exp - 1), '0');
-            out.append(digits, ndigits);
+            *o++ = '0';
+            *o++ = '.';
+            const auto zeros = static_cast<std::size_t>(-exp - 1);
+            std::memset(o, '0', zeros);
+            o += zeros;
+            *o++ = lead;
+            std::memcpy(o, frac, nfrac);
+            o += nfrac;
         }
+        out.append(text, static_cast<std::size_t>(o - text));
         return;
     }
-    out += digits[0];
-    if (ndigits > 1) {
-        out += '.';
-        out.append(digits + 1, ndigits - 1);
+    *o++ = lead;
+    if (nfrac > 0) {
+        *o++ = '.';
+        std::memcpy(o, frac, nfrac);
+        o += nfrac;
     }
-    out += 'e';
-    out += exp < 0 ? '-' : '+';
-    const int aexp = exp < 0 ? -exp : exp;
+    *o++ = 'e';
+    *o++ = negExp ? '-' : '+';
     if (aexp < 10) {
-        out += '0';
+        *o++ = '0';
     }
-    char ebuf[8];
-    const auto er = std::to_chars(ebuf, ebuf + sizeof ebuf, aexp);
-    out.append(ebuf, er.ptr);
+    o = std::to_chars(o, text + sizeof text, aexp).ptr;
+    out.append(text, static_cast<std::size_t>(o - text));
 }
 
 std::string format_double(double d) {

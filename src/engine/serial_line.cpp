@@ -11,8 +11,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 
 namespace zal {
 
@@ -529,14 +532,33 @@ namespace {
 
 void member(std::string& out, std::string_view eol, std::size_t indent, std::string_view key,
             bool first = false) {
-    if (!first) {
-        out += ',';
+    // Laid out in a local buffer and appended once: a line result has a million of these.
+    char buf[128];
+    const std::size_t n = (first ? 0 : 1) + eol.size() + indent + key.size() + 4;
+    if (n > sizeof buf) {
+        if (!first) {
+            out += ',';
+        }
+        out += eol;
+        out.append(indent, ' ');
+        out += '"';
+        out += key;
+        out += "\": ";
+        return;
     }
-    out += eol;
-    out.append(indent, ' ');
-    out += '"';
-    out += key;
-    out += "\": ";
+    char* o = buf;
+    if (!first) {
+        *o++ = ',';
+    }
+    std::memcpy(o, eol.data(), eol.size());
+    o += eol.size();
+    std::memset(o, ' ', indent);
+    o += indent;
+    *o++ = '"';
+    std::memcpy(o, key.data(), key.size());
+    o += key.size();
+    std::memcpy(o, "\": ", 3);
+    out.append(buf, n);
 }
 
 void append_integer(std::string& out, long long v) {
@@ -545,11 +567,22 @@ void append_integer(std::string& out, long long v) {
     out.append(buf, res.ptr);
 }
 
-} // namespace
+// The line result's text from its totals and, per place, the operation's number, name and
+// figures (`row(i)` gives {op_num, name, figures}); `drain(out)`, when given, is handed the text
+// whenever it passes kDrainBytes.
+constexpr std::size_t kDrainBytes = std::size_t(1) << 20;
 
-void append_json(std::string& out, const LineResult& r, std::string_view eol, std::size_t indent) {
+template <typename Line, typename Row, typename Bn, typename Drain>
+void append_line_json(std::string& out, const Line& r, std::size_t rowCount, Row row, Bn bn,
+                      std::string_view eol, std::size_t indent, Drain drain) {
     // About 40 bytes per member and 13 members per row.
-    reserve_json_buffer(out, out.size() + 512 + r.op_rows.size() * (13 * (indent + 48) + 64));
+    const std::size_t rowBytes = 13 * (indent + 48) + 64;
+    if constexpr (std::is_same_v<Drain, std::nullptr_t>) {
+        reserve_json_buffer(out, out.size() + 512 + rowCount * rowBytes);
+    } else {
+        reserve_json_buffer(
+            out, std::min(out.size() + 512 + rowCount * rowBytes, kDrainBytes + 512 + rowBytes));
+    }
     const std::size_t in1 = indent + 2;
     const std::size_t in2 = indent + 4;
     const std::size_t in3 = indent + 6;
@@ -566,14 +599,15 @@ void append_json(std::string& out, const LineResult& r, std::string_view eol, st
     append_double(out, r.line_throughput_phour);
     member(out, eol, in1, "bottleneck");
     if (r.bottleneck) {
+        const auto [bnNum, bnName] = bn();
         out += '[';
         out += eol;
         out.append(in2, ' ');
-        append_integer(out, r.bottleneck->op_num);
+        append_integer(out, bnNum);
         out += ',';
         out += eol;
         out.append(in2, ' ');
-        append_json_string(out, r.bottleneck->op_name);
+        append_json_string(out, bnName);
         out += eol;
         out.append(in1, ' ');
         out += ']';
@@ -581,40 +615,44 @@ void append_json(std::string& out, const LineResult& r, std::string_view eol, st
         out += "null";
     }
     member(out, eol, in1, "op_rows");
-    if (r.op_rows.empty()) {
+    if (rowCount == 0) {
         out += "[]";
     } else {
         out += '[';
-        bool firstRow = true;
-        for (const auto& row : r.op_rows) {
-            if (!firstRow) {
+        for (std::size_t i = 0; i < rowCount; ++i) {
+            if constexpr (!std::is_same_v<Drain, std::nullptr_t>) {
+                if (out.size() >= kDrainBytes) {
+                    drain(out);
+                }
+            }
+            const auto [opNum, opName, fig] = row(i);
+            if (i != 0) {
                 out += ',';
             }
-            firstRow = false;
             out += eol;
             out.append(in2, ' ');
             out += '{';
             member(out, eol, in3, "op_num", true);
-            append_integer(out, row.op_num);
+            append_integer(out, opNum);
             member(out, eol, in3, "op_name");
-            append_json_string(out, row.op_name);
+            append_json_string(out, opName);
             const std::pair<std::string_view, double> numbers[] = {
-                {"installed_capacity", row.installed_capacity},
-                {"setup_loss", row.setup_loss},
-                {"inefficiency_loss", row.inefficiency_loss},
-                {"scrap", row.scrap},
-                {"rework", row.rework},
-                {"availcapacity", row.availcapacity},
-                {"throughput", row.throughput},
-                {"received", row.received},
-                {"utilization", row.utilization},
-                {"uptime", row.uptime}};
+                {"installed_capacity", fig.installed_capacity},
+                {"setup_loss", fig.setup_loss},
+                {"inefficiency_loss", fig.inefficiency_loss},
+                {"scrap", fig.scrap},
+                {"rework", fig.rework},
+                {"availcapacity", fig.availcapacity},
+                {"throughput", fig.throughput},
+                {"received", fig.received},
+                {"utilization", fig.utilization},
+                {"uptime", fig.uptime}};
             for (const auto& [key, value] : numbers) {
                 member(out, eol, in3, key);
                 append_double(out, value);
             }
             member(out, eol, in3, "bn_flag");
-            append_integer(out, row.bn_flag);
+            append_integer(out, fig.bn_flag);
             out += eol;
             out.append(in2, ' ');
             out += '}';
@@ -626,6 +664,41 @@ void append_json(std::string& out, const LineResult& r, std::string_view eol, st
     out += eol;
     out.append(indent, ' ');
     out += '}';
+}
+
+} // namespace
+
+void append_json(std::string& out, const LineResult& r, std::string_view eol, std::size_t indent) {
+    append_line_json(
+        out, r, r.op_rows.size(),
+        [&r](std::size_t i) {
+            const auto& row = r.op_rows[i];
+            return std::tuple<long long, std::string_view, const OperationResult&>(
+                row.op_num, row.op_name, row);
+        },
+        [&r] {
+            return std::pair<long long, std::string_view>(r.bottleneck->op_num,
+                                                          r.bottleneck->op_name);
+        },
+        eol, indent, nullptr);
+}
+
+void append_json(std::string& out, const LineFigures& r, std::span<const OperationInput> ops,
+                 std::string_view eol, std::size_t indent,
+                 const std::function<void(std::string&)>& drain) {
+    auto row = [&r, ops](std::size_t i) {
+        return std::tuple<long long, std::string_view, const OperationFigures&>(
+            ops[i].op_num, ops[i].op_name, r.ops[i]);
+    };
+    auto bn = [&r, ops] {
+        const auto& op = ops[*r.bottleneck];
+        return std::pair<long long, std::string_view>(op.op_num, op.op_name);
+    };
+    if (drain) {
+        append_line_json(out, r, r.ops.size(), row, bn, eol, indent, drain);
+    } else {
+        append_line_json(out, r, r.ops.size(), row, bn, eol, indent, nullptr);
+    }
 }
 
 boost::json::object to_json(const LineResult& r) {

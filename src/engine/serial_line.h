@@ -3,6 +3,7 @@
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -134,5 +135,11 @@ boost::json::object to_json(const OperationResult& r);
 // is the indentation of the line the result starts on.
 void append_json(std::string& out, const LineResult& r, std::string_view eol,
                  std::size_t indent = 0);
+// The same text for figures by place, each operation's number and name read from `ops`, the
+// line the figures were computed on. With `drain`, the text is handed to it whenever it passes
+// a megabyte (drain consumes and clears it), so a long line's text is never held whole.
+void append_json(std::string& out, const LineFigures& r, std::span<const OperationInput> ops,
+                 std::string_view eol, std::size_t indent = 0,
+                 const std::function<void(std::string&)>& drain = {});
 
 } // namespace zal

@@ -340,3 +340,45 @@ TEST(SerialLine, FiguresByPlaceMatchTheFullComputation) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SerialLine, FiguresTextMatchesTheResultTextWholeOrInPieces) {
+    const value model = worked_example();
+    std::vector<zal::OperationInput> ops;
+    // Long enough that the text passes a megabyte several times.
+    for (int copy = 0; copy < 4000; ++copy) {
+        for (const auto& op : model.at("operations").as_array()) {
+            ops.push_back(zal::read_operation(op));
+            ops.back().op_num += copy * 100;
+        }
+    }
+    std::vector<zal::OperationInput> idleLine(1);
+    idleLine[0].cycle_time_sec = 0.0;
+    std::vector<zal::OperationInput> none;
+    zal::LineFigures fig;
+    for (const auto* line : {&ops, &idleLine, &none}) {
+        for (const std::size_t indent : {std::size_t(0), std::size_t(2)}) {
+            const auto full = compute_serial_line(*line, 5.0);
+            std::string want = "prefix ";
+            zal::append_json(want, full, "\n", indent);
+            zal::compute_serial_line_figures(*line, 5.0, fig);
+            std::string whole = "prefix ";
+            zal::append_json(whole, fig, *line, "\n", indent);
+            EXPECT_EQ(whole, want) << line->size() << " operations";
+            std::string pieces;
+            std::string buffer = "prefix ";
+            std::size_t drains = 0;
+            zal::append_json(buffer, fig, *line, "\n", indent, [&](std::string& t) {
+                ++drains;
+                pieces += t;
+                t.clear();
+            });
+            pieces += buffer;
+            EXPECT_EQ(pieces, want) << line->size() << " operations";
+            EXPECT_EQ(drains > 1, line == &ops);
+        }
+    }
+}
+
+} // namespace
