@@ -114,11 +114,62 @@ std::string format_double(double d) {
     return s;
 }
 
+namespace {
+
+// Whether any of the eight bytes at p is below 0x20, '"' or '\\' (a byte at 0x80 or above
+// never is). The word tests tell whether such a byte exists, not which.
+bool escape_in_eight(const char* p) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t high = 0x8080808080808080ULL;
+    std::uint64_t w = 0;
+    std::memcpy(&w, p, 8);
+    const std::uint64_t below = (w - ones * 0x20) & ~w & high;
+    const std::uint64_t q = w ^ (ones * '"');
+    const std::uint64_t quote = (q - ones) & ~q & high;
+    const std::uint64_t b = w ^ (ones * '\\');
+    const std::uint64_t backslash = (b - ones) & ~b & high;
+    return (below | quote | backslash) != 0;
+}
+
+bool plain_text(std::string_view s) {
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        if (escape_in_eight(s.data() + i)) {
+            return false;
+        }
+    }
+    for (; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x20 || c == '"' || c == '\\') {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 void append_json_string(std::string& out, std::string_view s) {
+    // Most keys and names are short and plain: quoted in a local buffer, appended once.
+    if (s.size() <= 62 && plain_text(s)) {
+        char buf[64];
+        buf[0] = '"';
+        std::memcpy(buf + 1, s.data(), s.size());
+        buf[s.size() + 1] = '"';
+        out.append(buf, s.size() + 2);
+        return;
+    }
     static constexpr char hex[] = "0123456789abcdef";
     out += '"';
     std::size_t run = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
+        // Eight bytes at a time while none needs an escape: keys and names are mostly plain.
+        while (i + 8 <= s.size() && !escape_in_eight(s.data() + i)) {
+            i += 8;
+        }
+        if (i >= s.size()) {
+            break;
+        }
         const auto c = static_cast<unsigned char>(s[i]);
         if (c >= 0x20 && c != '"' && c != '\\') {
             continue;
