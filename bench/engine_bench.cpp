@@ -65,6 +65,39 @@ void BM_ComputeSerialLineTypedInto(benchmark::State& state) {
 }
 BENCHMARK(BM_ComputeSerialLineTypedInto)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// Figures by place into a held result: nothing is copied from the input, nothing allocated.
+void BM_ComputeSerialLineFigures(benchmark::State& state) {
+    const auto model =
+        zal::parse_json(zal::write_json(varied_line(static_cast<int>(state.range(0)))));
+    std::vector<zal::OperationInput> ops;
+    for (const auto& op : model.at("operations").as_array()) {
+        ops.push_back(zal::read_operation(op));
+    }
+    zal::LineFigures r;
+    for (auto _ : state) {
+        zal::compute_serial_line_figures(ops, 5.0, r);
+        benchmark::DoNotOptimize(r.line_throughput_horizon);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ComputeSerialLineFigures)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The line totals alone.
+void BM_ComputeSerialLineTotals(benchmark::State& state) {
+    const auto model =
+        zal::parse_json(zal::write_json(varied_line(static_cast<int>(state.range(0)))));
+    std::vector<zal::OperationInput> ops;
+    for (const auto& op : model.at("operations").as_array()) {
+        ops.push_back(zal::read_operation(op));
+    }
+    for (auto _ : state) {
+        auto r = zal::compute_serial_line_totals(ops, 5.0);
+        benchmark::DoNotOptimize(r.line_throughput_horizon);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ComputeSerialLineTotals)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 // 100 models x 1,000 operations, about 47 MB on disk.
 void BM_WorkbookLoadSave(benchmark::State& state) {
     const auto dir = std::filesystem::temp_directory_path() / "zal_bench_workbook";

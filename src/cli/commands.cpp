@@ -17,6 +17,7 @@
 #include <boost/json/object.hpp>
 #include <boost/json/string.hpp>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -148,28 +149,50 @@ int cmd_compute(const std::vector<std::string>& args, std::ostream& out) {
     }
     // Only the computation's fields are needed: read them straight into typed records.
     const auto lines = read_lines_for_cli(p.positional[0]);
-    auto compute = [days, &text, &fail](const ModelLine& model, std::size_t indent) {
-        try {
-            append_json(text, compute_serial_line(model, days), "\n", indent);
-        } catch (const std::invalid_argument& e) {
-            throw fail(model.name, e);
-        }
-    };
-    if (auto it = p.options.find("model"); it != p.options.end()) {
-        const auto* model = lines.find(it->second);
+    std::vector<const ModelLine*> chosen;
+    const auto one = p.options.find("model");
+    if (one != p.options.end()) {
+        const auto* model = lines.find(one->second);
         if (!model) {
-            throw CliError("Model '" + it->second + "' not found");
+            throw CliError("Model '" + one->second + "' not found");
         }
-        compute(*model, 0);
-    } else if (lines.models.empty()) {
+        chosen.push_back(model);
+    } else {
+        for (const auto& model : lines.models) {
+            chosen.push_back(&model);
+        }
+    }
+    // Every model is checked before any text goes out, so a bad one leaves the output empty;
+    // the text then goes out in pieces, never held whole.
+    for (const auto* model : chosen) {
+        try {
+            require_computable(*model);
+        } catch (const std::invalid_argument& e) {
+            throw fail(model->name, e);
+        }
+    }
+    const std::function<void(std::string&)> drain = [&out](std::string& t) {
+        out.write(t.data(), static_cast<std::streamsize>(t.size()));
+        t.clear();
+    };
+    LineFigures figures;
+    auto compute = [days, &text, &figures, &drain](const ModelLine& model, std::size_t indent) {
+        compute_serial_line_figures(model.operations, days, figures);
+        append_json(text, figures, model.operations, "\n", indent, drain);
+    };
+    if (one != p.options.end()) {
+        compute(*chosen.front(), 0);
+    } else if (chosen.empty()) {
         text = "{}";
     } else {
         text += '{';
-        for (const auto& model : lines.models) {
-            text += text.size() > 1 ? ",\n  " : "\n  ";
-            append_json_string(text, model.name);
+        bool first = true;
+        for (const auto* model : chosen) {
+            text += first ? "\n  " : ",\n  ";
+            first = false;
+            append_json_string(text, model->name);
             text += ": ";
-            compute(model, 2);
+            compute(*model, 2);
         }
         text += "\n}";
     }

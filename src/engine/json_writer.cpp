@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -30,63 +31,81 @@ void append_double(std::string& out, double d) {
         return;
     }
     char buf[40];
-    const auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
-    const std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
+    const char* const end =
+        std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific).ptr;
 
-    // sci looks like "-1.2345e+01": split into sign, significant digits and exponent.
-    std::size_t pos = 0;
-    const bool negative = sci[0] == '-';
-    if (negative) {
-        pos = 1;
+    // buf looks like "-1.2345e+01": sign, one digit, maybe '.' and more digits, exponent.
+    // The text is laid out in a local buffer and appended once.
+    const char* p = buf;
+    char text[48];
+    char* o = text;
+    if (*p == '-') {
+        *o++ = '-';
+        ++p;
     }
-    const std::size_t epos = sci.find('e');
-    char digits[24];
-    std::size_t ndigits = 0;
-    for (std::size_t i = pos; i < epos; ++i) {
-        if (sci[i] != '.') {
-            digits[ndigits++] = sci[i];
-        }
+    const char lead = *p++;
+    const char* frac = p; // the digits after the first one
+    while (*p != 'e') {
+        ++p;
     }
-    int exp = 0;
-    std::from_chars(sci.data() + epos + (sci[epos + 1] == '+' ? 2 : 1), sci.data() + sci.size(),
-                    exp);
+    const char* fracEnd = p;
+    if (frac != fracEnd) {
+        ++frac; // skip the '.'
+    }
+    const auto nfrac = static_cast<std::size_t>(fracEnd - frac);
+    ++p; // 'e'
+    const bool negExp = *p++ == '-';
+    int aexp = 0;
+    for (; p != end; ++p) {
+        aexp = aexp * 10 + (*p - '0');
+    }
+    const int exp = negExp ? -aexp : aexp;
 
-    if (negative) {
-        out += '-';
-    }
     if (exp >= -4 && exp < 16) {
         if (exp >= 0) {
-            const auto intLen = static_cast<std::size_t>(exp) + 1;
-            if (ndigits <= intLen) {
-                out.append(digits, ndigits);
-                out.append(intLen - ndigits, '0');
-                out += ".0";
+            // intLen digits before the point: the lead and exp more.
+            const auto more = static_cast<std::size_t>(exp);
+            *o++ = lead;
+            if (nfrac <= more) {
+                std::memcpy(o, frac, nfrac);
+                o += nfrac;
+                std::memset(o, '0', more - nfrac);
+                o += more - nfrac;
+                *o++ = '.';
+                *o++ = '0';
             } else {
-                out.append(digits, intLen);
-                out += '.';
-                out.append(digits + intLen, ndigits - intLen);
+                std::memcpy(o, frac, more);
+                o += more;
+                *o++ = '.';
+                std::memcpy(o, frac + more, nfrac - more);
+                o += nfrac - more;
             }
         } else {
-            out += "0.";
-            out.append(static_cast<std::size_t>(-exp - 1), '0');
-            out.append(digits, ndigits);
+            *o++ = '0';
+            *o++ = '.';
+            const auto zeros = static_cast<std::size_t>(-exp - 1);
+            std::memset(o, '0', zeros);
+            o += zeros;
+            *o++ = lead;
+            std::memcpy(o, frac, nfrac);
+            o += nfrac;
         }
+        out.append(text, static_cast<std::size_t>(o - text));
         return;
     }
-    out += digits[0];
-    if (ndigits > 1) {
-        out += '.';
-        out.append(digits + 1, ndigits - 1);
+    *o++ = lead;
+    if (nfrac > 0) {
+        *o++ = '.';
+        std::memcpy(o, frac, nfrac);
+        o += nfrac;
     }
-    out += 'e';
-    out += exp < 0 ? '-' : '+';
-    const int aexp = exp < 0 ? -exp : exp;
+    *o++ = 'e';
+    *o++ = negExp ? '-' : '+';
     if (aexp < 10) {
-        out += '0';
+        *o++ = '0';
     }
-    char ebuf[8];
-    const auto er = std::to_chars(ebuf, ebuf + sizeof ebuf, aexp);
-    out.append(ebuf, er.ptr);
+    o = std::to_chars(o, text + sizeof text, aexp).ptr;
+    out.append(text, static_cast<std::size_t>(o - text));
 }
 
 std::string format_double(double d) {
@@ -95,11 +114,62 @@ std::string format_double(double d) {
     return s;
 }
 
+namespace {
+
+// Whether any of the eight bytes at p is below 0x20, '"' or '\\' (a byte at 0x80 or above
+// never is). The word tests tell whether such a byte exists, not which.
+bool escape_in_eight(const char* p) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t high = 0x8080808080808080ULL;
+    std::uint64_t w = 0;
+    std::memcpy(&w, p, 8);
+    const std::uint64_t below = (w - ones * 0x20) & ~w & high;
+    const std::uint64_t q = w ^ (ones * '"');
+    const std::uint64_t quote = (q - ones) & ~q & high;
+    const std::uint64_t b = w ^ (ones * '\\');
+    const std::uint64_t backslash = (b - ones) & ~b & high;
+    return (below | quote | backslash) != 0;
+}
+
+bool plain_text(std::string_view s) {
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        if (escape_in_eight(s.data() + i)) {
+            return false;
+        }
+    }
+    for (; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x20 || c == '"' || c == '\\') {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 void append_json_string(std::string& out, std::string_view s) {
+    // Most keys and names are short and plain: quoted in a local buffer, appended once.
+    if (s.size() <= 62 && plain_text(s)) {
+        char buf[64];
+        buf[0] = '"';
+        std::memcpy(buf + 1, s.data(), s.size());
+        buf[s.size() + 1] = '"';
+        out.append(buf, s.size() + 2);
+        return;
+    }
     static constexpr char hex[] = "0123456789abcdef";
     out += '"';
     std::size_t run = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
+        // Eight bytes at a time while none needs an escape: keys and names are mostly plain.
+        while (i + 8 <= s.size() && !escape_in_eight(s.data() + i)) {
+            i += 8;
+        }
+        if (i >= s.size()) {
+            break;
+        }
         const auto c = static_cast<unsigned char>(s[i]);
         if (c >= 0x20 && c != '"' && c != '\\') {
             continue;

@@ -11,8 +11,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 
 namespace zal {
 
@@ -261,6 +264,15 @@ public:
             ++counts_[lastSlot_].second;
             return;
         }
+        // Lines often alternate between two values.
+        if (h == prevInput_) {
+            std::swap(lastInput_, prevInput_);
+            std::swap(lastSlot_, prevSlot_);
+            ++counts_[lastSlot_].second;
+            return;
+        }
+        prevInput_ = lastInput_;
+        prevSlot_ = lastSlot_;
         const double r = round_half_even(h, 2);
         lastInput_ = h;
         for (std::size_t i = 0; i < counts_.size(); ++i) {
@@ -290,38 +302,38 @@ private:
     std::vector<std::pair<double, long long>> counts_;
     double lastInput_ = std::nan("");
     std::size_t lastSlot_ = 0;
+    double prevInput_ = std::nan("");
+    std::size_t prevSlot_ = 0;
 };
 
 } // namespace
 
 namespace {
 
+// The line totals one pass gathers besides the per-operation figures.
+struct LineTotals {
+    double hours_per_day = 0.0;
+    double days = 1.0;
+    double operators_required = 0.0;
+    double line_throughput_horizon = 0.0;
+    double line_throughput_phour = 0.0;
+};
+
 // One pass over the line: the flow does not depend on the scheduled hours, so they and the
 // operator count are gathered on the way. `next(idx)` yields the operation at idx and
-// `takeName` hands its name over to the result. Without rows only the line totals are
-// produced (no per-operation rows, no bottleneck).
-template <bool WithRows, typename Next, typename TakeName>
-void compute_line_into(LineResult& res, std::size_t count, double daysIn, Next next,
-                       TakeName takeName) {
-    res.hours_per_day = 0.0;
-    res.operators_required = 0.0;
-    res.line_throughput_horizon = 0.0;
-    res.line_throughput_phour = 0.0;
-    res.bottleneck.reset();
-    res.op_rows.clear(); // keeps its room for the next run
+// `row(idx, op, figures)` receives its figures.
+template <typename Next, typename Row>
+LineTotals run_line(std::size_t count, double daysIn, Next next, Row row) {
+    LineTotals t;
     const double days = normalize_days(daysIn);
-    res.days = days;
+    t.days = days;
     if (count == 0) {
-        return;
+        return t;
     }
 
     HoursMode mode;
     double operators = 0.0;
-    if constexpr (WithRows) {
-        res.op_rows.reserve(count);
-    }
     double prev = 0.0;
-    const OperationResult* lastFlagged = nullptr;
     for (std::size_t idx = 0; idx < count; ++idx) {
         auto&& op = next(idx);
         if (op.availability_hours_per_day > 0.0) {
@@ -353,55 +365,72 @@ void compute_line_into(LineResult& res, std::size_t count, double daysIn, Next n
         const double W = std::max(0.0, B * u * rho);
         const double U = K <= 0.0 ? 0.0 : (R + W) / K;
 
-        double A = 0.0;
-        if (R + W > K) {
-            A = 0.0;
-        } else if (K - R > W) {
-            A = K - (R + W);
-        }
-        A = std::max(0.0, A);
+        // Each case's value is computed and one is picked, in the same operations as a chain
+        // of ifs would take: the cases vary from one operation to the next, and a missed
+        // branch costs more than the arithmetic.
+        const double RW = R + W;
+        const bool gap = !(RW > K) & (K - R > W);
+        const double A = std::max(0.0, gap ? K - RW : 0.0);
 
-        double I = 0.0;
-        if (U - u < 0.0) {
-            I = 0.0;
-        } else if (U > 1.0) {
-            I = (1.0 - u) * K;
-        } else {
-            I = (U - u) * K;
-        }
-        I = std::max(0.0, I);
+        const double Uu = U - u;
+        const double Iover = (1.0 - u) * K;
+        const double Iwithin = Uu * K;
+        const double I = std::max(0.0, Uu < 0.0 ? 0.0 : (U > 1.0 ? Iover : Iwithin));
 
         const double G = R > K * u ? K * u : R;
         const double Q = std::max(0.0, G * sigma);
 
-        double T = 0.0;
-        if (R > K) {
-            T = K - (W + I + Q);
-        } else if (A < W) {
-            T = K - (A + W + I + Q);
-        } else {
-            T = R - (I + Q);
-        }
-        T = std::max(0.0, T);
+        const double Tover = K - (W + I + Q);
+        const double Tshort = K - (A + W + I + Q);
+        const double Tflow = R - (I + Q);
+        const double T = std::max(0.0, R > K ? Tover : (A < W ? Tshort : Tflow));
 
-        if constexpr (WithRows) {
-            // Built in place: no zeroing first, one copy of the name.
-            auto& row = res.op_rows.emplace_back(op.op_num, takeName(op), K, S, I, Q, W, A, T, R, U,
-                                                 u, U >= u ? 1 : 0);
-            if (row.bn_flag) {
-                lastFlagged = &row;
-            }
-        }
+        row(idx, op, OperationFigures{K, S, I, Q, W, A, T, R, U, u, U >= u ? 1 : 0});
         prev = T;
     }
 
-    res.hours_per_day = std::max(0.0001, mode.result());
-    res.operators_required = operators;
-    if (lastFlagged) {
-        res.bottleneck = Bottleneck{lastFlagged->op_num, lastFlagged->op_name};
+    t.hours_per_day = std::max(0.0001, mode.result());
+    t.operators_required = operators;
+    t.line_throughput_horizon = prev; // the last operation's throughput
+    t.line_throughput_phour = t.line_throughput_horizon / (t.hours_per_day * days);
+    return t;
+}
+
+// The pass into a LineResult: with rows, each carries its operation's number and the name
+// `takeName` hands over, and the last flagged row is the bottleneck; without, only the line
+// totals are produced.
+template <bool WithRows, typename Next, typename TakeName>
+void compute_line_into(LineResult& res, std::size_t count, double daysIn, Next next,
+                       TakeName takeName) {
+    res.bottleneck.reset();
+    res.op_rows.clear(); // keeps its room for the next run
+    if constexpr (WithRows) {
+        res.op_rows.reserve(count);
     }
-    res.line_throughput_horizon = prev; // the last operation's throughput
-    res.line_throughput_phour = res.line_throughput_horizon / (res.hours_per_day * days);
+    std::size_t lastFlagged = count;
+    const LineTotals t =
+        run_line(count, daysIn, next, [&](std::size_t idx, auto&& op, const OperationFigures& f) {
+            if constexpr (WithRows) {
+                // Built in place: no zeroing first, one copy of the
+                // name.
+                res.op_rows.emplace_back(op.op_num, takeName(op), f.installed_capacity,
+                                         f.setup_loss, f.inefficiency_loss, f.scrap, f.rework,
+                                         f.availcapacity, f.throughput, f.received, f.utilization,
+                                         f.uptime, f.bn_flag);
+                if (f.bn_flag) {
+                    lastFlagged = idx;
+                }
+            }
+        });
+    res.hours_per_day = t.hours_per_day;
+    res.days = t.days;
+    res.operators_required = t.operators_required;
+    res.line_throughput_horizon = t.line_throughput_horizon;
+    res.line_throughput_phour = t.line_throughput_phour;
+    if (lastFlagged < count) {
+        const auto& row = res.op_rows[lastFlagged];
+        res.bottleneck = Bottleneck{row.op_num, row.op_name};
+    }
 }
 
 template <bool WithRows, typename Next, typename TakeName>
@@ -423,6 +452,31 @@ LineResult compute_serial_line(std::span<const OperationInput> ops, double days)
     return compute_line<true>(
         ops.size(), days, [&ops](std::size_t i) -> const OperationInput& { return ops[i]; },
         [](const OperationInput& op) { return op.op_name; });
+}
+
+void compute_serial_line_figures(std::span<const OperationInput> ops, double days,
+                                 LineFigures& into) {
+    // Same length again: nothing is allocated or cleared.
+    into.ops.resize(ops.size());
+    OperationFigures* out = into.ops.data();
+    std::size_t lastFlagged = ops.size();
+    const LineTotals t = run_line(
+        ops.size(), days, [&ops](std::size_t i) -> const OperationInput& { return ops[i]; },
+        [out, &lastFlagged](std::size_t idx, const OperationInput&, const OperationFigures& f) {
+            out[idx] = f;
+            if (f.bn_flag) {
+                lastFlagged = idx;
+            }
+        });
+    into.bottleneck.reset();
+    if (lastFlagged < ops.size()) {
+        into.bottleneck = lastFlagged;
+    }
+    into.hours_per_day = t.hours_per_day;
+    into.days = t.days;
+    into.operators_required = t.operators_required;
+    into.line_throughput_horizon = t.line_throughput_horizon;
+    into.line_throughput_phour = t.line_throughput_phour;
 }
 
 LineResult compute_serial_line_totals(std::span<const OperationInput> ops, double days) {
@@ -478,14 +532,33 @@ namespace {
 
 void member(std::string& out, std::string_view eol, std::size_t indent, std::string_view key,
             bool first = false) {
-    if (!first) {
-        out += ',';
+    // Laid out in a local buffer and appended once: a line result has a million of these.
+    char buf[128];
+    const std::size_t n = (first ? 0 : 1) + eol.size() + indent + key.size() + 4;
+    if (n > sizeof buf) {
+        if (!first) {
+            out += ',';
+        }
+        out += eol;
+        out.append(indent, ' ');
+        out += '"';
+        out += key;
+        out += "\": ";
+        return;
     }
-    out += eol;
-    out.append(indent, ' ');
-    out += '"';
-    out += key;
-    out += "\": ";
+    char* o = buf;
+    if (!first) {
+        *o++ = ',';
+    }
+    std::memcpy(o, eol.data(), eol.size());
+    o += eol.size();
+    std::memset(o, ' ', indent);
+    o += indent;
+    *o++ = '"';
+    std::memcpy(o, key.data(), key.size());
+    o += key.size();
+    std::memcpy(o, "\": ", 3);
+    out.append(buf, n);
 }
 
 void append_integer(std::string& out, long long v) {
@@ -494,11 +567,22 @@ void append_integer(std::string& out, long long v) {
     out.append(buf, res.ptr);
 }
 
-} // namespace
+// The line result's text from its totals and, per place, the operation's number, name and
+// figures (`row(i)` gives {op_num, name, figures}); `drain(out)`, when given, is handed the text
+// whenever it passes kDrainBytes.
+constexpr std::size_t kDrainBytes = std::size_t(1) << 20;
 
-void append_json(std::string& out, const LineResult& r, std::string_view eol, std::size_t indent) {
+template <typename Line, typename Row, typename Bn, typename Drain>
+void append_line_json(std::string& out, const Line& r, std::size_t rowCount, Row row, Bn bn,
+                      std::string_view eol, std::size_t indent, Drain drain) {
     // About 40 bytes per member and 13 members per row.
-    reserve_json_buffer(out, out.size() + 512 + r.op_rows.size() * (13 * (indent + 48) + 64));
+    const std::size_t rowBytes = 13 * (indent + 48) + 64;
+    if constexpr (std::is_same_v<Drain, std::nullptr_t>) {
+        reserve_json_buffer(out, out.size() + 512 + rowCount * rowBytes);
+    } else {
+        reserve_json_buffer(
+            out, std::min(out.size() + 512 + rowCount * rowBytes, kDrainBytes + 512 + rowBytes));
+    }
     const std::size_t in1 = indent + 2;
     const std::size_t in2 = indent + 4;
     const std::size_t in3 = indent + 6;
@@ -515,14 +599,15 @@ void append_json(std::string& out, const LineResult& r, std::string_view eol, st
     append_double(out, r.line_throughput_phour);
     member(out, eol, in1, "bottleneck");
     if (r.bottleneck) {
+        const auto [bnNum, bnName] = bn();
         out += '[';
         out += eol;
         out.append(in2, ' ');
-        append_integer(out, r.bottleneck->op_num);
+        append_integer(out, bnNum);
         out += ',';
         out += eol;
         out.append(in2, ' ');
-        append_json_string(out, r.bottleneck->op_name);
+        append_json_string(out, bnName);
         out += eol;
         out.append(in1, ' ');
         out += ']';
@@ -530,40 +615,44 @@ void append_json(std::string& out, const LineResult& r, std::string_view eol, st
         out += "null";
     }
     member(out, eol, in1, "op_rows");
-    if (r.op_rows.empty()) {
+    if (rowCount == 0) {
         out += "[]";
     } else {
         out += '[';
-        bool firstRow = true;
-        for (const auto& row : r.op_rows) {
-            if (!firstRow) {
+        for (std::size_t i = 0; i < rowCount; ++i) {
+            if constexpr (!std::is_same_v<Drain, std::nullptr_t>) {
+                if (out.size() >= kDrainBytes) {
+                    drain(out);
+                }
+            }
+            const auto [opNum, opName, fig] = row(i);
+            if (i != 0) {
                 out += ',';
             }
-            firstRow = false;
             out += eol;
             out.append(in2, ' ');
             out += '{';
             member(out, eol, in3, "op_num", true);
-            append_integer(out, row.op_num);
+            append_integer(out, opNum);
             member(out, eol, in3, "op_name");
-            append_json_string(out, row.op_name);
+            append_json_string(out, opName);
             const std::pair<std::string_view, double> numbers[] = {
-                {"installed_capacity", row.installed_capacity},
-                {"setup_loss", row.setup_loss},
-                {"inefficiency_loss", row.inefficiency_loss},
-                {"scrap", row.scrap},
-                {"rework", row.rework},
-                {"availcapacity", row.availcapacity},
-                {"throughput", row.throughput},
-                {"received", row.received},
-                {"utilization", row.utilization},
-                {"uptime", row.uptime}};
+                {"installed_capacity", fig.installed_capacity},
+                {"setup_loss", fig.setup_loss},
+                {"inefficiency_loss", fig.inefficiency_loss},
+                {"scrap", fig.scrap},
+                {"rework", fig.rework},
+                {"availcapacity", fig.availcapacity},
+                {"throughput", fig.throughput},
+                {"received", fig.received},
+                {"utilization", fig.utilization},
+                {"uptime", fig.uptime}};
             for (const auto& [key, value] : numbers) {
                 member(out, eol, in3, key);
                 append_double(out, value);
             }
             member(out, eol, in3, "bn_flag");
-            append_integer(out, row.bn_flag);
+            append_integer(out, fig.bn_flag);
             out += eol;
             out.append(in2, ' ');
             out += '}';
@@ -575,6 +664,41 @@ void append_json(std::string& out, const LineResult& r, std::string_view eol, st
     out += eol;
     out.append(indent, ' ');
     out += '}';
+}
+
+} // namespace
+
+void append_json(std::string& out, const LineResult& r, std::string_view eol, std::size_t indent) {
+    append_line_json(
+        out, r, r.op_rows.size(),
+        [&r](std::size_t i) {
+            const auto& row = r.op_rows[i];
+            return std::tuple<long long, std::string_view, const OperationResult&>(
+                row.op_num, row.op_name, row);
+        },
+        [&r] {
+            return std::pair<long long, std::string_view>(r.bottleneck->op_num,
+                                                          r.bottleneck->op_name);
+        },
+        eol, indent, nullptr);
+}
+
+void append_json(std::string& out, const LineFigures& r, std::span<const OperationInput> ops,
+                 std::string_view eol, std::size_t indent,
+                 const std::function<void(std::string&)>& drain) {
+    auto row = [&r, ops](std::size_t i) {
+        return std::tuple<long long, std::string_view, const OperationFigures&>(
+            ops[i].op_num, ops[i].op_name, r.ops[i]);
+    };
+    auto bn = [&r, ops] {
+        const auto& op = ops[*r.bottleneck];
+        return std::pair<long long, std::string_view>(op.op_num, op.op_name);
+    };
+    if (drain) {
+        append_line_json(out, r, r.ops.size(), row, bn, eol, indent, drain);
+    } else {
+        append_line_json(out, r, r.ops.size(), row, bn, eol, indent, nullptr);
+    }
 }
 
 boost::json::object to_json(const LineResult& r) {

@@ -3,6 +3,7 @@
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -53,6 +54,32 @@ struct Bottleneck {
     bool operator==(const Bottleneck&) const = default;
 };
 
+// One operation's figures as plain numbers: the operation is the one at the same place in the
+// input, whose number and name the caller already holds.
+struct OperationFigures {
+    double installed_capacity = 0.0;
+    double setup_loss = 0.0;
+    double inefficiency_loss = 0.0;
+    double scrap = 0.0;
+    double rework = 0.0;
+    double availcapacity = 0.0;
+    double throughput = 0.0;
+    double received = 0.0;
+    double utilization = 0.0;
+    double uptime = 0.0;
+    int bn_flag = 0;
+};
+
+struct LineFigures {
+    double hours_per_day = 0.0;
+    double days = 1.0;
+    double operators_required = 0.0;
+    double line_throughput_horizon = 0.0;
+    double line_throughput_phour = 0.0;
+    std::optional<std::size_t> bottleneck; // the place of the bottleneck operation in the input
+    std::vector<OperationFigures> ops;
+};
+
 struct LineResult {
     double hours_per_day = 0.0;
     double days = 1.0;
@@ -92,6 +119,10 @@ void compute_serial_line(std::span<const OperationInput> ops, double days, LineR
 // The same line totals (hours, operators, throughput) without per-operation rows or bottleneck,
 // for callers that recompute one line many times in a row.
 LineResult compute_serial_line_totals(std::span<const OperationInput> ops, double days = 1.0);
+// The same figures as compute_serial_line, per operation as plain numbers: nothing is copied
+// from the input, and a held result's room is reused.
+void compute_serial_line_figures(std::span<const OperationInput> ops, double days,
+                                 LineFigures& into);
 // Reads the model's "operations" (absent or null: none). Throws std::invalid_argument for a
 // model that is not an object or operations that are not a list of objects.
 LineResult compute_serial_line(const boost::json::value& model, double days = 1.0);
@@ -104,5 +135,11 @@ boost::json::object to_json(const OperationResult& r);
 // is the indentation of the line the result starts on.
 void append_json(std::string& out, const LineResult& r, std::string_view eol,
                  std::size_t indent = 0);
+// The same text for figures by place, each operation's number and name read from `ops`, the
+// line the figures were computed on. With `drain`, the text is handed to it whenever it passes
+// a megabyte (drain consumes and clears it), so a long line's text is never held whole.
+void append_json(std::string& out, const LineFigures& r, std::span<const OperationInput> ops,
+                 std::string_view eol, std::size_t indent = 0,
+                 const std::function<void(std::string&)>& drain = {});
 
 } // namespace zal

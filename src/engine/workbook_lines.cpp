@@ -289,7 +289,7 @@ WorkbookLines read_workbook_lines(JsonSource& source) {
     return std::move(p.handler().out);
 }
 
-LineResult compute_serial_line(const ModelLine& model, double days) {
+void require_computable(const ModelLine& model) {
     switch (model.shape) {
     case ModelLine::Shape::not_object:
         throw std::invalid_argument("a model record is not an object");
@@ -300,6 +300,10 @@ LineResult compute_serial_line(const ModelLine& model, double days) {
     case ModelLine::Shape::ok:
         break;
     }
+}
+
+LineResult compute_serial_line(const ModelLine& model, double days) {
+    require_computable(model);
     return compute_serial_line(std::span<const OperationInput>(model.operations), days);
 }
 

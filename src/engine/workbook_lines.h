@@ -49,5 +49,7 @@ WorkbookLinesRead read_workbook_lines_file(const std::string& path);
 // The computation on one read model; throws std::invalid_argument with the texts the tree
 // version gives for a model that is not an object or operations that are not a list of objects.
 LineResult compute_serial_line(const ModelLine& model, double days = 1.0);
+// Throws what compute_serial_line throws for the model, without computing.
+void require_computable(const ModelLine& model);
 
 } // namespace zal

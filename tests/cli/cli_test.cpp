@@ -129,6 +129,9 @@ TEST_F(Cli, UnusableContentGivesAClearError) {
         {R"({"models": {"M": [1]}})", "Model 'M': a model record is not an object"},
         {R"({"models": {"M": {"operations": [1]}}})", "an operation record is not an object"},
         {R"({"models": {"M": {"operations": "x"}}})", "operations are not a list"},
+        // A good model before a bad one: nothing of the good one is printed.
+        {R"({"models": {"A": {"operations": [{}]}, "M": {"operations": [1]}}})",
+         "Model 'M': an operation record is not an object"},
         {std::string(5000, '[') + std::string(5000, ']'), "too deep"},
         {"{\"models\": {\"\xFF\": {}}}", "is not valid JSON"},
     };
@@ -137,6 +140,7 @@ TEST_F(Cli, UnusableContentGivesAClearError) {
         const auto r = cli({"compute", book});
         EXPECT_EQ(r.status, 2) << c.error;
         EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "") << c.error;
     }
 }
 

@@ -272,3 +272,113 @@ TEST(SerialLine, TotalsAloneMatchTheFullComputation) {
 }
 
 } // namespace
+
+namespace {
+
+// Figures of each operation as the full result gives them, with its number and name found
+// at the same place in the input.
+void expect_figures_match(const zal::LineFigures& fig, const zal::LineResult& full,
+                          const std::vector<zal::OperationInput>& ops) {
+    EXPECT_EQ(fig.hours_per_day, full.hours_per_day);
+    EXPECT_EQ(fig.days, full.days);
+    EXPECT_EQ(fig.operators_required, full.operators_required);
+    EXPECT_EQ(fig.line_throughput_horizon, full.line_throughput_horizon);
+    EXPECT_EQ(fig.line_throughput_phour, full.line_throughput_phour);
+    ASSERT_EQ(fig.ops.size(), full.op_rows.size());
+    for (std::size_t i = 0; i < fig.ops.size(); ++i) {
+        const auto& f = fig.ops[i];
+        const auto& r = full.op_rows[i];
+        EXPECT_EQ(ops[i].op_num, r.op_num);
+        const double got[] = {
+            f.installed_capacity, f.setup_loss, f.inefficiency_loss, f.scrap,       f.rework,
+            f.availcapacity,      f.throughput, f.received,          f.utilization, f.uptime,
+            double(f.bn_flag)};
+        const double want[] = {
+            r.installed_capacity, r.setup_loss, r.inefficiency_loss, r.scrap,       r.rework,
+            r.availcapacity,      r.throughput, r.received,          r.utilization, r.uptime,
+            double(r.bn_flag)};
+        for (std::size_t k = 0; k < std::size(got); ++k) {
+            EXPECT_EQ(got[k], want[k]) << "operation " << i << ", figure " << k;
+        }
+    }
+    ASSERT_EQ(fig.bottleneck.has_value(), full.bottleneck.has_value());
+    if (fig.bottleneck) {
+        const auto& op = ops[*fig.bottleneck];
+        const zal::Bottleneck expected{op.op_num, op.op_name};
+        EXPECT_EQ(expected, *full.bottleneck);
+    }
+}
+
+TEST(SerialLine, FiguresByPlaceMatchTheFullComputation) {
+    const value model = worked_example();
+    std::vector<zal::OperationInput> ops;
+    for (const auto& op : model.at("operations").as_array()) {
+        ops.push_back(zal::read_operation(op));
+    }
+    // One line whose only operation has no capacity: nothing is flagged, no bottleneck.
+    zal::OperationInput idle;
+    idle.op_num = 5;
+    idle.op_name = "Idle";
+    idle.cycle_time_sec = 0.0;
+    std::vector<zal::OperationInput> none;
+    std::vector<zal::OperationInput> idleLine{idle};
+    std::vector<zal::OperationInput> first(ops.begin(), ops.begin() + 1);
+    // One held result through lines of different lengths: nothing of an earlier run stays.
+    zal::LineFigures held;
+    for (const std::vector<zal::OperationInput>* line :
+         {&ops, &idleLine, &ops, &none, &first, &ops}) {
+        for (const double days : {1.0, 5.0, 0.0}) {
+            zal::compute_serial_line_figures(*line, days, held);
+            SCOPED_TRACE(std::to_string(line->size()) + " operations, " + std::to_string(days));
+            expect_figures_match(held, compute_serial_line(*line, days), *line);
+        }
+    }
+    zal::compute_serial_line_figures(idleLine, 1.0, held);
+    EXPECT_FALSE(held.bottleneck.has_value());
+    zal::compute_serial_line_figures(ops, 1.0, held);
+    EXPECT_TRUE(held.bottleneck.has_value());
+}
+
+} // namespace
+
+namespace {
+
+TEST(SerialLine, FiguresTextMatchesTheResultTextWholeOrInPieces) {
+    const value model = worked_example();
+    std::vector<zal::OperationInput> ops;
+    // Long enough that the text passes a megabyte several times.
+    for (int copy = 0; copy < 4000; ++copy) {
+        for (const auto& op : model.at("operations").as_array()) {
+            ops.push_back(zal::read_operation(op));
+            ops.back().op_num += copy * 100;
+        }
+    }
+    std::vector<zal::OperationInput> idleLine(1);
+    idleLine[0].cycle_time_sec = 0.0;
+    std::vector<zal::OperationInput> none;
+    zal::LineFigures fig;
+    for (const auto* line : {&ops, &idleLine, &none}) {
+        for (const std::size_t indent : {std::size_t(0), std::size_t(2)}) {
+            const auto full = compute_serial_line(*line, 5.0);
+            std::string want = "prefix ";
+            zal::append_json(want, full, "\n", indent);
+            zal::compute_serial_line_figures(*line, 5.0, fig);
+            std::string whole = "prefix ";
+            zal::append_json(whole, fig, *line, "\n", indent);
+            EXPECT_EQ(whole, want) << line->size() << " operations";
+            std::string pieces;
+            std::string buffer = "prefix ";
+            std::size_t drains = 0;
+            zal::append_json(buffer, fig, *line, "\n", indent, [&](std::string& t) {
+                ++drains;
+                pieces += t;
+                t.clear();
+            });
+            pieces += buffer;
+            EXPECT_EQ(pieces, want) << line->size() << " operations";
+            EXPECT_EQ(drains > 1, line == &ops);
+        }
+    }
+}
+
+} // namespace
