@@ -411,12 +411,12 @@ void compute_line_into(LineResult& res, std::size_t count, double daysIn, Next n
     const LineTotals t =
         run_line(count, daysIn, next, [&](std::size_t idx, auto&& op, const OperationFigures& f) {
             if constexpr (WithRows) {
-                // Built in place: no zeroing first, one copy of the
-                // name.
-                res.op_rows.emplace_back(op.op_num, takeName(op), f.installed_capacity,
-                                         f.setup_loss, f.inefficiency_loss, f.scrap, f.rework,
-                                         f.availcapacity, f.throughput, f.received, f.utilization,
-                                         f.uptime, f.bn_flag);
+                // One copy of the name; the row is spelled out, since not every compiler we
+                // build with constructs an aggregate from parentheses.
+                res.op_rows.push_back(
+                    OperationResult{op.op_num, takeName(op), f.installed_capacity, f.setup_loss,
+                                    f.inefficiency_loss, f.scrap, f.rework, f.availcapacity,
+                                    f.throughput, f.received, f.utilization, f.uptime, f.bn_flag});
                 if (f.bn_flag) {
                     lastFlagged = idx;
                 }
@@ -569,8 +569,8 @@ void append_integer(std::string& out, long long v) {
 
 // The line result's text from its totals and, per place, the operation's number, name and
 // figures (`row(i)` gives {op_num, name, figures}); `drain(out)`, when given, is handed the text
-// whenever it passes kDrainBytes.
-constexpr std::size_t kDrainBytes = std::size_t(1) << 20;
+// whenever it passes DRAIN_BYTES.
+constexpr std::size_t DRAIN_BYTES = std::size_t(1) << 20;
 
 template <typename Line, typename Row, typename Bn, typename Drain>
 void append_line_json(std::string& out, const Line& r, std::size_t rowCount, Row row, Bn bn,
@@ -581,7 +581,7 @@ void append_line_json(std::string& out, const Line& r, std::size_t rowCount, Row
         reserve_json_buffer(out, out.size() + 512 + rowCount * rowBytes);
     } else {
         reserve_json_buffer(
-            out, std::min(out.size() + 512 + rowCount * rowBytes, kDrainBytes + 512 + rowBytes));
+            out, std::min(out.size() + 512 + rowCount * rowBytes, DRAIN_BYTES + 512 + rowBytes));
     }
     const std::size_t in1 = indent + 2;
     const std::size_t in2 = indent + 4;
@@ -621,7 +621,7 @@ void append_line_json(std::string& out, const Line& r, std::size_t rowCount, Row
         out += '[';
         for (std::size_t i = 0; i < rowCount; ++i) {
             if constexpr (!std::is_same_v<Drain, std::nullptr_t>) {
-                if (out.size() >= kDrainBytes) {
+                if (out.size() >= DRAIN_BYTES) {
                     drain(out);
                 }
             }
