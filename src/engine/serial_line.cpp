@@ -411,12 +411,19 @@ void compute_line_into(LineResult& res, std::size_t count, double daysIn, Next n
     const LineTotals t =
         run_line(count, daysIn, next, [&](std::size_t idx, auto&& op, const OperationFigures& f) {
             if constexpr (WithRows) {
-                // One copy of the name; the row is spelled out, since not every compiler we
-                // build with constructs an aggregate from parentheses.
-                res.op_rows.push_back(
-                    OperationResult{op.op_num, takeName(op), f.installed_capacity, f.setup_loss,
-                                    f.inefficiency_loss, f.scrap, f.rework, f.availcapacity,
-                                    f.throughput, f.received, f.utilization, f.uptime, f.bn_flag});
+            // Built in place: no zeroing first, one copy of the name. A compiler that
+            // cannot construct an aggregate from parentheses moves a spelled-out row in.
+#if defined(__cpp_aggregate_paren_init)
+                res.op_rows.emplace_back(op.op_num, takeName(op), f.installed_capacity,
+                                         f.setup_loss, f.inefficiency_loss, f.scrap, f.rework,
+                                         f.availcapacity, f.throughput, f.received, f.utilization,
+                                         f.uptime, f.bn_flag);
+#else
+                res.op_rows.push_back(OperationResult{
+                    op.op_num, takeName(op), f.installed_capacity, f.setup_loss,
+                    f.inefficiency_loss, f.scrap, f.rework, f.availcapacity, f.throughput,
+                    f.received, f.utilization, f.uptime, f.bn_flag});
+#endif
                 if (f.bn_flag) {
                     lastFlagged = idx;
                 }
