@@ -215,7 +215,8 @@ TEST_F(CapacityWindowTest, ExportsCsvAndPdf) {
     }
     for (const char* expected :
          {"Capacity Analysis", "Model: Line", "213 pcs short", "Operations in constraint order",
-          "Best improvements", "Equipment that meets the demand", "+1 equipment"}) {
+          "Best improvements", "Equipment that meets the demand", "+1 equipment", "Load ≥ uptime",
+          "Operators added", "Per operator", "196.5 pcs"}) {
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
     }
 }
