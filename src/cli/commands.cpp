@@ -13,6 +13,7 @@
 #include "engine/utf8.h"
 #include "engine/workbook.h"
 #include "engine/workbook_lines.h"
+#include "reports/capacity/capacity_session.h"
 
 #include <boost/json/object.hpp>
 #include <boost/json/string.hpp>
@@ -208,8 +209,20 @@ int cmd_analyse(const std::vector<std::string>& args, std::ostream& out) {
     if (name == p.options.end()) {
         throw UsageError("option '--model' is required");
     }
-    const double days = number_option(p, "days").value_or(1.0);
-    const auto demand = number_option(p, "demand");
+    // Read as the Capacity Analysis window reads its fields, thousands separators included.
+    auto field = [&p](const std::string& key) -> std::optional<double> {
+        const auto it = p.options.find(key);
+        if (it == p.options.end()) {
+            return std::nullopt;
+        }
+        const auto d = capacity::read_field_number(it->second);
+        if (!d) {
+            throw UsageError("--" + key + " needs a number, not '" + it->second + "'");
+        }
+        return d;
+    };
+    const double days = field("days").value_or(1.0);
+    const auto demand = field("demand");
     std::size_t top = 10;
     if (auto it = p.options.find("top"); it != p.options.end()) {
         const std::string& t = it->second;

@@ -59,17 +59,16 @@ double full_load_output(const OperationInput& op, double net_capacity) {
     return std::max(0.0, net_capacity * op.uptime * (1.0 - op.rework - op.scrap));
 }
 
-namespace {
-
-// Two throughputs closer than this share of the reference count as equal.
-constexpr double RELATIVE_TOLERANCE = 1e-9;
-
-bool raises(double value, double reference) {
-    return value - reference > RELATIVE_TOLERANCE * std::fabs(reference);
+double operators_of(const OperationInput& op) {
+    return std::max(0.0, op.equipment_available * op.operators_per_equipment * op.shifts_per_day);
 }
 
-bool lowers(double value, double reference) {
-    return reference - value > RELATIVE_TOLERANCE * std::fabs(reference);
+namespace {
+
+// A change counts only where both its pieces and its percent show as non-zero.
+bool counts(double gain, double reference) {
+    return std::fabs(gain) >= MIN_GAIN_PCS &&
+           (reference <= 0.0 || std::fabs(gain / reference * 100.0) >= MIN_GAIN_PERCENT);
 }
 
 bool same_fields(const OperationInput& a, const OperationInput& b) {
@@ -254,14 +253,88 @@ std::vector<OperationInput> read_operations(const boost::json::value& model) {
     return ops;
 }
 
-// Lowest output at full load, first in line order.
-std::optional<Bottleneck> holding_operation(const LineRerun& line,
-                                            const std::vector<std::string>& names) {
-    const auto& rows = line.today().op_rows;
+// Net capacity one unit of equipment gives over the horizon: the net capacity is that times
+// the equipment.
+double capacity_per_unit(OperationInput op, double days) {
+    op.equipment_available = 1.0;
+    return installed_capacity_week(op, days);
+}
+
+// The units to add so that the operation's output at full load reaches `output`, at most
+// MAX_ADDED_PER_OPERATION; none where equipment does not raise that output.
+long long units_for(const OperationInput& op, double days, double output) {
+    if (full_load_output(op, installed_capacity_week(op, days)) >= output) {
+        return 0;
+    }
+    const double perUnit = full_load_output(op, capacity_per_unit(op, days));
+    if (!(perUnit > 0.0) || !std::isfinite(output)) {
+        return 0;
+    }
+    const double units = std::ceil(output / perUnit - op.equipment_available);
+    if (!(units < static_cast<double>(MAX_ADDED_PER_OPERATION))) {
+        return MAX_ADDED_PER_OPERATION;
+    }
+    auto n = std::max(0LL, static_cast<long long>(units));
+    // Rounding may leave the product a hair short; one more unit covers it.
+    OperationInput sized = op;
+    sized.equipment_available += static_cast<double>(n);
+    if (full_load_output(sized, installed_capacity_week(sized, days)) < output) {
+        ++n;
+    }
+    return n;
+}
+
+double throughput_with(std::span<const OperationInput> ops, const std::vector<long long>& added,
+                       double days) {
+    std::vector<OperationInput> changed(ops.begin(), ops.end());
+    for (std::size_t j = 0; j < changed.size(); ++j) {
+        changed[j].equipment_available += static_cast<double>(added[j]);
+    }
+    return compute_serial_line_totals(changed, days).line_throughput_horizon;
+}
+
+// Takes back, operation after operation in line order and again until nothing changes, as much of
+// each addition as keeps the line's throughput at `floor` or above: at the end removing any one
+// more unit anywhere brings it below. Larger steps first, so that a plan sized far above its need
+// is trimmed in a few runs per operation.
+void trim_plan(std::span<const OperationInput> ops, std::vector<long long>& added, double days,
+               double floor) {
+    std::vector<OperationInput> changed(ops.begin(), ops.end());
+    for (std::size_t j = 0; j < changed.size(); ++j) {
+        changed[j].equipment_available += static_cast<double>(added[j]);
+    }
+    LineRerun line(std::move(changed), days);
+    for (bool again = true; again;) {
+        again = false;
+        for (std::size_t j = 0; j < added.size(); ++j) {
+            long long step = 1;
+            while (step * 2 <= added[j]) {
+                step *= 2;
+            }
+            while (added[j] > 0 && step > 0) {
+                OperationInput fewer = line.op(j);
+                fewer.equipment_available -= static_cast<double>(step);
+                if (step <= added[j] && line.with_change(j, fewer) >= floor) {
+                    line.apply(j, fewer);
+                    added[j] -= step;
+                    again = true;
+                } else {
+                    step /= 2;
+                }
+            }
+        }
+    }
+}
+
+// Lowest output at full load on the line with the additions, first in line order.
+std::optional<Bottleneck> holding_operation(std::span<const OperationInput> ops,
+                                            const std::vector<long long>& added, double days) {
     std::optional<std::size_t> best;
     double lowest = 0.0;
-    for (std::size_t j = 0; j < rows.size(); ++j) {
-        const double f = full_load_output(line.op(j), rows[j].installed_capacity);
+    for (std::size_t j = 0; j < ops.size(); ++j) {
+        OperationInput op = ops[j];
+        op.equipment_available += static_cast<double>(added[j]);
+        const double f = full_load_output(op, installed_capacity_week(op, days));
         if (!best || f < lowest) {
             best = j;
             lowest = f;
@@ -270,49 +343,69 @@ std::optional<Bottleneck> holding_operation(const LineRerun& line,
     if (!best) {
         return std::nullopt;
     }
-    return Bottleneck{rows[*best].op_num, names[*best]};
+    return Bottleneck{ops[*best].op_num, ops[*best].op_name};
 }
-
-EquipmentPlan plan_equipment(LineRerun line, const std::vector<std::string>& names, double target) {
-    EquipmentPlan plan;
-    std::vector<int> added(line.size(), 0);
-    for (int step = 0; step < MAX_PLAN_STEPS && line.throughput() < target; ++step) {
-        std::optional<std::size_t> best;
-        double bestThroughput = 0.0;
-        for (std::size_t i = 0; i < line.size(); ++i) {
-            const double t = line.with_change(i, apply_lever(line.op(i), Lever::equipment));
-            if (!best || raises(t, bestThroughput)) {
-                best = i;
-                bestThroughput = t;
-            }
-        }
-        if (!best || !raises(bestThroughput, line.throughput())) {
-            plan.equipment_cannot_meet = true;
-            break;
-        }
-        line.apply(*best, apply_lever(line.op(*best), Lever::equipment));
-        ++added[*best];
-    }
-    const auto& rows = line.today().op_rows;
-    for (std::size_t j = 0; j < added.size(); ++j) {
-        if (added[j] > 0) {
-            plan.additions.push_back({rows[j].op_num, names[j], added[j]});
-        }
-    }
-    plan.throughput = line.throughput();
-    plan.met = plan.throughput >= target;
-    if (plan.met) {
-        plan.equipment_cannot_meet = false;
-    } else {
-        plan.holding_operation = holding_operation(line, names);
-    }
-    return plan;
-}
-
-void set_demand(CapacityAnalysis& a, LineRerun line, const std::vector<std::string>& names,
-                double demand);
 
 } // namespace
+
+EquipmentPlan plan_equipment(std::span<const OperationInput> ops, double days, double target) {
+    days = analysis_days(days);
+    const std::size_t n = ops.size();
+    std::vector<long long> added(n, 0);
+    EquipmentPlan plan;
+    auto finish = [&](double throughput) {
+        for (std::size_t j = 0; j < n; ++j) {
+            if (added[j] > 0) {
+                plan.additions.push_back({ops[j].op_num, ops[j].op_name, added[j]});
+            }
+        }
+        plan.throughput = throughput;
+        plan.met = n > 0 && throughput >= target;
+        if (!plan.met) {
+            plan.holding_operation = holding_operation(ops, added, days);
+        }
+        return plan;
+    };
+    const double today = compute_serial_line_totals(ops, days).line_throughput_horizon;
+    if (n == 0 || today >= target) {
+        return finish(today);
+    }
+
+    // An operation passes on at least the smaller of its output at full load and what it
+    // receives less its scrap. So a line where every operation's output at full load covers the
+    // target divided by the yield of every later operation meets the target.
+    std::vector<double> must_pass(n);
+    double after = target;
+    for (std::size_t j = n; j-- > 0;) {
+        must_pass[j] = after;
+        after = ops[j].scrap < 1.0 ? after / (1.0 - ops[j].scrap) : HUGE_VAL;
+    }
+    auto size_all = [&](auto output_of) {
+        std::vector<long long> units(n, 0);
+        for (std::size_t j = 0; j < n; ++j) {
+            units[j] = units_for(ops[j], days, output_of(j));
+        }
+        return units;
+    };
+    added = size_all([&](std::size_t j) { return must_pass[j]; });
+    double reached = throughput_with(ops, added, days);
+    if (reached < target) {
+        // Where scrap or an operation that equipment does not raise holds the line, try what
+        // equipment everywhere can do.
+        added = size_all([&](std::size_t) { return 10.0 * target; });
+        reached = throughput_with(ops, added, days);
+    }
+    plan.equipment_cannot_meet = reached < target;
+    if (!plan.equipment_cannot_meet) {
+        trim_plan(ops, added, days, target);
+    } else if (reached > today) {
+        // Short of the target, keep only what raises the line as far as that equipment does.
+        trim_plan(ops, added, days, reached);
+    } else {
+        std::fill(added.begin(), added.end(), 0);
+    }
+    return finish(throughput_with(ops, added, days));
+}
 
 CapacityAnalysis analyse_capacity(const boost::json::value& model, double days,
                                   std::optional<double> demand) {
@@ -334,6 +427,7 @@ CapacityAnalysis analyse_capacity(std::span<const OperationInput> ops, double da
     a.days = today.days;
     a.hours_per_day = today.hours_per_day;
     a.line_throughput = today.line_throughput_horizon;
+    a.operators_required = today.operators_required;
     a.bottleneck = today.bottleneck;
     if (a.bottleneck) {
         // The computation names the last flagged operation; the rerun line keeps no names.
@@ -346,19 +440,26 @@ CapacityAnalysis analyse_capacity(std::span<const OperationInput> ops, double da
     }
 
     const double lt = a.line_throughput;
-    a.operations.reserve(ops.size());
-    for (std::size_t j = 0; j < ops.size(); ++j) {
+    a.operations.resize(ops.size());
+    // What each operation must pass on, built from the end: scrap further down the line is not
+    // room to spare.
+    std::optional<double> required = lt;
+    for (std::size_t j = ops.size(); j-- > 0;) {
         const auto& r = today.op_rows[j];
-        OperationCapacity c;
+        OperationCapacity& c = a.operations[j];
         c.op_num = r.op_num;
         c.op_name = names[j];
         c.full_load_output = full_load_output(ops[j], r.installed_capacity);
         c.utilization = r.utilization;
-        if (lt != 0.0) {
-            c.headroom = c.full_load_output / lt - 1.0;
+        c.required_output = required;
+        if (required && lt != 0.0) {
+            c.headroom = c.full_load_output / *required - 1.0;
         }
         c.bn_flag = r.bn_flag;
-        a.operations.push_back(std::move(c));
+        if (required) {
+            required = ops[j].scrap < 1.0 ? std::optional<double>(*required / (1.0 - ops[j].scrap))
+                                          : std::nullopt;
+        }
     }
     a.constraint_order.resize(ops.size());
     for (std::size_t j = 0; j < ops.size(); ++j) {
@@ -380,30 +481,35 @@ CapacityAnalysis analyse_capacity(std::span<const OperationInput> ops, double da
     a.levers.reserve(ops.size() * LEVERS.size());
     for (std::size_t j = 0; j < ops.size(); ++j) {
         for (Lever lever : LEVERS) {
-            const double t = line.with_change(j, apply_lever(line.op(j), lever));
-            a.levers.push_back({j, lever, t, t - lt});
+            const OperationInput changed = apply_lever(line.op(j), lever);
+            const double t = line.with_change(j, changed);
+            LeverOutcome o{
+                j,           lever, t, t - lt, operators_of(changed) - operators_of(line.op(j)),
+                std::nullopt};
+            const double staff = a.operators_required + o.operators_added;
+            if (staff > 0.0) {
+                o.throughput_per_operator = t / staff;
+            }
+            a.levers.push_back(o);
         }
     }
     for (const auto& o : a.levers) {
-        if (raises(o.throughput, lt)) {
-            a.improvements.push_back(o);
-        } else if (lowers(o.throughput, lt)) {
-            a.lowering_levers.push_back(o);
+        if (counts(o.gain, lt)) {
+            (o.gain > 0.0 ? a.improvements : a.lowering_levers).push_back(o);
         }
     }
     std::stable_sort(a.improvements.begin(), a.improvements.end(),
                      [](const LeverOutcome& x, const LeverOutcome& y) { return x.gain > y.gain; });
 
     if (demand) {
-        set_demand(a, std::move(line), names, *demand);
+        set_demand(a, ops, demand);
     }
     return a;
 }
 
-namespace {
-
-void set_demand(CapacityAnalysis& a, LineRerun line, const std::vector<std::string>& names,
-                double demand) {
+void set_demand(CapacityAnalysis& a, std::span<const OperationInput> ops,
+                std::optional<double> wanted) {
+    const double demand = wanted.value_or(0.0);
     a.demand.reset();
     a.takt_time_sec.reset();
     a.demand_met.reset();
@@ -420,20 +526,7 @@ void set_demand(CapacityAnalysis& a, LineRerun line, const std::vector<std::stri
     }
     a.demand_met = lt >= target;
     a.gap = std::max(0.0, target - lt);
-    a.equipment_plan = plan_equipment(std::move(line), names, target);
-}
-
-} // namespace
-
-void set_demand(CapacityAnalysis& a, std::span<const OperationInput> ops,
-                std::optional<double> demand) {
-    std::vector<std::string> names;
-    names.reserve(ops.size());
-    for (const auto& op : ops) {
-        names.push_back(op.op_name);
-    }
-    set_demand(a, LineRerun(std::vector<OperationInput>(ops.begin(), ops.end()), a.days), names,
-               demand.value_or(0.0));
+    a.equipment_plan = plan_equipment(ops, a.days, target);
 }
 
 void set_demand(CapacityAnalysis& a, const boost::json::value& model,
@@ -470,19 +563,25 @@ boost::json::object to_json(const CapacityAnalysis& a, std::size_t top) {
         ops.emplace_back(std::move(r));
     }
     o.emplace("operations", std::move(ops));
-    boost::json::array imps;
-    for (std::size_t k = 0; k < a.improvements.size() && k < top; ++k) {
-        const auto& m = a.improvements[k];
-        const auto& c = a.operations[m.op_index];
-        boost::json::object r;
-        r.emplace("op_num", c.op_num);
-        r.emplace("op_name", c.op_name);
-        r.emplace("lever", lever_text(m.lever));
-        r.emplace("throughput", m.throughput);
-        r.emplace("gain", m.gain);
-        imps.emplace_back(std::move(r));
-    }
-    o.emplace("improvements", std::move(imps));
+    auto levers = [&a](const std::vector<LeverOutcome>& list, std::size_t count) {
+        boost::json::array rows;
+        for (std::size_t k = 0; k < list.size() && k < count; ++k) {
+            const auto& m = list[k];
+            const auto& c = a.operations[m.op_index];
+            boost::json::object r;
+            r.emplace("op_num", c.op_num);
+            r.emplace("op_name", c.op_name);
+            r.emplace("lever", lever_text(m.lever));
+            r.emplace("throughput", m.throughput);
+            r.emplace("gain", m.gain);
+            r.emplace("operators_added", m.operators_added);
+            r.emplace("throughput_per_operator", number_or_null(m.throughput_per_operator));
+            rows.emplace_back(std::move(r));
+        }
+        return rows;
+    };
+    o.emplace("improvements", levers(a.improvements, top));
+    o.emplace("lowering_levers", levers(a.lowering_levers, a.lowering_levers.size()));
     if (a.equipment_plan) {
         const auto& p = *a.equipment_plan;
         boost::json::object plan;

@@ -26,8 +26,10 @@ constexpr double FRAME_WIDTH = 769.0;
 // Column widths for each table, in points, summing to at most the frame.
 std::vector<double> widths_for(std::size_t columns) {
     switch (columns) {
-    case 7: // operations and levers
+    case 7: // operations
         return {40, 50, 209, 130, 110, 110, 110};
+    case 9: // levers
+        return {28, 40, 160, 100, 90, 85, 65, 86, 110};
     case 3:
         return {80, 449, 160};
     default:

@@ -10,7 +10,8 @@ namespace {
 
 using zal::test::read_text;
 
-// The worked example, a copy whose Pack scraps every piece, and a line without operations.
+// The worked example, a copy whose Pack scraps every piece, a line without operations, and one
+// where more pieces into Trim lower what it passes on.
 const char* const WORKBOOK_JSON = R"({"models": {
   "Line B": {"operations": [
     {"op_num": 10, "op_name": "Cut", "equipment_available": 2, "cycle_time_sec": 30,
@@ -23,7 +24,10 @@ const char* const WORKBOOK_JSON = R"({"models": {
   "Scrapped": {"operations": [
     {"op_num": 10, "op_name": "Cut", "equipment_available": 2, "cycle_time_sec": 30},
     {"op_num": 20, "op_name": "Inspect", "cycle_time_sec": 20, "scrap_pct": "100%"}]},
-  "Empty": {"operations": []}
+  "Empty": {"operations": []},
+  "Overfed": {"operations": [
+    {"op_num": 1, "op_name": "Press", "cycle_time_sec": 20, "uptime_pct": 0.9},
+    {"op_num": 2, "op_name": "Trim", "cycle_time_sec": 20, "uptime_pct": 0.9, "rework_pct": 0.1}]}
 }})";
 
 class AnalyseCli : public zal::test::CliTest {
@@ -45,7 +49,8 @@ void expect_number(const boost::json::value& v, double expected, const std::stri
 }
 
 TEST_F(AnalyseCli, WorkedExampleWithDemand) {
-    const auto r = cli({"analyse", book, "--model", "Line B", "--demand", "1500"});
+    // Thousands separated as the window writes them.
+    const auto r = cli({"analyse", book, "--model", "Line B", "--demand", "1,500"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.rfind("{\n  \"line_throughput\": 1286.60", 0), 0u) << r.out;
     const auto v = boost::json::parse(r.out);
@@ -59,7 +64,8 @@ TEST_F(AnalyseCli, WorkedExampleWithDemand) {
     EXPECT_EQ(ops[1].at("op_name"), "Weld");
     expect_number(ops[1].at("full_load_output"), 1299.6, "Weld full load");
     expect_number(ops[1].at("utilization"), 1.15, "Weld utilization");
-    expect_number(ops[1].at("headroom"), 1 / 0.99 - 1, "Weld headroom");
+    expect_number(ops[1].at("headroom"), 0.0, "Weld headroom"); // just what Pack needs
+    expect_number(ops[0].at("headroom"), 1587.6 / 1299.6 - 1, "Cut headroom");
     EXPECT_EQ(ops[1].at("bn_flag"), 1);
     std::vector<std::int64_t> ranks;
     for (const auto& o : ops) {
@@ -73,6 +79,10 @@ TEST_F(AnalyseCli, WorkedExampleWithDemand) {
     EXPECT_EQ(imps[0].at("lever"), "+1 equipment");
     expect_number(imps[0].at("throughput"), 1571.724, "best throughput");
     expect_number(imps[0].at("gain"), 285.12, "best gain");
+    expect_number(imps[0].at("operators_added"), 2.0, "Weld is staffed with two");
+    expect_number(imps[0].at("throughput_per_operator"), 1571.724 / 8, "best per operator");
+    expect_number(imps[1].at("operators_added"), 0.0, "a faster cycle needs no one");
+    EXPECT_TRUE(v.at("lowering_levers").as_array().empty());
     EXPECT_EQ(imps[1].at("lever"), "cycle time -10 %");
 
     const auto& plan = v.at("equipment_plan");
@@ -102,6 +112,33 @@ TEST_F(AnalyseCli, TopLimitsTheImprovements) {
     EXPECT_TRUE(analyse({"--model", "Line B", "--top", "0"}).at("improvements").as_array().empty());
 }
 
+// The levers that lower the line are all listed, whatever --top says.
+TEST_F(AnalyseCli, LoweringLeversWithTheirStaffing) {
+    const auto v = analyse({"--model", "Overfed", "--top", "0"});
+    EXPECT_TRUE(v.at("improvements").as_array().empty());
+    const auto expected = boost::json::parse(R"([
+      {"op_num": 1, "op_name": "Press", "lever": "+1 equipment", "throughput": 1166.4,
+       "gain": -12.96, "operators_added": 1.0, "throughput_per_operator": 388.8},
+      {"op_num": 1, "op_name": "Press", "lever": "cycle time -10 %", "throughput": 1166.4,
+       "gain": -12.96, "operators_added": 0.0, "throughput_per_operator": 583.2},
+      {"op_num": 1, "op_name": "Press", "lever": "uptime +5 points", "throughput": 1172.88,
+       "gain": -6.48, "operators_added": 0.0, "throughput_per_operator": 586.44}])");
+    const auto& rows = v.at("lowering_levers").as_array();
+    ASSERT_EQ(rows.size(), 3u) << boost::json::serialize(rows);
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const auto& want = expected.at(k).as_object();
+        ASSERT_EQ(rows[k].as_object().size(), want.size());
+        for (const auto& kv : want) {
+            const std::string what = std::to_string(k) + " " + std::string(kv.key());
+            if (kv.value().is_number()) {
+                expect_number(rows[k].at(kv.key()), kv.value().to_number<double>(), what);
+            } else {
+                EXPECT_EQ(rows[k].at(kv.key()), kv.value()) << what;
+            }
+        }
+    }
+}
+
 TEST_F(AnalyseCli, ScrapLimitedLineNamesWhatHoldsIt) {
     const auto v = analyse({"--model", "Scrapped", "--demand", "100"});
     EXPECT_EQ(v.at("line_throughput").to_number<double>(), 0.0);
@@ -117,7 +154,7 @@ TEST_F(AnalyseCli, LineWithoutOperations) {
     const auto v = analyse({"--model", "Empty", "--demand", "100"});
     EXPECT_EQ(v, boost::json::parse(R"({"line_throughput": 0.0, "takt_time_sec": null,
         "demand_met": false, "gap": 100.0, "operations": [], "improvements": [],
-        "equipment_plan": {"additions": [], "throughput": 0.0, "met": false,
+        "lowering_levers": [], "equipment_plan": {"additions": [], "throughput": 0.0, "met": false,
                            "holding_operation": null}})"));
 }
 
@@ -130,6 +167,7 @@ TEST_F(AnalyseCli, BadInputExitsTwo) {
         {{"analyse", book}, "'--model' is required"},
         {{"analyse", book, "--model", "nope"}, "Model 'nope' not found"},
         {{"analyse", book, "--model", "Line B", "--demand", "lots"}, "--demand needs a number"},
+        {{"analyse", book, "--model", "Line B", "--demand", "1,500,5"}, "--demand needs a number"},
         {{"analyse", book, "--model", "Line B", "--days", "x"}, "--days needs a number"},
         {{"analyse", book, "--model", "Line B", "--top", "-1"}, "--top needs a whole number"},
         {{"analyse", book, "--model", "Line B", "--top", "2.5"}, "--top needs a whole number"},

@@ -51,27 +51,47 @@ protected:
     CapacitySession s;
 };
 
+// The fields read numbers as the window writes them (thousands separated by commas), and a
+// lone comma as the decimal point; beside each the window says what it understood.
 TEST(CapacityFields, DaysAndDemandTexts) {
     const struct {
         const char* text;
         double days;
         std::optional<double> demand;
         bool unreadable;
+        const char* days_note;
+        const char* demand_note;
     } cases[] = {
-        {"", 1.0, std::nullopt, false},
-        {"  ", 1.0, std::nullopt, false},
-        {"5", 5.0, 5.0, false},
-        {"2,5", 2.5, 2.5, false},
-        {"0", 1.0, std::nullopt, false},
-        {"-3", 1.0, std::nullopt, false},
-        {"lots", 1.0, std::nullopt, true},
-        {"1.500,5", 1.0, std::nullopt, true},
-        {" 1500 ", 1500.0, 1500.0, false},
+        {"", 1.0, std::nullopt, false, "Read as 1 day", ""},
+        {"  ", 1.0, std::nullopt, false, "Read as 1 day", ""},
+        {"5", 5.0, 5.0, false, "Read as 5 days", "Read as 5 pcs/day"},
+        {"2,5", 2.5, 2.5, false, "Read as 2.5 days", "Read as 2.5 pcs/day"},
+        {"1,500", 1500.0, 1500.0, false, "Read as 1,500 days", "Read as 1,500 pcs/day"},
+        {"1,500.5", 1500.5, 1500.5, false, "Read as 1,500.5 days", "Read as 1,500.5 pcs/day"},
+        {"12,345,678", 12345678.0, 12345678.0, false, "Read as 12,345,678 days",
+         "Read as 12,345,678 pcs/day"},
+        {"1,50", 1.5, 1.5, false, "Read as 1.5 days", "Read as 1.5 pcs/day"},
+        {"0", 1.0, std::nullopt, false, "Read as 1 day", "Read as no demand"},
+        {"-3", 1.0, std::nullopt, false, "Read as 1 day", "Read as no demand"},
+        {"-1,500", 1.0, std::nullopt, false, "Read as 1 day", "Read as no demand"},
+        {"lots", 1.0, std::nullopt, true, "Not a number: 1 day is used",
+         "Not a number: no demand is used"},
+        {"1.500,5", 1.0, std::nullopt, true, "Not a number: 1 day is used",
+         "Not a number: no demand is used"},
+        {"1,500,5", 1.0, std::nullopt, true, "Not a number: 1 day is used",
+         "Not a number: no demand is used"},
+        {" 1500 ", 1500.0, 1500.0, false, "Read as 1,500 days", "Read as 1,500 pcs/day"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(zal::capacity::read_days_text(c.text), c.days) << c.text;
         EXPECT_EQ(zal::capacity::read_demand_text(c.text), c.demand) << c.text;
-        EXPECT_EQ(zal::capacity::demand_text_unreadable(c.text), c.unreadable) << c.text;
+        EXPECT_EQ(zal::capacity::field_text_unreadable(c.text), c.unreadable) << c.text;
+        const auto days = zal::capacity::days_note(c.text);
+        EXPECT_EQ(days.text, c.days_note) << c.text;
+        EXPECT_EQ(days.problem, c.unreadable) << c.text;
+        const auto demand = zal::capacity::demand_note(c.text);
+        EXPECT_EQ(demand.text, c.demand_note) << c.text;
+        EXPECT_EQ(demand.problem, c.unreadable) << c.text;
     }
 }
 
@@ -149,19 +169,30 @@ TEST_F(CapacitySessionTest, HeadlineTexts) {
 TEST_F(CapacitySessionTest, TablesInTheirOrder) {
     const auto ops = zal::capacity::operations_table(*s.analysis);
     EXPECT_EQ(ops.header,
-              (std::vector<std::string>{"Rank", "Op", "Operation", "Output at full load",
-                                        "Utilization", "Headroom", "Bottleneck flag"}));
+              (std::vector<std::string>{"Rank", "Op", "Operation", "Output at full load", "Load",
+                                        "Headroom", "Load ≥ uptime"}));
+    ASSERT_EQ(ops.header_notes.size(), 7u);
+    EXPECT_EQ(ops.header_notes[4], "Load: (received + rework) ÷ net capacity");
     ASSERT_EQ(ops.rows.size(), 3u);
+    // Weld makes at full load just what Pack needs to pass on today's throughput.
     EXPECT_EQ(ops.rows[0], (std::vector<std::string>{"1", "20", "Weld", "1,300 pcs", "115.0 %",
-                                                     "+1.0 %", "Yes"}));
+                                                     "0.0 %", "Yes"}));
+    EXPECT_EQ(ops.rows[1], (std::vector<std::string>{"2", "10", "Cut", "1,588 pcs", "100.0 %",
+                                                     "+22.2 %", "Yes"}));
     EXPECT_EQ(ops.rows[2], (std::vector<std::string>{"3", "30", "Pack", "6,772 pcs", "15.2 %",
                                                      "+426.3 %", "No"}));
     const auto best = zal::capacity::improvements_table(*s.analysis);
+    ASSERT_EQ(best.header.size(), 9u);
+    EXPECT_EQ(best.header[7], "Operators added");
+    EXPECT_EQ(best.header[8], "Per operator");
     ASSERT_EQ(best.rows.size(), 5u);
-    EXPECT_EQ(best.rows[0], (std::vector<std::string>{"1", "20", "Weld", "+1 equipment",
-                                                      "1,572 pcs", "+285.1 pcs", "+22.2 %"}));
-    EXPECT_EQ(best.rows[4], (std::vector<std::string>{"5", "30", "Pack", "scrap halved",
-                                                      "1,293 pcs", "+6.5 pcs", "+0.5 %"}));
+    // Weld's second machine is staffed with two operators: 1,571.7 pcs over 8.
+    EXPECT_EQ(best.rows[0],
+              (std::vector<std::string>{"1", "20", "Weld", "+1 equipment", "1,572 pcs",
+                                        "+285.1 pcs", "+22.2 %", "+2", "196.5 pcs"}));
+    EXPECT_EQ(best.rows[4],
+              (std::vector<std::string>{"5", "30", "Pack", "scrap halved", "1,293 pcs", "+6.5 pcs",
+                                        "+0.5 %", "0", "215.5 pcs"}));
     with("Line", "1600");
     EXPECT_EQ(zal::capacity::equipment_plan_table(*s.analysis).rows,
               (std::vector<std::vector<std::string>>{{"10", "Cut", "+1"}, {"20", "Weld", "+1"}}));
@@ -187,6 +218,40 @@ TEST_F(CapacitySessionTest, PlanSummaries) {
     }
 }
 
+// Where equipment falls short, the additions that raise the line are counted in the summary.
+TEST(CapacityTexts, ShortPlanSummaryAgreesWithItsCount) {
+    zal::CapacityAnalysis a;
+    a.equipment_plan.emplace();
+    auto& p = *a.equipment_plan;
+    p.throughput = 3241.4;
+    p.equipment_cannot_meet = true;
+    p.holding_operation = zal::Bottleneck{40, "Mill"};
+    p.additions = {{20, "Turn", 1}};
+    EXPECT_EQ(zal::capacity::equipment_plan_summary(a),
+              "Equipment alone cannot meet the demand (1 more equipment brings the line to 3,241 "
+              "pcs): operation 40 Mill holds the line.");
+    p.additions.push_back({30, "Deburr", 1200});
+    EXPECT_EQ(zal::capacity::equipment_plan_summary(a),
+              "Equipment alone cannot meet the demand (1,201 more equipment bring the line to "
+              "3,241 pcs): operation 40 Mill holds the line.");
+}
+
+// A lever whose effect rounds to nothing on screen is not listed, and no figure reads "-0.0".
+TEST(CapacityTexts, NoFigureReadsMinusZero) {
+    zal::CapacityAnalysis a;
+    a.line_throughput = 1000.0;
+    a.operations.push_back({});
+    a.operations[0].op_num = 10;
+    a.operations[0].headroom = -1e-12;
+    a.constraint_order = {0};
+    a.lowering_levers.push_back({0, zal::Lever::equipment, 999.96, -0.04, 0.0, std::nullopt});
+    EXPECT_EQ(zal::capacity::operations_table(a).rows[0][5], "0.0 %");
+    const auto row = zal::capacity::lowering_table(a).rows[0];
+    EXPECT_EQ(row[5], "0.0 pcs");
+    EXPECT_EQ(row[6], "0.0 %");
+    EXPECT_EQ(row[8], "-");
+}
+
 TEST_F(CapacitySessionTest, CsvHoldsTheThreeTables) {
     with("Line", "1500");
     const auto records = zal::reports::parse_csv(zal::capacity::capacity_csv(s), true);
@@ -203,8 +268,11 @@ TEST_F(CapacitySessionTest, CsvHoldsTheThreeTables) {
     EXPECT_EQ(at("Line throughput (pcs)"), (CsvRecord{"Line throughput (pcs)", "1286.604"}));
     EXPECT_EQ(at("Takt time (s/pc)"), (CsvRecord{"Takt time (s/pc)", "19.200"}));
     EXPECT_EQ(at("Rank"), (CsvRecord{"Rank", "Op", "Operation", "Output at full load (pcs)",
-                                     "Utilization (%)", "Headroom (%)", "Bottleneck flag"}));
-    EXPECT_EQ(at("1"), (CsvRecord{"1", "20", "Weld", "1299.600", "115.00", "1.01", "1"}));
+                                     "Load (%)", "Headroom (%)", "Load ≥ uptime"}));
+    EXPECT_EQ(at("1"), (CsvRecord{"1", "20", "Weld", "1299.600", "115.00", "0.00", "1"}));
+    EXPECT_EQ(at("#"),
+              (CsvRecord{"#", "Op", "Operation", "Lever", "Line throughput (pcs)", "Gain (pcs)",
+                         "Gain (%)", "Operators added", "Throughput per operator (pcs)"}));
     EXPECT_EQ(at("Equipment plan"),
               (CsvRecord{"Equipment plan",
                          "With 1 more equipment the line makes 1,572 pcs: demand met."}));
@@ -212,7 +280,11 @@ TEST_F(CapacitySessionTest, CsvHoldsTheThreeTables) {
     EXPECT_EQ(at("Levers that lower the throughput"), CsvRecord{}); // none on this line
     std::size_t lever_rows = 0;
     for (const auto& r : records) {
-        lever_rows += r.size() == 7 && (r[3] == "+1 equipment" || r[3] == "scrap halved");
+        if (r.size() == 9 && r[2] == "Weld" && r[3] == "+1 equipment") {
+            EXPECT_EQ(r[7], "2.00");
+            EXPECT_EQ(r[8], "196.465");
+        }
+        lever_rows += r.size() == 9 && (r[3] == "+1 equipment" || r[3] == "scrap halved");
     }
     EXPECT_EQ(lever_rows, 2u); // Weld's extra machine and Pack's scrap
 

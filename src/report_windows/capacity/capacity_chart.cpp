@@ -3,6 +3,7 @@
 #include "reports/text_format.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace zal::capacity {
 
@@ -13,8 +14,9 @@ const QColor BOTTLENECK_COLOUR(0xD6, 0x2B, 0x2B);
 const QColor THROUGHPUT_COLOUR(0x22, 0x22, 0x22);
 const QColor DEMAND_COLOUR(0xE0, 0x8A, 0x00);
 
-// Beyond this many operations only every k-th gets a label on the axis.
-constexpr int MAX_TICK_LABELS = 40;
+// Room between two operation numbers on the axis and between the two line labels, in pixels.
+constexpr int LABEL_GAP = 8;
+constexpr int LINE_LABEL_GAP = 2;
 
 QString pcs(double v) {
     return QString::fromStdString(reports::format_grouped(v, 0)) + QStringLiteral(" pcs");
@@ -83,24 +85,29 @@ void CapacityChart::plot(const CapacityAnalysis* a) {
                 }
             }
         }
-        const int every = std::max(1, (n + MAX_TICK_LABELS - 1) / MAX_TICK_LABELS);
         for (int j = 0; j < n; ++j) {
             const auto& c = a->operations[static_cast<std::size_t>(j)];
             (j == highlighted_ ? bx : x).push_back(j);
             (j == highlighted_ ? by : y).push_back(c.full_load_output);
-            if (j % every == 0) {
-                ticker->addTick(j, QString::number(c.op_num));
-            }
             top = std::max(top, c.full_load_output);
         }
         bar_count_ = n;
     }
+    op_labels_.clear();
+    if (any) {
+        for (const auto& c : a->operations) {
+            op_labels_.push_back(QString::number(c.op_num));
+        }
+    }
+    label_every_ = 0; // the next layout picks the labels that fit
     bars_->setData(x, y, true);
     bottleneck_->setData(bx, by, true);
     xAxis->setTicker(ticker);
     xAxis->setRange(-0.6, std::max(1, bar_count_) - 0.4);
 
     const double lt = a ? a->line_throughput : 0.0;
+    throughput_value_ = lt;
+    demand_value_.reset();
     throughput_line_->setVisible(any);
     throughput_label_->setVisible(any);
     const bool demand = any && a->demand.has_value();
@@ -122,6 +129,7 @@ void CapacityChart::plot(const CapacityAnalysis* a) {
     }
     if (demand) {
         const double target = *a->demand * a->days;
+        demand_value_ = target;
         top = std::max(top, target);
         demand_line_->point1->setCoords(0, target);
         demand_line_->point2->setCoords(1, target);
@@ -141,7 +149,102 @@ void CapacityChart::plot(const CapacityAnalysis* a) {
 }
 
 QImage CapacityChart::render_image(int width, int height, double scale) {
-    return toPixmap(width, height, scale).toImage();
+    const QImage image = toPixmap(width, height, scale).toImage();
+    // Back to the window's own size for what it shows next.
+    label_every_ = 0;
+    replot();
+    return image;
+}
+
+void CapacityChart::updateLayout() {
+    QCustomPlot::updateLayout();
+    if (fit_axis_labels()) {
+        QCustomPlot::updateLayout(); // the ticks are set up during the layout
+    }
+    place_labels();
+}
+
+bool CapacityChart::fit_axis_labels() {
+    const int n = static_cast<int>(op_labels_.size());
+    const double width = axisRect()->width();
+    if (n == 0 || width <= 0) {
+        return false;
+    }
+    const QFontMetrics fm(xAxis->tickLabelFont());
+    int widest = 0;
+    for (const auto& t : op_labels_) {
+        widest = std::max(widest, fm.horizontalAdvance(t));
+    }
+    // Bars sit one unit apart across the axis's range.
+    const double perBar = width / xAxis->range().size();
+    const int every = std::max(1, static_cast<int>(std::ceil((widest + LABEL_GAP) / perBar)));
+    if (every == label_every_) {
+        return false;
+    }
+    label_every_ = every;
+    auto ticker = QSharedPointer<QCPAxisTickerText>::create();
+    for (int j = 0; j < n; j += every) {
+        ticker->addTick(j, op_labels_[static_cast<std::size_t>(j)]);
+    }
+    xAxis->setTicker(ticker);
+    return true;
+}
+
+void CapacityChart::place_labels() {
+    // Each label sits above its line, at the right.
+    for (auto* l : {throughput_label_, demand_label_}) {
+        l->setPositionAlignment(Qt::AlignRight | Qt::AlignBottom);
+    }
+    throughput_label_->position->setCoords(0.99, throughput_value_);
+    if (!demand_value_ || !demand_label_->visible()) {
+        return;
+    }
+    demand_label_->position->setCoords(0.99, *demand_value_);
+    // Close lines: the upper label stays above its line, the lower one goes below its own, or,
+    // without room there, both go above with the upper one lifted clear of the lower one.
+    const bool demandHigher = *demand_value_ >= throughput_value_;
+    QCPItemText* upper = demandHigher ? demand_label_ : throughput_label_;
+    QCPItemText* lower = demandHigher ? throughput_label_ : demand_label_;
+    const double upperValue = demandHigher ? *demand_value_ : throughput_value_;
+    const double lowerValue = demandHigher ? throughput_value_ : *demand_value_;
+    const double yUpper = yAxis->coordToPixel(upperValue);
+    const double yLower = yAxis->coordToPixel(lowerValue);
+    const double h = QFontMetrics(lower->font()).height() + lower->padding().top() +
+                     lower->padding().bottom() + LINE_LABEL_GAP;
+    if (yLower - yUpper >= h) {
+        return;
+    }
+    if (yLower + h <= axisRect()->bottom()) {
+        lower->setPositionAlignment(Qt::AlignRight | Qt::AlignTop);
+        return;
+    }
+    upper->position->setCoords(0.99, yAxis->pixelToCoord(std::min(yUpper, yLower - h)));
+}
+
+QRectF CapacityChart::throughput_label_rect() const {
+    if (!throughput_label_->visible()) {
+        return {};
+    }
+    return QRectF(throughput_label_->topLeft->pixelPosition(),
+                  throughput_label_->bottomRight->pixelPosition());
+}
+
+QRectF CapacityChart::demand_label_rect() const {
+    if (!demand_label_->visible()) {
+        return {};
+    }
+    return QRectF(demand_label_->topLeft->pixelPosition(),
+                  demand_label_->bottomRight->pixelPosition());
+}
+
+QStringList CapacityChart::axis_labels() const {
+    QStringList out;
+    if (const auto t = xAxis->ticker().dynamicCast<QCPAxisTickerText>()) {
+        for (auto it = t->ticks().cbegin(); it != t->ticks().cend(); ++it) {
+            out << it.value();
+        }
+    }
+    return out;
 }
 
 } // namespace zal::capacity

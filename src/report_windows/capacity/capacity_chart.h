@@ -6,7 +6,10 @@
 
 #include <QImage>
 
+#include <QStringList>
+
 #include <optional>
+#include <vector>
 
 // Output at full load per operation as bars (the current bottleneck's in red), with the line's
 // throughput and, with a demand, the demand over the horizon as horizontal lines.
@@ -30,7 +33,21 @@ public:
 
     QSize sizeHint() const override;
 
+    // Where the two line labels are drawn, in pixels of the last layout (empty when hidden).
+    QRectF throughput_label_rect() const;
+    QRectF demand_label_rect() const;
+    // The operation numbers the axis shows, in line order.
+    QStringList axis_labels() const;
+
+protected:
+    // After each layout, the axis keeps as many operation numbers as fit its width and the two
+    // line labels are placed so that neither covers the other.
+    void updateLayout() override;
+
 private:
+    bool fit_axis_labels();
+    void place_labels();
+
     QCPBars* bars_ = nullptr;
     QCPBars* bottleneck_ = nullptr;
     QCPItemStraightLine* throughput_line_ = nullptr;
@@ -39,6 +56,10 @@ private:
     QCPItemText* demand_label_ = nullptr;
     int bar_count_ = 0;
     int highlighted_ = -1;
+    std::vector<QString> op_labels_; // every operation's number, in line order
+    int label_every_ = 0;            // the axis shows every label_every_-th number
+    double throughput_value_ = 0.0;
+    std::optional<double> demand_value_;
 };
 
 } // namespace zal::capacity

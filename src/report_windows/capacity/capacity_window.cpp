@@ -128,18 +128,22 @@ void CapacityWindow::build() {
     selector_->setMinimumWidth(240);
     add_field(QStringLiteral("&Model:"), selector_);
     controls->addSpacing(16);
+    auto add_note = [this, controls] {
+        auto* l = new QLabel(this);
+        l->setMinimumWidth(120);
+        controls->addWidget(l);
+        return l;
+    };
     days_ = new QLineEdit(qt(session_.days_text), this);
     days_->setFixedWidth(70);
     add_field(QStringLiteral("&Days:"), days_);
+    days_hint_ = add_note();
     controls->addSpacing(16);
     demand_ = new QLineEdit(this);
     demand_->setFixedWidth(110);
     demand_->setPlaceholderText(QStringLiteral("none"));
     add_field(QStringLiteral("D&emand (pcs/day):"), demand_);
-    demand_hint_ = new QLabel(this);
-    demand_hint_->setStyleSheet(QStringLiteral("color: #B00020;"));
-    demand_hint_->setAccessibleName(QStringLiteral("Demand note"));
-    controls->addWidget(demand_hint_);
+    demand_hint_ = add_note();
     controls->addStretch(1);
     auto* reload_button = new QPushButton(QStringLiteral("Reload"), this);
     auto* csv = new QPushButton(QStringLiteral("Export CSV"), this);
@@ -284,10 +288,17 @@ void CapacityWindow::refresh() {
                                                qt(h[i].value));
     }
     selector_->setAccessibleDescription(QString::fromStdString(session_.selection));
-    const bool unreadable = demand_text_unreadable(session_.demand_text);
-    demand_hint_->setText(unreadable ? QStringLiteral("Not a number: no demand is used")
-                                     : QString());
-    demand_hint_->setAccessibleDescription(demand_hint_->text());
+    // What each field was read as, beside it; red where the text is not a number.
+    auto show_note = [](QLabel* label, const FieldNote& note, const QString& caption) {
+        label->setText(qt(note.text));
+        label->setStyleSheet(note.problem ? QStringLiteral("color: #B00020;")
+                                          : QStringLiteral("color: #4A5A70;"));
+        label->setAccessibleName(
+            note.text.empty() ? caption : caption + QStringLiteral(", ") + qt(note.text));
+        label->setAccessibleDescription(label->text());
+    };
+    show_note(days_hint_, days_note(session_.days_text), QStringLiteral("Days note"));
+    show_note(demand_hint_, demand_note(session_.demand_text), QStringLiteral("Demand note"));
     status_->setText(qt(session_.status));
     status_->setVisible(!session_.status.empty());
     status_->setAccessibleDescription(status_->text());

@@ -50,6 +50,7 @@ public:
     QLineEdit* days_field() const { return days_; }
     QLineEdit* demand_field() const { return demand_; }
     QLabel* demand_hint() const { return demand_hint_; }
+    QLabel* days_hint() const { return days_hint_; }
     QLabel* headline_value(int i) const { return headline_values_.at(static_cast<std::size_t>(i)); }
     QLabel* status_label() const { return status_; }
     QLabel* plan_summary() const { return plan_summary_; }
@@ -77,6 +78,7 @@ private:
     QLineEdit* days_ = nullptr;
     QLineEdit* demand_ = nullptr;
     QLabel* demand_hint_ = nullptr;
+    QLabel* days_hint_ = nullptr;
     std::array<QLabel*, 4> headline_values_{};
     QLabel* status_ = nullptr;
     CapacityChart* chart_ = nullptr;

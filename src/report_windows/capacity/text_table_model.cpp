@@ -9,9 +9,13 @@ namespace zal::capacity {
 void TextTableModel::set_table(const TextTable& table) {
     beginResetModel();
     header_.clear();
+    notes_.clear();
     left_.clear();
-    for (const auto& h : table.header) {
+    for (std::size_t c = 0; c < table.header.size(); ++c) {
+        const auto& h = table.header[c];
         header_ << QString::fromStdString(h);
+        notes_ << (c < table.header_notes.size() ? QString::fromStdString(table.header_notes[c])
+                                                 : QString());
         left_.push_back(h == "Operation" || h == "Lever");
     }
     rows_.clear();
@@ -60,11 +64,22 @@ QVariant TextTableModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant TextTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 ||
-        section >= header_.size()) {
+    if (orientation != Qt::Horizontal || section < 0 || section >= header_.size()) {
         return QAbstractTableModel::headerData(section, orientation, role);
     }
-    return header_[section];
+    switch (role) {
+    case Qt::DisplayRole:
+        return header_[section];
+    case Qt::ToolTipRole:
+    case Qt::AccessibleDescriptionRole:
+        if (!notes_[section].isEmpty()) {
+            return notes_[section];
+        }
+        break;
+    default:
+        break;
+    }
+    return QAbstractTableModel::headerData(section, orientation, role);
 }
 
 } // namespace zal::capacity

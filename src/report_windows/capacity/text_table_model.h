@@ -28,6 +28,7 @@ public:
 
 private:
     QStringList header_;
+    QStringList notes_;
     std::vector<QStringList> rows_;
     std::vector<bool> left_;
     std::vector<int> bold_;

@@ -12,25 +12,112 @@
 
 namespace zal::capacity {
 
-double read_days_text(std::string_view text) {
-    return analysis_days(_f(text, 1.0));
+namespace {
+
+// Digits in groups of three after the first one to three, each group after a comma, then
+// optionally a point and more digits: 1,500 and -12,345.25, not 1,50 or 1,5.
+std::optional<std::string> without_group_commas(std::string_view t) {
+    std::size_t i = t.empty() || (t[0] != '-' && t[0] != '+') ? 0 : 1;
+    auto digits = [&t](std::size_t from) {
+        std::size_t k = from;
+        while (k < t.size() && t[k] >= '0' && t[k] <= '9') {
+            ++k;
+        }
+        return k - from;
+    };
+    const std::size_t lead = digits(i);
+    if (lead == 0 || lead > 3) {
+        return std::nullopt;
+    }
+    std::string out(t.substr(0, i + lead));
+    i += lead;
+    bool grouped = false;
+    while (i < t.size() && t[i] == ',') {
+        if (digits(i + 1) != 3) {
+            return std::nullopt;
+        }
+        out.append(t.substr(i + 1, 3));
+        i += 4;
+        grouped = true;
+    }
+    if (!grouped) {
+        return std::nullopt;
+    }
+    if (i < t.size()) {
+        if (t[i] != '.' || digits(i + 1) != t.size() - i - 1) {
+            return std::nullopt;
+        }
+        out.append(t.substr(i));
+    }
+    return out;
 }
 
-bool demand_text_unreadable(std::string_view text) {
-    const auto t = trim(text);
-    return !t.empty() && !parse_number(normalize_number_text(t));
+// A number without trailing zeros, grouped: 1500 -> "1,500", 1500.5 -> "1,500.5".
+std::string understood(double v) {
+    std::string t = reports::format_grouped(v, 4);
+    if (t.find('.') != std::string::npos) {
+        while (t.back() == '0') {
+            t.pop_back();
+        }
+        if (t.back() == '.') {
+            t.pop_back();
+        }
+    }
+    return t == "-0" ? "0" : t;
 }
 
-std::optional<double> read_demand_text(std::string_view text) {
+} // namespace
+
+std::optional<double> read_field_number(std::string_view text) {
     const auto t = trim(text);
     if (t.empty()) {
         return std::nullopt;
     }
-    const auto d = parse_number(normalize_number_text(t));
-    if (!d || !(*d > 0.0) || !std::isfinite(*d)) {
+    std::optional<double> d;
+    if (const auto plain = without_group_commas(t)) {
+        d = parse_number(*plain);
+    } else {
+        d = parse_number(normalize_number_text(t));
+    }
+    if (!d || !std::isfinite(*d)) {
         return std::nullopt;
     }
     return d;
+}
+
+double read_days_text(std::string_view text) {
+    return analysis_days(read_field_number(text).value_or(1.0));
+}
+
+bool field_text_unreadable(std::string_view text) {
+    return !trim(text).empty() && !read_field_number(text);
+}
+
+std::optional<double> read_demand_text(std::string_view text) {
+    const auto d = read_field_number(text);
+    if (!d || !(*d > 0.0)) {
+        return std::nullopt;
+    }
+    return d;
+}
+
+FieldNote days_note(std::string_view text) {
+    if (field_text_unreadable(text)) {
+        return {"Not a number: 1 day is used", true};
+    }
+    const double d = read_days_text(text);
+    return {"Read as " + understood(d) + (d == 1.0 ? " day" : " days"), false};
+}
+
+FieldNote demand_note(std::string_view text) {
+    if (trim(text).empty()) {
+        return {};
+    }
+    if (field_text_unreadable(text)) {
+        return {"Not a number: no demand is used", true};
+    }
+    const auto d = read_demand_text(text);
+    return {d ? "Read as " + understood(*d) + " pcs/day" : "Read as no demand", false};
 }
 
 std::optional<reports::Message> load_db(CapacitySession& s, const std::string& path) {
@@ -85,10 +172,19 @@ std::string pcs(double v) {
     return reports::format_grouped(v, 0) + " pcs";
 }
 
+// "+1.5", "-2.0", and "0.0" for whatever rounds to zero, on either side.
 std::string signed_text(double v, int decimals) {
-    const std::string t = reports::format_grouped(v, decimals);
+    std::string t = reports::format_grouped(std::fabs(v), decimals);
+    if (t == reports::format_grouped(0.0, decimals)) {
+        return t;
+    }
     // Appended rather than prefixed: g++ 12 warns falsely on "+" + text.
-    return v > 0.0 && t != reports::format_grouped(0.0, decimals) ? std::string("+").append(t) : t;
+    return std::string(v > 0.0 ? "+" : "-").append(t);
+}
+
+// Operators with their fraction where there is one: "+2", "+1.5", "0".
+std::string operators_text(double v) {
+    return signed_text(v, v == std::floor(v) ? 0 : 2);
 }
 
 std::string percent(double ratio, int decimals = 1) {
@@ -103,8 +199,8 @@ std::string holding_text(const Bottleneck& b) {
     return "operation " + op_number(b.op_num) + (b.op_name.empty() ? "" : " " + b.op_name);
 }
 
-int total_added(const EquipmentPlan& p) {
-    int n = 0;
+long long total_added(const EquipmentPlan& p) {
+    long long n = 0;
     for (const auto& x : p.additions) {
         n += x.added;
     }
@@ -139,9 +235,14 @@ std::vector<Headline> headline(const CapacitySession& s) {
 }
 
 TextTable operations_table(const CapacityAnalysis& a) {
-    TextTable t{{"Rank", "Op", "Operation", "Output at full load", "Utilization", "Headroom",
-                 "Bottleneck flag"},
-                {}};
+    TextTable t{
+        {"Rank", "Op", "Operation", "Output at full load", "Load", "Headroom", "Load ≥ uptime"},
+        {},
+        {"", "", "", "Pieces passed on when the operation receives its net capacity",
+         std::string("Load: ").append(LOAD_DEFINITION),
+         "Output at full load against what the operation must pass on for today's line "
+         "throughput (that throughput divided by the yield of every later operation)",
+         "Whether the load reaches the operation's uptime"}};
     for (std::size_t j : a.constraint_order) {
         const auto& c = a.operations[j];
         t.rows.push_back({std::to_string(c.constraint_rank), op_number(c.op_num), c.op_name,
@@ -155,7 +256,12 @@ TextTable operations_table(const CapacityAnalysis& a) {
 namespace {
 
 TextTable lever_table(const CapacityAnalysis& a, const std::vector<LeverOutcome>& list) {
-    TextTable t{{"#", "Op", "Operation", "Lever", "Line throughput", "Gain", "Gain %"}, {}};
+    TextTable t{{"#", "Op", "Operation", "Lever", "Line throughput", "Gain", "Gain %",
+                 "Operators added", "Per operator"},
+                {},
+                {"", "", "", "", "", "", "",
+                 "Equipment x operators per equipment x shifts the change adds",
+                 "Line throughput after the change over the operators the line then needs"}};
     for (std::size_t k = 0; k < list.size(); ++k) {
         const auto& m = list[k];
         const auto& c = a.operations[m.op_index];
@@ -163,7 +269,11 @@ TextTable lever_table(const CapacityAnalysis& a, const std::vector<LeverOutcome>
             {std::to_string(k + 1), op_number(c.op_num), c.op_name,
              std::string(lever_text(m.lever)), pcs(m.throughput), signed_text(m.gain, 1) + " pcs",
              a.line_throughput > 0.0 ? signed_text(m.gain / a.line_throughput * 100.0, 1) + " %"
-                                     : "-"});
+                                     : "-",
+             operators_text(m.operators_added),
+             m.throughput_per_operator
+                 ? reports::format_grouped(*m.throughput_per_operator, 1) + " pcs"
+                 : "-"});
     }
     return t;
 }
@@ -182,7 +292,8 @@ TextTable equipment_plan_table(const CapacityAnalysis& a) {
     TextTable t{{"Op", "Operation", "Equipment added"}, {}};
     if (a.equipment_plan) {
         for (const auto& x : a.equipment_plan->additions) {
-            t.rows.push_back({op_number(x.op_num), x.op_name, signed_text(x.added, 0)});
+            t.rows.push_back(
+                {op_number(x.op_num), x.op_name, signed_text(static_cast<double>(x.added), 0)});
         }
     }
     return t;
@@ -193,8 +304,9 @@ std::string equipment_plan_summary(const CapacityAnalysis& a) {
         return "Enter a demand to see the equipment that meets it.";
     }
     const auto& p = *a.equipment_plan;
-    const int added = total_added(p);
-    const std::string more = std::to_string(added) + " more equipment";
+    const long long added = total_added(p);
+    const std::string more =
+        reports::format_grouped(static_cast<double>(added), 0) + " more equipment";
     if (p.met) {
         return added == 0
                    ? "The line meets the demand today: no equipment is needed."
@@ -203,15 +315,11 @@ std::string equipment_plan_summary(const CapacityAnalysis& a) {
     if (!p.holding_operation) {
         return "Equipment alone cannot meet the demand: the line has no operations.";
     }
-    if (p.equipment_cannot_meet) {
-        return "Equipment alone cannot meet the demand" +
-               (added > 0 ? " (" + more + " bring the line to " + pcs(p.throughput) + ")"
-                          : std::string()) +
-               ": " + holding_text(*p.holding_operation) + " holds the line.";
-    }
-    return "After " + more + " the line makes " + pcs(p.throughput) +
-           ", still short of the demand; " + holding_text(*p.holding_operation) +
-           " holds the line.";
+    return "Equipment alone cannot meet the demand" +
+           (added > 0 ? " (" + more + (added == 1 ? " brings" : " bring") + " the line to " +
+                            pcs(p.throughput) + ")"
+                      : std::string()) +
+           ": " + holding_text(*p.holding_operation) + " holds the line.";
 }
 
 namespace {
@@ -222,15 +330,18 @@ std::string number(double v, int decimals) {
 
 void append_lever_rows(std::string& out, const CapacityAnalysis& a,
                        const std::vector<LeverOutcome>& list) {
-    reports::append_csv_record(
-        out, {"#", "Op", "Operation", "Lever", "Line throughput (pcs)", "Gain (pcs)", "Gain (%)"});
+    reports::append_csv_record(out, {"#", "Op", "Operation", "Lever", "Line throughput (pcs)",
+                                     "Gain (pcs)", "Gain (%)", "Operators added",
+                                     "Throughput per operator (pcs)"});
     for (std::size_t k = 0; k < list.size(); ++k) {
         const auto& m = list[k];
         const auto& c = a.operations[m.op_index];
         reports::append_csv_record(
             out, {std::to_string(k + 1), op_number(c.op_num), c.op_name,
                   std::string(lever_text(m.lever)), number(m.throughput, 3), number(m.gain, 3),
-                  a.line_throughput > 0.0 ? number(m.gain / a.line_throughput * 100.0, 2) : ""});
+                  a.line_throughput > 0.0 ? number(m.gain / a.line_throughput * 100.0, 2) : "",
+                  number(m.operators_added, 2),
+                  m.throughput_per_operator ? number(*m.throughput_per_operator, 3) : ""});
     }
 }
 
@@ -253,8 +364,8 @@ std::string capacity_csv(const CapacitySession& s) {
     out += "\r\n";
 
     append_csv_record(out, {"Operations in constraint order"});
-    append_csv_record(out, {"Rank", "Op", "Operation", "Output at full load (pcs)",
-                            "Utilization (%)", "Headroom (%)", "Bottleneck flag"});
+    append_csv_record(out, {"Rank", "Op", "Operation", "Output at full load (pcs)", "Load (%)",
+                            "Headroom (%)", "Load ≥ uptime"});
     for (std::size_t j : a.constraint_order) {
         const auto& c = a.operations[j];
         append_csv_record(out, {std::to_string(c.constraint_rank), op_number(c.op_num), c.op_name,

@@ -40,16 +40,32 @@ struct CapacitySession {
     std::optional<std::pair<std::string, double>> levers_for;
 };
 
-// The horizon the days field gives, as the model tab reads its own: blank, 0, negative or not a
-// number is 1.
+// The number a field holds: thousands separated by commas as the window writes numbers
+// ("1,500", "1,500.5"), else a comma as the decimal point ("2,5"); none when blank or not a
+// number.
+std::optional<double> read_field_number(std::string_view text);
+
+// The horizon the days field gives: blank, 0, negative or not a number is 1.
 double read_days_text(std::string_view text);
 
-// The demand the field gives (pieces per day, a comma as the decimal point); none when blank,
-// not a number, 0 or negative.
+// The demand the field gives (pieces per day); none when blank, not a number, 0 or negative.
 std::optional<double> read_demand_text(std::string_view text);
 
-// True when the demand field holds something that is not a number.
-bool demand_text_unreadable(std::string_view text);
+// True when a field holds something that is not a number.
+bool field_text_unreadable(std::string_view text);
+
+// What the window says beside a field: the value it understood ("Read as 1,500 pcs/day"), or,
+// as a problem, that the text is not a number and what is used instead. Empty for a blank
+// demand.
+struct FieldNote {
+    std::string text;
+    bool problem = false;
+};
+FieldNote days_note(std::string_view text);
+FieldNote demand_note(std::string_view text);
+
+// The definition of the load column, told where the column is.
+inline constexpr std::string_view LOAD_DEFINITION = "(received + rework) ÷ net capacity";
 
 // Reads the workbook file as it is on disk; the selection stays when the model still exists,
 // else becomes the first name. A file that is not a workbook has no models. On failure returns
@@ -74,11 +90,14 @@ std::vector<Headline> headline(const CapacitySession& s);
 struct TextTable {
     std::vector<std::string> header;
     std::vector<std::vector<std::string>> rows;
+    // What a column means, where its caption alone does not say (empty for the others): the
+    // window shows it as the caption's tooltip and accessible description.
+    std::vector<std::string> header_notes = {};
 };
 
 TextTable operations_table(const CapacityAnalysis& a);     // in constraint order
 TextTable improvements_table(const CapacityAnalysis& a);   // best first
-TextTable lowering_table(const CapacityAnalysis& a);       // levers with a loss
+TextTable lowering_table(const CapacityAnalysis& a);       // levers with a loss, in line order
 TextTable equipment_plan_table(const CapacityAnalysis& a); // additions in line order
 
 // One sentence on the equipment plan (or why there is none).

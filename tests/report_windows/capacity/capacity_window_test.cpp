@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
@@ -27,6 +28,13 @@ protected:
         boost::json::object models;
         models["Line"] = zal::test::worked_example_model();
         models["Empty"] = boost::json::parse(R"({"operations": []})");
+        // 120 operations numbered 1010, 1020, ...: far more numbers than the axis has room for.
+        boost::json::array long_line;
+        for (int j = 1; j <= 120; ++j) {
+            long_line.push_back(boost::json::object{
+                {"op_num", 1000 + 10 * j}, {"cycle_time_sec", 20}, {"scrap_pct", 0.001}});
+        }
+        models["Long"] = boost::json::object{{"operations", long_line}};
         zal::test::write_text(book,
                               boost::json::serialize(boost::json::object{{"models", models}}));
     }
@@ -59,7 +67,8 @@ TEST_F(CapacityWindowTest, OpensOnTheFirstModelWithEveryFigureNamed) {
     for (int i = 0; i < w.model_selector()->count(); ++i) {
         names << w.model_selector()->itemText(i);
     }
-    EXPECT_EQ(names, (QStringList{QStringLiteral("Empty"), QStringLiteral("Line")}));
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Empty"), QStringLiteral("Line"),
+                                  QStringLiteral("Long")}));
     w.model_selector()->setCurrentIndex(1);
     EXPECT_EQ(w.headline_value(0)->text(), QStringLiteral("1,287 pcs in 1 day"));
     EXPECT_EQ(w.headline_value(0)->accessibleName(),
@@ -95,6 +104,85 @@ TEST_F(CapacityWindowTest, TypingADemandRecomputesAfterThePause) {
     EXPECT_EQ(w.headline_value(1)->text(), QStringLiteral("None"));
 }
 
+// The fields take numbers as the window writes them and say beside them what they read.
+TEST_F(CapacityWindowTest, FieldsReadThousandsSeparatorsAndSayWhatTheyRead) {
+    auto& w = open(book);
+    w.model_selector()->setCurrentIndex(1);
+    QTest::keyClicks(w.demand_field(), QStringLiteral("1,500"));
+    QTRY_COMPARE(w.headline_value(1)->text(), QStringLiteral("1,500 pcs/day"));
+    EXPECT_EQ(w.demand_hint()->text(), QStringLiteral("Read as 1,500 pcs/day"));
+    EXPECT_EQ(w.demand_hint()->accessibleName(),
+              QStringLiteral("Demand note, Read as 1,500 pcs/day"));
+    EXPECT_EQ(w.headline_value(2)->text(), QStringLiteral("213 pcs short"));
+
+    w.days_field()->clear();
+    QTest::keyClicks(w.days_field(), QStringLiteral("1,000.5"));
+    QTRY_COMPARE(w.days_hint()->text(), QStringLiteral("Read as 1,000.5 days"));
+    EXPECT_TRUE(w.headline_value(0)->text().endsWith(QStringLiteral("in 1,000.50 days")))
+        << w.headline_value(0)->text().toStdString();
+
+    QTest::keyClicks(w.days_field(), QStringLiteral("x"));
+    QTRY_COMPARE(w.days_hint()->text(), QStringLiteral("Not a number: 1 day is used"));
+    EXPECT_EQ(w.days_hint()->accessibleName(),
+              QStringLiteral("Days note, Not a number: 1 day is used"));
+    EXPECT_EQ(w.headline_value(0)->text(), QStringLiteral("1,287 pcs in 1 day"));
+}
+
+// The load column says what it is where a mouse or a screen reader looks for it.
+TEST_F(CapacityWindowTest, LoadColumnCarriesItsDefinition) {
+    auto& w = open(book);
+    w.model_selector()->setCurrentIndex(1);
+    auto* m = w.operations_view()->model();
+    EXPECT_EQ(m->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Load"));
+    EXPECT_EQ(m->headerData(6, Qt::Horizontal).toString(), QString::fromUtf8("Load ≥ uptime"));
+    const QString definition = QString::fromUtf8("Load: (received + rework) ÷ net capacity");
+    EXPECT_EQ(m->headerData(4, Qt::Horizontal, Qt::ToolTipRole).toString(), definition);
+    EXPECT_EQ(m->headerData(4, Qt::Horizontal, Qt::AccessibleDescriptionRole).toString(),
+              definition);
+    EXPECT_EQ(cell(w.improvements_view(), 0, 7), QStringLiteral("+2"));
+    EXPECT_EQ(cell(w.improvements_view(), 0, 8), QStringLiteral("196.5 pcs"));
+}
+
+// Whatever the distance between the throughput and the demand, neither label covers the other,
+// and both stay on the chart.
+TEST_F(CapacityWindowTest, ChartLabelsNeverCoverEachOther) {
+    auto& w = open(book);
+    w.model_selector()->setCurrentIndex(1);
+    auto* chart = w.chart();
+    for (const char* demand :
+         {"1,287", "1,286.604", "1,300", "1,270", "1,400", "900", "3,000", "1", "20"}) {
+        w.demand_field()->setText(QString::fromUtf8(demand));
+        w.recompute_now();
+        chart->replot();
+        const QRectF t = chart->throughput_label_rect();
+        const QRectF d = chart->demand_label_rect();
+        ASSERT_FALSE(t.isEmpty()) << demand;
+        ASSERT_FALSE(d.isEmpty()) << demand;
+        EXPECT_FALSE(t.intersects(d)) << demand;
+        for (const QRectF& r : {t, d}) {
+            EXPECT_TRUE(QRectF(chart->rect()).contains(r)) << demand;
+        }
+    }
+}
+
+// With 120 operations the axis shows only as many numbers as fit side by side.
+TEST_F(CapacityWindowTest, AxisShowsOnlyTheNumbersThatFit) {
+    auto& w = open(book);
+    w.model_selector()->setCurrentIndex(2);
+    auto* chart = w.chart();
+    ASSERT_EQ(chart->bar_count(), 120);
+    for (const QSize size : {QSize(900, 280), QSize(1600, 400), QSize(420, 280)}) {
+        chart->resize(size);
+        chart->replot();
+        const auto labels = chart->axis_labels();
+        ASSERT_GT(labels.size(), 1) << size.width();
+        EXPECT_EQ(labels.front(), QStringLiteral("1010"));
+        const QFontMetrics fm(chart->xAxis->tickLabelFont());
+        const double room = chart->axisRect()->width() / static_cast<double>(labels.size());
+        EXPECT_GE(room, fm.horizontalAdvance(QStringLiteral("2200"))) << size.width();
+    }
+}
+
 TEST_F(CapacityWindowTest, ExportsCsvAndPdf) {
     auto& w = open(book);
     w.model_selector()->setCurrentIndex(1);
@@ -127,7 +215,8 @@ TEST_F(CapacityWindowTest, ExportsCsvAndPdf) {
     }
     for (const char* expected :
          {"Capacity Analysis", "Model: Line", "213 pcs short", "Operations in constraint order",
-          "Best improvements", "Equipment that meets the demand", "+1 equipment"}) {
+          "Best improvements", "Equipment that meets the demand", "+1 equipment", "Load ≥ uptime",
+          "Operators added", "Per operator", "196.5 pcs"}) {
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
     }
 }
