@@ -110,6 +110,8 @@ std::optional<double> number_option(const Parsed& p, const std::string& name) {
 int cmd_compute(const std::vector<std::string>& args, std::ostream& out) {
     const Parsed p = parse_args(args, 1, {"model", "days", "indirect", "pdf"});
     expect_positionals(p, 1);
+    const auto outputs = output_paths(p, {"pdf"});
+    check_outputs({{"the workbook", p.positional[0]}}, outputs);
     const auto pdf = p.options.find("pdf");
     if (pdf != p.options.end()) {
         if (!p.options.count("model")) {
@@ -123,6 +125,14 @@ int cmd_compute(const std::vector<std::string>& args, std::ostream& out) {
     auto fail = [](const std::string& name, const std::invalid_argument& e) {
         return CliError("Model '" + name + "': " + e.what());
     };
+    // A product that overflows leaves infinities and not-a-numbers, which the floors at 0 turn
+    // into a throughput of 0 without a bottleneck: refused rather than printed as an answer.
+    const auto overflow = [&p](const std::string& name) {
+        const auto given = p.options.find("days");
+        return CliError("Model '" + name + "': the figures over " +
+                        (given != p.options.end() ? given->second : std::string("1")) +
+                        " days are too large to compute; give a shorter --days");
+    };
     std::string text;
     if (pdf != p.options.end()) {
         // The report reads the model record itself, so this one goes through the tree.
@@ -132,19 +142,27 @@ int cmd_compute(const std::vector<std::string>& args, std::ostream& out) {
         if (!model) {
             throw CliError("Model '" + name + "' not found");
         }
+        LineResult result;
         try {
-            append_json(text, compute_serial_line(*model, days), "\n");
+            result = compute_serial_line(*model, days);
         } catch (const std::invalid_argument& e) {
             throw fail(name, e);
         }
+        if (!all_finite(result)) {
+            throw overflow(name);
+        }
+        append_json(text, result, "\n");
         // The report's two entry cards print the texts as given, as the tab's fields do.
         const auto days_text = p.options.find("days");
         const auto indirect = p.options.find("indirect");
         write_model_report_pdf(pdf->second, name, *model,
                                days_text != p.options.end() ? days_text->second : "1.00",
                                indirect != p.options.end() ? indirect->second : "0.00");
-        text += '\n';
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        // A report sent to standard output takes it alone.
+        if (!writes_standard_output(outputs)) {
+            text += '\n';
+            out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        }
         return 0;
     }
     // Only the computation's fields are needed: read them straight into typed records.
@@ -176,8 +194,12 @@ int cmd_compute(const std::vector<std::string>& args, std::ostream& out) {
         t.clear();
     };
     LineFigures figures;
-    auto compute = [days, &text, &figures, &drain](const ModelLine& model, std::size_t indent) {
+    auto compute = [days, &text, &figures, &drain, &overflow](const ModelLine& model,
+                                                              std::size_t indent) {
         compute_serial_line_figures(model.operations, days, figures);
+        if (!all_finite(figures)) {
+            throw overflow(model.name);
+        }
         append_json(text, figures, model.operations, "\n", indent, drain);
     };
     if (one != p.options.end()) {
