@@ -17,6 +17,8 @@
 #include <boost/json/object.hpp>
 #include <boost/json/string.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <optional>
@@ -107,6 +109,16 @@ std::optional<double> number_option(const Parsed& p, const std::string& name) {
     return d;
 }
 
+// A product that overflows leaves infinities and not-a-numbers, which the floors at 0 turn into
+// a throughput of 0 without a bottleneck: such figures are refused rather than printed as an
+// answer. The horizon is what usually overflows, so the message names it.
+CliError too_large(const Parsed& p, const std::string& model) {
+    const auto given = p.options.find("days");
+    return CliError("Model '" + model + "': the figures over " +
+                    (given != p.options.end() ? given->second : std::string("1")) +
+                    " days are too large to compute; give a shorter --days");
+}
+
 int cmd_compute(const std::vector<std::string>& args, std::ostream& out) {
     const Parsed p = parse_args(args, 1, {"model", "days", "indirect", "pdf"});
     expect_positionals(p, 1);
@@ -125,13 +137,8 @@ int cmd_compute(const std::vector<std::string>& args, std::ostream& out) {
     auto fail = [](const std::string& name, const std::invalid_argument& e) {
         return CliError("Model '" + name + "': " + e.what());
     };
-    // A product that overflows leaves infinities and not-a-numbers, which the floors at 0 turn
-    // into a throughput of 0 without a bottleneck: refused rather than printed as an answer.
     const auto overflow = [&p](const std::string& name) {
-        const auto given = p.options.find("days");
-        return CliError("Model '" + name + "': the figures over " +
-                        (given != p.options.end() ? given->second : std::string("1")) +
-                        " days are too large to compute; give a shorter --days");
+        return too_large(p, name);
     };
     std::string text;
     if (pdf != p.options.end()) {
@@ -245,11 +252,20 @@ int cmd_analyse(const std::vector<std::string>& args, std::ostream& out) {
     if (!model) {
         throw CliError("Model '" + name->second + "' not found");
     }
+    CapacityAnalysis analysis;
     try {
-        print(out, to_json(analyse_capacity(*model, days, demand), top));
+        analysis = analyse_capacity(*model, days, demand);
     } catch (const std::invalid_argument& e) {
         throw CliError("Model '" + name->second + "': " + e.what());
     }
+    const bool finite =
+        std::isfinite(analysis.line_throughput) &&
+        std::all_of(analysis.operations.begin(), analysis.operations.end(),
+                    [](const OperationCapacity& o) { return std::isfinite(o.full_load_output); });
+    if (!finite) {
+        throw too_large(p, name->second);
+    }
+    print(out, to_json(analysis, top));
     return 0;
 }
 

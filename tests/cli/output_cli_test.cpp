@@ -183,6 +183,7 @@ TEST_F(OutputCli, AHorizonWhoseFiguresOverflowIsRefused) {
     for (const auto& args : std::vector<std::vector<std::string>>{
              {"compute", book, "--model", "Base", "--days", "1e308"},
              {"compute", book, "--days", "1e308"},
+             {"analyse", book, "--model", "Base", "--days", "1e308"},
          }) {
         const auto r = cli(args);
         EXPECT_EQ(r.status, 2);
