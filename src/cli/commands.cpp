@@ -69,7 +69,9 @@ WorkbookLines read_lines_for_cli(const std::string& path) {
 }
 
 // The catalogue on an existing, readable workbook; never creates or replaces a file.
-ModelCatalog open_catalog(const std::string& path) {
+ModelCatalog open_catalog(const std::string& given) {
+    // A workbook is always a file: one named "-" is not standard output when it is saved.
+    const std::string path = given == STANDARD_OUTPUT ? "./-" : given;
     if (!file_exists(path)) {
         throw CliError("The file '" + path + "' does not exist");
     }
