@@ -67,7 +67,14 @@ void check_outputs(const std::vector<NamedPath>& inputs, const std::vector<Named
             }
         }
     }
-    if (const auto clash = find_output_clash(inputs, outputs)) {
+    // Inputs are always files: one named "-" is read from the file of that name.
+    std::vector<NamedPath> files = inputs;
+    for (auto& in : files) {
+        if (in.path == STANDARD_OUTPUT) {
+            in.path = "./-";
+        }
+    }
+    if (const auto clash = find_output_clash(files, outputs)) {
         throw CliError(clash->output.name + " '" + clash->output.path + "' names " +
                        (clash->other_is_input ? "" : "the same file as ") + clash->other.name +
                        " '" + clash->other.path + "'; choose another file (nothing was written)");

@@ -190,7 +190,9 @@ int cmd_compute(const std::vector<std::string>& args, std::ostream& out) {
         }
     }
     // Every model is checked before any text goes out, so a bad one leaves the output empty;
-    // the text then goes out in pieces, never held whole.
+    // the text then goes out in pieces, never held whole. Figures that overflow are known only
+    // once computed: such a model stops the output before its own text, after any earlier
+    // models' text that has already gone out (held back up to a megabyte).
     for (const auto* model : chosen) {
         try {
             require_computable(*model);
