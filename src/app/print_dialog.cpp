@@ -1,5 +1,8 @@
 #include "app/print_dialog.h"
 
+#include "engine/atomic_file.h"
+
+#include <QBuffer>
 #include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -11,7 +14,6 @@
 #include <QPdfWriter>
 #include <QPixmap>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
@@ -33,17 +35,16 @@ QString size_text(const QSize& s) {
     return QStringLiteral("%1 \u00d7 %2 pixels").arg(s.width()).arg(s.height());
 }
 
-// Opens the temporary file beside `path` that a successful write renames into place.
-QString open_for_writing(QSaveFile& file) {
-    if (!file.open(QIODevice::WriteOnly)) {
-        return file.errorString();
-    }
-    return {};
-}
-
-QString commit(QSaveFile& file) {
-    if (!file.commit()) {
-        return file.errorString();
+// The picture is made in memory and handed to the one file writer every export uses: it
+// replaces a regular file in one step, writes into a pipe or a device, and "-" is standard
+// output.
+QString write_bytes(const QByteArray& bytes, const QString& path) {
+    try {
+        write_file_atomic(
+            path.toStdString(),
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    } catch (const std::exception& e) {
+        return QString::fromStdString(e.what());
     }
     return {};
 }
@@ -54,16 +55,15 @@ QString write_picture_png(const QImage& picture, const QString& path) {
     if (picture.isNull()) {
         return QStringLiteral("There is no picture to write.");
     }
-    QSaveFile file(path);
-    if (QString failed = open_for_writing(file); !failed.isEmpty()) {
-        return failed;
-    }
+    QByteArray bytes;
+    QBuffer file(&bytes);
+    file.open(QIODevice::WriteOnly);
     QImageWriter writer(&file, "png");
     if (!writer.write(picture)) {
-        file.cancelWriting();
         return writer.errorString();
     }
-    return commit(file);
+    file.close();
+    return write_bytes(bytes, path);
 }
 
 QString write_picture_pdf(const QImage& picture, const QString& path) {
@@ -71,10 +71,9 @@ QString write_picture_pdf(const QImage& picture, const QString& path) {
         return QStringLiteral("There is no picture to write.");
     }
     const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
-    QSaveFile file(path);
-    if (QString failed = open_for_writing(file); !failed.isEmpty()) {
-        return failed;
-    }
+    QByteArray bytes;
+    QBuffer file(&bytes);
+    file.open(QIODevice::WriteOnly);
     {
         QPdfWriter pdf(&file);
         pdf.setResolution(PrintDialog::PDF_PIXELS_PER_INCH);
@@ -83,14 +82,12 @@ QString write_picture_pdf(const QImage& picture, const QString& path) {
         const QPageSize page(points, QPageSize::Point, QString(), QPageSize::ExactMatch);
         if (!pdf.setPageLayout(QPageLayout(page, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
                                            QPageLayout::Point))) {
-            file.cancelWriting();
             return QStringLiteral("The page size %1 \u00d7 %2 pt is not possible.")
                 .arg(points.width())
                 .arg(points.height());
         }
         QPainter painter;
         if (!painter.begin(&pdf)) {
-            file.cancelWriting();
             return QStringLiteral("The PDF could not be started.");
         }
         // A picture of the screen keeps its sharp edges: no JPEG compression.
@@ -99,7 +96,8 @@ QString write_picture_pdf(const QImage& picture, const QString& path) {
         painter.drawImage(QRect(0, 0, pdf.width(), pdf.height()), rgb);
         painter.end();
     }
-    return commit(file);
+    file.close();
+    return write_bytes(bytes, path);
 }
 
 QSize PrintDialog::preview_size(const QSize& size) {

@@ -18,6 +18,8 @@
 #include <boost/json/object.hpp>
 #include <boost/json/string.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <optional>
@@ -68,7 +70,9 @@ WorkbookLines read_lines_for_cli(const std::string& path) {
 }
 
 // The catalogue on an existing, readable workbook; never creates or replaces a file.
-ModelCatalog open_catalog(const std::string& path) {
+ModelCatalog open_catalog(const std::string& given) {
+    // A workbook is always a file: one named "-" is not standard output when it is saved.
+    const std::string path = given == STANDARD_OUTPUT ? "./-" : given;
     if (!file_exists(path)) {
         throw CliError("The file '" + path + "' does not exist");
     }
@@ -108,9 +112,21 @@ std::optional<double> number_option(const Parsed& p, const std::string& name) {
     return d;
 }
 
+// A product that overflows leaves infinities and not-a-numbers, which the floors at 0 turn into
+// a throughput of 0 without a bottleneck: such figures are refused rather than printed as an
+// answer. The horizon is what usually overflows, so the message names it.
+CliError too_large(const Parsed& p, const std::string& model) {
+    const auto given = p.options.find("days");
+    return CliError("Model '" + model + "': the figures over " +
+                    (given != p.options.end() ? given->second : std::string("1")) +
+                    " days are too large to compute; give a shorter --days");
+}
+
 int cmd_compute(const std::vector<std::string>& args, std::ostream& out) {
     const Parsed p = parse_args(args, 1, {"model", "days", "indirect", "pdf"});
     expect_positionals(p, 1);
+    const auto outputs = output_paths(p, {"pdf"});
+    check_outputs({{"the workbook", p.positional[0]}}, outputs);
     const auto pdf = p.options.find("pdf");
     if (pdf != p.options.end()) {
         if (!p.options.count("model")) {
@@ -124,6 +140,9 @@ int cmd_compute(const std::vector<std::string>& args, std::ostream& out) {
     auto fail = [](const std::string& name, const std::invalid_argument& e) {
         return CliError("Model '" + name + "': " + e.what());
     };
+    const auto overflow = [&p](const std::string& name) {
+        return too_large(p, name);
+    };
     std::string text;
     if (pdf != p.options.end()) {
         // The report reads the model record itself, so this one goes through the tree.
@@ -133,19 +152,27 @@ int cmd_compute(const std::vector<std::string>& args, std::ostream& out) {
         if (!model) {
             throw CliError("Model '" + name + "' not found");
         }
+        LineResult result;
         try {
-            append_json(text, compute_serial_line(*model, days), "\n");
+            result = compute_serial_line(*model, days);
         } catch (const std::invalid_argument& e) {
             throw fail(name, e);
         }
+        if (!all_finite(result)) {
+            throw overflow(name);
+        }
+        append_json(text, result, "\n");
         // The report's two entry cards print the texts as given, as the tab's fields do.
         const auto days_text = p.options.find("days");
         const auto indirect = p.options.find("indirect");
         write_model_report_pdf(pdf->second, name, *model,
                                days_text != p.options.end() ? days_text->second : "1.00",
                                indirect != p.options.end() ? indirect->second : "0.00");
-        text += '\n';
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        // A report sent to standard output takes it alone.
+        if (!writes_standard_output(outputs)) {
+            text += '\n';
+            out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        }
         return 0;
     }
     // Only the computation's fields are needed: read them straight into typed records.
@@ -164,7 +191,9 @@ int cmd_compute(const std::vector<std::string>& args, std::ostream& out) {
         }
     }
     // Every model is checked before any text goes out, so a bad one leaves the output empty;
-    // the text then goes out in pieces, never held whole.
+    // the text then goes out in pieces, never held whole. Figures that overflow are known only
+    // once computed: such a model stops the output before its own text, after any earlier
+    // models' text that has already gone out (held back up to a megabyte).
     for (const auto* model : chosen) {
         try {
             require_computable(*model);
@@ -177,8 +206,12 @@ int cmd_compute(const std::vector<std::string>& args, std::ostream& out) {
         t.clear();
     };
     LineFigures figures;
-    auto compute = [days, &text, &figures, &drain](const ModelLine& model, std::size_t indent) {
+    auto compute = [days, &text, &figures, &drain, &overflow](const ModelLine& model,
+                                                              std::size_t indent) {
         compute_serial_line_figures(model.operations, days, figures);
+        if (!all_finite(figures)) {
+            throw overflow(model.name);
+        }
         append_json(text, figures, model.operations, "\n", indent, drain);
     };
     if (one != p.options.end()) {
@@ -236,11 +269,20 @@ int cmd_analyse(const std::vector<std::string>& args, std::ostream& out) {
     if (!model) {
         throw CliError("Model '" + name->second + "' not found");
     }
+    CapacityAnalysis analysis;
     try {
-        print(out, to_json(analyse_capacity(*model, days, demand), top));
+        analysis = analyse_capacity(*model, days, demand);
     } catch (const std::invalid_argument& e) {
         throw CliError("Model '" + name->second + "': " + e.what());
     }
+    const bool finite =
+        std::isfinite(analysis.line_throughput) &&
+        std::all_of(analysis.operations.begin(), analysis.operations.end(),
+                    [](const OperationCapacity& o) { return std::isfinite(o.full_load_output); });
+    if (!finite) {
+        throw too_large(p, name->second);
+    }
+    print(out, to_json(analysis, top));
     return 0;
 }
 

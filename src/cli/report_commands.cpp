@@ -114,6 +114,17 @@ boost::json::array letter_array(const std::vector<std::string>& letters) {
 
 int cmd_diff(const std::vector<std::string>& args, std::ostream& out) {
     const Parsed p = parse_args(args, 1, {"baseline", "improved", "csv", "pdf", "from-csv"});
+    const auto outputs = output_paths(p, {"csv", "pdf"});
+    {
+        std::vector<NamedPath> inputs;
+        if (const auto csv = p.options.find("from-csv"); csv != p.options.end()) {
+            inputs.push_back({"--from-csv", csv->second});
+        }
+        if (!p.positional.empty()) {
+            inputs.push_back({"the workbook", p.positional[0]});
+        }
+        check_outputs(inputs, outputs);
+    }
     const auto pdf = p.options.find("pdf");
     if (pdf != p.options.end()) {
         require_pdf_output();
@@ -159,6 +170,10 @@ int cmd_diff(const std::vector<std::string>& args, std::ostream& out) {
             write_phase_report_pdf(s, pdf->second);
         }
     }
+    // A file sent to standard output takes it alone.
+    if (writes_standard_output(outputs)) {
+        return 0;
+    }
     boost::json::array list;
     for (const auto& c : s.changes) {
         list.emplace_back(phase::to_json(c));
@@ -170,6 +185,8 @@ int cmd_diff(const std::vector<std::string>& args, std::ostream& out) {
 int cmd_playbook(const std::vector<std::string>& args, std::ostream& out) {
     const Parsed p = parse_args(args, 1, {"model", "csv", "pdf", "assign"});
     expect_positionals(p, 1);
+    const auto outputs = output_paths(p, {"csv", "pdf"});
+    check_outputs({{"the workbook", p.positional[0]}}, outputs);
     const auto pdf = p.options.find("pdf");
     if (pdf != p.options.end()) {
         require_pdf_output();
@@ -203,6 +220,9 @@ int cmd_playbook(const std::vector<std::string>& args, std::ostream& out) {
     }
     if (pdf != p.options.end()) {
         write_playbook_pdf(pdf->second, name, *model, lines);
+    }
+    if (writes_standard_output(outputs)) {
+        return 0;
     }
     const auto sets = playbook::_operator_letter_sets(lines);
     const auto kpis = playbook::_compute_model_kpis(*model);

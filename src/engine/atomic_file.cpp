@@ -9,6 +9,7 @@
 #include <system_error>
 
 #if defined(__unix__) || defined(__APPLE__)
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,7 +64,133 @@ std::string describe(const std::string& what, const std::string& path, int err) 
     return what + " '" + path + "': " + std::strerror(err);
 }
 
+#ifdef ZAL_POSIX_IO
+// Writes all of `content`; 0, or the errno of the failure.
+int write_all(int fd, std::string_view content) {
+    const char* p = content.data();
+    std::size_t left = content.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+// Only "no such process" says a writer is gone; a process we may not signal still runs.
+bool process_gone(long pid) {
+    if (pid <= 0 || pid == static_cast<long>(::getpid())) {
+        return false;
+    }
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// The process id in `name` when it is `prefix` + `base` + ".PID-N" + `suffix`, else 0.
+long temporary_owner(std::string_view name, std::string_view prefix, std::string_view base,
+                     std::string_view suffix) {
+    const std::size_t head = prefix.size() + base.size() + 1;
+    if (name.size() <= head + suffix.size() || name.substr(0, prefix.size()) != prefix ||
+        name.substr(prefix.size(), base.size()) != base || name[head - 1] != '.' ||
+        name.substr(name.size() - suffix.size()) != suffix) {
+        return 0;
+    }
+    const std::string_view middle = name.substr(head, name.size() - head - suffix.size());
+    const std::size_t dash = middle.find('-');
+    const auto digits = [](std::string_view d) {
+        return !d.empty() && d.size() <= 18 && d.find_first_not_of("0123456789") == d.npos;
+    };
+    if (dash == middle.npos || !digits(middle.substr(0, dash)) ||
+        !digits(middle.substr(dash + 1))) {
+        return 0;
+    }
+    return std::stol(std::string(middle.substr(0, dash)));
+}
+#endif
+
 } // namespace
+
+std::size_t remove_stale_temporaries(const fs::path& target) {
+    std::size_t removed = 0;
+#ifdef ZAL_POSIX_IO
+    const std::string base = path_to_utf8(target.filename());
+    if (base.empty()) {
+        return 0;
+    }
+    std::error_code ec;
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    fs::directory_iterator it(folder, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = path_to_utf8(it->path().filename());
+        long pid = temporary_owner(name, "", base, ".tmp");
+        if (pid == 0) {
+            pid = temporary_owner(name, ".", base, ".probe");
+        }
+        std::error_code kind;
+        if (pid != 0 && it->is_regular_file(kind) && process_gone(pid)) {
+            std::error_code gone;
+            if (fs::remove(it->path(), gone)) {
+                ++removed;
+            }
+        }
+    }
+#else
+    (void)target;
+#endif
+    return removed;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    if (a == STANDARD_OUTPUT || b == STANDARD_OUTPUT) {
+        return a == b;
+    }
+    if (a.empty() || b.empty()) {
+        return false;
+    }
+#ifdef ZAL_POSIX_IO
+    struct stat sa {};
+    struct stat sb {};
+    const bool has_a = ::stat(a.c_str(), &sa) == 0;
+    const bool has_b = ::stat(b.c_str(), &sb) == 0;
+    if (has_a && has_b) {
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    }
+    if (has_a != has_b) {
+        return false;
+    }
+#endif
+    std::error_code ec;
+    const fs::path ca = fs::weakly_canonical(fs::absolute(utf8_to_path(a), ec), ec);
+    if (ec) {
+        return false;
+    }
+    const fs::path cb = fs::weakly_canonical(fs::absolute(utf8_to_path(b), ec), ec);
+    return !ec && ca == cb;
+}
+
+std::optional<OutputClash> find_output_clash(const std::vector<NamedPath>& inputs,
+                                             const std::vector<NamedPath>& outputs) {
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const NamedPath& out = outputs[i];
+        for (const NamedPath& in : inputs) {
+            // Nothing is read from standard output, whatever an input is called.
+            if (out.path != STANDARD_OUTPUT && same_file(out.path, in.path)) {
+                return OutputClash{out, in, true};
+            }
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            if (same_file(out.path, outputs[j].path)) {
+                return OutputClash{out, outputs[j], false};
+            }
+        }
+    }
+    return std::nullopt;
+}
 
 fs::path unique_sibling(const fs::path& target, std::string_view prefix, std::string_view suffix) {
     static std::atomic<unsigned> counter{0};
@@ -101,8 +228,39 @@ void refuse_read_only_target(const std::string& pathText) {
 }
 
 void write_file_atomic(const std::string& pathText, std::string_view content) {
-    fs::path target = fs::absolute(utf8_to_path(pathText));
+    if (pathText.empty()) {
+        throw FileError("No file name was given.");
+    }
+#ifdef ZAL_POSIX_IO
+    if (pathText == STANDARD_OUTPUT) {
+        if (const int err = write_all(STDOUT_FILENO, content); err != 0) {
+            throw FileError(std::string("Cannot write to standard output: ") + std::strerror(err));
+        }
+        return;
+    }
+    // A pipe or a device is written into, never replaced: renaming a regular file over it
+    // would take the node away from whoever reads it (and, as root, from the whole system).
+    // The path is examined as given, so a link to one counts as the node itself.
+    struct stat given {};
+    if (::stat(pathText.c_str(), &given) == 0 && !S_ISREG(given.st_mode) &&
+        !S_ISDIR(given.st_mode)) {
+        const int fd = ::open(pathText.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) {
+            throw FileError(describe("Cannot write", pathText, errno));
+        }
+        const int err = write_all(fd, content);
+        ::close(fd);
+        if (err != 0) {
+            throw FileError(describe("Cannot write", pathText, err));
+        }
+        return;
+    }
+#endif
     std::error_code ec;
+    fs::path target = fs::absolute(utf8_to_path(pathText), ec);
+    if (ec) {
+        throw FileError("Cannot write '" + pathText + "': " + ec.message());
+    }
     // Writing through a link keeps the link and replaces what it points at.
     if (fs::is_symlink(target, ec)) {
         const auto resolved = fs::weakly_canonical(target, ec);
@@ -117,6 +275,7 @@ void write_file_atomic(const std::string& pathText, std::string_view content) {
                             "': " + ec.message());
         }
     }
+    remove_stale_temporaries(target);
     const fs::path tmp = unique_sibling(target, "", ".tmp");
     const std::string tmpText = path_to_utf8(tmp);
 
@@ -130,24 +289,16 @@ void write_file_atomic(const std::string& pathText, std::string_view content) {
     if (::stat(path_to_utf8(target).c_str(), &existing) == 0) {
         ::fchmod(fd, existing.st_mode & 07777);
     }
-    const char* p = content.data();
-    std::size_t left = content.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            const int err = errno;
-            ::close(fd);
-            ::unlink(tmpText.c_str());
-            throw FileError(describe("Cannot write", pathText, err));
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
+    if (const int err = write_all(fd, content); err != 0) {
+        ::close(fd);
+        ::unlink(tmpText.c_str());
+        throw FileError(describe("Cannot write", pathText, err));
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        const int err = errno;
+    int err = ::fsync(fd) != 0 ? errno : 0;
+    if (::close(fd) != 0 && err == 0) {
+        err = errno;
+    }
+    if (err != 0) {
         ::unlink(tmpText.c_str());
         throw FileError(describe("Cannot write", pathText, err));
     }

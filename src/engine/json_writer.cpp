@@ -30,6 +30,11 @@ void append_double(std::string& out, double d) {
         out += d < 0 ? "-1e+999" : "1e+999";
         return;
     }
+    // Negative zero is no amount of anything; it prints as the zero it equals.
+    if (d == 0.0) {
+        out += "0.0";
+        return;
+    }
     char buf[40];
     const char* const end =
         std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific).ptr;

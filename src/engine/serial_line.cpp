@@ -732,4 +732,39 @@ boost::json::object to_json(const LineResult& r) {
     return o;
 }
 
+namespace {
+
+template <typename Row> bool row_finite(const Row& o) {
+    for (const double x :
+         {o.installed_capacity, o.setup_loss, o.inefficiency_loss, o.scrap, o.rework,
+          o.availcapacity, o.throughput, o.received, o.utilization, o.uptime}) {
+        if (!std::isfinite(x)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+template <typename Line> bool totals_finite(const Line& r) {
+    for (const double x : {r.hours_per_day, r.days, r.operators_required, r.line_throughput_horizon,
+                           r.line_throughput_phour}) {
+        if (!std::isfinite(x)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool all_finite(const LineFigures& r) {
+    return totals_finite(r) &&
+           std::all_of(r.ops.begin(), r.ops.end(), [](const auto& o) { return row_finite(o); });
+}
+
+bool all_finite(const LineResult& r) {
+    return totals_finite(r) && std::all_of(r.op_rows.begin(), r.op_rows.end(),
+                                           [](const auto& o) { return row_finite(o); });
+}
+
 } // namespace zal

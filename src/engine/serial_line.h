@@ -127,6 +127,12 @@ void compute_serial_line_figures(std::span<const OperationInput> ops, double day
 // model that is not an object or operations that are not a list of objects.
 LineResult compute_serial_line(const boost::json::value& model, double days = 1.0);
 
+// Whether every figure of the result is a finite number. A horizon or a stored value so large
+// that a product overflows gives infinities and not-a-numbers, which the floors at 0 partly
+// hide (a throughput of 0, no bottleneck): such a result answers nothing.
+bool all_finite(const LineFigures& r);
+bool all_finite(const LineResult& r);
+
 // The line result as JSON, keys in their documented order; the bottleneck as
 // [op_num, op_name] or null.
 boost::json::object to_json(const LineResult& r);

@@ -5,6 +5,7 @@
 #include "model_tab/chart/throughput_chart.h"
 #include "model_tab/parts/kpi_strip.h"
 #include "model_tab/parts/process_sheet.h"
+#include "reports/output_target.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_paths.h"
 #include "widgets/db_watch/db_change_watcher.h"
@@ -757,6 +758,11 @@ void ModelApp::export_to_pdf() {
                                        {QStringLiteral("PDF files (*.pdf)")},
                                        QStringLiteral("pdf")});
     if (path.isEmpty()) {
+        return;
+    }
+    if (const auto m = reports::refuse_workbook_as_output("Export to PDF", path.toStdString(),
+                                                          db_path_.toStdString())) {
+        show_error(QString::fromStdString(m->title), QString::fromStdString(m->text));
         return;
     }
     // The dialog ran the event loop: a reload may have taken the model away meanwhile.

@@ -15,6 +15,10 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 using namespace zal;
@@ -124,7 +128,9 @@ TEST_F(PrintDialogTest, CancelledOrFailedExportsKeepTheDialogOpen) {
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_TRUE(dialogs_.messages().empty());
 
-    const QString nowhere = file("no/such/folder/x.png");
+    // A folder under a plain file: nobody can write there (missing folders are created).
+    test::write(file("plain.txt"), "text");
+    const QString nowhere = file("plain.txt/x.png");
     for (const char* button : {"Export PNG", "Export PDF"}) {
         SCOPED_TRACE(button);
         dialogs_.clear();
@@ -149,6 +155,24 @@ TEST_F(PrintDialogTest, ExportReplacesAnExistingFile) {
     test::write(path, "old");
     EXPECT_TRUE(write_picture_png(filled(4, 3, Qt::black), path).isEmpty());
     EXPECT_EQ(QImage(path).size(), QSize(4, 3));
+}
+
+TEST_F(PrintDialogTest, ExportIntoAPipeKeepsThePipe) {
+    const QString fifo = file("picture.png");
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    // Held open for reading, so the export neither waits for a reader nor loses its bytes.
+    const int reader = ::open(fifo.toLocal8Bit().constData(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_TRUE(write_picture_png(filled(4, 3, Qt::black), fifo).isEmpty());
+    struct stat st {};
+    ASSERT_EQ(::stat(fifo.toLocal8Bit().constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    QByteArray bytes(65536, '\0');
+    const ssize_t n = ::read(reader, bytes.data(), bytes.size());
+    ::close(reader);
+    ASSERT_GT(n, 0);
+    bytes.resize(static_cast<qsizetype>(n));
+    EXPECT_EQ(QImage::fromData(bytes, "png").size(), QSize(4, 3));
 }
 
 // File > Print pictures the active tab alone, as the tab draws itself: neither the menu and tab

@@ -18,7 +18,7 @@ TEST(FormatDouble, ShortestRoundTripInFileNotation) {
     } cases[] = {
         {1.0, "1.0"},
         {0.0, "0.0"},
-        {-0.0, "-0.0"},
+        {-0.0, "0.0"},
         {0.05, "0.05"},
         {99.99 / 100, "0.9998999999999999"},
         {12.35 / 100, "0.1235"},
@@ -100,12 +100,13 @@ TEST(WorkbookText, ReadingAndWritingBackKeepsEveryNumber) {
         "18446744073709551615",
         "-9223372036854775808",
         "1e+20",
-        "-0.0",
     };
     for (const char* n : numbers) {
         const std::string text = std::string("[\n  ") + n + "\n]";
         EXPECT_EQ(write_json(zal::parse_json(text), "\n"), text);
     }
+    // Negative zero equals zero and is written as zero, in the file and in every printed result.
+    EXPECT_EQ(write_json(zal::parse_json("[-0.0, -0, 0.0]"), "\n"), "[\n  0.0,\n  0,\n  0.0\n]");
     // A number too large for a double reads as infinity; writing it must give a file that
     // reads again, with the same value.
     const auto huge = zal::parse_json("[1e400, -1e400, 1e-400]");

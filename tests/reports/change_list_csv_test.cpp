@@ -126,6 +126,41 @@ TEST(ChangeListCsv, WrittenTextsAndRoundTrip) {
     EXPECT_DOUBLE_EQ(*back[1].operators_req, 2.0);
 }
 
+TEST(ChangeListCsv, FormulasReadFromAFileAreWrittenBackAsText) {
+    const std::string given = "Seq,Operation,Variable,Original,Improved,Summary,Phase,Notes\r\n"
+                              "1,Op 10 - @Cut,=1+1,=A1,-x,@SUM(A1),+2,-2+3\r\n"
+                              "2,Op 20 - Weld,'plain,'=kept,-4,,1,'\r\n";
+    const auto read = parse_changes_csv(given);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].op_name, "@Cut");
+    EXPECT_EQ(read[0].variable, "=1+1");
+    EXPECT_EQ(read[0].summary, "@SUM(A1)");
+    EXPECT_EQ(read[0].phase, "+2");
+    EXPECT_EQ(read[0].notes, "-2+3");
+    EXPECT_EQ(read[1].variable, "'plain");
+    EXPECT_EQ(original_text(read[1]), "=kept"); // its apostrophe was the guard
+    EXPECT_EQ(read[1].notes, "'");
+
+    const std::string written = changes_to_csv(read);
+    EXPECT_NE(written.find("\r\n1,Op 10 - @Cut,'=1+1,'=A1,'-x,'@SUM(A1),,,,'+2,'-2+3\r\n"),
+              std::string::npos)
+        << written;
+    EXPECT_NE(written.find("\r\n2,Op 20 - Weld,'plain,'=kept,-4.00,,,,,1,'\r\n"), std::string::npos)
+        << written;
+
+    const auto back = parse_changes_csv(written);
+    ASSERT_EQ(back.size(), read.size());
+    for (std::size_t i = 0; i < back.size(); ++i) {
+        EXPECT_EQ(back[i].op_name, read[i].op_name);
+        EXPECT_EQ(back[i].variable, read[i].variable);
+        EXPECT_EQ(original_text(back[i]), original_text(read[i]));
+        EXPECT_EQ(improved_text(back[i]), improved_text(read[i]));
+        EXPECT_EQ(back[i].summary, read[i].summary);
+        EXPECT_EQ(back[i].phase, read[i].phase);
+        EXPECT_EQ(back[i].notes, read[i].notes);
+    }
+}
+
 TEST(ChangeListCsv, ReaderToleratesOtherFiles) {
     const struct {
         const char* text;

@@ -52,6 +52,51 @@ TEST(Csv, ReaderDialect) {
     EXPECT_THROW(parse_csv("\xC0\xAF", false), zal::reports::CsvError);
 }
 
+TEST(Csv, FormulasAreWrittenBehindAnApostropheAndEveryTextReadsBack) {
+    // Each text, the field a spreadsheet sees, and the same text again after reading.
+    const struct {
+        const char* text;
+        const char* field;
+    } cases[] = {
+        {"=HYPERLINK(\"http://x\";\"y\")", "\"'=HYPERLINK(\"\"http://x\"\";\"\"y\"\")\""},
+        {"=1+1", "'=1+1"},
+        {"+1", "'+1"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\tcmd", "'\tcmd"},
+        {"\rcmd", "\"'\rcmd\""},
+        {"-2+3", "'-2+3"},
+        {"-cmd|' /C calc'!A0", "'-cmd|' /C calc'!A0"},
+        {"-5.00 s", "'-5.00 s"},
+        {"-", "-"},
+        {"-4", "-4"},
+        {"-1,234.50", "\"-1,234.50\""},
+        {"-.5", "-.5"},
+        {"-2.5e-07", "-2.5e-07"},
+        {"-1e", "'-1e"},
+        {"Op 20 - =HYPERLINK(1)", "Op 20 - =HYPERLINK(1)"},
+        {"'plain", "'plain"},
+        {"'", "'"},
+        {"'=1", "''=1"},
+        {"''", "'''"},
+        {"''x", "'''x"},
+        {"'-4", "'-4"},
+        {"'-x", "''-x"},
+        {"=", "'="},
+        {"", ""},
+        {"plain", "plain"},
+        {"85.00%", "85.00%"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        zal::reports::append_csv_record(out, {c.text, "end"});
+        EXPECT_EQ(out, std::string(c.field) + ",end\r\n") << c.text;
+        const auto back = parse_csv(out, false);
+        ASSERT_EQ(back.size(), 1u) << c.text;
+        EXPECT_EQ(back[0], (CsvRecord{c.text, "end"})) << c.text;
+        EXPECT_EQ(zal::reports::unguard_csv_cell(zal::reports::guard_csv_cell(c.text)), c.text);
+    }
+}
+
 // A locale whose decimal point is a comma, built into a private folder when the machine has
 // the locale sources; nullopt otherwise.
 std::optional<std::string> comma_locale(const zal::test::TempDir& dir) {

@@ -3,6 +3,7 @@
 #include "report_pdf/capacity_pdf.h"
 #include "report_windows/capacity/capacity_chart.h"
 #include "report_windows/capacity/text_table_model.h"
+#include "reports/output_target.h"
 #include "widgets/dialog_service.h"
 
 #include <QComboBox>
@@ -359,6 +360,11 @@ void CapacityWindow::export_csv() {
     if (path.isEmpty()) {
         return;
     }
+    if (const auto m = reports::refuse_workbook_as_output("Export CSV", path.toStdString(),
+                                                          db_path_.toStdString())) {
+        show_message(*m);
+        return;
+    }
     try {
         write_capacity_csv(path.toStdString(), session_);
         show_message(export_success("CSV file", path.toStdString()));
@@ -379,6 +385,11 @@ void CapacityWindow::export_pdf() {
                                                         {QStringLiteral("PDF files (*.pdf)")},
                                                         QStringLiteral("pdf")});
     if (path.isEmpty()) {
+        return;
+    }
+    if (const auto m = reports::refuse_workbook_as_output("Export PDF", path.toStdString(),
+                                                          db_path_.toStdString())) {
+        show_message(*m);
         return;
     }
     // Laid out near the page's width in points, so its texts keep a readable size, and drawn

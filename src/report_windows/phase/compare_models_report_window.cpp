@@ -4,6 +4,7 @@
 #include "report_windows/phase/app_message_dialog.h"
 #include "report_windows/phase/change_list_view.h"
 #include "report_windows/phase/change_rows.h"
+#include "reports/output_target.h"
 #include "reports/phase/change_list_csv.h"
 #include "reports/phase/phase_plan.h"
 #include "widgets/app_icon.h"
@@ -366,6 +367,11 @@ void CompareModelsReportWindow::_generate_phase_plan() {
     if (path.isEmpty()) {
         return;
     }
+    if (const auto m = reports::refuse_workbook_as_output("Phase Report", path.toStdString(),
+                                                          session_.db_path)) {
+        _show_message(*m);
+        return;
+    }
     const QString error = phase::_export_phase_report_pdf(session_, path);
     _show_message(error.isEmpty() ? phase::phase_plan_success()
                                   : phase::phase_plan_failure(error.toStdString()));
@@ -381,6 +387,11 @@ void CompareModelsReportWindow::_export_csv() {
     req.default_suffix = QStringLiteral("csv");
     const QString path = dialogs_.save_file_name(this, req);
     if (path.isEmpty()) {
+        return;
+    }
+    if (const auto m =
+            reports::refuse_workbook_as_output("Export", path.toStdString(), session_.db_path)) {
+        _show_message(*m);
         return;
     }
     if (const auto m = phase::export_csv(path.toStdString(), session_.changes)) {

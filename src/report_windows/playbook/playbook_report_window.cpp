@@ -1,6 +1,7 @@
 #include "report_windows/playbook/playbook_report_window.h"
 
 #include "report_pdf/playbook_pdf.h"
+#include "reports/output_target.h"
 #include "reports/playbook/playbook_csv.h"
 #include "widgets/pill_button.h"
 #include "widgets/process_drop_down.h"
@@ -631,6 +632,11 @@ void PlaybookReportWindow::_save_csv() {
     if (chosen.isEmpty()) {
         return;
     }
+    if (const auto m =
+            reports::refuse_workbook_as_output("Save CSV", ss(chosen), session_.db_path)) {
+        tell(m);
+        return;
+    }
     for (const auto& m : playbook::save_csv(ss(chosen), session_.lines)) {
         tell(m);
     }
@@ -663,6 +669,11 @@ void PlaybookReportWindow::_generate_playbook_pdf() {
                {QStringLiteral("PDF (*.pdf)")},
                QStringLiteral("pdf")});
     if (chosen.isEmpty()) {
+        return;
+    }
+    if (const auto m =
+            reports::refuse_workbook_as_output("Generate Playbook", ss(chosen), session_.db_path)) {
+        tell(m);
         return;
     }
     const std::string final_path = playbook::_ensure_writable_path(ss(chosen), ".pdf");

@@ -168,6 +168,11 @@ bool writable(const fs::path& p) {
         if (fs::is_directory(target, ec)) {
             return false;
         }
+        // A pipe or a device is written into as it is; opening one here could wait for a
+        // reader, so the write that follows tells whether it works.
+        if (!fs::is_regular_file(target, ec)) {
+            return true;
+        }
         std::ofstream existing(target, std::ios::binary | std::ios::app);
         if (!existing) {
             return false;
