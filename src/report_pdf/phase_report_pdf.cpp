@@ -94,7 +94,9 @@ Row table_row(const PhaseTableRow& r, const Styles& st) {
         row.cells.resize(6);
         row.cells[0] = Cell(from_utf8(r.cells[0]), st.phase);
         if (r.group_span > 1) {
+            // A group runs on where the page ends; its label comes again on the next page.
             row.cells[0].row_span = r.group_span;
+            row.cells[0].span_may_break = true;
         }
         row.cells[1] = Cell(from_utf8(r.cells[1]), st.cell);
         row.cells[2] = Cell(from_utf8(r.cells[2]), st.note).span(1, 4);
@@ -177,7 +179,7 @@ pdf::Document phase_report_document(const PhaseSession& s, const QImage& logo) {
     }
     t.rows.push_back(std::move(header));
 
-    for (const auto& r : phase_table_rows(s.changes, baseline_kpis(s.snapshot()))) {
+    for (const auto& r : phase_table_rows(s.changes, s.snapshot())) {
         t.rows.push_back(table_row(r, st));
     }
     doc.blocks.push_back(std::move(t));
