@@ -59,14 +59,17 @@ TEST_F(ReportPdfCli, DiffWritesThePhaseReportOfTheDetectedList) {
         EXPECT_GE(a, 0) << text.toStdString();
     }
 
-    // The same list read back from its CSV file: no baseline, so no variation.
+    // The same list read back from its CSV file: its pieces per day come back, while the
+    // baseline, the pieces per hour and the variation are not in it and stay empty.
     const std::string again = dir.file("out/from_csv.pdf");
     const auto r2 = cli({"diff", "--from-csv", csv, "--pdf", again});
     ASSERT_EQ(r2.status, 0) << r2.err;
     EXPECT_EQ(boost::json::parse(r2.out).as_array().size(), 2u);
     const QStringList got = lines_of(read(again).text());
-    EXPECT_TRUE(
-        got.contains(QStringLiteral("Baseline Current operation conditions 0.0 0.0 0.0 0.0000")))
+    EXPECT_TRUE(got.contains(QStringLiteral("Baseline Current operation conditions")))
+        << got.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(got.contains(
+        QStringLiteral("OVERALL Results after completing all phases 720.0 6.0 15.0000")))
         << got.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(got.contains(QStringLiteral("VARIATION Variation vs baseline")))
         << got.join(QLatin1Char('\n')).toStdString();

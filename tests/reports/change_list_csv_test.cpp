@@ -1,6 +1,6 @@
+#include "reports/csv.h"
 #include "reports/phase/change_format.h"
 #include "reports/phase/change_list_csv.h"
-#include "reports/csv.h"
 #include "reports/phase/phase_plan.h"
 
 #include "support/temp_dir.h"
@@ -97,9 +97,8 @@ TEST(ChangeListCsv, WrittenTextsAndRoundTrip) {
     EXPECT_NE(text.find(",Uptime,85.00%,90.00%,\"Raise uptime, then \"\"check\"\".\","),
               std::string::npos);
     EXPECT_NE(text.find("Op 20,Avail Hours/Day,8.00 h,10.00 h,"), std::string::npos);
-    EXPECT_NE(
-        text.find("\"Op 30 - Pack, \"\"fast\"\"\",Added Operation,,,Operation added.,"),
-        std::string::npos);
+    EXPECT_NE(text.find("\"Op 30 - Pack, \"\"fast\"\"\",Added Operation,,,Operation added.,"),
+              std::string::npos);
     EXPECT_EQ(text.find("Operation added.,,"), std::string::npos) << "an added operation has KPIs";
 
     const auto back = _load_changes_csv(path);

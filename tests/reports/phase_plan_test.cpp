@@ -132,7 +132,9 @@ TEST(PhaseKpis, AddedOperationsAreInsertedAtTheirNumbersPlace) {
 // are made in, for any pair of models whose operations are in number order.
 TEST(PhaseKpis, AfterTheLastChangeTheLineIsTheImprovedModel) {
     std::mt19937 rng(20240522);
-    const auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const auto pick = [&rng](int n) {
+        return static_cast<int>(rng() % static_cast<unsigned>(n));
+    };
     // Each field's choices; "" leaves the key out.
     const std::vector<std::pair<const char*, std::vector<std::string>>> fields = {
         {"equipment_available", {"1", "2", "3", "\"2\"", ""}},

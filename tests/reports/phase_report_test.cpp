@@ -249,8 +249,8 @@ TEST(PhasePlanResults, GroupsAreAppliedInThePlansOrder) {
     EXPECT_EQ(rows[6].cells[1], "Results after completing unassigned changes");
     EXPECT_EQ(rows[6].cells[2], "800.0");
     EXPECT_EQ(rows[8].cells,
-              (std::array<std::string, 6>{"OVERALL", "Results after completing all phases",
-                                          "800.0", "100.0", "3.0", "33.3333"}));
+              (std::array<std::string, 6>{"OVERALL", "Results after completing all phases", "800.0",
+                                          "100.0", "3.0", "33.3333"}));
     EXPECT_EQ(rows[9].cells, (std::array<std::string, 6>{"VARIATION", "Variation vs baseline",
                                                          "+38.9%", "+38.9%", "+0.0%", "+38.89%"}));
 

@@ -18,19 +18,13 @@ QString q(const std::string& s) {
 } // namespace
 
 const QStringList& header_texts() {
-    static const QStringList texts = {QStringLiteral("-"),
-                                      QStringLiteral("Seq"),
-                                      QStringLiteral("Operation"),
-                                      QStringLiteral("Variable"),
-                                      QStringLiteral("Original"),
-                                      QStringLiteral("Improved"),
-                                      QStringLiteral("Summary"),
-                                      // Pieces per day: the file's column keeps its old title.
-                                      QStringLiteral("Throughput/Day"),
-                                      QStringLiteral("Operators req"),
-                                      QStringLiteral("Productivity"),
-                                      QStringLiteral("Phase"),
-                                      QStringLiteral("Notes")};
+    static const QStringList texts = {
+        QStringLiteral("-"), QStringLiteral("Seq"), QStringLiteral("Operation"),
+        QStringLiteral("Variable"), QStringLiteral("Original"), QStringLiteral("Improved"),
+        QStringLiteral("Summary"),
+        // Pieces per day: the file's column keeps its old title.
+        QStringLiteral("Throughput/Day"), QStringLiteral("Operators req"),
+        QStringLiteral("Productivity"), QStringLiteral("Phase"), QStringLiteral("Notes")};
     return texts;
 }
 
@@ -162,7 +156,8 @@ const QString& ChangeRow::shown_text(int column, int inner_width, const QFont& f
 }
 
 bool ChangeRow::is_cut(int column) const {
-    return is_clipped(column) && shown_text(column, clip_width(column), cell_font()) != text(column);
+    return is_clipped(column) &&
+           shown_text(column, clip_width(column), cell_font()) != text(column);
 }
 
 ChangeListModel::ChangeListModel(std::vector<phase::DeltaChange>& changes, QObject* parent)

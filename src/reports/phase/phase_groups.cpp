@@ -128,8 +128,7 @@ std::optional<Kpis> baseline_kpis(const boost::json::value* snapshot) {
     return _compute_kpis(copy, 1.0);
 }
 
-PhasePlan phase_plan(const std::vector<DeltaChange>& changes,
-                     const boost::json::value* snapshot) {
+PhasePlan phase_plan(const std::vector<DeltaChange>& changes, const boost::json::value* snapshot) {
     PhasePlan plan;
     plan.groups = phase_groups(changes);
     if (!snapshot) {
@@ -272,8 +271,7 @@ std::vector<PhaseTableRow> phase_table_rows(const PhasePlan& plan) {
     const Variation vs[4] = {
         variation(VariationKpi::pcs_per_day, overall.pcs_per_day, baseline.pcs_per_day),
         variation(VariationKpi::pcs_per_hour, overall.pcs_per_hour, baseline.pcs_per_hour),
-        variation(VariationKpi::operators_required, overall.operators_req,
-                  baseline.operators_req),
+        variation(VariationKpi::operators_required, overall.operators_req, baseline.operators_req),
         variation(VariationKpi::productivity, overall.productivity, baseline.productivity),
     };
     for (std::size_t k = 0; k < 4; ++k) {

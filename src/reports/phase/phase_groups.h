@@ -75,7 +75,7 @@ std::optional<Kpis> baseline_kpis(const boost::json::value* baseline_snapshot);
 // is nothing to recompute with: a group keeps the stored figures of its result change and the
 // overall result is overall_result's.
 struct PhasePlan {
-    ResultFigures baseline;               // empty without a snapshot
+    ResultFigures baseline; // empty without a snapshot
     std::vector<PhaseGroup> groups;
     std::optional<ResultFigures> overall; // none: the RESULTS block is left out
 };
