@@ -102,7 +102,13 @@ TEST_F(ReportCli, DiffWithoutChangesAndBadInput) {
          "Cannot"},
         {{"playbook", book}, "usage:"},
         {{"playbook", book, "--model", "Nope"}, "Model 'Nope' not found"},
+        // A file that is no change list, or an empty one, is refused as Open CSV refuses it.
+        {{"diff", "--from-csv", dir.file("playbook.csv")},
+         "The file is not a change list: its first row must name the columns Seq, Operation,"},
+        {{"diff", "--from-csv", dir.file("blank.csv")}, "The file is empty."},
     };
+    zal::test::write_text(dir.file("playbook.csv"), "Operation Number,Name\r\n10,Cut\r\n");
+    zal::test::write_text(dir.file("blank.csv"), "");
     for (const auto& c : cases) {
         r = cli(c.args);
         EXPECT_EQ(r.status, 2) << c.error;
