@@ -179,8 +179,14 @@ pdf::Document phase_report_document(const PhaseSession& s, const QImage& logo) {
     }
     t.rows.push_back(std::move(header));
 
-    for (const auto& r : phase_table_rows(s.changes, s.snapshot())) {
-        t.rows.push_back(table_row(r, st));
+    const auto rows = phase_table_rows(s.changes, s.snapshot());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        t.rows.push_back(table_row(rows[i], st));
+        // A group's result row never starts a page without the group's last change above it.
+        if (rows[i].kind == PhaseTableRow::Kind::change && i + 1 < rows.size() &&
+            rows[i + 1].kind == PhaseTableRow::Kind::result) {
+            t.rows.back().keep_with_next = true;
+        }
     }
     doc.blocks.push_back(std::move(t));
     return doc;

@@ -223,6 +223,10 @@ TEST_F(PhaseReportPdf, PhasesBreakWhereThePageEndsWithTheirLabelRepeated) {
             // At most one two-line change row of room is left at the foot.
             EXPECT_GT(lowest, 612 - 24 - 30.0) << "page ends at " << lowest;
         }
+        // A result row never opens a page: the group's last change stands above it.
+        if (i > 0) {
+            EXPECT_LT(first_action, first_result) << p.text.toStdString();
+        }
         // The rows at the top of the page stand beside a label of their own.
         ASSERT_LT(first_action, 612.0);
         EXPECT_TRUE(std::any_of(label_centres.begin(), label_centres.end(), [&](double y) {
