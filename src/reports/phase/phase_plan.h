@@ -67,7 +67,7 @@ private:
 
 // Stores a KPI tuple in a change: throughput_hr and pcs_per_day get pcs_per_day.
 void store_kpis(DeltaChange& change, const Kpis& k);
-// Sets the six KPI fields to null (an added operation has no KPIs of its own).
+// Sets the six KPI fields to null, as on a change that carries no figures.
 void clear_kpis(DeltaChange& change);
 
 // The cumulative recomputation over the whole list, in list order: every change gets the KPIs
