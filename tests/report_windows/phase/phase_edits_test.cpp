@@ -198,8 +198,8 @@ TEST_F(PhaseWindowTest, OpensWideEnoughForEveryColumnWhenTheScreenAllows) {
     ASSERT_NE(screen, nullptr);
     delete window_.data();
     auto& fresh = open(book(two_model_book(), "other.zal"));
-    EXPECT_EQ(fresh.width(), pw::CompareModelsReportWindow::opening_width(
-                                 screen->availableGeometry().width()));
+    EXPECT_EQ(fresh.width(),
+              pw::CompareModelsReportWindow::opening_width(screen->availableGeometry().width()));
 }
 
 TEST_F(PhaseWindowTest, AltUpAndAltDownMoveTheSelectedChange) {
