@@ -243,6 +243,7 @@ TEST_F(PhaseWindowTest, AltUpAndAltDownMoveTheSelectedChange) {
     EXPECT_TRUE(w.hint_label()->text().contains(QStringLiteral("Alt+Up")));
     EXPECT_TRUE(w.hint_label()->text().contains(QStringLiteral("Alt+Down")));
     EXPECT_TRUE(w.hint_label()->text().contains(QStringLiteral("\u2261")));
+    EXPECT_TRUE(w.list_view()->accessibleDescription().contains(QStringLiteral("Alt+Down")));
 }
 
 } // namespace
