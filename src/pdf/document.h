@@ -118,6 +118,9 @@ struct Cell {
     std::optional<VAlign> valign;     // over the table's
     std::optional<Padding> padding;   // over the table's
     Borders border;
+    // A row span is kept on one page when it fits on one. One that may break ends a page where
+    // the page ends, and shows its content again on each page it reaches.
+    bool span_may_break = false;
 
     Cell() = default;
     Cell(Paragraph p); // implicit: a cell of one paragraph is written as the paragraph

@@ -496,7 +496,9 @@ private:
             int end = r + 1;
             for (int k = r; k < end; ++k) {
                 for (int ci : ts.cells_in_row[k]) {
-                    end = std::max(end, ts.cells[ci].row + ts.cells[ci].rows);
+                    if (!ts.cells[ci].cell->span_may_break) {
+                        end = std::max(end, ts.cells[ci].row + ts.cells[ci].rows);
+                    }
                 }
                 if (t.rows[k].keep_with_next && k + 1 < nrows) {
                     end = std::max(end, k + 2);

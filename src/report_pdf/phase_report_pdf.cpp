@@ -94,7 +94,9 @@ Row table_row(const PhaseTableRow& r, const Styles& st) {
         row.cells.resize(6);
         row.cells[0] = Cell(from_utf8(r.cells[0]), st.phase);
         if (r.group_span > 1) {
+            // A group runs on where the page ends; its label comes again on the next page.
             row.cells[0].row_span = r.group_span;
+            row.cells[0].span_may_break = true;
         }
         row.cells[1] = Cell(from_utf8(r.cells[1]), st.cell);
         row.cells[2] = Cell(from_utf8(r.cells[2]), st.note).span(1, 4);
@@ -177,8 +179,14 @@ pdf::Document phase_report_document(const PhaseSession& s, const QImage& logo) {
     }
     t.rows.push_back(std::move(header));
 
-    for (const auto& r : phase_table_rows(s.changes, baseline_kpis(s.snapshot()))) {
-        t.rows.push_back(table_row(r, st));
+    const auto rows = phase_table_rows(s.changes, s.snapshot());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        t.rows.push_back(table_row(rows[i], st));
+        // A group's result row never starts a page without the group's last change above it.
+        if (rows[i].kind == PhaseTableRow::Kind::change && i + 1 < rows.size() &&
+            rows[i + 1].kind == PhaseTableRow::Kind::result) {
+            t.rows.back().keep_with_next = true;
+        }
     }
     doc.blocks.push_back(std::move(t));
     return doc;

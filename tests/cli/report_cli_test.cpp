@@ -47,8 +47,11 @@ TEST_F(ReportCli, DiffPrintsTheChangesWithCumulativeKpis) {
     EXPECT_EQ(list[0].at("summary"), "Reduce cycle time from 45.00 to 40.00 seconds.");
     EXPECT_EQ(list[0].at("before"), 45.0);
     EXPECT_EQ(list[2].at("field"), "__removed__");
-    EXPECT_TRUE(list[3].at("throughput_hr").is_null()); // the added operation
+    // The added operation takes its place at the end: the line is the improved model, Cut at
+    // 40 s and 90 % (1,296 pcs a day) feeding Pack, with 3 operators.
     EXPECT_TRUE(list[3].at("before").is_null());
+    EXPECT_NEAR(list[3].at("throughput_hr").as_double(), 1296.0, 1e-9);
+    EXPECT_EQ(list[3].at("operators_req"), 3.0);
     // Operation 10 alone, at 40 s and 90 %: 2 x 720 x 0.9 pieces a day.
     EXPECT_NEAR(list[2].at("pcs_per_day").as_double(), 1296.0, 1e-9);
     const std::string text = read_text(csv);
@@ -99,7 +102,13 @@ TEST_F(ReportCli, DiffWithoutChangesAndBadInput) {
          "Cannot"},
         {{"playbook", book}, "usage:"},
         {{"playbook", book, "--model", "Nope"}, "Model 'Nope' not found"},
+        // A file that is no change list, or an empty one, is refused as Open CSV refuses it.
+        {{"diff", "--from-csv", dir.file("playbook.csv")},
+         "The file is not a change list: its first row must name the columns Seq, Operation,"},
+        {{"diff", "--from-csv", dir.file("blank.csv")}, "The file is empty."},
     };
+    zal::test::write_text(dir.file("playbook.csv"), "Operation Number,Name\r\n10,Cut\r\n");
+    zal::test::write_text(dir.file("blank.csv"), "");
     for (const auto& c : cases) {
         r = cli(c.args);
         EXPECT_EQ(r.status, 2) << c.error;

@@ -35,6 +35,34 @@ protected:
     }
 };
 
+// A list read from its file keeps its figures: a phase shows its last row's, and the overall
+// result is the last row of the list, whatever phase it belongs to.
+TEST_F(ReportPdfCli, DiffFromACsvSumsUpWithTheListsLastFigures) {
+    const std::string csv = dir.file("plan.csv");
+    zal::test::write_text(
+        csv,
+        "Seq,Operation,Variable,Original,Improved,Summary,Throughput/Hr,Operators req,"
+        "Productivity,Phase,Notes\r\n"
+        "1,Op 10 - Cut,Cycle Time,45.00 s,40.00 s,Faster cut.,900 pcs,4.00 ops,28.13 pcs/op,1,\r\n"
+        "2,Op 20 - Weld,Cycle Time,30.00 s,25.00 s,Faster weld.,\"1,000 pcs\",4.00 ops,"
+        "31.25 pcs/op,,\r\n"
+        "3,Op 30 - Paint,Cycle Time,20.00 s,18.00 s,Faster paint.,950 pcs,4.00 ops,"
+        "29.69 pcs/op,1,\r\n");
+    const std::string pdf = dir.file("out/plan.pdf");
+    const auto r = cli({"diff", "--from-csv", csv, "--pdf", pdf});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const QStringList got = lines_of(read(pdf).text());
+    const QString all = got.join(QLatin1Char('\n'));
+    EXPECT_TRUE(got.contains(QStringLiteral("Results after completing Phase #1 950.0 4.0 29.6900")))
+        << all.toStdString();
+    EXPECT_TRUE(got.contains(
+        QStringLiteral("Results after completing unassigned changes 1,000.0 4.0 31.2500")))
+        << all.toStdString();
+    EXPECT_TRUE(got.contains(
+        QStringLiteral("OVERALL Results after completing all phases 950.0 4.0 29.6900")))
+        << all.toStdString();
+}
+
 TEST_F(ReportPdfCli, DiffWritesThePhaseReportOfTheDetectedList) {
     const std::string pdf = dir.file("out/phase.pdf");
     const std::string csv = dir.file("out/changes.csv");
@@ -59,14 +87,17 @@ TEST_F(ReportPdfCli, DiffWritesThePhaseReportOfTheDetectedList) {
         EXPECT_GE(a, 0) << text.toStdString();
     }
 
-    // The same list read back from its CSV file: no baseline, so no variation.
+    // The same list read back from its CSV file: its pieces per day come back, while the
+    // baseline, the pieces per hour and the variation are not in it and stay empty.
     const std::string again = dir.file("out/from_csv.pdf");
     const auto r2 = cli({"diff", "--from-csv", csv, "--pdf", again});
     ASSERT_EQ(r2.status, 0) << r2.err;
     EXPECT_EQ(boost::json::parse(r2.out).as_array().size(), 2u);
     const QStringList got = lines_of(read(again).text());
-    EXPECT_TRUE(
-        got.contains(QStringLiteral("Baseline Current operation conditions 0.0 0.0 0.0 0.0000")))
+    EXPECT_TRUE(got.contains(QStringLiteral("Baseline Current operation conditions")))
+        << got.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(got.contains(
+        QStringLiteral("OVERALL Results after completing all phases 720.0 6.0 15.0000")))
         << got.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(got.contains(QStringLiteral("VARIATION Variation vs baseline")))
         << got.join(QLatin1Char('\n')).toStdString();

@@ -1,5 +1,6 @@
 #include "report_pdf/phase_report_pdf.h"
 #include "reports/phase/change_list_csv.h"
+#include "reports/phase/phase_plan.h"
 #include "reports/phase/phase_session.h"
 
 #include "support/pdf_reader.h"
@@ -7,11 +8,14 @@
 
 #include <QImage>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace {
 
 using zal::phase::PhaseSession;
+using zal::test::lines_of;
 using zal::test::PdfContent;
 using zal::test::TempDir;
 
@@ -96,7 +100,7 @@ TEST_F(PhaseReportPdf, PhasesInOrderWithResultsAndVariation) {
          QStringLiteral("OVERALL"), QStringLiteral("Results after completing all phases"),
          QStringLiteral("VARIATION"), QStringLiteral("Variation vs baseline")});
 
-    // The last line reads the four variations: pieces up, operators unchanged.
+    // The last line reads the four variations: pieces up, operators up by the added Pack.
     const QStringList last = c.pages[0]
                                  .text.trimmed()
                                  .split(QLatin1Char('\n'))
@@ -107,7 +111,7 @@ TEST_F(PhaseReportPdf, PhasesInOrderWithResultsAndVariation) {
     EXPECT_TRUE(variations[0].startsWith(QLatin1Char('+')))
         << variations.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(variations[0], variations[1]);
-    EXPECT_EQ(variations[2], QStringLiteral("+0.0%"));
+    EXPECT_EQ(variations[2], QStringLiteral("+25.0%"));
     for (const auto& v : variations) {
         EXPECT_TRUE(v.endsWith(QLatin1Char('%')));
     }
@@ -181,6 +185,57 @@ TEST_F(PhaseReportPdf, LongPlanContinuesUnderTheHeaderOnEveryPage) {
     }
 }
 
+// A 60-change plan of five phases: every page is filled to its foot, and a phase that runs on
+// to the next page has its label there again, beside its rows.
+TEST_F(PhaseReportPdf, PhasesBreakWhereThePageEndsWithTheirLabelRepeated) {
+    const auto base = s.changes;
+    s.changes.clear();
+    for (int k = 0; k < 60; ++k) {
+        auto ch = base[static_cast<std::size_t>(k) % base.size()];
+        ch.phase = std::to_string(k / 12 + 1);
+        s.changes.push_back(ch);
+    }
+    zal::phase::renumber(s.changes);
+    const auto c = write("sixty.pdf");
+    ASSERT_GE(c.pages.size(), 3u);
+    int labels = 0;
+    for (std::size_t i = 0; i < c.pages.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto& p = c.pages[i];
+        double lowest = 0.0;
+        double first_action = 612.0;
+        double first_result = 612.0;
+        std::vector<double> label_centres;
+        for (const auto& w : p.words) {
+            lowest = std::max(lowest, w.box.bottom());
+            if (w.text == QStringLiteral("OP")) {
+                first_action = std::min(first_action, w.box.top());
+            }
+            if (w.text == QStringLiteral("completing")) {
+                first_result = std::min(first_result, w.box.top());
+            }
+            if (w.text.startsWith(QLatin1Char('#')) && w.box.left() < 24 + 72) {
+                label_centres.push_back(w.box.center().y());
+            }
+        }
+        labels += static_cast<int>(label_centres.size());
+        if (i + 1 < c.pages.size()) {
+            // At most one two-line change row of room is left at the foot.
+            EXPECT_GT(lowest, 612 - 24 - 30.0) << "page ends at " << lowest;
+        }
+        // A result row never opens a page: the group's last change stands above it.
+        if (i > 0) {
+            EXPECT_LT(first_action, first_result) << p.text.toStdString();
+        }
+        // The rows at the top of the page stand beside a label of their own.
+        ASSERT_LT(first_action, 612.0);
+        EXPECT_TRUE(std::any_of(label_centres.begin(), label_centres.end(), [&](double y) {
+            return y > first_action - 2 && y < first_result;
+        })) << p.text.toStdString();
+    }
+    EXPECT_GT(labels, 5) << "a phase continued on a second page is labelled there too";
+}
+
 // Plans of every length over a page and a bit: wherever the page ends, the RESULTS label
 // stands on the page that shows OVERALL and VARIATION.
 TEST_F(PhaseReportPdf, ResultsLabelStaysWithOverallAndVariation) {
@@ -225,22 +280,26 @@ TEST_F(PhaseReportPdf, ListReadFromCsvHasNoBaselineAndNoVariation) {
         return l.contains(QStringLiteral("Current operation conditions"));
     });
     ASSERT_NE(baseline, lines.end());
-    EXPECT_TRUE(baseline->simplified().endsWith(QStringLiteral("0.0 0.0 0.0 0.0000")))
+    // The file does not carry the baseline: its cells stay empty rather than read 0.0.
+    EXPECT_TRUE(baseline->simplified().endsWith(QStringLiteral("Current operation conditions")))
         << baseline->toStdString();
     const auto variation = std::find_if(lines.begin(), lines.end(), [](const QString& l) {
         return l.contains(QStringLiteral("Variation vs baseline"));
     });
     ASSERT_NE(variation, lines.end());
     EXPECT_FALSE(variation->contains(QLatin1Char('%'))) << variation->toStdString();
-    // Operators and productivity come back from the file; pieces per day do not.
+    // Pieces per day, operators and productivity come back from the file; pieces per hour do
+    // not. The last change carries the improved line: Pack at the end makes 5 operators.
     const auto overall = std::find_if(lines.begin(), lines.end(), [](const QString& l) {
         return l.contains(QStringLiteral("completing all phases"));
     });
     ASSERT_NE(overall, lines.end());
-    EXPECT_EQ(overall->simplified().split(QLatin1Char(' ')).size(), 8) << overall->toStdString();
+    EXPECT_EQ(overall->simplified(),
+              QStringLiteral("OVERALL Results after completing all phases 648.0 5.0 16.2000"));
 }
 
-TEST_F(PhaseReportPdf, OnlyAddedOperationsGiveNoResultsBlock) {
+TEST_F(PhaseReportPdf, AListWithoutKpisGivesNoResultsBlock) {
+    // An added operation alone counts like any change: the line with it.
     std::vector<zal::phase::DeltaChange> added;
     for (const auto& ch : s.changes) {
         if (ch.field == "__added__") {
@@ -251,6 +310,14 @@ TEST_F(PhaseReportPdf, OnlyAddedOperationsGiveNoResultsBlock) {
     s.changes = added;
     s.baseline_selection.clear();
     s.improved_selection.clear();
+    EXPECT_TRUE(lines_of(write("added.pdf").text())
+                    .contains(QStringLiteral(
+                        "OVERALL Results after completing all phases 489.6 61.2 5.0 12.2400")))
+        << write("added.pdf").text().toStdString();
+
+    // A file's list whose rows carry no figures has nothing to sum up.
+    s.baseline_snapshot.reset();
+    zal::phase::clear_kpis(s.changes[0]);
     const auto c = write();
     const QString text = c.text();
     EXPECT_TRUE(text.contains(QStringLiteral("Results after completing unassigned changes")));
@@ -280,6 +347,8 @@ bool has_colour_near(const QImage& img, const QRectF& box, QColor want) {
 }
 
 TEST_F(PhaseReportPdf, LogoColoursAndBackgrounds) {
+    // Without the added operation the operators stay as they were: a grey +0.0%.
+    std::erase_if(s.changes, [](const auto& ch) { return ch.field == "__added__"; });
     QImage logo(64, 64, QImage::Format_RGB32);
     logo.fill(QColor(0x1E, 0x73, 0xC9));
     ASSERT_TRUE(logo.save(QString::fromStdString(dir.file("logo.png"))));

@@ -1,3 +1,4 @@
+#include "reports/csv.h"
 #include "reports/phase/change_format.h"
 #include "reports/phase/change_list_csv.h"
 #include "reports/phase/phase_plan.h"
@@ -96,9 +97,9 @@ TEST(ChangeListCsv, WrittenTextsAndRoundTrip) {
     EXPECT_NE(text.find(",Uptime,85.00%,90.00%,\"Raise uptime, then \"\"check\"\".\","),
               std::string::npos);
     EXPECT_NE(text.find("Op 20,Avail Hours/Day,8.00 h,10.00 h,"), std::string::npos);
-    EXPECT_NE(
-        text.find("\"Op 30 - Pack, \"\"fast\"\"\",Added Operation,,,Operation added.,,,,,\r\n"),
-        std::string::npos);
+    EXPECT_NE(text.find("\"Op 30 - Pack, \"\"fast\"\"\",Added Operation,,,Operation added.,"),
+              std::string::npos);
+    EXPECT_EQ(text.find("Operation added.,,"), std::string::npos) << "an added operation has KPIs";
 
     const auto back = _load_changes_csv(path);
     ASSERT_EQ(back.size(), changes.size());
@@ -118,8 +119,10 @@ TEST(ChangeListCsv, WrittenTextsAndRoundTrip) {
         EXPECT_EQ(productivity_cell_text(b.productivity), productivity_cell_text(a.productivity));
         EXPECT_EQ(b.phase, a.phase);
         EXPECT_EQ(b.notes, a.notes);
-        EXPECT_TRUE(b.field.empty() && b.unit.empty() && !b.delta && !b.pcs_per_day &&
-                    !b.pcs_per_hour && !b.hours_per_day);
+        EXPECT_TRUE(b.field.empty() && b.unit.empty() && !b.delta && !b.pcs_per_hour &&
+                    !b.hours_per_day);
+        // The throughput column holds pieces per day, and they come back as such.
+        EXPECT_EQ(b.pcs_per_day, b.throughput_hr);
     }
     EXPECT_EQ(back[2].before, value("85.00%"));
     ASSERT_TRUE(back[1].operators_req);
@@ -178,8 +181,7 @@ TEST(ChangeListCsv, ReaderToleratesOtherFiles) {
         {"Seq,Operation,Variable,Original,Improved,Summary,Throughput/Hr\r\n3\r\n",
          {3},
          {std::nullopt}},
-        {"Seq\r\n2.9\r\n", {2}, {std::nullopt}},
-        {"", {}, {}},
+        {"Seq,Operation\r\n2.9\r\n", {2}, {std::nullopt}},
     };
     for (const auto& c : cases) {
         const auto changes = parse_changes_csv(c.text);
@@ -189,6 +191,47 @@ TEST(ChangeListCsv, ReaderToleratesOtherFiles) {
             EXPECT_EQ(changes[i].throughput_hr, c.throughput[i]) << c.text;
         }
     }
+}
+
+TEST(ChangeListCsv, ReaderRefusesWhatIsNoChangeList) {
+    const std::string expected =
+        "The file is not a change list: its first row must name the columns Seq, Operation, "
+        "Variable, Original, Improved, Summary, Throughput/Hr, Operators req, Productivity, "
+        "Phase, Notes (Operation at least).";
+    const struct {
+        const char* text;
+        std::string error;
+    } cases[] = {
+        {"", "The file is empty."},
+        {"\r\n\n\r\n", "The file is empty."},
+        {"\xEF\xBB\xBF", "The file is empty."},
+        {"a,b\r\n1,2\r\n3,4\r\n", expected},
+        {"Seq,Summary,Phase\r\n1,Faster.,2\r\n", expected},
+        {"operation,Variable\r\nOp 1,Cycle Time\r\n", expected},
+        {"Seq,Operation,Variable\r\n", "The file holds no changes."},
+    };
+    for (const auto& c : cases) {
+        try {
+            parse_changes_csv(c.text);
+            ADD_FAILURE() << "read: " << c.text;
+        } catch (const zal::reports::CsvError& e) {
+            EXPECT_EQ(e.what(), c.error) << c.text;
+        }
+    }
+
+    // The list on show stays as it was.
+    TempDir dir;
+    PhaseSession s;
+    s.changes = sample_changes();
+    const auto before = s.changes;
+    write_text(dir.file("other.csv"), "Operation Number,Name\r\n10,Weld\r\n20,Pack\r\n");
+    const auto refused = open_csv(s, dir.file("other.csv"));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->text, "Could not open the CSV.\n\nDetails: " + expected);
+    write_text(dir.file("empty.csv"), "");
+    EXPECT_EQ(open_csv(s, dir.file("empty.csv"))->text,
+              "Could not open the CSV.\n\nDetails: The file is empty.");
+    EXPECT_EQ(s.changes, before);
 }
 
 TEST(ChangeListCsv, ExportAndOpenCommands) {

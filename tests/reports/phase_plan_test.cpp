@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 namespace {
 
@@ -81,26 +82,111 @@ TEST(PhaseKpis, CumulativeInListOrderWithARemovedOperation) {
     EXPECT_EQ(base, model_of(BASE_OPS));
 }
 
-TEST(PhaseKpis, AddedOperationsHaveNoKpisAndAreNeverInserted) {
+TEST(PhaseKpis, AddedOperationsAreInsertedAtTheirNumbersPlace) {
     const auto base = model_of(BASE_OPS);
     auto changes = _detect_changes(base, model_of(R"([
+        {"op_num": 5, "op_name": "Saw", "equipment_available": 1, "cycle_time_sec": 60},
         {"op_num": 10, "op_name": "Cut", "equipment_available": 2, "cycle_time_sec": 45},
-        {"op_num": 15, "op_name": "New", "equipment_available": 1, "cycle_time_sec": 1},
-        {"op_num": 20, "op_name": "Weld", "equipment_available": 1, "cycle_time_sec": 30}])"));
-    ASSERT_EQ(changes.size(), 3u);
-    ASSERT_EQ(changes[1].field, "__added__");
-    changes[1].throughput_hr = 5.0; // stale values are cleared
+        {"op_num": 15, "op_name": "New", "equipment_available": 1, "cycle_time_sec": 55},
+        {"op_num": 20, "op_name": "Weld", "equipment_available": 1, "cycle_time_sec": 30},
+        {"op_num": 25, "op_name": "Last", "equipment_available": 3, "cycle_time_sec": 1}])"));
+    ASSERT_EQ(changes.size(), 5u);
+    ASSERT_EQ(changes[0].field, "__added__");
+    ASSERT_EQ(changes[2].field, "__added__");
+    ASSERT_EQ(changes[4].field, "__added__");
     recompute_cumulative_kpis(&base, changes);
-    EXPECT_FALSE(changes[1].throughput_hr || changes[1].pcs_per_day || changes[1].pcs_per_hour ||
-                 changes[1].operators_req || changes[1].productivity || changes[1].hours_per_day);
-    const auto expected = model_of(R"([
-        {"op_num": 10, "op_name": "Cut", "equipment_available": 2, "cycle_time_sec": 45},
-        {"op_num": 20, "op_name": "Weld", "equipment_available": 1, "cycle_time_sec": 30}])");
-    EXPECT_EQ(kpis_of(changes[2]), _compute_kpis(expected));
 
-    auto onlyAdded = _detect_changes(model_of("[]"), model_of(R"([{"op_num": 1}])"));
-    recompute_cumulative_kpis(&base, onlyAdded);
-    EXPECT_FALSE(onlyAdded[0].pcs_per_day);
+    // Operation 5 goes first, so it feeds the line at 480 pcs.
+    EXPECT_EQ(kpis_of(changes[0]), _compute_kpis(model_of(R"([
+        {"op_num": 5, "op_name": "Saw", "equipment_available": 1, "cycle_time_sec": 60},
+        {"op_num": 10, "op_name": "Cut", "equipment_available": 1, "cycle_time_sec": 45},
+        {"op_num": 20, "op_name": "Weld", "equipment_available": 1, "cycle_time_sec": 50}])")));
+    EXPECT_EQ(*changes[0].pcs_per_day, 480.0);
+    EXPECT_EQ(*changes[0].operators_req, 3.0);
+    // Operation 15 counts among the operators as soon as it is added.
+    EXPECT_EQ(*changes[2].operators_req, 5.0);
+    EXPECT_EQ(*changes[2].pcs_per_day, 480.0);
+    // Operation 25 at the end; the line's operators are the improved model's 8.
+    EXPECT_EQ(kpis_of(changes[4]), _compute_kpis(model_of(R"([
+        {"op_num": 5, "op_name": "Saw", "equipment_available": 1, "cycle_time_sec": 60},
+        {"op_num": 10, "op_name": "Cut", "equipment_available": 2, "cycle_time_sec": 45},
+        {"op_num": 15, "op_name": "New", "equipment_available": 1, "cycle_time_sec": 55},
+        {"op_num": 20, "op_name": "Weld", "equipment_available": 1, "cycle_time_sec": 30},
+        {"op_num": 25, "op_name": "Last", "equipment_available": 3, "cycle_time_sec": 1}])")));
+    EXPECT_EQ(*changes[4].operators_req, 8.0);
+
+    // The model itself gets the record, and one without operations gets a list for it.
+    value model = base;
+    _apply_change(model, changes[2]);
+    EXPECT_EQ(model.at("operations").as_array()[1].at("op_name"), value("New"));
+    value empty = parse("{}");
+    _apply_change(empty, changes[0]);
+    EXPECT_EQ(empty, parse(R"({"operations": [{"op_num": 5, "op_name": "Saw",
+        "equipment_available": 1, "cycle_time_sec": 60}]})"));
+    auto onlyAdded = _detect_changes(parse("{}"), model_of(R"([{"op_num": 1}])"));
+    recompute_cumulative_kpis(&empty, onlyAdded);
+    EXPECT_TRUE(onlyAdded[0].pcs_per_day);
+}
+
+// After the last change the working line is the improved model, whatever the order the changes
+// are made in, for any pair of models whose operations are in number order.
+TEST(PhaseKpis, AfterTheLastChangeTheLineIsTheImprovedModel) {
+    std::mt19937 rng(20240522);
+    const auto pick = [&rng](int n) {
+        return static_cast<int>(rng() % static_cast<unsigned>(n));
+    };
+    // Each field's choices; "" leaves the key out.
+    const std::vector<std::pair<const char*, std::vector<std::string>>> fields = {
+        {"equipment_available", {"1", "2", "3", "\"2\"", ""}},
+        {"operators_per_equipment", {"1", "2", "0.5", ""}},
+        {"cycle_time_sec", {"20", "30", "45", "60", "\"fast\"", "0"}},
+        {"availability_hours_per_day", {"8", "10", "16", ""}},
+        {"setups_per_day", {"0", "1", "3", ""}},
+        {"minutes_per_setup", {"0", "10", "30"}},
+        {"uptime_pct", {"0.85", "0.9", "95", "1", ""}},
+        {"scrap_pct", {"0", "0.01", "0.05", ""}},
+        {"rework_pct", {"0", "0.02", ""}},
+    };
+    const auto record = [&](int num, const std::string& ppc, const std::string& shifts) {
+        std::string r = "{\"op_num\": " + std::to_string(num) + ", \"op_name\": \"Op" +
+                        std::to_string(num) + "\", \"pieces_per_cycle\": " + ppc +
+                        ", \"shifts_per_day\": " + shifts;
+        for (const auto& [key, choices] : fields) {
+            const std::string& v = choices[static_cast<std::size_t>(pick(int(choices.size())))];
+            if (!v.empty()) {
+                r += std::string(", \"") + key + "\": " + v;
+            }
+        }
+        return r + "}";
+    };
+    for (int trial = 0; trial < 300; ++trial) {
+        std::string baseOps;
+        std::string imprOps;
+        for (int num = 10; num <= 120; num += 10) {
+            // Fields that are not compared are the same on both sides.
+            const std::string ppc = pick(2) ? "1" : "2";
+            const std::string shifts = pick(2) ? "1" : "2";
+            const int where = pick(5); // 0 baseline only, 1 improved only, 2-3 both, 4 neither
+            if (where == 0 || where == 2 || where == 3) {
+                baseOps += (baseOps.empty() ? "" : ", ") + record(num, ppc, shifts);
+            }
+            if (where == 1 || where == 2 || where == 3) {
+                imprOps += (imprOps.empty() ? "" : ", ") + record(num, ppc, shifts);
+            }
+        }
+        const auto base = model_of(("[" + baseOps + "]").c_str());
+        const auto impr = model_of(("[" + imprOps + "]").c_str());
+        auto changes = _detect_changes(base, impr);
+        if (changes.empty()) {
+            continue;
+        }
+        std::shuffle(changes.begin(), changes.end(), rng);
+        recompute_cumulative_kpis(&base, changes);
+        EXPECT_EQ(kpis_of(changes.back()), _compute_kpis(impr))
+            << "trial " << trial << "\n"
+            << boost::json::serialize(base) << "\n"
+            << boost::json::serialize(impr);
+    }
 }
 
 TEST(PhaseKpis, WithoutASnapshotTheKpisStay) {
@@ -175,10 +261,6 @@ TEST(PhaseKpis, RecomputationAgreesWithApplyingAndComputingEachStep) {
     value working = base;
     for (const auto& c : changes) {
         _apply_change(working, c);
-        if (c.field == "__added__") {
-            EXPECT_FALSE(c.pcs_per_day);
-            continue;
-        }
         const Kpis expected = _compute_kpis(working);
         EXPECT_EQ(kpis_of(c), expected) << c.summary;
     }
@@ -287,6 +369,36 @@ TEST_F(PhaseSessionFile, GeneratingReplacesPhasesAndNotes) {
     ASSERT_TRUE(generate_changes(s).empty());
     EXPECT_EQ(s.changes[0].phase, "");
     EXPECT_EQ(s.changes[0].notes, "");
+}
+
+TEST_F(PhaseSessionFile, EditsOfTheListAreToldApart) {
+    zal::test::write_text(path, R"({"models": {
+        "A": {"operations": [{"op_num": 10, "cycle_time_sec": 45}, {"op_num": 20}]},
+        "B": {"operations": [{"op_num": 10, "cycle_time_sec": 40}, {"op_num": 20, "ct": 5}]}}})");
+    ASSERT_FALSE(load_db(s, path));
+    ASSERT_TRUE(generate_changes(s).empty());
+    ASSERT_EQ(s.changes.size(), 2u);
+    EXPECT_FALSE(has_unsaved_edits(s));
+    s.changes[1].notes = "jig";
+    EXPECT_TRUE(has_unsaved_edits(s));
+    s.changes[1].notes.clear();
+    EXPECT_FALSE(has_unsaved_edits(s));
+    s.changes[0].phase = "3";
+    EXPECT_TRUE(has_unsaved_edits(s));
+    mark_list_saved(s);
+    EXPECT_FALSE(has_unsaved_edits(s));
+    ASSERT_TRUE(move_change(s.changes, 1, 0, s.snapshot()));
+    EXPECT_TRUE(has_unsaved_edits(s));
+    ASSERT_TRUE(move_change(s.changes, 1, 0, s.snapshot()));
+    EXPECT_FALSE(has_unsaved_edits(s)) << "moved back where it was";
+    // The KPIs a recomputation refreshes are not the user's edits.
+    prepare_phase_plan(s);
+    EXPECT_FALSE(has_unsaved_edits(s));
+
+    const auto q = unsaved_edits_question("Reload");
+    EXPECT_EQ(q.title, "Reload");
+    EXPECT_EQ(q.text, "The order, phases or notes of the change list were changed and are not "
+                      "saved.\n\nSave the list as a CSV file before it is replaced?");
 }
 
 TEST_F(PhaseSessionFile, ReloadKeepsSelectionsAndTheOldListOnAVanishedModel) {

@@ -1,8 +1,11 @@
 #include "reports/phase/change_format.h"
+#include "reports/phase/change_list_csv.h"
 #include "reports/phase/phase_groups.h"
 
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -142,8 +145,11 @@ TEST(PhaseTable, RowsOfAGeneratedList) {
                                         change(3, "2", 1300.0), change(4, "2", 1400.0)};
     changes[1].op_name.clear();
     changes[0].notes = "R&D <first>";
-    const Kpis base{1000.0, 125.0, 10.0, 12.5, 8.0};
-    const auto rows = phase_table_rows(changes, base);
+    PhasePlan plan;
+    plan.baseline = figures_of(Kpis{1000.0, 125.0, 10.0, 12.5, 8.0});
+    plan.groups = phase_groups(changes);
+    plan.overall = figures_of(changes.back());
+    const auto rows = phase_table_rows(plan);
     EXPECT_EQ(kinds(rows),
               (std::vector<Kind>{Kind::baseline, Kind::change, Kind::result, Kind::change,
                                  Kind::change, Kind::change, Kind::result, Kind::results,
@@ -172,36 +178,106 @@ TEST(PhaseTable, RowsOfAGeneratedList) {
 }
 
 TEST(PhaseTable, UnassignedOnlyAddedAndReadFromCsv) {
-    // Only added operations: no KPIs anywhere, so no RESULTS block and empty result cells.
+    // No KPIs anywhere, so no RESULTS block and empty result cells; without a snapshot the
+    // baseline's figures are unknown and stay empty rather than 0.0.
     auto added = change(1, "", std::nullopt);
-    auto rows = phase_table_rows({added}, baseline_kpis(nullptr));
+    auto rows = phase_table_rows({added}, nullptr);
     EXPECT_EQ(kinds(rows), (std::vector<Kind>{Kind::baseline, Kind::change, Kind::result}));
-    EXPECT_EQ(rows[0].cells[2], "0.0");
-    EXPECT_EQ(rows[0].cells[5], "0.0000");
+    EXPECT_EQ(rows[0].cells, (std::array<std::string, 6>{"Baseline", "Current operation conditions",
+                                                         "", "", "", ""}));
     EXPECT_EQ(rows[1].cells[0], "Unassigned");
     EXPECT_EQ(rows[2].cells[1], "Results after completing unassigned changes");
     EXPECT_EQ(rows[2].cells[2], "");
 
-    // A list read from a file carries throughput_hr, operators and productivity only.
-    DeltaChange read;
-    read.seq = 1;
-    read.op_num = 7;
-    read.throughput_hr = 900.0;
-    read.operators_req = 8.0;
-    read.productivity = 2.5;
-    rows = phase_table_rows({read}, baseline_kpis(nullptr));
+    // A list read back from its file: the pieces per day come back from the throughput column;
+    // pieces per hour are not in the file, and nothing compares with the unknown baseline.
+    const auto read = parse_changes_csv(
+        "Seq,Operation,Variable,Original,Improved,Summary,Throughput/Hr,Operators req,"
+        "Productivity,Phase,Notes\r\n"
+        "1,Op 7 - Paint,Cycle Time,45.00 s,40.00 s,Reduce cycle time.,\"1,607 pcs\",8.00 ops,"
+        "25.11 pcs/op,,\r\n");
+    rows = phase_table_rows(read, nullptr);
     ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[0].cells, (std::array<std::string, 6>{"Baseline", "Current operation conditions",
+                                                         "", "", "", ""}));
     EXPECT_EQ(rows[2].cells,
-              (std::array<std::string, 6>{"", "Results after completing unassigned changes", "", "",
-                                          "8.0", "2.5000"}));
+              (std::array<std::string, 6>{"", "Results after completing unassigned changes",
+                                          "1,607.0", "", "8.0", "25.1100"}));
+    EXPECT_EQ(rows[4].cells,
+              (std::array<std::string, 6>{"OVERALL", "Results after completing all phases",
+                                          "1,607.0", "", "8.0", "25.1100"}));
     EXPECT_EQ(rows[5].cells,
               (std::array<std::string, 6>{"VARIATION", "Variation vs baseline", "", "", "", ""}));
 
     const auto snapshot = parse(R"({"operations": [{"op_num": 1, "cycle_time_sec": 36}]})");
-    EXPECT_EQ(baseline_kpis(&snapshot).pcs_per_day, 800.0);
+    EXPECT_EQ(baseline_kpis(&snapshot)->pcs_per_day, 800.0);
+    EXPECT_FALSE(baseline_kpis(nullptr));
     EXPECT_EQ(model_info_line("", ""), "");
     EXPECT_EQ(model_info_line("A", ""),
               "Baseline Model: A \u00a0\u00a0\u00a0\u00a0 Improved Model: ");
+}
+
+// Cut 45 s, Weld 50 s and Pack 40 s, one machine each at full uptime over 8 h: the line makes
+// what its slowest operation makes.
+const char* const PLAN_BASE = R"({"operations": [
+    {"op_num": 10, "op_name": "Cut", "cycle_time_sec": 45},
+    {"op_num": 20, "op_name": "Weld", "cycle_time_sec": 50},
+    {"op_num": 30, "op_name": "Pack", "cycle_time_sec": 40}]})";
+const char* const PLAN_IMPROVED = R"({"operations": [
+    {"op_num": 10, "op_name": "Cut", "cycle_time_sec": 30},
+    {"op_num": 20, "op_name": "Weld", "cycle_time_sec": 36},
+    {"op_num": 30, "op_name": "Pack", "cycle_time_sec": 32}]})";
+
+TEST(PhasePlanResults, GroupsAreAppliedInThePlansOrder) {
+    const auto base = parse(PLAN_BASE);
+    auto changes = _detect_changes(base, parse(PLAN_IMPROVED));
+    ASSERT_EQ(changes.size(), 3u);
+    changes[0].phase = "1"; // Cut 45 -> 30 s
+    changes[1].phase = "2"; // Weld 50 -> 36 s
+    // Pack 40 -> 32 s stays unassigned and is dragged to the top.
+    std::rotate(changes.begin(), changes.begin() + 2, changes.end());
+    renumber(changes);
+    recompute_cumulative_kpis(&base, changes);
+
+    auto rows = phase_table_rows(changes, &base);
+    ASSERT_EQ(rows.size(), 10u);
+    EXPECT_EQ(rows[0].cells[2], "576.0");
+    EXPECT_EQ(rows[2].cells, (std::array<std::string, 6>{"", "Results after completing Phase #1",
+                                                         "576.0", "72.0", "3.0", "24.0000"}));
+    EXPECT_EQ(rows[4].cells, (std::array<std::string, 6>{"", "Results after completing Phase #2",
+                                                         "720.0", "90.0", "3.0", "30.0000"}));
+    EXPECT_EQ(rows[6].cells[1], "Results after completing unassigned changes");
+    EXPECT_EQ(rows[6].cells[2], "800.0");
+    EXPECT_EQ(rows[8].cells,
+              (std::array<std::string, 6>{"OVERALL", "Results after completing all phases", "800.0",
+                                          "100.0", "3.0", "33.3333"}));
+    EXPECT_EQ(rows[9].cells, (std::array<std::string, 6>{"VARIATION", "Variation vs baseline",
+                                                         "+38.9%", "+38.9%", "+0.0%", "+38.89%"}));
+
+    // Ordered by phase, the plan shows what each group's last change carries.
+    std::rotate(changes.begin(), changes.begin() + 1, changes.end());
+    renumber(changes);
+    recompute_cumulative_kpis(&base, changes);
+    const auto plan = phase_plan(changes, &base);
+    ASSERT_EQ(plan.groups.size(), 3u);
+    for (const auto& g : plan.groups) {
+        EXPECT_EQ(g.figures, figures_of(*g.changes.back())) << g.label;
+    }
+    EXPECT_EQ(plan.overall, figures_of(changes.back()));
+}
+
+TEST(PhasePlanResults, AListReadFromAFileKeepsItsStoredFigures) {
+    // Phase 1 holds the first and the last row; the unassigned one stands between them.
+    std::vector<DeltaChange> changes = {change(1, "1", 900.0), change(2, "", 1000.0),
+                                        change(3, "1", 950.0), change(4, "", std::nullopt)};
+    const auto plan = phase_plan(changes, nullptr);
+    ASSERT_EQ(plan.groups.size(), 2u);
+    EXPECT_EQ(plan.groups[0].figures.pcs_per_day, 950.0);
+    EXPECT_EQ(plan.groups[1].figures.pcs_per_day, 1000.0);
+    // The last row of the window's list that has figures.
+    ASSERT_TRUE(plan.overall);
+    EXPECT_EQ(plan.overall->pcs_per_day, 950.0);
+    EXPECT_EQ(plan.baseline, ResultFigures{});
 }
 
 } // namespace

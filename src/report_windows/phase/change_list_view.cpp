@@ -256,7 +256,8 @@ ChangeListView::ChangeListView(ChangeListModel& model, QWidget* parent)
     setObjectName(QStringLiteral("changeList"));
     setAccessibleName(QStringLiteral("Changes"));
     setAccessibleDescription(QStringLiteral("Rebalance actions in order; drag a row by its "
-                                            "handle to reorder"));
+                                            "handle, or press Alt+Up or Alt+Down, to move the "
+                                            "selected change"));
     setHorizontalHeader(new ChangeHeader(this));
     setModel(&model);
     setItemDelegate(new ChangeRowDelegate(model, this));

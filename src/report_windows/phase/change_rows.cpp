@@ -18,18 +18,13 @@ QString q(const std::string& s) {
 } // namespace
 
 const QStringList& header_texts() {
-    static const QStringList texts = {QStringLiteral("-"),
-                                      QStringLiteral("Seq"),
-                                      QStringLiteral("Operation"),
-                                      QStringLiteral("Variable"),
-                                      QStringLiteral("Original"),
-                                      QStringLiteral("Improved"),
-                                      QStringLiteral("Summary"),
-                                      QStringLiteral("Throughput/Hr"),
-                                      QStringLiteral("Operators req"),
-                                      QStringLiteral("Productivity"),
-                                      QStringLiteral("Phase"),
-                                      QStringLiteral("Notes")};
+    static const QStringList texts = {
+        QStringLiteral("-"), QStringLiteral("Seq"), QStringLiteral("Operation"),
+        QStringLiteral("Variable"), QStringLiteral("Original"), QStringLiteral("Improved"),
+        QStringLiteral("Summary"),
+        // Pieces per day: the file's column keeps its old title.
+        QStringLiteral("Throughput/Day"), QStringLiteral("Operators req"),
+        QStringLiteral("Productivity"), QStringLiteral("Phase"), QStringLiteral("Notes")};
     return texts;
 }
 
@@ -51,7 +46,13 @@ int column_left(int column) {
 }
 
 bool is_clipped(int column) {
-    return column == COL_OP || column == COL_VAR || column == COL_SUMMARY;
+    return column == COL_OP || column == COL_VAR || column == COL_ORIG || column == COL_IMPR ||
+           column == COL_SUMMARY;
+}
+
+QString clip_mark(int column) {
+    return column == COL_ORIG || column == COL_IMPR ? QStringLiteral("\u2026")
+                                                    : QStringLiteral("...");
 }
 
 bool is_left_aligned(int column) {
@@ -78,7 +79,7 @@ QFont cell_font() {
     return f;
 }
 
-QString _clip_text(const QString& text, const QFont& font, int max_px) {
+QString _clip_text(const QString& text, const QFont& font, int max_px, const QString& mark) {
     if (max_px <= 4) {
         return {};
     }
@@ -86,7 +87,7 @@ QString _clip_text(const QString& text, const QFont& font, int max_px) {
     if (fm.horizontalAdvance(text) <= max_px) {
         return text;
     }
-    const QString dots = QStringLiteral("...");
+    const QString& dots = mark;
     if (fm.horizontalAdvance(dots) > max_px) {
         return {};
     }
@@ -148,10 +149,15 @@ const QString& ChangeRow::shown_text(int column, int inner_width, const QFont& f
     // Width 0 marks "not clipped yet"; a cell is never clipped to nothing on purpose.
     const int key = std::max(1, inner_width);
     if (clipped_for_[i] != key) {
-        clipped_[i] = _clip_text(texts_[i], font, inner_width);
+        clipped_[i] = _clip_text(texts_[i], font, inner_width, clip_mark(column));
         clipped_for_[i] = key;
     }
     return clipped_[i];
+}
+
+bool ChangeRow::is_cut(int column) const {
+    return is_clipped(column) &&
+           shown_text(column, clip_width(column), cell_font()) != text(column);
 }
 
 ChangeListModel::ChangeListModel(std::vector<phase::DeltaChange>& changes, QObject* parent)
@@ -195,14 +201,17 @@ QVariant ChangeListModel::data(const QModelIndex& index, int role) const {
         } else if (col == COL_NOTES) {
             d += QStringLiteral("; notes entry");
         }
+        if (r.is_cut(col)) {
+            // The cell shows the text cut short; the description gives all of it.
+            d += QStringLiteral("; whole text: ") + r.text(col);
+        }
         if (r.selected()) {
             d += QStringLiteral("; selected");
         }
         return d;
     }
     case Qt::ToolTipRole:
-        if (is_clipped(col) &&
-            r.shown_text(col, ChangeRow::clip_width(col), cell_font()) != r.text(col)) {
+        if (r.is_cut(col)) {
             return r.text(col);
         }
         return {};

@@ -48,8 +48,10 @@ const QStringList& header_texts();
 const QStringList& column_captions();
 // Left x of a column inside a row, separators included.
 int column_left(int column);
-// Cells whose text is clipped with "..." to the cell, and their alignment.
+// Cells whose text is clipped to the cell, the mark a clipped text ends with ("..." for
+// Operation, Variable and Summary, "…" for Original and Improved), and their alignment.
 bool is_clipped(int column);
+QString clip_mark(int column);
 bool is_left_aligned(int column);
 // The phase choices of the drop-down: empty, then 1 to 5.
 const QStringList& phase_choices();
@@ -59,10 +61,11 @@ QStringList ui_font_families();
 // Text cells: Segoe UI 10 (another sans-serif font where it is missing).
 QFont cell_font();
 
-// The longest prefix of `text` that fits with "..." into `max_px` in `font`, found by binary
+// The longest prefix of `text` that fits with `mark` into `max_px` in `font`, found by binary
 // search on the prefix length; the whole text when it fits; nothing when max_px is 4 or less or
-// "..." alone does not fit.
-QString _clip_text(const QString& text, const QFont& font, int max_px);
+// the mark alone does not fit.
+QString _clip_text(const QString& text, const QFont& font, int max_px,
+                   const QString& mark = QStringLiteral("..."));
 
 // What one row shows. The texts are made when the row is built; the clipped ones are made again
 // when the width they are clipped to changes.
@@ -83,6 +86,8 @@ public:
     const QString& text(int column) const { return texts_[static_cast<std::size_t>(column)]; }
     // The text drawn in a cell of this inner width (clipped cells only; others as they are).
     const QString& shown_text(int column, int inner_width, const QFont& font) const;
+    // True when a clipped cell cannot show its whole text at its own width.
+    bool is_cut(int column) const;
     // Inner width of a clipped cell: its width minus its margins.
     static int clip_width(int column);
 

@@ -14,10 +14,13 @@
 
 #include <QComboBox>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -30,6 +33,10 @@ namespace {
 
 constexpr int ICON_RETRY_MS[] = {0, 50, 150, 300};
 constexpr int DROPDOWN_W = 280;
+constexpr int OUTER_MARGIN = 16;
+constexpr int LIST_MARGIN = 18;
+// Room for the window frame that the available screen area also has to hold.
+constexpr int FRAME_ALLOWANCE = 16;
 
 QString q(const std::string& s) {
     return QString::fromStdString(s);
@@ -87,7 +94,20 @@ CompareModelsReportWindow::CompareModelsReportWindow(QWidget* master, const QStr
     if (!path.empty()) {
         _load_db(q(path));
     }
-    center_window(this, WIDTH, HEIGHT, master);
+    const QScreen* screen = master ? master->screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    const int width = opening_width(screen ? screen->availableGeometry().width() : 0);
+    center_window(this, width, HEIGHT, master);
+}
+
+int CompareModelsReportWindow::opening_width(int available_width) {
+    // Every column, the list's margins on both sides, the vertical scrollbar's gutter and the
+    // window's own margins.
+    const int all_columns = ROW_TOTAL_WIDTH + 2 * OUTER_MARGIN + LIST_MARGIN + HEADER_PADX_EXTRA +
+                            LIST_MARGIN + SCROLLBAR_GUTTER;
+    return std::max(WIDTH, std::min(all_columns, available_width - FRAME_ALLOWANCE));
 }
 
 CompareModelsReportWindow::~CompareModelsReportWindow() = default;
@@ -96,7 +116,7 @@ void CompareModelsReportWindow::_build_layout() {
     setObjectName(QStringLiteral("phaseReport"));
     setStyleSheet(QStringLiteral("#phaseReport { background: #EBEBEB; }"));
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(16, 16, 16, 16);
+    outer->setContentsMargins(OUTER_MARGIN, OUTER_MARGIN, OUTER_MARGIN, OUTER_MARGIN);
     outer->setSpacing(10);
 
     const auto add_button = [this](QWidget* parent, QHBoxLayout* row, const QString& text,
@@ -163,13 +183,15 @@ void CompareModelsReportWindow::_build_layout() {
     outer->addWidget(sel);
 
     auto* list_col = new QVBoxLayout(list);
-    list_col->setContentsMargins(18 + HEADER_PADX_EXTRA, 10, 18, 10);
+    list_col->setContentsMargins(LIST_MARGIN + HEADER_PADX_EXTRA, 10, LIST_MARGIN, 10);
     list_col->setSpacing(10);
     list_col->addWidget(view_, 1);
     auto* footer = new QHBoxLayout;
-    QLabel* hint =
-        label(list, QStringLiteral("Tip: drag using the \u2261 symbol to reorder."), ui_font(10));
-    footer->addWidget(hint);
+    hint_ = label(list,
+                  QStringLiteral("Tip: drag using the \u2261 symbol to reorder, or move the "
+                                 "selected change with Alt+Up and Alt+Down."),
+                  ui_font(10));
+    footer->addWidget(hint_);
     footer->addStretch(1);
     add_button(list, footer, QStringLiteral("Generate Phase Plan"),
                &CompareModelsReportWindow::_generate_phase_plan);
@@ -182,6 +204,12 @@ void CompareModelsReportWindow::_build_layout() {
     connect(view_, &ChangeListView::drag_moved, this, &CompareModelsReportWindow::_on_drag_motion);
     connect(view_, &ChangeListView::drag_released, this,
             &CompareModelsReportWindow::_on_drag_release);
+    // Reordering without a mouse; the window's shortcuts also reach it from the list's editors.
+    for (const auto& [key, step] : {std::pair{Qt::Key_Up, -1}, std::pair{Qt::Key_Down, 1}}) {
+        auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | key), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, s = step] { _move_selected(s); });
+    }
     connect(baseline_, &QComboBox::currentTextChanged, this,
             [this](const QString& t) { session_.baseline_selection = t.toStdString(); });
     connect(improved_, &QComboBox::currentTextChanged, this,
@@ -291,7 +319,7 @@ void CompareModelsReportWindow::_end_drag() {
 void CompareModelsReportWindow::_clip_all_rows() {
     const QFont font = cell_font();
     for (const ChangeRow& r : model_->rows()) {
-        for (const int c : {COL_OP, COL_VAR, COL_SUMMARY}) {
+        for (const int c : {COL_OP, COL_VAR, COL_ORIG, COL_IMPR, COL_SUMMARY}) {
             r.shown_text(c, ChangeRow::clip_width(c), font);
         }
     }
@@ -323,7 +351,55 @@ void CompareModelsReportWindow::_refresh_row_positions(bool update_seq) {
     view_->viewport()->update();
 }
 
+bool CompareModelsReportWindow::_confirm_replace(const QString& command) {
+    if (session_.changes.empty() || !phase::has_unsaved_edits(session_)) {
+        return true;
+    }
+    const auto m = phase::unsaved_edits_question(command.toStdString());
+    const QString save = q(std::string(phase::SAVE_CSV_ANSWER));
+    const QString discard = q(std::string(phase::DISCARD_ANSWER));
+    const QString cancel = q(std::string(phase::CANCEL_ANSWER));
+    AppMessageDialog dialog(this, q(m.title), q(m.text), QStringLiteral("confirm"),
+                            {save, discard, cancel});
+    dialogs_.exec_dialog(dialog);
+    if (dialog.result_text() == discard) {
+        return true;
+    }
+    if (dialog.result_text() == save) {
+        return _save_csv();
+    }
+    return false; // Cancel, or the dialog closed without an answer
+}
+
+bool CompareModelsReportWindow::_save_csv() {
+    if (const auto m = phase::export_precheck(session_.changes)) {
+        _show_message(*m);
+        return false;
+    }
+    FileDialogRequest req;
+    req.filters = {QStringLiteral("CSV (*.csv)")};
+    req.default_suffix = QStringLiteral("csv");
+    const QString path = dialogs_.save_file_name(this, req);
+    if (path.isEmpty()) {
+        return false;
+    }
+    if (const auto m =
+            reports::refuse_workbook_as_output("Export", path.toStdString(), session_.db_path)) {
+        _show_message(*m);
+        return false;
+    }
+    if (const auto m = phase::export_csv(path.toStdString(), session_.changes)) {
+        _show_message(*m);
+        return false;
+    }
+    phase::mark_list_saved(session_);
+    return true;
+}
+
 void CompareModelsReportWindow::_generate_changes() {
+    if (!_confirm_replace(QStringLiteral("Generate Rebalance Actions"))) {
+        return;
+    }
     _read_selections();
     const auto messages = phase::generate_changes(session_);
     const bool stopped = std::any_of(messages.begin(), messages.end(), [](const auto& m) {
@@ -336,6 +412,9 @@ void CompareModelsReportWindow::_generate_changes() {
 }
 
 void CompareModelsReportWindow::_reload_changes() {
+    if (!_confirm_replace(QStringLiteral("Reload"))) {
+        return;
+    }
     _read_selections();
     const auto messages = phase::reload_changes(session_);
     _refresh_model_choices();
@@ -378,28 +457,13 @@ void CompareModelsReportWindow::_generate_phase_plan() {
 }
 
 void CompareModelsReportWindow::_export_csv() {
-    if (const auto m = phase::export_precheck(session_.changes)) {
-        _show_message(*m);
-        return;
-    }
-    FileDialogRequest req;
-    req.filters = {QStringLiteral("CSV (*.csv)")};
-    req.default_suffix = QStringLiteral("csv");
-    const QString path = dialogs_.save_file_name(this, req);
-    if (path.isEmpty()) {
-        return;
-    }
-    if (const auto m =
-            reports::refuse_workbook_as_output("Export", path.toStdString(), session_.db_path)) {
-        _show_message(*m);
-        return;
-    }
-    if (const auto m = phase::export_csv(path.toStdString(), session_.changes)) {
-        _show_message(*m);
-    }
+    _save_csv();
 }
 
 void CompareModelsReportWindow::_open_csv() {
+    if (!_confirm_replace(QStringLiteral("Open CSV"))) {
+        return;
+    }
     FileDialogRequest req;
     req.title = QStringLiteral("Open CSV");
     req.filters = {QStringLiteral("CSV files (*.csv)"), QStringLiteral("All files (*.*)")};
@@ -488,6 +552,29 @@ void CompareModelsReportWindow::_reorder_step() {
         dragged_row_ = target;
         view_->viewport()->update();
     }
+}
+
+void CompareModelsReportWindow::_move_selected(int step) {
+    if (dragged_row_ >= 0) {
+        return; // a drag under way owns the order
+    }
+    int row = selected_row();
+    if (row < 0) {
+        row = view_->currentIndex().isValid() ? view_->currentIndex().row() : -1;
+    }
+    const int target = row + step;
+    if (row < 0 || target < 0 || target >= model_->rowCount()) {
+        return;
+    }
+    if (!model_->move_row(row, target, session_.snapshot())) {
+        return;
+    }
+    _select_row(target);
+    const int column = view_->currentIndex().isValid() ? view_->currentIndex().column() : COL_SEQ;
+    const QModelIndex now = model_->index(target, column);
+    view_->setCurrentIndex(now);
+    view_->scrollTo(now);
+    view_->viewport()->update();
 }
 
 void CompareModelsReportWindow::_on_drag_release() {

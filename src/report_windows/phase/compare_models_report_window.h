@@ -32,7 +32,7 @@ class CompareModelsReportWindow : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int WIDTH = 1400;
+    static constexpr int WIDTH = 1400; // the least width it opens with
     static constexpr int HEIGHT = 760;
     static constexpr int MIN_W = 1200;
     static constexpr int MIN_H = 660;
@@ -79,6 +79,15 @@ public:
     void _reorder_step();
     // The row whose middle is nearest to a screen y, or -1 when none is within 450 px.
     int _drop_target(int global_y) const;
+    // Alt+Up / Alt+Down: moves the selected change (else the one the keyboard is on) one place
+    // up (-1) or down (+1), renumbering and recomputing as a drag does; it stays selected.
+    void _move_selected(int step);
+
+    // Width the window opens with on a screen of this available width: wide enough for every
+    // column when the screen allows, never below WIDTH.
+    static int opening_width(int available_width);
+    // The hint below the list.
+    QLabel* hint_label() const { return hint_; }
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
@@ -91,6 +100,10 @@ private:
     void _read_selections();
     void _clip_all_rows();
     void _end_drag();
+    // Before a command replaces an edited list: asks to save it first. False when the command
+    // must stop (cancelled, or saving did not happen).
+    bool _confirm_replace(const QString& command);
+    bool _save_csv();
     void _make_ghost(const QString& text);
     static void _set_choice(QComboBox* box, const QString& name);
 
@@ -99,6 +112,7 @@ private:
     ChangeListModel* model_ = nullptr;
     ChangeListView* view_ = nullptr;
     QLabel* description_ = nullptr;
+    QLabel* hint_ = nullptr;
     QComboBox* baseline_ = nullptr;
     QComboBox* improved_ = nullptr;
     std::vector<QPushButton*> buttons_;

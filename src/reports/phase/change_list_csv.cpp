@@ -156,7 +156,7 @@ std::vector<DeltaChange> parse_changes_csv(std::string_view text) {
     const auto records = reports::parse_csv(text, false);
     std::vector<DeltaChange> changes;
     if (records.empty()) {
-        return changes;
+        throw reports::CsvError("The file is empty.");
     }
     const CsvRecord& header = records.front();
     auto column = [&header](std::string_view name) -> std::optional<std::size_t> {
@@ -170,6 +170,21 @@ std::vector<DeltaChange> parse_changes_csv(std::string_view text) {
     std::optional<std::size_t> cols[std::size(CHANGE_CSV_HEADER)];
     for (std::size_t k = 0; k < std::size(CHANGE_CSV_HEADER); ++k) {
         cols[k] = column(CHANGE_CSV_HEADER[k]);
+    }
+    // Any other column may be missing, but without this one no record says which operation it
+    // changes: the file is some other table, whose rows would all read as "Op 0".
+    if (!cols[1]) {
+        std::string names;
+        for (const auto h : CHANGE_CSV_HEADER) {
+            names += names.empty() ? "" : ", ";
+            names += h;
+        }
+        throw reports::CsvError("The file is not a change list: its first row must name the "
+                                "columns " +
+                                names + " (Operation at least).");
+    }
+    if (records.size() == 1) {
+        throw reports::CsvError("The file holds no changes.");
     }
     for (std::size_t r = 1; r < records.size(); ++r) {
         const CsvRecord& rec = records[r];
@@ -190,6 +205,8 @@ std::vector<DeltaChange> parse_changes_csv(std::string_view text) {
         c.after = boost::json::string(cell(4));
         c.summary = cell(5);
         c.throughput_hr = _parse_number_from_text(std::string_view(cell(6)));
+        // The column holds the pieces per day, whatever its title says.
+        c.pcs_per_day = c.throughput_hr;
         c.operators_req = _parse_number_from_text(std::string_view(cell(7)));
         c.productivity = _parse_number_from_text(std::string_view(cell(8)));
         c.phase = cell(9);
@@ -232,6 +249,7 @@ std::optional<Message> open_csv(PhaseSession& s, const std::string& path) {
     s.changes = std::move(loaded);
     s.baseline_snapshot.reset();
     renumber(s.changes);
+    mark_list_saved(s);
     return std::nullopt;
 }
 

@@ -12,8 +12,9 @@
 
 // The change-list CSV of the Phase Report: the texts of the window's table, column for column,
 // so that a saved list can be read back (order, phases, notes and the three KPI columns) or
-// opened in a spreadsheet. It does not carry field, field_label, unit, delta, pcs_per_day,
-// pcs_per_hour or hours_per_day.
+// opened in a spreadsheet. It does not carry field, field_label, unit, delta, pcs_per_hour or
+// hours_per_day; its "Throughput/Hr" column holds the pieces per day, which are read back into
+// both throughput_hr and pcs_per_day.
 
 namespace zal::phase {
 
@@ -31,8 +32,9 @@ void write_changes_csv(const std::string& path, const std::vector<DeltaChange>& 
 // Changes of CSV text: columns found by their exact header text (missing ones read as empty);
 // seq from "Seq" (cut to a whole number; the record's position when none or 0); op_num and
 // op_name from "Operation"; before/after as the unchanged texts; the three KPIs parsed from
-// their texts; field, field_label, unit, delta and the other KPIs empty. Throws CsvError when
-// the text is not UTF-8.
+// their texts and pcs_per_day from the throughput; field, field_label, unit, delta and the other
+// KPIs empty. Throws CsvError when the text is not UTF-8, is empty, holds only a header, or
+// when its header has no "Operation" column (the message names the expected columns).
 std::vector<DeltaChange> parse_changes_csv(std::string_view text);
 // Reads a file as above. Throws CsvError.
 std::vector<DeltaChange> _load_changes_csv(const std::string& path);

@@ -341,6 +341,7 @@ std::vector<DeltaChange> _detect_changes(const boost::json::value& baseline,
         if (bi == base.end()) {
             auto c = make_change(num, _get_op_name(*ii->second), ADDED_META);
             c.summary = "Operation added.";
+            c.added_operation = *ii->second;
             changes.push_back(std::move(c));
             continue;
         }

@@ -43,6 +43,9 @@ struct DeltaChange {
     std::optional<double> pcs_per_day;
     std::optional<double> pcs_per_hour;
     std::optional<double> hours_per_day;
+    // An added operation: the improved model's record of it, inserted into the working line
+    // when the change is applied. Null for every other change and for a change read from a file.
+    boost::json::value added_operation;
 
     bool operator==(const DeltaChange&) const = default;
 };
@@ -103,12 +106,13 @@ std::string _build_summary(std::string_view field_label, const boost::json::valu
 
 // The change list between two model records: by operation number ascending; within one
 // operation the rename first, then the compared fields in table order; an added or removed
-// operation is a single change. Changes are numbered 1..n; KPI fields stay empty.
+// operation is a single change (an added one carries the improved record in added_operation).
+// Changes are numbered 1..n; KPI fields stay empty.
 std::vector<DeltaChange> _detect_changes(const boost::json::value& baseline,
                                          const boost::json::value& improved);
 
-// The change as a JSON record with its nineteen fields in declaration order; before/after as
-// stored, missing KPIs and delta as null.
+// The change as a JSON record with its nineteen fields in declaration order (the added
+// operation's record is not among them); before/after as stored, missing KPIs and delta as null.
 boost::json::object to_json(const DeltaChange& c);
 
 // Numbers `seq` 1..n in list order.

@@ -80,7 +80,7 @@ std::vector<PhaseGroup> phase_groups(const std::vector<DeltaChange>& changes) {
         auto it = std::find_if(groups.begin(), groups.end(),
                                [&name](const PhaseGroup& g) { return g.name == name; });
         if (it == groups.end()) {
-            groups.push_back({name, phase_group_label(name), {}, nullptr});
+            groups.push_back({name, phase_group_label(name), {}, nullptr, {}});
             it = groups.end() - 1;
         }
         it->changes.push_back(c);
@@ -93,6 +93,7 @@ std::vector<PhaseGroup> phase_groups(const std::vector<DeltaChange>& changes) {
                 break;
             }
         }
+        g.figures = figures_of(*g.result);
     }
     std::stable_sort(groups.begin(), groups.end(), [](const PhaseGroup& a, const PhaseGroup& b) {
         const double ra = phase_group_rank(a.name);
@@ -102,22 +103,53 @@ std::vector<PhaseGroup> phase_groups(const std::vector<DeltaChange>& changes) {
     return groups;
 }
 
+ResultFigures figures_of(const DeltaChange& c) {
+    return {c.pcs_per_day, c.pcs_per_hour, c.operators_req, c.productivity};
+}
+
+ResultFigures figures_of(const Kpis& k) {
+    return {k.pcs_per_day, k.pcs_per_hour, k.operators_required, k.productivity};
+}
+
 const DeltaChange* overall_result(const std::vector<DeltaChange>& changes) {
-    const auto sorted = sort_for_phases(changes);
-    for (auto r = sorted.rbegin(); r != sorted.rend(); ++r) {
-        if (has_result_kpis(**r)) {
-            return *r;
+    for (auto r = changes.rbegin(); r != changes.rend(); ++r) {
+        if (has_result_kpis(*r)) {
+            return &*r;
         }
     }
     return nullptr;
 }
 
-Kpis baseline_kpis(const boost::json::value* snapshot) {
+std::optional<Kpis> baseline_kpis(const boost::json::value* snapshot) {
     if (!snapshot) {
-        return {};
+        return std::nullopt;
     }
     const boost::json::value copy = *snapshot;
     return _compute_kpis(copy, 1.0);
+}
+
+PhasePlan phase_plan(const std::vector<DeltaChange>& changes, const boost::json::value* snapshot) {
+    PhasePlan plan;
+    plan.groups = phase_groups(changes);
+    if (!snapshot) {
+        if (const DeltaChange* last = overall_result(changes)) {
+            plan.overall = figures_of(*last);
+        }
+        return plan;
+    }
+    plan.baseline = figures_of(*baseline_kpis(snapshot));
+    // One computation per group: the line is computed only where a group ends.
+    CumulativeLine line(*snapshot);
+    for (auto& g : plan.groups) {
+        for (const DeltaChange* c : g.changes) {
+            line.apply(*c);
+        }
+        g.figures = figures_of(line.kpis());
+    }
+    if (!plan.groups.empty()) {
+        plan.overall = plan.groups.back().figures;
+    }
+    return plan;
 }
 
 Variation variation(VariationKpi kpi, std::optional<double> overall,
@@ -163,15 +195,13 @@ std::string model_info_line(std::string_view baseline, std::string_view improved
 namespace {
 
 std::array<std::string, 6> kpi_cells(std::string first, std::string second,
-                                     std::optional<double> perDay, std::optional<double> perHour,
-                                     std::optional<double> operators,
-                                     std::optional<double> productivity) {
+                                     const ResultFigures& f) {
     return {std::move(first),
             std::move(second),
-            pdf_pieces_text(perDay),
-            pdf_pieces_text(perHour),
-            pdf_operators_text(operators),
-            pdf_productivity_text(productivity)};
+            pdf_pieces_text(f.pcs_per_day),
+            pdf_pieces_text(f.pcs_per_hour),
+            pdf_operators_text(f.operators_req),
+            pdf_productivity_text(f.productivity)};
 }
 
 std::string action_text(const DeltaChange& c) {
@@ -188,17 +218,20 @@ std::string action_text(const DeltaChange& c) {
 } // namespace
 
 std::vector<PhaseTableRow> phase_table_rows(const std::vector<DeltaChange>& changes,
-                                            const Kpis& baseline) {
+                                            const boost::json::value* snapshot) {
+    return phase_table_rows(phase_plan(changes, snapshot));
+}
+
+std::vector<PhaseTableRow> phase_table_rows(const PhasePlan& plan) {
     using Kind = PhaseTableRow::Kind;
     std::vector<PhaseTableRow> rows;
+    const ResultFigures& baseline = plan.baseline;
     PhaseTableRow base;
     base.kind = Kind::baseline;
-    base.cells =
-        kpi_cells("Baseline", "Current operation conditions", baseline.pcs_per_day,
-                  baseline.pcs_per_hour, baseline.operators_required, baseline.productivity);
+    base.cells = kpi_cells("Baseline", "Current operation conditions", baseline);
     rows.push_back(std::move(base));
 
-    for (const auto& g : phase_groups(changes)) {
+    for (const auto& g : plan.groups) {
         for (std::size_t i = 0; i < g.changes.size(); ++i) {
             PhaseTableRow r;
             r.kind = Kind::change;
@@ -213,16 +246,14 @@ std::vector<PhaseTableRow> phase_table_rows(const std::vector<DeltaChange>& chan
         const std::string text = g.name == "Unassigned"
                                      ? std::string("Results after completing unassigned changes")
                                      : "Results after completing " + g.label;
-        const DeltaChange& rc = *g.result;
-        res.cells =
-            kpi_cells("", text, rc.pcs_per_day, rc.pcs_per_hour, rc.operators_req, rc.productivity);
+        res.cells = kpi_cells("", text, g.figures);
         rows.push_back(std::move(res));
     }
 
-    const DeltaChange* overall = overall_result(changes);
-    if (!overall) {
+    if (!plan.overall) {
         return rows;
     }
+    const ResultFigures& overall = *plan.overall;
     PhaseTableRow results;
     results.kind = Kind::results;
     results.cells[0] = "RESULTS";
@@ -230,8 +261,7 @@ std::vector<PhaseTableRow> phase_table_rows(const std::vector<DeltaChange>& chan
 
     PhaseTableRow all;
     all.kind = Kind::overall;
-    all.cells = kpi_cells("OVERALL", "Results after completing all phases", overall->pcs_per_day,
-                          overall->pcs_per_hour, overall->operators_req, overall->productivity);
+    all.cells = kpi_cells("OVERALL", "Results after completing all phases", overall);
     rows.push_back(std::move(all));
 
     PhaseTableRow var;
@@ -239,11 +269,10 @@ std::vector<PhaseTableRow> phase_table_rows(const std::vector<DeltaChange>& chan
     var.cells[0] = "VARIATION";
     var.cells[1] = "Variation vs baseline";
     const Variation vs[4] = {
-        variation(VariationKpi::pcs_per_day, overall->pcs_per_day, baseline.pcs_per_day),
-        variation(VariationKpi::pcs_per_hour, overall->pcs_per_hour, baseline.pcs_per_hour),
-        variation(VariationKpi::operators_required, overall->operators_req,
-                  baseline.operators_required),
-        variation(VariationKpi::productivity, overall->productivity, baseline.productivity),
+        variation(VariationKpi::pcs_per_day, overall.pcs_per_day, baseline.pcs_per_day),
+        variation(VariationKpi::pcs_per_hour, overall.pcs_per_hour, baseline.pcs_per_hour),
+        variation(VariationKpi::operators_required, overall.operators_req, baseline.operators_req),
+        variation(VariationKpi::productivity, overall.productivity, baseline.productivity),
     };
     for (std::size_t k = 0; k < 4; ++k) {
         var.cells[k + 2] = vs[k].text;

@@ -32,23 +32,55 @@ std::vector<const DeltaChange*> sort_for_phases(const std::vector<DeltaChange>& 
 // productivity.
 bool has_result_kpis(const DeltaChange& c);
 
+// The four figures of a result row (pieces per day, pieces per hour, operators, productivity);
+// each may be missing, and its cell is then empty.
+struct ResultFigures {
+    std::optional<double> pcs_per_day;
+    std::optional<double> pcs_per_hour;
+    std::optional<double> operators_req;
+    std::optional<double> productivity;
+
+    bool operator==(const ResultFigures&) const = default;
+};
+ResultFigures figures_of(const DeltaChange& c);
+ResultFigures figures_of(const Kpis& k);
+
 struct PhaseGroup {
     std::string name;                        // phase text trimmed, or "Unassigned"
     std::string label;                       // phase_group_label(name)
     std::vector<const DeltaChange*> changes; // in sorted order, never empty
     // The last change with result KPIs, else the last change (whose KPI cells are then empty).
     const DeltaChange* result = nullptr;
+    // What the group's result row shows (phase_plan): the line after this group and every
+    // group before it, or the stored figures of `result` for a list read from a file.
+    ResultFigures figures;
 };
 
 // Groups of the sorted list, ordered by rank and then by name (numbered phases in order, other
-// names, "Unassigned" last). Pointers refer into `changes`.
+// names, "Unassigned" last). Pointers refer into `changes`; `figures` are those of `result`.
 std::vector<PhaseGroup> phase_groups(const std::vector<DeltaChange>& changes);
 
-// The last change of the sorted list that has result KPIs; null when none has.
+// The last change of the list, in its own (the window's) order, that has result KPIs; null
+// when none has.
 const DeltaChange* overall_result(const std::vector<DeltaChange>& changes);
 
-// The baseline row's KPIs: the snapshot's with a one-day horizon; zeros without a snapshot.
-Kpis baseline_kpis(const boost::json::value* baseline_snapshot);
+// The baseline row's KPIs: the snapshot's with a one-day horizon; none without a snapshot (a
+// list read from a file does not carry them).
+std::optional<Kpis> baseline_kpis(const boost::json::value* baseline_snapshot);
+
+// The results of a phase plan. With a snapshot the changes are applied group by group in the
+// plan's order (the groups' order, each group's changes in sorted order) to a working copy of
+// the baseline: a group's result is the line after it and every group before it, and the
+// overall result is the line after all of them. Without one (a list read from a file) there
+// is nothing to recompute with: a group keeps the stored figures of its result change and the
+// overall result is overall_result's.
+struct PhasePlan {
+    ResultFigures baseline; // empty without a snapshot
+    std::vector<PhaseGroup> groups;
+    std::optional<ResultFigures> overall; // none: the RESULTS block is left out
+};
+PhasePlan phase_plan(const std::vector<DeltaChange>& changes,
+                     const boost::json::value* baseline_snapshot);
 
 enum class VariationKpi { pcs_per_day, pcs_per_hour, operators_required, productivity };
 
@@ -107,9 +139,10 @@ struct PhaseTableRow {
     std::array<std::string, 6> colours;
 };
 
-// The table body: baseline row, for every group its change rows and its result row, then (only
-// when some change has result KPIs) the RESULTS, OVERALL and VARIATION rows.
+// The table body of a plan: baseline row, for every group its change rows and its result row,
+// then (only when there is an overall result) the RESULTS, OVERALL and VARIATION rows.
+std::vector<PhaseTableRow> phase_table_rows(const PhasePlan& plan);
 std::vector<PhaseTableRow> phase_table_rows(const std::vector<DeltaChange>& changes,
-                                            const Kpis& baseline);
+                                            const boost::json::value* baseline_snapshot);
 
 } // namespace zal::phase

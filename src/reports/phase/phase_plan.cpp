@@ -63,8 +63,41 @@ Kpis _compute_kpis(const boost::json::value& model, double days) {
     }
 }
 
+namespace {
+
+// Where an added operation numbered `num` goes: before the first operation with a larger
+// number; operations without a number are passed over.
+template <class NumberOf>
+std::size_t insertion_place(std::size_t count, long long num, NumberOf number_of) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (const auto n = number_of(i); n && *n > num) {
+            return i;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
 void _apply_change(boost::json::value& model, const DeltaChange& change) {
     auto* list = operations_list(model);
+    if (change.field == FIELD_ADDED) {
+        if (!change.added_operation.is_object()) {
+            return;
+        }
+        if (!list && model.is_object() && !model.get_object().contains("operations")) {
+            list = &model.get_object()["operations"].emplace_array();
+        }
+        if (!list) {
+            return;
+        }
+        const std::size_t at = insertion_place(list->size(), change.op_num, [list](std::size_t i) {
+            const auto& op = (*list)[i];
+            return op.is_object() ? _get_op_num(op.get_object()) : std::nullopt;
+        });
+        list->insert(list->begin() + static_cast<std::ptrdiff_t>(at), change.added_operation);
+        return;
+    }
     if (!list) {
         return;
     }
@@ -99,71 +132,20 @@ void clear_kpis(DeltaChange& c) {
 
 namespace {
 
-// The working model of one recomputation, kept as the computation's own inputs so that a step
-// costs one line computation: an operation is copied from the snapshot and read again only
-// when a change touches it. Applying a change to a record and reading it back with the
-// engine's reader gives exactly what a full re-read of the edited model would.
-class WorkingLine {
-public:
-    explicit WorkingLine(const boost::json::array& ops) {
-        const std::size_t n = ops.size();
-        records_.reserve(n);
-        owned_.resize(n);
-        nums_.reserve(n);
-        inputs_.reserve(n);
-        for (const auto& op : ops) {
-            records_.push_back(&op);
-            nums_.push_back(_get_op_num(op.get_object()));
-            inputs_.push_back(read_operation(op));
-        }
-    }
-
-    void apply(const DeltaChange& change) {
-        std::size_t i = 0;
-        while (i < nums_.size() && nums_[i] != change.op_num) {
-            ++i;
-        }
-        if (i == nums_.size()) {
-            return;
-        }
-        if (change.field == FIELD_REMOVED) {
-            const auto at = static_cast<std::ptrdiff_t>(i);
-            records_.erase(records_.begin() + at);
-            owned_.erase(owned_.begin() + at);
-            nums_.erase(nums_.begin() + at);
-            inputs_.erase(inputs_.begin() + at);
-            return;
-        }
-        if (change.field.empty() || change.field == FIELD_ADDED) {
-            return;
-        }
-        if (!owned_[i]) {
-            owned_[i] = std::make_unique<boost::json::value>(*records_[i]);
-            records_[i] = owned_[i].get();
-        }
-        apply_to_operation(owned_[i]->get_object(), change);
-        nums_[i] = _get_op_num(owned_[i]->get_object());
-        inputs_[i] = read_operation(*owned_[i]);
-    }
-
-    Kpis kpis() const { return kpis_from_line(compute_serial_line_totals(inputs_, 1.0)); }
-
-private:
-    std::vector<const boost::json::value*> records_;
-    std::vector<std::unique_ptr<boost::json::value>> owned_;
-    std::vector<std::optional<long long>> nums_;
-    std::vector<OperationInput> inputs_;
-};
-
-// The list the computation reads, when every entry of it is a record.
-const boost::json::array* computable_operations(const boost::json::value& model) {
+// The list the computation reads: empty when the model has none, null when it holds one the
+// computation cannot read (not a list, or an entry that is not a record).
+std::optional<const boost::json::array*> computable_operations(const boost::json::value& model) {
+    static const boost::json::array NONE;
     const auto* ops = model.is_object() ? model.get_object().if_contains("operations") : nullptr;
-    if (!ops || !ops->is_array()) {
-        return nullptr;
+    if (!ops || ops->is_null()) {
+        return model.is_object() ? std::optional(&NONE) : std::nullopt;
+    }
+    if (!ops->is_array()) {
+        return std::nullopt;
     }
     for (const auto& op : ops->get_array()) {
         if (!op.is_object()) {
-            return nullptr;
+            return std::nullopt;
         }
     }
     return &ops->get_array();
@@ -171,33 +153,113 @@ const boost::json::array* computable_operations(const boost::json::value& model)
 
 } // namespace
 
+// The working model kept as the computation's own inputs: an operation is copied from the
+// snapshot and read again only when a change touches it. Applying a change to a record and
+// reading it back with the engine's reader gives exactly what a full re-read of the edited
+// model would.
+struct CumulativeLine::Impl {
+    // A snapshot the computation cannot read: no change alters what it sees, so the line keeps
+    // the snapshot's own KPIs.
+    std::optional<Kpis> fixed;
+    std::vector<const boost::json::value*> records;
+    std::vector<std::unique_ptr<boost::json::value>> owned;
+    std::vector<std::optional<long long>> nums;
+    std::vector<OperationInput> inputs;
+
+    explicit Impl(const boost::json::value& snapshot) {
+        const auto ops = computable_operations(snapshot);
+        if (!ops) {
+            fixed = _compute_kpis(snapshot, 1.0);
+            return;
+        }
+        const std::size_t n = (*ops)->size();
+        records.reserve(n);
+        owned.resize(n);
+        nums.reserve(n);
+        inputs.reserve(n);
+        for (const auto& op : **ops) {
+            records.push_back(&op);
+            nums.push_back(_get_op_num(op.get_object()));
+            inputs.push_back(read_operation(op));
+        }
+    }
+
+    void insert(const DeltaChange& change) {
+        if (!change.added_operation.is_object()) {
+            return;
+        }
+        const std::size_t i =
+            insertion_place(nums.size(), change.op_num, [this](std::size_t k) { return nums[k]; });
+        const auto at = static_cast<std::ptrdiff_t>(i);
+        auto record = std::make_unique<boost::json::value>(change.added_operation);
+        records.insert(records.begin() + at, record.get());
+        nums.insert(nums.begin() + at, _get_op_num(record->get_object()));
+        inputs.insert(inputs.begin() + at, read_operation(*record));
+        owned.insert(owned.begin() + at, std::move(record));
+    }
+
+    void apply(const DeltaChange& change) {
+        if (fixed) {
+            return;
+        }
+        if (change.field == FIELD_ADDED) {
+            insert(change);
+            return;
+        }
+        std::size_t i = 0;
+        while (i < nums.size() && nums[i] != change.op_num) {
+            ++i;
+        }
+        if (i == nums.size()) {
+            return;
+        }
+        if (change.field == FIELD_REMOVED) {
+            const auto at = static_cast<std::ptrdiff_t>(i);
+            records.erase(records.begin() + at);
+            owned.erase(owned.begin() + at);
+            nums.erase(nums.begin() + at);
+            inputs.erase(inputs.begin() + at);
+            return;
+        }
+        if (change.field.empty()) {
+            return;
+        }
+        if (!owned[i]) {
+            owned[i] = std::make_unique<boost::json::value>(*records[i]);
+            records[i] = owned[i].get();
+        }
+        apply_to_operation(owned[i]->get_object(), change);
+        nums[i] = _get_op_num(owned[i]->get_object());
+        inputs[i] = read_operation(*owned[i]);
+    }
+
+    Kpis kpis() const {
+        return fixed ? *fixed : kpis_from_line(compute_serial_line_totals(inputs, 1.0));
+    }
+};
+
+CumulativeLine::CumulativeLine(const boost::json::value& snapshot)
+    : impl_(std::make_unique<Impl>(snapshot)) {}
+
+CumulativeLine::~CumulativeLine() = default;
+
+void CumulativeLine::apply(const DeltaChange& change) {
+    impl_->apply(change);
+}
+
+Kpis CumulativeLine::kpis() const {
+    return impl_->kpis();
+}
+
 void recompute_cumulative_kpis(const boost::json::value* snapshot,
                                std::vector<DeltaChange>& changes) {
     if (!snapshot) {
         return;
     }
-    const auto* ops = computable_operations(*snapshot);
-    if (!ops) {
-        // No change can alter what the computation sees (no operations list, or one it cannot
-        // read), so every change carries the snapshot's own KPIs.
-        const Kpis k = _compute_kpis(*snapshot, 1.0);
-        for (auto& c : changes) {
-            if (c.field == FIELD_ADDED) {
-                clear_kpis(c);
-            } else {
-                store_kpis(c, k);
-            }
-        }
-        return;
-    }
-    WorkingLine line(*ops);
+    CumulativeLine line(*snapshot);
     for (auto& c : changes) {
         line.apply(c);
-        if (c.field == FIELD_ADDED) {
-            clear_kpis(c);
-        } else {
-            store_kpis(c, line.kpis());
-        }
+        store_kpis(c, line.kpis());
     }
 }
 

@@ -6,6 +6,7 @@
 #include <boost/json/value.hpp>
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 // Cumulative KPIs of the Phase Report: starting from a copy of the baseline model the changes
@@ -39,17 +40,38 @@ Kpis _compute_kpis(const boost::json::value& model, double days = 1.0);
 // Applies one change to a model record in place: the first operation (located as
 // _extract_operations does) whose number equals the change's op_num is removed for a removed
 // operation, renamed for a rename, or gets `after` under the key the field's candidates find
-// (the field key itself when none). An added operation is never inserted; a change whose
-// operation is not found, or whose field is empty, changes nothing.
+// (the field key itself when none). An added operation's record is inserted at its number's
+// place: before the first operation with a larger number, at the end when there is none (a
+// model without an operations list gets one). A change whose operation is not found, or whose
+// field is empty, changes nothing.
 void _apply_change(boost::json::value& model, const DeltaChange& change);
+
+// A working line that changes are applied to one after another, as _apply_change does to a
+// copy of the snapshot, with the KPIs of the line as it stands at any point. A step costs one
+// line computation: only the operation a change touches is read again. The snapshot is never
+// modified and must outlive the line.
+class CumulativeLine {
+public:
+    explicit CumulativeLine(const boost::json::value& snapshot);
+    ~CumulativeLine();
+    CumulativeLine(const CumulativeLine&) = delete;
+    CumulativeLine& operator=(const CumulativeLine&) = delete;
+
+    void apply(const DeltaChange& change);
+    Kpis kpis() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
 
 // Stores a KPI tuple in a change: throughput_hr and pcs_per_day get pcs_per_day.
 void store_kpis(DeltaChange& change, const Kpis& k);
-// Sets the six KPI fields to null (an added operation has no KPIs of its own).
+// Sets the six KPI fields to null, as on a change that carries no figures.
 void clear_kpis(DeltaChange& change);
 
-// The cumulative recomputation over the whole list, in list order: an added operation gets
-// null KPIs, every other change the KPIs of the line with it and all changes above it applied.
+// The cumulative recomputation over the whole list, in list order: every change gets the KPIs
+// of the line with it and all changes above it applied (an added operation with it inserted).
 // Without a snapshot (a list read from a CSV file) the changes keep the KPIs they carry.
 // The snapshot is never modified. Costs one line computation per change; see bench/reports.
 void recompute_cumulative_kpis(const boost::json::value* baseline_snapshot,

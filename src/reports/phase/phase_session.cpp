@@ -165,6 +165,7 @@ std::vector<Message> generate_changes(PhaseSession& s) {
     }
     renumber(s.changes);
     recompute_cumulative_kpis(s.snapshot(), s.changes);
+    mark_list_saved(s);
     return out;
 }
 
@@ -206,6 +207,33 @@ Message phase_plan_success() {
 Message phase_plan_failure(std::string_view error) {
     return {Message::Kind::error, "Phase Report",
             "Could not generate the PDF.\n\nDetails: " + std::string(error)};
+}
+
+bool has_unsaved_edits(const PhaseSession& s) {
+    // Only what the user sets counts; KPIs follow from the order and move with it.
+    if (s.changes.size() != s.saved_changes.size()) {
+        return true;
+    }
+    for (std::size_t i = 0; i < s.changes.size(); ++i) {
+        const DeltaChange& a = s.changes[i];
+        const DeltaChange& b = s.saved_changes[i];
+        if (a.op_num != b.op_num || a.field != b.field || a.variable != b.variable ||
+            a.summary != b.summary || a.before != b.before || a.after != b.after ||
+            a.phase != b.phase || a.notes != b.notes) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void mark_list_saved(PhaseSession& s) {
+    s.saved_changes = s.changes;
+}
+
+Message unsaved_edits_question(std::string_view command) {
+    return {Message::Kind::warning, std::string(command),
+            "The order, phases or notes of the change list were changed and are not saved.\n\n"
+            "Save the list as a CSV file before it is replaced?"};
 }
 
 void recompute_kpis(PhaseSession& s) {

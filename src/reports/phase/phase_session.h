@@ -51,11 +51,28 @@ struct PhaseSession {
     // Deep copy of the baseline taken at generation; empty after a CSV file was read, so that
     // the KPIs read from it are never recomputed.
     std::optional<boost::json::value> baseline_snapshot;
+    // The list as it was last generated, read or saved, to tell whether the user has changed
+    // its order, phases or notes since.
+    std::vector<DeltaChange> saved_changes;
 
     const boost::json::value* snapshot() const {
         return baseline_snapshot ? &*baseline_snapshot : nullptr;
     }
 };
+
+// True when the list's order, phases or notes differ from what was last generated, read from
+// or written to a file: replacing it then loses work.
+bool has_unsaved_edits(const PhaseSession& s);
+// The list as it stands is what a file now holds (after it was generated, read or saved).
+void mark_list_saved(PhaseSession& s);
+
+// The question asked before Generate Rebalance Actions, Reload or Open CSV replace an edited
+// list; `command` is the button's text and the message's title.
+reports::Message unsaved_edits_question(std::string_view command);
+// Its answers, left to right; closing the question counts as the last.
+inline constexpr std::string_view SAVE_CSV_ANSWER = "Save CSV";
+inline constexpr std::string_view DISCARD_ANSWER = "Discard";
+inline constexpr std::string_view CANCEL_ANSWER = "Cancel";
 
 // The names the two drop-downs offer, in list order; a single empty entry when there are none.
 std::vector<std::string> model_choices(const PhaseSession& s);

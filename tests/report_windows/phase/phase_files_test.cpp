@@ -147,6 +147,8 @@ TEST_F(PhaseWindowTest, PhasePlanFromAnOpenedCsvUsesTheFilesKpis) {
     EXPECT_TRUE(text.contains(QStringLiteral("7.3")) || text.contains(QStringLiteral("7.2")))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("21.2500"))) << text.toStdString();
+    // The pieces per day come back from the file for the phase and the overall result.
+    EXPECT_EQ(text.count(QStringLiteral("1,234.0")), 2) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Buy blades")));
     EXPECT_TRUE(text.contains(QStringLiteral("Phase #1")));
 }

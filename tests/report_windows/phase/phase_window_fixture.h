@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,31 @@ protected:
         }
     }
 
+    // The next question before an edited list is replaced is answered with `button`; what it
+    // asked is kept in shown_ with its buttons in questions_.
+    void answer_question(const char* button) {
+        dialogs_.queue_dialog([this, button](QDialog& d) {
+            auto* m = dynamic_cast<phase_window::AppMessageDialog*>(&d);
+            if (!m) {
+                ADD_FAILURE() << "not a report message";
+                return 0;
+            }
+            shown_.push_back({m->kind().toStdString(), m->windowTitle().toStdString(),
+                              m->message().toStdString()});
+            QStringList names;
+            for (const auto* b : m->buttons()) {
+                names << b->text();
+            }
+            questions_.push_back(names);
+            if (*button) {
+                EXPECT_TRUE(m->press(QString::fromUtf8(button))) << button;
+            } else {
+                m->reject(); // the close box
+            }
+            return m->result();
+        });
+    }
+
     QStringList column(int col) const {
         QStringList out;
         const auto& m = window_->change_model();
@@ -117,6 +143,7 @@ protected:
     ScriptedDialogService dialogs_;
     QPointer<phase_window::CompareModelsReportWindow> window_;
     std::vector<ShownMessage> shown_;
+    std::vector<QStringList> questions_;
 };
 
 } // namespace zal::test

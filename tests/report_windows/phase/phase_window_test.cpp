@@ -122,15 +122,16 @@ TEST_F(PhaseWindowTest, GenerationShowsTheChangesWithTheirCells) {
     EXPECT_EQ(column(pw::COL_PHASE), texts({"", "", ""}));
 }
 
-TEST_F(PhaseWindowTest, AddedOperationShowsEmptyKpiCells) {
+TEST_F(PhaseWindowTest, AddedOperationShowsTheLineWithIt) {
     const std::string json = "{\"models\": {\"A\": " + model({op(10, "Cut", 45)}) +
                              ", \"B\": " + model({op(10, "Cut", 45), op(20, "New", 30)}) + "}}";
     auto& w = open(book(json));
     w._generate_changes();
     ASSERT_EQ(w.change_model().rowCount(), 1);
-    EXPECT_EQ(column(pw::COL_TPH), QStringList{QString()});
-    EXPECT_EQ(column(pw::COL_OPS), QStringList{QString()});
-    EXPECT_EQ(column(pw::COL_PROD), QStringList{QString()});
+    // Cut makes 544 pcs at 85 %; New takes them all, and its operator counts.
+    EXPECT_EQ(column(pw::COL_TPH), texts({"544 pcs"}));
+    EXPECT_EQ(column(pw::COL_OPS), texts({"2.00 ops"}));
+    EXPECT_EQ(column(pw::COL_PROD), texts({"34.00 pcs/op"}));
 }
 
 TEST_F(PhaseWindowTest, GenerationMessages) {
@@ -188,6 +189,7 @@ TEST_F(PhaseWindowTest, ReloadReadsTheFileAgainAndRegenerates) {
                              Qt::EditRole);
     write_text(path.toStdString(), "{\"models\": {\"A\": " + model({op(10, "Cut", 45)}) +
                                        ", \"B\": " + model({op(10, "Cut", 30)}) + "}}");
+    answer_question("Discard");
     w._reload_changes();
     ASSERT_EQ(w.change_model().rowCount(), 1);
     EXPECT_EQ(column(pw::COL_IMPR), QStringList{QStringLiteral("30.00 s")});
@@ -201,10 +203,11 @@ TEST_F(PhaseWindowTest, ReloadOfAnUnreadableFileComparesTheModelsReadBefore) {
     w.change_model().setData(w.change_model().index(0, pw::COL_NOTES), QStringLiteral("old"),
                              Qt::EditRole);
     write_text(path.toStdString(), "{ broken");
+    answer_question("Discard");
     answer_messages(1);
     w._reload_changes();
-    ASSERT_EQ(shown_.size(), 1U);
-    EXPECT_EQ(shown_[0].title, "Report Error");
+    ASSERT_EQ(shown_.size(), 2U);
+    EXPECT_EQ(shown_[1].title, "Report Error");
     // The list on show is the one the session holds: compared again, notes gone.
     ASSERT_EQ(w.change_model().rowCount(), 3);
     EXPECT_EQ(w.session().changes[0].notes, "");
@@ -294,7 +297,10 @@ TEST_F(PhaseWindowTest, ScreenReaderReadsWhatEachCellIsAndShows) {
     EXPECT_EQ(name(2, pw::COL_ORIG), QStringLiteral("Original, 85.00%"));
     EXPECT_EQ(name(0, pw::COL_HANDLE), QStringLiteral("Drag handle, change 1"));
     EXPECT_EQ(name(0, pw::COL_PHASE), QStringLiteral("Phase, empty"));
-    EXPECT_EQ(name(0, pw::COL_TPH), QStringLiteral("Throughput/Hr, ") + column(pw::COL_TPH)[0]);
+    // The column holds pieces per day and says so; the CSV keeps its old column title.
+    EXPECT_EQ(name(0, pw::COL_TPH), QStringLiteral("Throughput/Day, ") + column(pw::COL_TPH)[0]);
+    EXPECT_EQ(w.change_model().headerData(pw::COL_TPH, Qt::Horizontal, Qt::DisplayRole),
+              QStringLiteral("Throughput/Day"));
     w.change_model().setData(w.change_model().index(0, pw::COL_NOTES), QStringLiteral("check"),
                              Qt::EditRole);
     EXPECT_EQ(name(0, pw::COL_NOTES), QStringLiteral("Notes, check"));
