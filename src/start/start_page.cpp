@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
@@ -453,6 +454,7 @@ QWidget* StartPage::_build_start_view() {
     box_col->setContentsMargins(12, 12, 12, 12);
     box_col->setSpacing(10);
     auto* scroll = new QScrollArea(box);
+    recent_scroll_ = scroll;
     scroll->setObjectName(QStringLiteral("recent_scroll"));
     scroll->setAccessibleName(QStringLiteral("Recent files"));
     scroll->setWidgetResizable(true);
@@ -496,9 +498,22 @@ QWidget* StartPage::_recent_row(QWidget* parent, const RecentEntry& entry) {
     h->addWidget(glyph);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel* name = text_label(row, entry.name, start_font(14, true), TEXT);
+    // A long name or folder is cut with "…" so that "Open" stays in reach; the whole path is
+    // in the tooltip and in what a screen reader reads.
+    row->setToolTip(entry.path_full);
+    auto elided = [row, &entry](const QString& text, const QFont& font, const char* color) {
+        auto* l = new ElidedLabel(text, row);
+        l->setFont(font);
+        l->setStyleSheet(colour_rule(color));
+        l->setToolTip(entry.path_full);
+        l->setAccessibleDescription(entry.path_full);
+        return l;
+    };
+    ElidedLabel* name = elided(entry.name, start_font(14, true), TEXT);
+    name->setObjectName(QStringLiteral("recent_name"));
     name->setAccessibleName(QStringLiteral("File name, %1").arg(entry.name));
-    QLabel* folder = text_label(row, entry.path, start_font(11), MUTED);
+    ElidedLabel* folder = elided(entry.path, start_font(11), MUTED);
+    folder->setObjectName(QStringLiteral("recent_folder"));
     folder->setAccessibleName(QStringLiteral("Folder, %1").arg(entry.path));
     folder->setTextInteractionFlags(Qt::NoTextInteraction);
     texts->addWidget(name);
@@ -546,6 +561,14 @@ void StartPage::_build_recent_items() {
         }
     }
     recent_layout_->addStretch(1);
+    _scroll_recent_to_top();
+}
+
+void StartPage::_scroll_recent_to_top() {
+    // The newest files are at the top: that is where the list starts whenever it is shown.
+    if (recent_scroll_) {
+        recent_scroll_->verticalScrollBar()->setValue(0);
+    }
 }
 
 QList<QWidget*> StartPage::recent_rows() const {
@@ -704,6 +727,7 @@ void StartPage::_center_on_screen() {
 }
 
 void StartPage::show_page() {
+    _scroll_recent_to_top();
     show();
     raise();
     activateWindow();

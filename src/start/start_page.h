@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+class QScrollArea;
 class QVBoxLayout;
 
 namespace zal {
@@ -135,6 +136,7 @@ private:
                                const QString& icon);
     QWidget* _recent_row(QWidget* parent, const RecentEntry& entry);
     void _after_splash();
+    void _scroll_recent_to_top();
     void _center_on_screen();
 
     StartPageHost& manager_;
@@ -148,6 +150,7 @@ private:
     QWidget* content_ = nullptr;
     QVBoxLayout* content_layout_ = nullptr;
     QWidget* recent_holder_ = nullptr;
+    QScrollArea* recent_scroll_ = nullptr;
     QVBoxLayout* recent_layout_ = nullptr;
     QPointer<SplashScreen> splash_;
 };

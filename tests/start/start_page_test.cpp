@@ -12,6 +12,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTest>
 #include <QUrl>
@@ -296,6 +298,88 @@ TEST_F(StartPageTest, RecentRowsShowEightAndOpenMovesTheEntryToTheTop) {
 
     p._open_recent_path(QString());
     EXPECT_EQ(host_.opened.size(), 1) << "an empty path does nothing";
+}
+
+TEST_F(StartPageTest, ALongNameIsCutSoEveryOpenButtonStaysInReach) {
+    const std::string folder = "/" + std::string(89, 'f');
+    const std::string name = std::string(103, 'n') + ".zal";
+    ASSERT_EQ(folder.size(), 90u);
+    ASSERT_EQ(name.size(), 107u);
+    store("[{\"path_full\": \"/short/a.zal\"}, {\"path_full\": \"" + folder + "/" + name +
+          "\"}, {\"path_full\": \"/short/b.zal\"}]");
+    StartPage& p = started();
+    ASSERT_EQ(p.recent_rows().size(), 3);
+    auto* scroll = p.findChild<QScrollArea*>(QStringLiteral("recent_scroll"));
+    ASSERT_NE(scroll, nullptr);
+    QTRY_VERIFY(p.recent_rows()[1]->width() > 0);
+    const QRect viewport(scroll->viewport()->mapTo(&p, QPoint(0, 0)), scroll->viewport()->size());
+    for (QWidget* row : p.recent_rows()) {
+        zal::PillButton* open = button(row, QStringLiteral("Open"));
+        ASSERT_NE(open, nullptr);
+        const QRect at(open->mapTo(&p, QPoint(0, 0)), open->size());
+        EXPECT_TRUE(viewport.contains(at)) << open->accessibleName().toStdString();
+        EXPECT_TRUE(p.rect().contains(at));
+    }
+
+    const QString full = QString::fromStdString(folder + "/" + name);
+    QWidget* row = p.recent_rows()[1];
+    auto* shown_name = row->findChild<QLabel*>(QStringLiteral("recent_name"));
+    auto* shown_folder = row->findChild<QLabel*>(QStringLiteral("recent_folder"));
+    ASSERT_TRUE(shown_name && shown_folder);
+    EXPECT_TRUE(shown_name->text().contains(QStringLiteral("\u2026")));
+    EXPECT_LT(shown_name->text().size(), 107);
+    EXPECT_TRUE(shown_name->text().endsWith(QStringLiteral(".zal")));
+    for (QLabel* l : {shown_name, shown_folder}) {
+        EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->width());
+    }
+    for (QWidget* w :
+         {row, static_cast<QWidget*>(shown_name), static_cast<QWidget*>(shown_folder)}) {
+        EXPECT_EQ(w->toolTip(), full);
+    }
+    auto* read = QAccessible::queryAccessibleInterface(shown_name);
+    EXPECT_EQ(read->text(QAccessible::Name), QString::fromStdString("File name, " + name));
+    EXPECT_EQ(read->text(QAccessible::Description), full);
+    EXPECT_EQ(row->accessibleDescription(), full);
+
+    // Short names are shown whole.
+    EXPECT_EQ(p.recent_rows()[0]->findChild<QLabel*>(QStringLiteral("recent_name"))->text(),
+              QStringLiteral("a.zal"));
+}
+
+TEST_F(StartPageTest, BackOnTheStartPageTheNewestFilesAreInView) {
+    std::string many = "[";
+    for (int i = 0; i < 8; ++i) {
+        many +=
+            (i ? "," : "") + std::string("{\"path_full\": \"/p/g") + std::to_string(i) + ".zal\"}";
+    }
+    store(many + "]");
+    StartPage& p = started();
+    auto* scroll = p.findChild<QScrollArea*>(QStringLiteral("recent_scroll"));
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    auto first_row_in_view = [&] {
+        QWidget* first = p.recent_rows()[0];
+        const QRect at(first->mapTo(scroll->viewport(), QPoint(0, 0)), first->size());
+        return first->isVisible() && scroll->viewport()->rect().contains(at);
+    };
+
+    // Scrolled down, then a new workbook; File > Start Menu brings the page back.
+    bar->setValue(bar->maximum());
+    p.findChild<zal::ClickSurface*>(QStringLiteral("new_model_card"))->click();
+    EXPECT_FALSE(p.isVisible());
+    p.show_page();
+    EXPECT_EQ(bar->value(), 0);
+    QTRY_VERIFY(first_row_in_view());
+
+    // The same after opening the last file, which comes first on the way back.
+    bar->setValue(bar->maximum());
+    button(p.recent_rows()[7], QStringLiteral("Open"))->click();
+    EXPECT_FALSE(p.isVisible());
+    p.show_page();
+    QTRY_COMPARE(row_names(p).value(0), QStringLiteral("g7.zal"));
+    EXPECT_EQ(bar->value(), 0);
+    QTRY_VERIFY(first_row_in_view());
 }
 
 TEST_F(StartPageTest, ClearListEmptiesTheRowsAndTheFile) {
