@@ -1,6 +1,7 @@
 #include "start/start_page.h"
 
 #include "start/start_widgets.h"
+#include "start/url_opener.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_paths.h"
 #include "widgets/dialog_service.h"
@@ -8,7 +9,6 @@
 #include "widgets/theme.h"
 
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -177,6 +177,7 @@ StartPage::StartPage(StartPageHost& manager, DialogService& dialogs)
     apply_app_icon(this);
     _center_on_screen();
 
+    opener_ = new UrlOpener(this);
     recents_path_ = get_recents_path();
     recent_files_ = load_recent_files(recents_path_);
     _load_images();
@@ -608,7 +609,7 @@ QWidget* StartPage::_build_features_view() {
 
     auto* left = new Surface(page, hex(CARD), hex(BORDER), 18);
     left->setObjectName(QStringLiteral("features_card"));
-    left->setFixedHeight(540);
+    left->setMinimumHeight(540);
     auto* lcol = new QVBoxLayout(left);
     lcol->setContentsMargins(18, 18, 18, 18);
     lcol->setSpacing(14);
@@ -633,7 +634,7 @@ QWidget* StartPage::_build_features_view() {
 
     auto* right = new Surface(page, hex(CARD), hex(BORDER), 18);
     right->setObjectName(QStringLiteral("tutorials_card"));
-    right->setFixedHeight(540);
+    right->setMinimumHeight(540);
     auto* rcol = new QVBoxLayout(right);
     rcol->setContentsMargins(16, 18, 16, 16);
     rcol->setSpacing(8);
@@ -677,8 +678,10 @@ QWidget* StartPage::_build_features_view() {
     rcol->addWidget(frame, 0, Qt::AlignHCenter);
     rcol->addStretch(1);
 
-    cards->addWidget(left, 1, Qt::AlignTop);
-    cards->addWidget(right, 1, Qt::AlignTop);
+    // Side by side at one height: 540 pixels, or what the taller card's texts need in the
+    // fonts at hand, so that the tutorials picture is never cut at the bottom.
+    cards->addWidget(left, 1);
+    cards->addWidget(right, 1);
     col->addLayout(cards);
     col->addStretch(1);
     return page;
@@ -789,17 +792,27 @@ void StartPage::_clear_recent() {
 
 void StartPage::_open_tutorials() {
     const QUrl url = tutorials_url();
-    QString problem;
+    const QString title = QStringLiteral("Tutorials");
+    const QString failed = QStringLiteral("Could not open the tutorials page.\n\nDetails: ");
     if (url.isLocalFile() && !QFileInfo::exists(url.toLocalFile())) {
-        problem = QStringLiteral("The file '%1' does not exist.").arg(url.toLocalFile());
-    } else if (!QDesktopServices::openUrl(url)) {
-        problem =
-            QStringLiteral("No program on this computer opens '%1'.").arg(url.toDisplayString());
+        dialogs_.error(this, title,
+                       failed +
+                           QStringLiteral("The file '%1' does not exist.").arg(url.toLocalFile()));
+        return;
     }
-    if (!problem.isEmpty()) {
-        dialogs_.error(this, QStringLiteral("Tutorials"),
-                       QStringLiteral("Could not open the tutorials page.\n\nDetails: ") + problem);
-    }
+    // Where the user can open the page by hand: a file as the path they would type.
+    const QString location =
+        url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toDisplayString();
+    const QPointer<StartPage> page(this);
+    opener_->open(url, [page, title, failed, location] {
+        if (page) {
+            page->dialogs_.error(page, title,
+                                 failed +
+                                     QStringLiteral("No program on this computer opens it. "
+                                                    "You can open it in a web browser at:\n") +
+                                     location);
+        }
+    });
 }
 
 void StartPage::_on_close() {

@@ -22,6 +22,7 @@ namespace zal {
 class ClickSurface;
 class DialogService;
 class NavItem;
+class UrlOpener;
 
 // What the start page asks of the application manager.
 class StartPageHost {
@@ -153,6 +154,7 @@ private:
     QScrollArea* recent_scroll_ = nullptr;
     QVBoxLayout* recent_layout_ = nullptr;
     QPointer<SplashScreen> splash_;
+    UrlOpener* opener_ = nullptr;
 };
 
 } // namespace zal
