@@ -818,7 +818,7 @@ bool DBApp::_keep_edits_of_gone_model(const QString& name, const boost::json::va
     try {
         write_catalog([&](ModelCatalog& c) { c.upsert(utf8(name), record); });
     } catch (const std::exception& e) {
-        dialogs_.error(this, QStringLiteral("Attention"),
+        dialogs_.error(this, QStringLiteral("Error"),
                        QStringLiteral("Could not keep the edits.\nDetails: ") + what_of(e));
         return false;
     }
