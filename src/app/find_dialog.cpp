@@ -60,19 +60,27 @@ FindDialog::FindDialog(SheetGrid* grid, QWidget* parent) : QDialog(parent), grid
 
     layout->addSpacing(12);
     auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
     find_next_ = new QPushButton(QStringLiteral("Find Next"), panel);
     find_next_->setDefault(true);
     find_next_->setAutoDefault(true);
     close_ = new QPushButton(QStringLiteral("Close"), panel);
     close_->setObjectName(QStringLiteral("closeButton"));
     close_->setAutoDefault(false);
+    // Said in the dialog itself: a message box would take the keyboard from the search.
+    status_ = new QLabel(panel);
+    status_->setObjectName(QStringLiteral("findStatus"));
+    status_->setStyleSheet(QStringLiteral("color: #B91C1C;"));
     buttons->addWidget(find_next_);
-    buttons->addStretch(1);
+    buttons->addWidget(status_, 1);
     buttons->addWidget(close_);
     layout->addLayout(buttons);
     layout->addStretch(1);
 
     connect(find_next_, &QPushButton::clicked, this, &FindDialog::find_next);
+    // The notice speaks of the last search; a changed query is a new one.
+    connect(query_, &QLineEdit::textChanged, status_, &QLabel::clear);
+    connect(match_case_, &QCheckBox::toggled, status_, &QLabel::clear);
     connect(close_, &QPushButton::clicked, this, &FindDialog::close);
     // Return in the field runs Find Next through the default button; Escape rejects, which
     // closes the dialog.
@@ -116,8 +124,10 @@ void FindDialog::find_next() {
     }
     if (matches_.isEmpty()) {
         grid_->clearHighlights();
+        status_->setText(QStringLiteral("No match"));
         return;
     }
+    status_->clear();
     position_ = static_cast<int>((position_ + 1) % matches_.size());
     _goto(matches_.at(position_));
 }

@@ -11,6 +11,7 @@
 #include <utility>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -31,13 +32,16 @@ public:
     FindDialog(SheetGrid* grid, QWidget* parent);
 
     // Moves to the next cell holding the query, after the last one back to the first. A blank
-    // query does nothing; a query found nowhere only removes the grid's marks.
+    // query does nothing; a query found nowhere removes the grid's marks and says "No match"
+    // in the dialog until the next search.
     void find_next();
 
     QLineEdit* query_field() const { return query_; }
     QCheckBox* match_case_box() const { return match_case_; }
     QPushButton* find_next_button() const { return find_next_; }
     QPushButton* close_button() const { return close_; }
+    // "No match" after a search that found nothing, else empty.
+    QLabel* status_label() const { return status_; }
     const QList<CellRef>& matches() const { return matches_; }
     // Index of the current match; -1 before the first.
     int position() const { return position_; }
@@ -55,6 +59,7 @@ private:
     QCheckBox* match_case_ = nullptr;
     QPushButton* find_next_ = nullptr;
     QPushButton* close_ = nullptr;
+    QLabel* status_ = nullptr;
     QList<CellRef> matches_;
     int position_ = -1;
     std::optional<std::pair<QString, bool>> last_search_;

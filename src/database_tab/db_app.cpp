@@ -46,6 +46,13 @@ QFont helvetica_12() {
 
 const boost::json::array NO_OPERATIONS;
 
+QString gone_model_question(const QString& name) {
+    return QStringLiteral("The workbook file has changed and no longer holds the model '%1'.\n\n"
+                          "Keep your unsaved edits as the model '%1' in the file? No discards "
+                          "them.")
+        .arg(name);
+}
+
 const boost::json::array& operations_of(const boost::json::value* record) {
     if (record && record->is_object()) {
         if (const auto* ops = record->get_object().if_contains("operations");
@@ -765,11 +772,75 @@ void DBApp::reload_db_silent_or_throw() {
 
 void DBApp::_reload_db_from_disk_and_refresh_ui() {
     const QString previous = process_var().trimmed();
+    // The model shown as this tab last read it: if the new file no longer holds it, this tells
+    // whether the sheet holds edits of it.
+    std::optional<boost::json::value> shown_before;
+    if (!previous.isEmpty() && _current_model_name == previous) {
+        if (const boost::json::value* record = stored_model(previous)) {
+            shown_before = *record;
+        }
+    }
     reload_db_silent_or_throw();
-    if (!previous.isEmpty() && has_model(previous)) {
+    if (previous.isEmpty()) {
+        return;
+    }
+    if (has_model(previous)) {
         set_process_text(previous);
         load_model();
+        return;
     }
+    if (shown_before && _keep_edits_of_gone_model(previous, *shown_before)) {
+        return;
+    }
+    _show_first_model();
+}
+
+bool DBApp::_keep_edits_of_gone_model(const QString& name, const boost::json::value& before) {
+    boost::json::object sheet = _sheet_to_model_dict(name);
+    const boost::json::array& edited = sheet.at("operations").get_array();
+    db::SheetRows rows = db::_model_dict_to_sheet(before);
+    db::normalize_rows(rows);
+    const bool edits =
+        edited != db::_sheet_to_model_dict(rows, utf8(name)).at("operations").get_array();
+    if (!edits || edited.empty()) {
+        return false;
+    }
+    if (!dialogs_.question(this, QStringLiteral("Attention"), gone_model_question(name))) {
+        return false;
+    }
+    // The model comes back as it was, other members included, with the sheet's operations.
+    boost::json::value record = before;
+    if (record.is_object()) {
+        put_ordered(record.get_object(), "operations", boost::json::value(edited));
+    } else {
+        record = std::move(sheet);
+    }
+    try {
+        write_catalog([&](ModelCatalog& c) { c.upsert(utf8(name), record); });
+    } catch (const std::exception& e) {
+        dialogs_.error(this, QStringLiteral("Error"),
+                       QStringLiteral("Could not keep the edits.\nDetails: ") + what_of(e));
+        return false;
+    }
+    _select_stored_model(name, boost::json::value(operations_of(&record)));
+    return true;
+}
+
+void DBApp::_show_first_model() {
+    const auto names = catalog_->names();
+    if (names.empty()) {
+        process_combo_->setCurrentIndex(-1);
+        _show_blank_template();
+        clear_baseline_and_current();
+        return;
+    }
+    // As the MODEL tab does: both tabs then show the same model of the file.
+    const QString first = QString::fromStdString(names.front());
+    set_process_text(first);
+    const boost::json::value* record = stored_model(first);
+    set_baseline(first, operations_of(record));
+    _current_model_name = first;
+    _model_dict_to_sheet(*record);
 }
 
 } // namespace zal

@@ -103,6 +103,12 @@ private:
                                 int width = 44);
 
     void _reload_combo_values();
+    // The model `name` shown in the sheet is gone from the file: when the sheet holds edits
+    // of it (against `before`, the record as last read), asks whether to keep them as that
+    // model in the file, and does so. True when the edits were kept and the model is shown.
+    bool _keep_edits_of_gone_model(const QString& name, const boost::json::value& before);
+    // The first model by name, or the blank template when the file holds none.
+    void _show_first_model();
     // A new catalogue on the backing file and a refreshed list; failures go to the caller.
     void reload_db_silent_or_throw();
     void set_process_text(const QString& name);

@@ -389,6 +389,12 @@ void ModelApp::reload_db() {
 
 void ModelApp::_reload_db_from_disk_and_refresh_ui() {
     const QString remembered = selector_->currentText().trimmed();
+    // The current model as this tab last read it: if the new file no longer holds it, this
+    // tells whether the sheet holds edits of it.
+    std::optional<boost::json::object> shown_before;
+    if (const boost::json::object* record = current_model()) {
+        shown_before = *record;
+    }
     watcher_->remember_file_state();
     _load_db();
     _reload_combo();
@@ -401,6 +407,10 @@ void ModelApp::_reload_db_from_disk_and_refresh_ui() {
                                                : nullptr);
         run(false);
     } else {
+        if (current_model_name_ && shown_before &&
+            _keep_edits_of_gone_model(*current_model_name_, *shown_before)) {
+            return;
+        }
         current_model_name_.reset();
         baseline_ops_.reset();
         select_name(QString());
@@ -415,6 +425,52 @@ void ModelApp::_reload_db_from_disk_and_refresh_ui() {
             _show_blank_figures();
         }
     }
+}
+
+bool ModelApp::_keep_edits_of_gone_model(const QString& name, const boost::json::object& before) {
+    const boost::json::value* stored = before.if_contains("operations");
+    if (!sheet_differs_from(stored)) {
+        return false;
+    }
+    boost::json::object record = _read_model_from_sheet();
+    if (record.at("operations").get_array().empty()) {
+        return false;
+    }
+    if (!dialogs_.ask_yes_no_dialog(
+            this, QStringLiteral("Attention"),
+            QStringLiteral("The workbook file has changed and no longer holds the model '%1'.\n\n"
+                           "Keep your unsaved edits as the model '%1' in the file? No discards "
+                           "them.")
+                .arg(name))) {
+        return false;
+    }
+    // The dialog ran the event loop: the copy is the one read last, from the file as it is.
+    const std::string key = key_of(name);
+    auto& all = models();
+    const bool existed = all.contains(key);
+    boost::json::value previous = existed ? all.at(key) : boost::json::value();
+    put_ordered(all, key, std::move(record));
+    try {
+        _save_db();
+    } catch (const std::exception& e) {
+        if (existed) {
+            put_ordered(all, key, std::move(previous));
+        } else {
+            erase_ordered(all, key);
+        }
+        show_error(QStringLiteral("Error"),
+                   details(QStringLiteral("Could not keep the edits."), e));
+        return false;
+    }
+    // The sheet goes on showing the edits, now as the stored model.
+    _reload_combo();
+    select_name(name);
+    try {
+        run(false);
+    } catch (...) {
+    }
+    _notify_models_db_changed();
+    return true;
 }
 
 void ModelApp::_show_blank_figures() {
@@ -571,7 +627,10 @@ bool ModelApp::has_pending_sheet_edits() {
     }
     sheet_->commitEditor();
     const boost::json::object* record = current_model();
-    const boost::json::value* stored = record ? record->if_contains("operations") : nullptr;
+    return sheet_differs_from(record ? record->if_contains("operations") : nullptr);
+}
+
+bool ModelApp::sheet_differs_from(const boost::json::value* stored) const {
     // The stored operations as loading them into the sheet and reading it back gives.
     QList<QStringList> rows;
     QList<RowOrigin> origins;

@@ -112,6 +112,12 @@ private:
     // save stores; nullopt, after saying so, when it has no valid operation.
     std::optional<boost::json::object> _sheet_record_to_save();
     void _reload_combo();
+    // The current model `name` is gone from the file: when the sheet holds edits of it
+    // (against `before`, the record as last read), asks whether to keep them as that model in
+    // the file, and does so. True when the edits were kept and stay shown.
+    bool _keep_edits_of_gone_model(const QString& name, const boost::json::object& before);
+    // The sheet differs from what showing the operations `stored` would give.
+    bool sheet_differs_from(const boost::json::value* stored) const;
     void _load_sheet_from_model(const boost::json::value* operations);
     void select_name(const QString& name);
     void run(bool reportChartErrors);

@@ -2,12 +2,14 @@
 
 #include "engine/atomic_file.h"
 #include "engine/json_writer.h"
-#include "engine/workbook.h"
 #include "widgets/app_paths.h"
 
+#include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QStringDecoder>
 
 #include <boost/json.hpp>
 
@@ -21,22 +23,42 @@ namespace json = boost::json;
 
 namespace {
 
+// The text of a string member; empty when it is missing, not a string, or not valid UTF-8 (a
+// path that cannot be read names no file).
 QString string_member(const json::object& o, std::string_view key) {
     const auto* v = o.if_contains(key);
     if (!v || !v->is_string()) {
         return {};
     }
     const json::string& s = v->get_string();
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+    QStringDecoder decode(QStringDecoder::Utf8);
+    QString text = decode(QByteArrayView(s.data(), static_cast<qsizetype>(s.size())));
+    return decode.hasError() ? QString() : text;
 }
 
-// The stored array; anything else counts as empty.
+// The stored array; anything else counts as empty. Read leniently, since other tools write
+// this file too: a byte-order mark is skipped, and a stray byte that is not UTF-8 spoils only
+// the string holding it (string_member), not the whole list.
 json::array read_stored(const QString& file) {
-    const WorkbookRead r = read_json_file(file.toStdString());
-    if (r.status != ReadStatus::ok || !r.content.is_array()) {
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) {
         return {};
     }
-    return r.content.get_array();
+    QByteArray bytes = in.readAll();
+    in.close();
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        bytes.remove(0, 3);
+    }
+    json::parse_options opts;
+    opts.allow_invalid_utf8 = true;
+    boost::system::error_code ec;
+    json::value content =
+        json::parse(json::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                    ec, json::storage_ptr(), opts);
+    if (ec || !content.is_array()) {
+        return {};
+    }
+    return std::move(content.get_array());
 }
 
 bool write_stored(const QString& file, const json::array& items) {
@@ -99,12 +121,15 @@ std::vector<RecentEntry> load_recent_files(const QString& file, int limit) {
             continue;
         }
         const QString full = normalize_recent_path(raw);
+        const QFileInfo info(full);
+        if (info.fileName().isEmpty()) {
+            continue; // "/" names a folder, not a workbook
+        }
         const bool seen = std::any_of(
             out.begin(), out.end(), [&full](const RecentEntry& e) { return e.path_full == full; });
         if (seen) {
             continue;
         }
-        const QFileInfo info(full);
         out.push_back({info.fileName(), info.path(), full});
         if (static_cast<int>(out.size()) >= limit) {
             break;
@@ -150,6 +175,8 @@ bool push_recent_path(const QString& file, const QString& full_path, int limit) 
 
 std::string escape_non_ascii(std::string_view text) {
     // Outside strings the writer emits ASCII only, so every non-ASCII byte sits in a string.
+    // A byte that starts no valid sequence (a stored member another tool wrote badly) becomes
+    // U+FFFD on its own, so it can never swallow the quote or comma after it.
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
@@ -159,10 +186,19 @@ std::string escape_non_ascii(std::string_view text) {
             ++i;
             continue;
         }
-        const int len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+        const std::size_t len = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
         std::uint32_t cp = b & (len == 4 ? 0x07 : len == 3 ? 0x0F : 0x1F);
-        for (int k = 1; k < len && i + k < text.size(); ++k) {
-            cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        bool valid = len > 0 && i + len <= text.size();
+        for (std::size_t k = 1; valid && k < len; ++k) {
+            const auto c = static_cast<unsigned char>(text[i + k]);
+            valid = (c & 0xC0) == 0x80;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        const std::uint32_t least = len == 4 ? 0x10000 : len == 3 ? 0x800 : 0x80;
+        if (!valid || cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            append_hex4(out, 0xFFFD);
+            ++i;
+            continue;
         }
         i += len;
         if (cp >= 0x10000) {

@@ -1,6 +1,7 @@
 #include "start/start_page.h"
 
 #include "start/start_widgets.h"
+#include "start/url_opener.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_paths.h"
 #include "widgets/dialog_service.h"
@@ -8,7 +9,6 @@
 #include "widgets/theme.h"
 
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
@@ -176,6 +177,7 @@ StartPage::StartPage(StartPageHost& manager, DialogService& dialogs)
     apply_app_icon(this);
     _center_on_screen();
 
+    opener_ = new UrlOpener(this);
     recents_path_ = get_recents_path();
     recent_files_ = load_recent_files(recents_path_);
     _load_images();
@@ -453,6 +455,7 @@ QWidget* StartPage::_build_start_view() {
     box_col->setContentsMargins(12, 12, 12, 12);
     box_col->setSpacing(10);
     auto* scroll = new QScrollArea(box);
+    recent_scroll_ = scroll;
     scroll->setObjectName(QStringLiteral("recent_scroll"));
     scroll->setAccessibleName(QStringLiteral("Recent files"));
     scroll->setWidgetResizable(true);
@@ -496,9 +499,22 @@ QWidget* StartPage::_recent_row(QWidget* parent, const RecentEntry& entry) {
     h->addWidget(glyph);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel* name = text_label(row, entry.name, start_font(14, true), TEXT);
+    // A long name or folder is cut with "…" so that "Open" stays in reach; the whole path is
+    // in the tooltip and in what a screen reader reads.
+    row->setToolTip(entry.path_full);
+    auto elided = [row, &entry](const QString& text, const QFont& font, const char* color) {
+        auto* l = new ElidedLabel(text, row);
+        l->setFont(font);
+        l->setStyleSheet(colour_rule(color));
+        l->setToolTip(entry.path_full);
+        l->setAccessibleDescription(entry.path_full);
+        return l;
+    };
+    ElidedLabel* name = elided(entry.name, start_font(14, true), TEXT);
+    name->setObjectName(QStringLiteral("recent_name"));
     name->setAccessibleName(QStringLiteral("File name, %1").arg(entry.name));
-    QLabel* folder = text_label(row, entry.path, start_font(11), MUTED);
+    ElidedLabel* folder = elided(entry.path, start_font(11), MUTED);
+    folder->setObjectName(QStringLiteral("recent_folder"));
     folder->setAccessibleName(QStringLiteral("Folder, %1").arg(entry.path));
     folder->setTextInteractionFlags(Qt::NoTextInteraction);
     texts->addWidget(name);
@@ -546,6 +562,14 @@ void StartPage::_build_recent_items() {
         }
     }
     recent_layout_->addStretch(1);
+    _scroll_recent_to_top();
+}
+
+void StartPage::_scroll_recent_to_top() {
+    // The newest files are at the top: that is where the list starts whenever it is shown.
+    if (recent_scroll_) {
+        recent_scroll_->verticalScrollBar()->setValue(0);
+    }
 }
 
 QList<QWidget*> StartPage::recent_rows() const {
@@ -585,7 +609,7 @@ QWidget* StartPage::_build_features_view() {
 
     auto* left = new Surface(page, hex(CARD), hex(BORDER), 18);
     left->setObjectName(QStringLiteral("features_card"));
-    left->setFixedHeight(540);
+    left->setMinimumHeight(540);
     auto* lcol = new QVBoxLayout(left);
     lcol->setContentsMargins(18, 18, 18, 18);
     lcol->setSpacing(14);
@@ -610,7 +634,7 @@ QWidget* StartPage::_build_features_view() {
 
     auto* right = new Surface(page, hex(CARD), hex(BORDER), 18);
     right->setObjectName(QStringLiteral("tutorials_card"));
-    right->setFixedHeight(540);
+    right->setMinimumHeight(540);
     auto* rcol = new QVBoxLayout(right);
     rcol->setContentsMargins(16, 18, 16, 16);
     rcol->setSpacing(8);
@@ -654,8 +678,10 @@ QWidget* StartPage::_build_features_view() {
     rcol->addWidget(frame, 0, Qt::AlignHCenter);
     rcol->addStretch(1);
 
-    cards->addWidget(left, 1, Qt::AlignTop);
-    cards->addWidget(right, 1, Qt::AlignTop);
+    // Side by side at one height: 540 pixels, or what the taller card's texts need in the
+    // fonts at hand, so that the tutorials picture is never cut at the bottom.
+    cards->addWidget(left, 1);
+    cards->addWidget(right, 1);
     col->addLayout(cards);
     col->addStretch(1);
     return page;
@@ -704,6 +730,7 @@ void StartPage::_center_on_screen() {
 }
 
 void StartPage::show_page() {
+    _scroll_recent_to_top();
     show();
     raise();
     activateWindow();
@@ -765,17 +792,27 @@ void StartPage::_clear_recent() {
 
 void StartPage::_open_tutorials() {
     const QUrl url = tutorials_url();
-    QString problem;
+    const QString title = QStringLiteral("Tutorials");
+    const QString failed = QStringLiteral("Could not open the tutorials page.\n\nDetails: ");
     if (url.isLocalFile() && !QFileInfo::exists(url.toLocalFile())) {
-        problem = QStringLiteral("The file '%1' does not exist.").arg(url.toLocalFile());
-    } else if (!QDesktopServices::openUrl(url)) {
-        problem =
-            QStringLiteral("No program on this computer opens '%1'.").arg(url.toDisplayString());
+        dialogs_.error(this, title,
+                       failed +
+                           QStringLiteral("The file '%1' does not exist.").arg(url.toLocalFile()));
+        return;
     }
-    if (!problem.isEmpty()) {
-        dialogs_.error(this, QStringLiteral("Tutorials"),
-                       QStringLiteral("Could not open the tutorials page.\n\nDetails: ") + problem);
-    }
+    // Where the user can open the page by hand: a file as the path they would type.
+    const QString location =
+        url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toDisplayString();
+    const QPointer<StartPage> page(this);
+    opener_->open(url, [page, title, failed, location] {
+        if (page) {
+            page->dialogs_.error(page, title,
+                                 failed +
+                                     QStringLiteral("No program on this computer opens it. "
+                                                    "You can open it in a web browser at:\n") +
+                                     location);
+        }
+    });
 }
 
 void StartPage::_on_close() {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+class QScrollArea;
 class QVBoxLayout;
 
 namespace zal {
@@ -21,6 +22,7 @@ namespace zal {
 class ClickSurface;
 class DialogService;
 class NavItem;
+class UrlOpener;
 
 // What the start page asks of the application manager.
 class StartPageHost {
@@ -135,6 +137,7 @@ private:
                                const QString& icon);
     QWidget* _recent_row(QWidget* parent, const RecentEntry& entry);
     void _after_splash();
+    void _scroll_recent_to_top();
     void _center_on_screen();
 
     StartPageHost& manager_;
@@ -148,8 +151,10 @@ private:
     QWidget* content_ = nullptr;
     QVBoxLayout* content_layout_ = nullptr;
     QWidget* recent_holder_ = nullptr;
+    QScrollArea* recent_scroll_ = nullptr;
     QVBoxLayout* recent_layout_ = nullptr;
     QPointer<SplashScreen> splash_;
+    UrlOpener* opener_ = nullptr;
 };
 
 } // namespace zal

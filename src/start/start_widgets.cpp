@@ -4,8 +4,10 @@
 #include "widgets/theme.h"
 
 #include <QEnterEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace zal {
@@ -44,6 +46,48 @@ QFont start_font(int pt, bool bold) {
     f.setPointSize(pt);
     f.setBold(bold);
     return f;
+}
+
+ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent), full_(text) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(false);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Whole until a layout has given it its width.
+    setText(full_);
+}
+
+QSize ElidedLabel::sizeHint() const {
+    const QFontMetrics fm(font());
+    const QMargins m = contentsMargins();
+    return {fm.horizontalAdvance(full_) + m.left() + m.right(), fm.height() + m.top() + m.bottom()};
+}
+
+QSize ElidedLabel::minimumSizeHint() const {
+    const QSize whole = sizeHint();
+    return {0, whole.height()};
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    _elide();
+}
+
+void ElidedLabel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        updateGeometry();
+        if (testAttribute(Qt::WA_Resized)) {
+            _elide();
+        }
+    }
+}
+
+void ElidedLabel::_elide() {
+    const int room = contentsRect().width();
+    const QString shown = QFontMetrics(font()).elidedText(full_, Qt::ElideMiddle, room);
+    if (shown != text()) {
+        setText(shown);
+    }
 }
 
 Surface::Surface(QWidget* parent, QColor fill, QColor border, int radius)

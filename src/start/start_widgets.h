@@ -2,9 +2,8 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QLabel>
 #include <QWidget>
-
-class QLabel;
 
 // The start page's building blocks: flat rounded surfaces, some of which act as one button.
 
@@ -92,6 +91,29 @@ private:
     QLabel* label_ = nullptr;
     bool active_ = false;
     bool hovered_ = false;
+};
+
+// One line of text that never widens its row: where the whole text does not fit, it shows as
+// much as fits with "…" in the middle (the start and the end of a path say the most). It asks
+// for the whole text's width but takes any width it is given.
+class ElidedLabel : public QLabel {
+    Q_OBJECT
+
+public:
+    ElidedLabel(const QString& text, QWidget* parent);
+
+    const QString& full_text() const { return full_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void _elide();
+
+    QString full_;
 };
 
 // Bold or plain Helvetica of `pt` points, the start page's only family.

@@ -13,6 +13,7 @@
 #include <QBackingStore>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -377,6 +378,48 @@ TEST_F(FindTest, QueryFoundNowhereRemovesTheBottleneckMarkUntilTheNextRun) {
     EXPECT_TRUE(sheet->sheetModel()->highlightAt(row, 0));
     w->_file_exit();
     settle();
+}
+
+// What the dialog says besides its own captions, as a user reads it.
+QStringList notices(FindDialog* d) {
+    QStringList out;
+    for (QLabel* l : d->findChildren<QLabel*>()) {
+        if (l->isVisible() && !l->text().isEmpty() && l->text() != QStringLiteral("Find:")) {
+            out << l->text();
+        }
+    }
+    return out;
+}
+
+TEST_F(FindTest, AQueryFoundNowhereSaysNoMatchInTheDialogUntilTheNextSearch) {
+    WorkbookWindow* w = window_with_rows({{QStringLiteral("ab"), QStringLiteral("cd")}});
+    ASSERT_NE(w, nullptr);
+    FindDialog* d = find(w, QStringLiteral("cd"));
+    d->show();
+    d->find_next();
+    EXPECT_EQ(notices(d), QStringList());
+
+    d->query_field()->setText(QStringLiteral("zz"));
+    d->find_next();
+    EXPECT_EQ(notices(d), QStringList{QStringLiteral("No match")});
+    EXPECT_FALSE(marked(grid(w)));
+    EXPECT_TRUE(dialogs_.records().empty()) << "no message box";
+
+    // Typing again starts a new search: the notice belongs to the last one.
+    d->query_field()->setText(QStringLiteral("zzz"));
+    EXPECT_EQ(notices(d), QStringList());
+    d->find_next();
+    EXPECT_EQ(notices(d), QStringList{QStringLiteral("No match")});
+    d->match_case_box()->setChecked(true);
+    EXPECT_EQ(notices(d), QStringList());
+    d->query_field()->setText(QStringLiteral("AB"));
+    d->match_case_box()->setChecked(false);
+    d->find_next();
+    EXPECT_EQ(notices(d), QStringList());
+    ASSERT_TRUE(marked(grid(w)));
+    EXPECT_EQ(marked(grid(w))->column, 0);
+    d->close();
+    close(w);
 }
 
 TEST(ZoomChoice, FactorOfTheMenuText) {

@@ -456,3 +456,50 @@ TEST_F(ShellTest, ChangeNoticeReachesOnlyTheTabsOfItsOwnWindowAfterTheCommand) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ShellTest, AWorkbookReplacedByAnotherProgramShowsTheSameModelInBothTabs) {
+    const QString path = file("plant.zal");
+    write(path, R"({"models": {"Old": {"operations": [{"op_num": 10, "op_name": "Saw"},
+                                                       {"op_num": 20, "op_name": "Drill"}]}}})");
+    WorkbookWindow* w = open_window(path);
+    ASSERT_NE(w, nullptr);
+    zal::DBApp* db = w->db_app();
+    db->choose_process(QStringLiteral("Old"));
+    ASSERT_EQ(db->sheet()->rowCount(), 2);
+
+    // Another program writes a new workbook in its place.
+    const std::string replaced =
+        R"({"models": {"Press": {"operations": [{"op_num": 10, "op_name": "Stamp"}]},
+                      "Assembly": {"operations": [{"op_num": 10, "op_name": "Fit"},
+                                                  {"op_num": 20, "op_name": "Screw"},
+                                                  {"op_num": 30, "op_name": "Test"}]}}})";
+    const std::string moved = path.toStdString() + ".new";
+    zal::test::write_text(moved, replaced);
+    std::filesystem::rename(moved, path.toStdString());
+
+    QTRY_COMPARE(w->model_app()->current_model_name(), QStringLiteral("Assembly"));
+    QTRY_COMPARE(db->process_var(), QStringLiteral("Assembly"));
+    EXPECT_EQ(db->sheet()->rowCount(), 3);
+    EXPECT_EQ(db->sheet()->cellText(2, 1), QStringLiteral("Test"));
+    EXPECT_EQ(w->model_app()->sheet()->rowCount(), 3);
+    EXPECT_TRUE(dialogs_.records().empty()) << "nothing was edited: nothing to ask";
+
+    // Ctrl+S on the DATABASE tab saves what it shows.
+    db->sheet()->setCell(2, 1, QStringLiteral("Leak test"));
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, zal::test::WAIT_MS));
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_S, Qt::ControlModifier, QStringLiteral("s"));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_S, Qt::ControlModifier, QStringLiteral("s"));
+    QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : w;
+    QApplication::sendEvent(focus, &press);
+    QApplication::sendEvent(focus, &release);
+    const auto saved = boost::json::parse(text_of(path));
+    EXPECT_EQ(saved.at("models").at("Assembly").at("operations").at(2).at("op_name"),
+              boost::json::value("Leak test"));
+    EXPECT_EQ(saved.at("models").as_object().size(), 2u);
+    QTRY_COMPARE(w->model_app()->sheet()->cellText(2, 1), QStringLiteral("Leak test"));
+}
+
+} // namespace

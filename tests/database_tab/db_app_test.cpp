@@ -523,21 +523,75 @@ TEST_F(DbAppTest, OwnWritesDoNotThrowAwayLaterEdits) {
     EXPECT_EQ(stored("B").at("operations").at(0).at("cycle_time_sec"), boost::json::value("12.00"));
 }
 
-TEST_F(DbAppTest, ModelRemovedByAnotherWriterEmptiesTheSelectorAndKeepsTheRows) {
+TEST_F(DbAppTest, AModelGoneFromTheFileGivesWayToTheFirstModelAndItsEditsAreNotLostSilently) {
+    const QString question = s("The workbook file has changed and no longer holds the model "
+                               "'A'.\n\nKeep your unsaved edits as the model 'A' in the file? "
+                               "No discards them.");
+    // Another program replaces the file with one that holds B and C but no A.
+    auto replace_without_a = [this] {
+        auto book = parse_json(read_text(path));
+        erase_ordered(book.at("models").as_object(), "A");
+        book.at("models").as_object()["C"] =
+            parse_json(R"({"operations": [{"op_num": 10, "op_name": "Coat"}]})");
+        write_text(path, write_json(book));
+        tab->_reload_db_from_disk_and_refresh_ui();
+    };
+
+    // Nothing edited: no question, the first model is shown and saving writes it.
     DBApp& db = open();
+    db.watcher()->stop_polling();
     db.choose_process(s("A"));
-    auto book = parse_json(read_text(path));
-    erase_ordered(book.at("models").as_object(), "A");
-    write_text(path, write_json(book));
+    replace_without_a();
+    EXPECT_TRUE(dialogs.records_of(s("question")).empty());
+    EXPECT_EQ(db.process_var(), s("B"));
+    EXPECT_EQ(db.current_model_name(), s("B"));
+    ASSERT_EQ(grid().rowCount(), 1);
+    EXPECT_EQ(cell(0, NAME), s("Pack"));
+    type(0, NAME, s("Pack and seal"));
+    EXPECT_TRUE(db.save_or_update_model_silent());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stored("B").at("operations").at(0).at("op_name"),
+              boost::json::value("Pack and seal"));
+
+    // Edited, and the edits are let go: asked first, then the first model.
+    write_text(path, BOOK_JSON);
+    db._reload_db_from_disk_and_refresh_ui();
+    db.choose_process(s("A"));
+    type(0, CYCLE, s("33"));
+    dialogs.queue_yes_no(false);
+    replace_without_a();
+    ASSERT_EQ(dialogs.records_of(s("question")).size(), 1u);
+    EXPECT_EQ(dialogs.records_of(s("question"))[0].title, s("Attention"));
+    EXPECT_EQ(dialogs.records_of(s("question"))[0].text, question);
+    EXPECT_EQ(db.process_var(), s("B"));
+    EXPECT_TRUE(stored("A").is_null());
+
+    // Edited and kept: A is back in the new file with the edits and its own members.
+    write_text(path, BOOK_JSON);
+    db._reload_db_from_disk_and_refresh_ui();
+    db.choose_process(s("A"));
+    type(0, CYCLE, s("34"));
+    dialogs.queue_yes_no(true);
+    replace_without_a();
+    EXPECT_EQ(dialogs.records_of(s("question")).size(), 2u);
+    EXPECT_EQ(db.process_var(), s("A"));
+    EXPECT_EQ(db.current_model_name(), s("A"));
+    EXPECT_EQ(cell(0, CYCLE), s("34.00"));
+    EXPECT_EQ(cycle_stored("A"), s("34.00"));
+    EXPECT_EQ(stored("A").at("notes"), parse_json(R"({"kept": true})"));
+    EXPECT_FALSE(stored("C").is_null()) << "the new file's models stay";
+    EXPECT_TRUE(messages().isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cell(0, CYCLE), s("34.00")) << "the tabs' reload shows the kept model";
+
+    // A file without models leaves nothing shown.
+    write_text(path, R"({"models": {}})");
     db._reload_db_from_disk_and_refresh_ui();
     EXPECT_EQ(db.process_var(), QString());
-    EXPECT_EQ(grid().rowCount(), 2);
+    EXPECT_EQ(grid().rowCount(), 0);
+    EXPECT_FALSE(db.current_model_name());
     db.save_or_update_model();
     EXPECT_EQ(messages(), QStringList{s("Attention|Select a model in Process ID.")});
-    db.copy_model();
-    EXPECT_EQ(messages().last(), s("Copy Model|The model 'A' does not exist in the database."));
-    db.reload_db();
-    EXPECT_EQ(messages().last(), s("Done|Database reloaded:\n") + db.db_path());
 }
 
 TEST_F(DbAppTest, FailedWritesAreReportedAndChangeNothing) {

@@ -620,6 +620,53 @@ TEST_F(ModelAppTest, AReloadWithoutTheShownModelShowsNoFiguresOfIt) {
     }
 }
 
+TEST_F(ModelAppTest, EditsOfAModelGoneFromTheFileAreKeptOnlyWhenTheUserSaysSo) {
+    const QString question =
+        QStringLiteral("The workbook file has changed and no longer holds the model 'A'.\n\n"
+                       "Keep your unsaved edits as the model 'A' in the file? No discards them.");
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "kept" : "let go");
+        dialogs.clear();
+        open(object{{"A", test::worked_example_model()}, {"B", test::worked_example_model()}});
+        app->watcher()->stop_polling();
+        type_cell(1, COL_CYCLE_TIME, QStringLiteral("12"));
+        object book;
+        book["models"] = object{{"B", test::worked_example_model()}};
+        save_json_file(path, book);
+        dialogs.queue_yes_no(keep);
+        app->_reload_db_from_disk_and_refresh_ui();
+
+        const auto asked = dialogs.records_of(QStringLiteral("yes_no_dialog"));
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].title, QStringLiteral("Attention"));
+        EXPECT_EQ(asked[0].text, question);
+        if (keep) {
+            EXPECT_EQ(app->current_model_name(), QStringLiteral("A"));
+            EXPECT_EQ(app->process_selector()->currentText(), QStringLiteral("A"));
+            EXPECT_EQ(sheet().cellText(1, COL_CYCLE_TIME), QStringLiteral("12.00"));
+            EXPECT_EQ(stored_ops("A")[1].at("cycle_time_sec").as_double(), 12.0);
+            EXPECT_EQ(stored_ops("B").size(), 3u) << "the new file's models stay";
+        } else {
+            EXPECT_EQ(app->current_model_name(), QStringLiteral("B"));
+            EXPECT_EQ(sheet().cellText(1, COL_CYCLE_TIME), QStringLiteral("20.00"));
+            EXPECT_FALSE(parse(file_text()).at("models").as_object().contains("A"));
+        }
+        EXPECT_TRUE(shown().empty());
+        app.reset();
+    }
+
+    // Without edits the tab moves on to the first model and asks nothing.
+    dialogs.clear();
+    open(object{{"A", test::worked_example_model()}, {"B", test::worked_example_model()}});
+    app->watcher()->stop_polling();
+    object book;
+    book["models"] = object{{"B", test::worked_example_model()}};
+    save_json_file(path, book);
+    app->_reload_db_from_disk_and_refresh_ui();
+    EXPECT_TRUE(dialogs.records().empty());
+    EXPECT_EQ(app->current_model_name(), QStringLiteral("B"));
+}
+
 TEST_F(ModelAppTest, ASelectorNameMissingFromTheCopy) {
     open(worked());
     app->process_selector()->addItem(QStringLiteral("Ghost"));

@@ -98,6 +98,39 @@ TEST_F(RecentFiles, ReadingTakesEachPathOnceAndSkipsWhatIsNoEntry) {
     EXPECT_TRUE(load_recent_files(list()).empty());
 }
 
+TEST_F(RecentFiles, AFileWrittenByAnotherToolLosesOnlyWhatCannotBeRead) {
+    struct Case {
+        const char* why;
+        std::string stored;
+        QStringList listed;
+    };
+    const Case cases[] = {
+        {"byte-order mark",
+         "\xEF\xBB\xBF[{\"path_full\": \"/a.zal\"}, {\"path_full\": \"/b.zal\"}]",
+         {QStringLiteral("/a.zal"), QStringLiteral("/b.zal")}},
+        {"one path with a byte that is not UTF-8",
+         "[{\"path_full\": \"/a.zal\"}, {\"path_full\": \"/bad\xFF.zal\"}, "
+         "{\"path_full\": \"/c.zal\"}]",
+         {QStringLiteral("/a.zal"), QStringLiteral("/c.zal")}},
+        {"a bad byte in a member that is not the path",
+         "[{\"path_full\": \"/a.zal\", \"note\": \"\xC3\"}]",
+         {QStringLiteral("/a.zal")}},
+        {"a path naming no file",
+         "[{\"path_full\": \"/\"}, {\"path_full\": \"/d.zal\"}]",
+         {QStringLiteral("/d.zal")}},
+    };
+    for (const auto& c : cases) {
+        store(c.stored);
+        EXPECT_EQ(paths(load_recent_files(list())), c.listed) << c.why;
+    }
+
+    // The next addition keeps what can be read and never writes a broken file.
+    store("\xEF\xBB\xBF[{\"path_full\": \"/bad\xFF.zal\"}, "
+          "{\"path_full\": \"/a.zal\", \"note\": \"x\xE9\"}]");
+    ASSERT_TRUE(push_recent_path(list(), QStringLiteral("/n.zal")));
+    EXPECT_EQ(stored(), "[\n  {\n    \"path_full\": \"/n.zal\"\n  },\n"
+                        "  {\n    \"path_full\": \"/a.zal\",\n    \"note\": \"x\\ufffd\"\n  }\n]");
+}
 TEST_F(RecentFiles, AddingMovesAListedPathToTheTopAndKeepsOtherObjectsAsStored) {
     store("[{\"path_full\": \"/a.zal\", \"pinned\": true}, {\"path\": \"/only-path.zal\"}, "
           "{\"path_full\": \"/b.zal\"}, {\"path_full\": \"/x/../b.zal\", \"note\": \"twin\"}, 7]");

@@ -9,9 +9,10 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTest>
 #include <QUrl>
@@ -20,21 +21,6 @@
 
 #include <algorithm>
 #include <memory>
-
-namespace zal::test {
-
-// Takes the addresses the page asks the desktop to open.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls;
-
-public Q_SLOTS:
-    void open(const QUrl& url) { urls << url; }
-};
-
-} // namespace zal::test
 
 namespace {
 
@@ -298,6 +284,88 @@ TEST_F(StartPageTest, RecentRowsShowEightAndOpenMovesTheEntryToTheTop) {
     EXPECT_EQ(host_.opened.size(), 1) << "an empty path does nothing";
 }
 
+TEST_F(StartPageTest, ALongNameIsCutSoEveryOpenButtonStaysInReach) {
+    const std::string folder = "/" + std::string(89, 'f');
+    const std::string name = std::string(103, 'n') + ".zal";
+    ASSERT_EQ(folder.size(), 90u);
+    ASSERT_EQ(name.size(), 107u);
+    store("[{\"path_full\": \"/short/a.zal\"}, {\"path_full\": \"" + folder + "/" + name +
+          "\"}, {\"path_full\": \"/short/b.zal\"}]");
+    StartPage& p = started();
+    ASSERT_EQ(p.recent_rows().size(), 3);
+    auto* scroll = p.findChild<QScrollArea*>(QStringLiteral("recent_scroll"));
+    ASSERT_NE(scroll, nullptr);
+    QTRY_VERIFY(p.recent_rows()[1]->width() > 0);
+    const QRect viewport(scroll->viewport()->mapTo(&p, QPoint(0, 0)), scroll->viewport()->size());
+    for (QWidget* row : p.recent_rows()) {
+        zal::PillButton* open = button(row, QStringLiteral("Open"));
+        ASSERT_NE(open, nullptr);
+        const QRect at(open->mapTo(&p, QPoint(0, 0)), open->size());
+        EXPECT_TRUE(viewport.contains(at)) << open->accessibleName().toStdString();
+        EXPECT_TRUE(p.rect().contains(at));
+    }
+
+    const QString full = QString::fromStdString(folder + "/" + name);
+    QWidget* row = p.recent_rows()[1];
+    auto* shown_name = row->findChild<QLabel*>(QStringLiteral("recent_name"));
+    auto* shown_folder = row->findChild<QLabel*>(QStringLiteral("recent_folder"));
+    ASSERT_TRUE(shown_name && shown_folder);
+    EXPECT_TRUE(shown_name->text().contains(QStringLiteral("\u2026")));
+    EXPECT_LT(shown_name->text().size(), 107);
+    EXPECT_TRUE(shown_name->text().endsWith(QStringLiteral(".zal")));
+    for (QLabel* l : {shown_name, shown_folder}) {
+        EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->width());
+    }
+    for (QWidget* w :
+         {row, static_cast<QWidget*>(shown_name), static_cast<QWidget*>(shown_folder)}) {
+        EXPECT_EQ(w->toolTip(), full);
+    }
+    auto* read = QAccessible::queryAccessibleInterface(shown_name);
+    EXPECT_EQ(read->text(QAccessible::Name), QString::fromStdString("File name, " + name));
+    EXPECT_EQ(read->text(QAccessible::Description), full);
+    EXPECT_EQ(row->accessibleDescription(), full);
+
+    // Short names are shown whole.
+    EXPECT_EQ(p.recent_rows()[0]->findChild<QLabel*>(QStringLiteral("recent_name"))->text(),
+              QStringLiteral("a.zal"));
+}
+
+TEST_F(StartPageTest, BackOnTheStartPageTheNewestFilesAreInView) {
+    std::string many = "[";
+    for (int i = 0; i < 8; ++i) {
+        many +=
+            (i ? "," : "") + std::string("{\"path_full\": \"/p/g") + std::to_string(i) + ".zal\"}";
+    }
+    store(many + "]");
+    StartPage& p = started();
+    auto* scroll = p.findChild<QScrollArea*>(QStringLiteral("recent_scroll"));
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    auto first_row_in_view = [&] {
+        QWidget* first = p.recent_rows()[0];
+        const QRect at(first->mapTo(scroll->viewport(), QPoint(0, 0)), first->size());
+        return first->isVisible() && scroll->viewport()->rect().contains(at);
+    };
+
+    // Scrolled down, then a new workbook; File > Start Menu brings the page back.
+    bar->setValue(bar->maximum());
+    p.findChild<zal::ClickSurface*>(QStringLiteral("new_model_card"))->click();
+    EXPECT_FALSE(p.isVisible());
+    p.show_page();
+    EXPECT_EQ(bar->value(), 0);
+    QTRY_VERIFY(first_row_in_view());
+
+    // The same after opening the last file, which comes first on the way back.
+    bar->setValue(bar->maximum());
+    button(p.recent_rows()[7], QStringLiteral("Open"))->click();
+    EXPECT_FALSE(p.isVisible());
+    p.show_page();
+    QTRY_COMPARE(row_names(p).value(0), QStringLiteral("g7.zal"));
+    EXPECT_EQ(bar->value(), 0);
+    QTRY_VERIFY(first_row_in_view());
+}
+
 TEST_F(StartPageTest, ClearListEmptiesTheRowsAndTheFile) {
     store("[{\"path_full\": \"/a.zal\"}, {\"path_full\": \"/b.zal\"}]");
     StartPage& p = started();
@@ -337,10 +405,56 @@ TEST_F(StartPageTest, WithTheProgramsImagesEveryPlaceShowsItsPicture) {
     EXPECT_EQ(p.image(QStringLiteral("Logo Splash Screen.png@520x150")).width(), 520);
 }
 
+TEST_F(StartPageTest, TheTutorialsPictureIsShownWholeInsideItsCard) {
+    zal::set_resource_dir({}); // the program's own picture
+    StartPage& p = started();
+    p._show_view(QStringLiteral("Features & Tutorials"));
+    auto* card = p.findChild<QWidget*>(QStringLiteral("tutorials_card"));
+    auto* frame = p.findChild<QWidget*>(QStringLiteral("tutorials_picture"));
+    ASSERT_TRUE(card && frame);
+    QTRY_VERIFY(frame->isVisible());
+    EXPECT_EQ(frame->size(), QSize(430, 195));
+    const QRect in_card(frame->mapTo(card, QPoint(0, 0)), frame->size());
+    EXPECT_TRUE(card->rect().adjusted(1, 1, -1, -1).contains(in_card))
+        << "picture at " << in_card.y() << ".." << in_card.bottom() << ", card " << card->height()
+        << " high";
+    EXPECT_EQ(frame->visibleRegion(), QRegion(frame->rect()));
+    const QRect in_page(frame->mapTo(&p, QPoint(0, 0)), frame->size());
+    EXPECT_TRUE(p.rect().contains(in_page));
+    // Both cards stay of one height.
+    EXPECT_EQ(p.findChild<QWidget*>(QStringLiteral("features_card"))->height(), card->height());
+}
+
+// The desktop's opener replaced by a script that notes each address it is given and answers
+// with `exit_code`, as the real one does when it found (0) or found no (3) program.
+class FakeDesktopOpener {
+public:
+    FakeDesktopOpener(const QString& dir, int exit_code) : log_(dir + QStringLiteral("/opened")) {
+        QDir(dir).mkpath(QStringLiteral("bin"));
+        const QString script = dir + QStringLiteral("/bin/xdg-open");
+        write_text(script.toStdString(), "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" +
+                                             log_.toStdString() + "'\nexit " +
+                                             std::to_string(exit_code) + "\n");
+        QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner);
+        old_path_ = qgetenv("PATH");
+        qputenv("PATH", (dir + QStringLiteral("/bin:")).toLocal8Bit() + old_path_);
+    }
+    ~FakeDesktopOpener() { qputenv("PATH", old_path_); }
+
+    // The addresses it was asked to open, once it has written them.
+    QStringList opened() const {
+        return QString::fromStdString(read_text(log_.toStdString()))
+            .split(u'\n', Qt::SkipEmptyParts);
+    }
+
+private:
+    QString log_;
+    QByteArray old_path_;
+};
+
 TEST_F(StartPageTest, ThePictureOpensTheShippedTutorialsPageUnlessTheSettingNamesAnother) {
-    zal::test::UrlCatcher catcher;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+    FakeDesktopOpener desktop(res(), 0);
     QSettings().remove(QLatin1StringView(zal::TUTORIALS_URL_KEY));
     QDir(res()).mkpath(QStringLiteral("tutorials"));
     write_text((res() + QStringLiteral("/tutorials/index.html")).toStdString(), "<html></html>");
@@ -349,8 +463,8 @@ TEST_F(StartPageTest, ThePictureOpensTheShippedTutorialsPageUnlessTheSettingName
     p._show_view(QStringLiteral("Features & Tutorials"));
     auto* picture = p.findChild<zal::ClickSurface*>(QStringLiteral("tutorials_picture"));
     click_at(picture->findChild<QLabel*>(QStringLiteral("tutorials_image")), QPoint(200, 90));
-    ASSERT_EQ(catcher.urls.size(), 1);
-    EXPECT_EQ(catcher.urls[0],
+    QTRY_COMPARE(desktop.opened().size(), 1);
+    EXPECT_EQ(QUrl(desktop.opened()[0]),
               QUrl::fromLocalFile(res() + QStringLiteral("/tutorials/index.html")));
 
     struct Case {
@@ -372,21 +486,49 @@ TEST_F(StartPageTest, ThePictureOpensTheShippedTutorialsPageUnlessTheSettingName
     QSettings().setValue(QLatin1StringView(zal::TUTORIALS_URL_KEY),
                          QStringLiteral("https://example.org/t"));
     picture->click();
-    ASSERT_EQ(catcher.urls.size(), 2);
-    EXPECT_EQ(catcher.urls[1], QUrl(QStringLiteral("https://example.org/t")));
+    QTRY_COMPARE(desktop.opened().size(), 2);
+    EXPECT_EQ(desktop.opened()[1], QStringLiteral("https://example.org/t"));
+    QCoreApplication::processEvents();
     EXPECT_TRUE(dialogs_.messages().empty());
 
     // The shipped page is gone: the user is told, nothing opens.
     QSettings().remove(QLatin1StringView(zal::TUTORIALS_URL_KEY));
     QFile::remove(res() + QStringLiteral("/tutorials/index.html"));
     picture->click();
-    EXPECT_EQ(catcher.urls.size(), 2);
     ASSERT_EQ(dialogs_.messages().size(), 1u);
     EXPECT_EQ(dialogs_.messages()[0].title, QStringLiteral("Tutorials"));
     EXPECT_TRUE(dialogs_.messages()[0].text.startsWith(
         QStringLiteral("Could not open the tutorials page.\n\nDetails: The file '")));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    EXPECT_EQ(desktop.opened().size(), 2);
+}
+
+TEST_F(StartPageTest, WhenNoProgramOpensTheTutorialsTheUserIsToldWhereThePageIs) {
+    FakeDesktopOpener desktop(res(), 3);
+    QSettings().remove(QLatin1StringView(zal::TUTORIALS_URL_KEY));
+    QDir(res()).mkpath(QStringLiteral("tutorials"));
+    const QString page_file = res() + QStringLiteral("/tutorials/index.html");
+    write_text(page_file.toStdString(), "<html></html>");
+
+    StartPage& p = started();
+    p._show_view(QStringLiteral("Features & Tutorials"));
+    p.findChild<zal::ClickSurface*>(QStringLiteral("tutorials_picture"))->click();
+    QTRY_COMPARE(dialogs_.messages().size(), 1u);
+    EXPECT_EQ(desktop.opened().size(), 1);
+    EXPECT_EQ(dialogs_.messages()[0].kind, QStringLiteral("error"));
+    EXPECT_EQ(dialogs_.messages()[0].title, QStringLiteral("Tutorials"));
+    EXPECT_EQ(dialogs_.messages()[0].text,
+              QStringLiteral("Could not open the tutorials page.\n\nDetails: No program on this "
+                             "computer opens it. You can open it in a web browser at:\n") +
+                  page_file);
+
+    // A web address is given as it stands.
+    QSettings().setValue(QLatin1StringView(zal::TUTORIALS_URL_KEY),
+                         QStringLiteral("https://example.org/zalvenn/tutorials"));
+    p.findChild<zal::ClickSurface*>(QStringLiteral("tutorials_picture"))->click();
+    QTRY_COMPARE(dialogs_.messages().size(), 2u);
+    EXPECT_TRUE(dialogs_.messages()[1].text.endsWith(
+        QStringLiteral("at:\nhttps://example.org/zalvenn/tutorials")));
+    QSettings().remove(QLatin1StringView(zal::TUTORIALS_URL_KEY));
 }
 
 TEST_F(StartPageTest, ControlsTellAScreenReaderWhatTheyAreAndWhatTheyShow) {
@@ -419,5 +561,3 @@ TEST_F(StartPageTest, ControlsTellAScreenReaderWhatTheyAreAndWhatTheyShow) {
 }
 
 } // namespace
-
-#include "start_page_test.moc"
