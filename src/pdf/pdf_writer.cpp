@@ -30,13 +30,73 @@ const QString ELLIPSIS = QStringLiteral("...");
 constexpr double TEXT_SCALE = 100.0;
 
 QFont make_font(Face face, double size) {
-    QFont f(sans_family());
+    QFont f;
+    // A character the sans family lacks comes from the first fallback that has it, rather than
+    // print as the empty box of a missing glyph.
+    f.setFamilies(QStringList{sans_family()} + fallback_families());
     f.setPointSizeF(size * TEXT_SCALE);
     f.setBold(face == Face::Bold || face == Face::BoldItalic);
     f.setItalic(face == Face::Italic || face == Face::BoldItalic);
     // Unhinted outlines: advances at small sizes on a 72-dpi device must not snap to pixels.
     f.setHintingPreference(QFont::PreferNoHinting);
     return f;
+}
+
+// Characters that take no room of their own and never print: joiners, variation selectors,
+// tags and the like. They stay as they are.
+bool invisible(char32_t c) {
+    return c == 0x00AD || c == 0x034F || (c >= 0x180B && c <= 0x180F) ||
+           (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2060 && c <= 0x206F) || (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF ||
+           (c >= 0xE0000 && c <= 0xE0FFF);
+}
+
+// Whether some font of the text families, or one the system falls back to, draws `c` with a
+// glyph of its own. The basic Latin and Latin-1 characters are the sans family's own.
+bool printable(char32_t c) {
+    if (c < 0x100 || invisible(c)) {
+        return true;
+    }
+    static QHash<char32_t, bool> known;
+    if (const auto it = known.constFind(c); it != known.constEnd()) {
+        return it.value();
+    }
+    QTextLayout probe(QString::fromUcs4(&c, 1), make_font(Face::Regular, 10.0));
+    probe.beginLayout();
+    probe.createLine();
+    probe.endLayout();
+    bool drawn = false;
+    bool missing = false;
+    for (const auto& run : probe.glyphRuns()) {
+        for (const quint32 g : run.glyphIndexes()) {
+            drawn = true;
+            missing = missing || g == 0; // the missing glyph, drawn as an empty box
+        }
+    }
+    const bool ok = drawn && !missing;
+    known.insert(c, ok);
+    return ok;
+}
+
+// The text with every character that no font can draw replaced by U+FFFD, the replacement
+// character, so that it prints as a visible mark (or "?" where even that has no glyph). Returns
+// false, leaving `text` alone, when every character prints.
+bool replace_unprintable(QString& text) {
+    bool changed = false;
+    QString out;
+    const auto chars = text.toUcs4();
+    for (const char32_t c : chars) {
+        if (printable(c)) {
+            out += QString::fromUcs4(&c, 1);
+            continue;
+        }
+        changed = true;
+        out += printable(0xFFFD) ? QChar(0xFFFD) : QLatin1Char('?');
+    }
+    if (changed) {
+        text = out;
+    }
+    return changed;
 }
 
 // ---- Drawing operations, collected per page and painted once the layout is complete.
@@ -105,18 +165,34 @@ public:
 
     void paragraph(const Paragraph& in, double width, Stack& out) {
         // Line ends from files ("\r\n", "\r") break lines like "\n" does.
-        Paragraph normalised;
-        const bool has_cr = std::any_of(in.runs.begin(), in.runs.end(), [](const Run& r) {
+        Paragraph own;
+        bool rewritten = std::any_of(in.runs.begin(), in.runs.end(), [](const Run& r) {
             return r.text.contains(QLatin1Char('\r'));
         });
-        if (has_cr) {
-            normalised = in;
-            for (auto& r : normalised.runs) {
+        if (rewritten) {
+            own = in;
+            for (auto& r : own.runs) {
                 r.text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
                 r.text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
             }
         }
-        const Paragraph& p = has_cr ? normalised : in;
+        // Characters no font draws are marked as such: never an empty box.
+        const bool wide = std::any_of(in.runs.begin(), in.runs.end(), [](const Run& r) {
+            return std::any_of(r.text.begin(), r.text.end(),
+                               [](QChar c) { return c.unicode() >= 0x100; });
+        });
+        if (wide) {
+            Paragraph checked = rewritten ? own : in;
+            bool changed = false;
+            for (auto& r : checked.runs) {
+                changed = replace_unprintable(r.text) || changed;
+            }
+            if (changed) {
+                own = std::move(checked);
+                rewritten = true;
+            }
+        }
+        const Paragraph& p = rewritten ? own : in;
         const auto& st = p.style;
         if (st.space_before > 0) {
             out.pieces.push_back(gap(st.space_before));
@@ -940,6 +1016,57 @@ struct PageBoxFix {
     }
 };
 
+// Copying text from a PDF reads each glyph's character from its font's ToUnicode map. Qt
+// builds that map by asking, from U+0000 up, which character gives each glyph; its font engine
+// draws a tab with the space glyph, so every space would come back as a tab (U+0009). Tabs are
+// never printed as such (the layout turns them into room), so a glyph mapped to U+0009 is the
+// space. The maps are plain text inside the file; the fix keeps every byte offset.
+void map_spaces_as_spaces(QByteArray& pdf) {
+    static const QByteArray BEGIN("begincmap");
+    static const QByteArray END("endcmap");
+    static const QByteArray TAB("<0009>");
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype begin = pdf.indexOf(BEGIN, from);
+        const qsizetype end = begin < 0 ? -1 : pdf.indexOf(END, begin);
+        if (end < 0) {
+            return;
+        }
+        // Entries of "beginbfchar" are "<code> <character>", those of "beginbfrange" are
+        // "<first> <last> <character>" or "<first> <last> [<character> ...]": only characters
+        // change, never a glyph's own code.
+        int first_target = 0; // the position of an entry's first character among its strings
+        for (qsizetype line = begin; line < end;) {
+            qsizetype eol = pdf.indexOf('\n', line);
+            if (eol < 0 || eol > end) {
+                eol = end;
+            }
+            const QByteArray text = pdf.mid(line, eol - line);
+            if (text.endsWith("beginbfchar")) {
+                first_target = 2;
+            } else if (text.endsWith("beginbfrange")) {
+                first_target = 3;
+            } else if (text.startsWith("end")) {
+                first_target = 0;
+            } else if (first_target > 0) {
+                int strings = 0;
+                for (qsizetype i = 0; i < text.size(); ++i) {
+                    if (text[i] != '<') {
+                        continue;
+                    }
+                    ++strings;
+                    if (strings >= first_target && text.mid(i, TAB.size()) == TAB) {
+                        pdf[line + i + 3] = '2';
+                        pdf[line + i + 4] = '0';
+                    }
+                }
+            }
+            line = eol + 1;
+        }
+        from = end + END.size();
+    }
+}
+
 } // namespace
 
 WriteResult render_pdf(const Document& doc, QByteArray& out) {
@@ -988,6 +1115,7 @@ WriteResult render_pdf(const Document& doc, QByteArray& out) {
         result.pages = static_cast<int>(pages.size());
     }
     box_fix.apply(out);
+    map_spaces_as_spaces(out);
     return result;
 }
 
