@@ -152,16 +152,27 @@ TEST_F(Layout, CharactersTheSansFamilyLacksComeFromFallbackFonts) {
     Document d = letter_landscape();
     const QString name = QStringLiteral("Weld \u2713 \u2605 \u2705 \u2B50 \u274C \u26BD end");
     d.blocks.push_back(Paragraph(name, body_style(12)));
+    // Emoji beyond U+FFFF, from both fallbacks, on two pages.
+    const QString faces = QString::fromUtf8("Team \xF0\x9F\x98\x80 tools \xF0\x9F\x9B\xA0 truck "
+                                            "\xF0\x9F\x9A\x9A done");
+    d.blocks.push_back(Paragraph(faces, body_style(12)));
     d.blocks.push_back(Paragraph({zal::pdf::Run{QStringLiteral("Bold \u2705"), Face::Bold, {}},
                                   zal::pdf::Run{QStringLiteral(" unknown \u0378 mark"), {}, {}}},
                                  body_style(12)));
+    d.blocks.push_back(Spacer{600});
+    d.blocks.push_back(Paragraph(QString::fromUtf8("Next \xF0\x9F\x9B\xA0 \xF0\x9F\x98\x83 page"),
+                                 Paragraph(name, body_style(12)).style));
     const auto c = write(d, "symbols.pdf");
+    ASSERT_EQ(c.pages.size(), 2u);
     EXPECT_EQ(zal::test::lines_of(c.pages[0].text),
-              (QStringList{name, QStringLiteral("Bold \u2705 unknown \uFFFD mark")}));
+              (QStringList{name, faces, QStringLiteral("Bold \u2705 unknown \uFFFD mark")}));
+    EXPECT_EQ(zal::test::lines_of(c.pages[1].text),
+              QStringList(QString::fromUtf8("Next \xF0\x9F\x9B\xA0 \xF0\x9F\x98\x83 page")));
 
     const auto copied = zal::test::copied_characters(dir.file("symbols.pdf"), dir.file("qdf.pdf"));
     for (const char32_t ch :
-         {U'\u2713', U'\u2605', U'\u2705', U'\u2B50', U'\u274C', U'\u26BD', U'\uFFFD'}) {
+         {U'\u2713', U'\u2605', U'\u2705', U'\u2B50', U'\u274C', U'\u26BD', U'\uFFFD',
+          U'\U0001F600', U'\U0001F6E0', U'\U0001F69A', U'\U0001F603'}) {
         EXPECT_NE(std::find(copied.begin(), copied.end(), ch), copied.end())
             << "no glyph copies as U+" << std::hex << static_cast<int>(ch);
     }
