@@ -7,6 +7,7 @@
 #include "engine/json_writer.h"
 #include "reports/phase/change_list_csv.h"
 #include "reports/phase/phase_session.h"
+#include "reports/playbook/playbook_assignments.h"
 #include "reports/playbook/playbook_csv.h"
 #include "reports/playbook/playbook_lines.h"
 
@@ -237,6 +238,19 @@ int cmd_playbook(const std::vector<std::string>& args, std::ostream& out) {
     o.emplace("letters", letter_array(sets.letters));
     o.emplace("full_letters", letter_array(sets.full_letters));
     o.emplace("fractional_letters", letter_array(sets.fractional_letters));
+    // Who is on each line, and each operator's total share of time, as the window shows them.
+    boost::json::array on_line;
+    for (const auto& letter : playbook::line_letters(lines, sets)) {
+        on_line.emplace_back(letter ? boost::json::value(sets.letters[*letter])
+                                    : boost::json::value(nullptr));
+    }
+    o.emplace("line_letters", std::move(on_line));
+    boost::json::array shares;
+    for (const auto& share : playbook::letter_shares(lines, sets)) {
+        shares.emplace_back(boost::json::object{
+            {"letter", share.letter}, {"percent", share.percent}, {"over", share.over()}});
+    }
+    o.emplace("shares", std::move(shares));
     o.emplace("throughput_per_hour", optional_number(kpis.throughput_per_hour));
     o.emplace("productivity", optional_number(kpis.productivity));
     out << write_json(o, "\n") << '\n';

@@ -1,7 +1,6 @@
 #include "pdf/document.h"
 
 #include <QFontDatabase>
-#include <QStringList>
 
 #include <numeric>
 
@@ -20,6 +19,19 @@ QString sans_family() {
         return QStringLiteral("Helvetica");
     }();
     return family;
+}
+
+QStringList fallback_families() {
+    static const QStringList families = [] {
+        QStringList out;
+        for (const auto& name : {QStringLiteral("DejaVu Sans"), QStringLiteral("Symbola")}) {
+            if (QFontDatabase::hasFamily(name)) {
+                out << name;
+            }
+        }
+        return out;
+    }();
+    return families;
 }
 
 ParagraphStyle paragraph_style(Face face, double size, double leading, HAlign align, QColor colour,

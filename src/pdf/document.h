@@ -6,6 +6,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <string_view>
@@ -21,6 +22,11 @@ namespace zal::pdf {
 // The sans family used for every text: metric-compatible with Helvetica, so layouts measured
 // for the standard PDF fonts keep their line breaks.
 QString sans_family();
+
+// The families that print the characters the sans family has no glyph for, in the order they
+// are tried: DejaVu Sans for symbols and most scripts (fonts-dejavu-core), then Symbola for
+// emoji and pictographs (fonts-symbola). Only those installed are listed.
+QStringList fallback_families();
 
 // The UTF-8 text the report logic produces, as document text.
 inline QString from_utf8(std::string_view text) {

@@ -4,9 +4,11 @@
 
 #include <QBuffer>
 #include <QFont>
+#include <QGlyphRun>
 #include <QHash>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRawFont>
 #include <QTextLayout>
 #include <QTransform>
 
@@ -30,13 +32,73 @@ const QString ELLIPSIS = QStringLiteral("...");
 constexpr double TEXT_SCALE = 100.0;
 
 QFont make_font(Face face, double size) {
-    QFont f(sans_family());
+    QFont f;
+    // A character the sans family lacks comes from the first fallback that has it, rather than
+    // print as the empty box of a missing glyph.
+    f.setFamilies(QStringList{sans_family()} + fallback_families());
     f.setPointSizeF(size * TEXT_SCALE);
     f.setBold(face == Face::Bold || face == Face::BoldItalic);
     f.setItalic(face == Face::Italic || face == Face::BoldItalic);
     // Unhinted outlines: advances at small sizes on a 72-dpi device must not snap to pixels.
     f.setHintingPreference(QFont::PreferNoHinting);
     return f;
+}
+
+// Characters that take no room of their own and never print: joiners, variation selectors,
+// tags and the like. They stay as they are.
+bool invisible(char32_t c) {
+    return c == 0x00AD || c == 0x034F || (c >= 0x180B && c <= 0x180F) ||
+           (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2060 && c <= 0x206F) || (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF ||
+           (c >= 0xE0000 && c <= 0xE0FFF);
+}
+
+// Whether some font of the text families, or one the system falls back to, draws `c` with a
+// glyph of its own. The basic Latin and Latin-1 characters are the sans family's own.
+bool printable(char32_t c) {
+    if (c < 0x100 || invisible(c)) {
+        return true;
+    }
+    static QHash<char32_t, bool> known;
+    if (const auto it = known.constFind(c); it != known.constEnd()) {
+        return it.value();
+    }
+    QTextLayout probe(QString::fromUcs4(&c, 1), make_font(Face::Regular, 10.0));
+    probe.beginLayout();
+    probe.createLine();
+    probe.endLayout();
+    bool drawn = false;
+    bool missing = false;
+    for (const auto& run : probe.glyphRuns()) {
+        for (const quint32 g : run.glyphIndexes()) {
+            drawn = true;
+            missing = missing || g == 0; // the missing glyph, drawn as an empty box
+        }
+    }
+    const bool ok = drawn && !missing;
+    known.insert(c, ok);
+    return ok;
+}
+
+// The text with every character that no font can draw replaced by U+FFFD, the replacement
+// character, so that it prints as a visible mark (or "?" where even that has no glyph). Returns
+// false, leaving `text` alone, when every character prints.
+bool replace_unprintable(QString& text) {
+    bool changed = false;
+    QString out;
+    const auto chars = text.toUcs4();
+    for (const char32_t c : chars) {
+        if (printable(c)) {
+            out += QString::fromUcs4(&c, 1);
+            continue;
+        }
+        changed = true;
+        out += printable(0xFFFD) ? QChar(0xFFFD) : QLatin1Char('?');
+    }
+    if (changed) {
+        text = out;
+    }
+    return changed;
 }
 
 // ---- Drawing operations, collected per page and painted once the layout is complete.
@@ -105,18 +167,34 @@ public:
 
     void paragraph(const Paragraph& in, double width, Stack& out) {
         // Line ends from files ("\r\n", "\r") break lines like "\n" does.
-        Paragraph normalised;
-        const bool has_cr = std::any_of(in.runs.begin(), in.runs.end(), [](const Run& r) {
+        Paragraph own;
+        bool rewritten = std::any_of(in.runs.begin(), in.runs.end(), [](const Run& r) {
             return r.text.contains(QLatin1Char('\r'));
         });
-        if (has_cr) {
-            normalised = in;
-            for (auto& r : normalised.runs) {
+        if (rewritten) {
+            own = in;
+            for (auto& r : own.runs) {
                 r.text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
                 r.text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
             }
         }
-        const Paragraph& p = has_cr ? normalised : in;
+        // Characters no font draws are marked as such: never an empty box.
+        const bool wide = std::any_of(in.runs.begin(), in.runs.end(), [](const Run& r) {
+            return std::any_of(r.text.begin(), r.text.end(),
+                               [](QChar c) { return c.unicode() >= 0x100; });
+        });
+        if (wide) {
+            Paragraph checked = rewritten ? own : in;
+            bool changed = false;
+            for (auto& r : checked.runs) {
+                changed = replace_unprintable(r.text) || changed;
+            }
+            if (changed) {
+                own = std::move(checked);
+                rewritten = true;
+            }
+        }
+        const Paragraph& p = rewritten ? own : in;
         const auto& st = p.style;
         if (st.space_before > 0) {
             out.pieces.push_back(gap(st.space_before));
@@ -942,6 +1020,228 @@ struct PageBoxFix {
     }
 };
 
+// Copying text from a PDF reads each glyph's character from its font's ToUnicode map. Qt
+// builds that map by asking, from U+0000 up, which character gives each glyph; its font engine
+// draws a tab with the space glyph, so every space would come back as a tab (U+0009). Tabs are
+// never printed as such (the layout turns them into room), so a glyph mapped to U+0009 is the
+// space. The maps are plain text inside the file; the fix keeps every byte offset.
+void map_spaces_as_spaces(QByteArray& pdf) {
+    static const QByteArray BEGIN("begincmap");
+    static const QByteArray END("endcmap");
+    static const QByteArray TAB("<0009>");
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype begin = pdf.indexOf(BEGIN, from);
+        const qsizetype end = begin < 0 ? -1 : pdf.indexOf(END, begin);
+        if (end < 0) {
+            return;
+        }
+        // Entries of "beginbfchar" are "<code> <character>", those of "beginbfrange" are
+        // "<first> <last> <character>" or "<first> <last> [<character> ...]": only characters
+        // change, never a glyph's own code.
+        int first_target = 0; // the position of an entry's first character among its strings
+        for (qsizetype line = begin; line < end;) {
+            qsizetype eol = pdf.indexOf('\n', line);
+            if (eol < 0 || eol > end) {
+                eol = end;
+            }
+            const QByteArray text = pdf.mid(line, eol - line);
+            if (text.endsWith("beginbfchar")) {
+                first_target = 2;
+            } else if (text.endsWith("beginbfrange")) {
+                first_target = 3;
+            } else if (text.startsWith("end")) {
+                first_target = 0;
+            } else if (first_target > 0) {
+                int strings = 0;
+                for (qsizetype i = 0; i < text.size(); ++i) {
+                    if (text[i] != '<') {
+                        continue;
+                    }
+                    ++strings;
+                    if (strings >= first_target && text.mid(i, TAB.size()) == TAB) {
+                        pdf[line + i + 3] = '2';
+                        pdf[line + i + 4] = '0';
+                    }
+                }
+            }
+            line = eol + 1;
+        }
+        from = end + END.size();
+    }
+}
+
+// ---- Characters beyond U+FFFF (most emoji) in the ToUnicode maps.
+//
+// Qt's map covers only the characters up to U+FFFF, so a glyph drawn for 😀 would copy as
+// nothing. The glyph codes of a font are given in the order its glyphs are first drawn, after
+// the missing glyph (code 0); replaying the drawing order finds the code of every such glyph,
+// and the entries are added to the font's map.
+
+struct WideGlyph {
+    int code = 0;
+    char32_t ch = 0;
+};
+
+// The PostScript name a font is written under: "DejaVuSans", "LiberationSans-Bold".
+QString base_font_name(const QRawFont& f) {
+    QString family = f.familyName();
+    family.remove(QLatin1Char(' '));
+    QString style = f.styleName();
+    style.remove(QLatin1Char(' '));
+    static const QStringList PLAIN = {QStringLiteral("Regular"), QStringLiteral("Book"),
+                                      QStringLiteral("Normal"), QStringLiteral("Roman"), QString()};
+    return PLAIN.contains(style) ? family : family + QLatin1Char('-') + style;
+}
+
+// Per font name, the codes of its glyphs that draw characters beyond U+FFFF.
+QHash<QString, std::vector<WideGlyph>> wide_glyphs(const std::vector<Page>& pages) {
+    QHash<QString, std::vector<WideGlyph>> out;
+    std::vector<char32_t> wide;
+    for (const auto& page : pages) {
+        for (const auto& t : page.texts) {
+            const QTextLine line = t.layout->lineAt(t.line);
+            const QString text = t.layout->text().mid(line.textStart(), line.textLength());
+            for (const char32_t c : text.toUcs4()) {
+                if (c > 0xFFFF && std::find(wide.begin(), wide.end(), c) == wide.end()) {
+                    wide.push_back(c);
+                }
+            }
+        }
+    }
+    if (wide.empty()) {
+        return out;
+    }
+    QHash<QString, QList<quint32>> order;             // glyphs of each font as first drawn
+    QHash<QString, QHash<quint32, char32_t>> of_font; // a font's glyphs of the wide characters
+    for (const auto& page : pages) {
+        for (const auto& t : page.texts) {
+            for (const QGlyphRun& run : t.layout->lineAt(t.line).glyphRuns()) {
+                const QRawFont font = run.rawFont();
+                const QString name = base_font_name(font);
+                if (!of_font.contains(name)) {
+                    QHash<quint32, char32_t> glyphs;
+                    for (const char32_t c : wide) {
+                        const auto found = font.glyphIndexesForString(QString::fromUcs4(&c, 1));
+                        if (found.size() == 1 && found[0] != 0) {
+                            glyphs.insert(found[0], c);
+                        }
+                    }
+                    of_font.insert(name, glyphs);
+                    order.insert(name, {0});
+                }
+                auto& seen = order[name];
+                const auto& glyphs = of_font[name];
+                for (const quint32 g : run.glyphIndexes()) {
+                    if (seen.contains(g)) {
+                        continue;
+                    }
+                    seen.push_back(g);
+                    if (const auto it = glyphs.constFind(g); it != glyphs.constEnd()) {
+                        out[name].push_back({static_cast<int>(seen.size() - 1), it.value()});
+                    }
+                }
+            }
+        }
+    }
+    return out;
+}
+
+// The number written after `key` at or after `from` ("/ToUnicode 29 0 R" gives 29), or -1.
+qsizetype number_after(const QByteArray& pdf, const QByteArray& key, qsizetype from) {
+    const qsizetype at = pdf.indexOf(key, from);
+    if (at < 0) {
+        return -1;
+    }
+    qsizetype i = at + key.size();
+    qsizetype n = 0;
+    bool digits = false;
+    while (i < pdf.size() && pdf[i] >= '0' && pdf[i] <= '9') {
+        n = n * 10 + (pdf[i] - '0');
+        ++i;
+        digits = true;
+    }
+    return digits ? n : -1;
+}
+
+// Replaces `length` bytes at `at` by `text`, moving the offsets of the cross-reference table
+// and of its start that lie after them. False, leaving the file alone, where its layout is not
+// the one Qt writes.
+bool splice(QByteArray& pdf, qsizetype at, qsizetype length, const QByteArray& text) {
+    const qsizetype xref = pdf.lastIndexOf("\nxref\n0 ");
+    const qsizetype start_key = pdf.lastIndexOf("\nstartxref\n");
+    if (xref < 0 || start_key < xref || at + length > xref) {
+        return false;
+    }
+    const qsizetype delta = text.size() - length;
+    qsizetype entries = pdf.indexOf('\n', xref + 8) + 1; // after "xref\n0 N\n"
+    const qsizetype count = number_after(pdf, "\nxref\n0 ", xref);
+    if (entries <= 0 || count < 0 || entries + count * 20 > start_key) {
+        return false;
+    }
+    for (qsizetype k = 0; k < count; ++k, entries += 20) {
+        bool ok = false;
+        const qsizetype offset = pdf.mid(entries, 10).toLongLong(&ok);
+        if (ok && pdf[entries + 17] == 'n' && offset > at) {
+            char moved[24];
+            std::snprintf(moved, sizeof moved, "%010lld", static_cast<long long>(offset + delta));
+            pdf.replace(entries, 10, QByteArray(moved, 10));
+        }
+    }
+    const qsizetype value = start_key + 11;
+    qsizetype end = value;
+    while (end < pdf.size() && pdf[end] >= '0' && pdf[end] <= '9') {
+        ++end;
+    }
+    bool ok = false;
+    const long long old_start = pdf.mid(value, end - value).toLongLong(&ok);
+    if (!ok) {
+        return false;
+    }
+    pdf.replace(value, end - value, QByteArray::number(old_start + delta));
+    pdf.replace(at, length, text);
+    return true;
+}
+
+void map_wide_characters(QByteArray& pdf, const QHash<QString, std::vector<WideGlyph>>& wide) {
+    for (auto it = wide.constBegin(); it != wide.constEnd(); ++it) {
+        const QByteArray font = "/Subtype /Type0\n/BaseFont /" + it.key().toLatin1() + "\n";
+        const qsizetype at = pdf.indexOf(font);
+        const qsizetype object = at < 0 ? -1 : number_after(pdf, "/ToUnicode ", at);
+        if (object < 0) {
+            continue;
+        }
+        const QByteArray head = "\n" + QByteArray::number(object) + " 0 obj\n<< /Length ";
+        const qsizetype begin = pdf.indexOf(head);
+        const qsizetype length = begin < 0 ? -1 : number_after(pdf, head, begin);
+        const qsizetype stream = begin < 0 ? -1 : pdf.indexOf(">>\nstream\n", begin);
+        if (length < 0 || stream < 0) {
+            continue;
+        }
+        const qsizetype data = stream + 10;
+        QByteArray map = pdf.mid(data, length);
+        const qsizetype end = map.indexOf("endcmap");
+        if (end < 0 || static_cast<qsizetype>(map.size()) != length) {
+            continue;
+        }
+        QByteArray entries =
+            QByteArray::number(static_cast<qsizetype>(it.value().size())) + " beginbfchar\n";
+        for (const auto& g : it.value()) {
+            char line[40];
+            const char32_t c = g.ch - 0x10000;
+            std::snprintf(line, sizeof line, "<%04X> <%04X%04X>\n", g.code,
+                          static_cast<unsigned>(0xD800 + (c >> 10)),
+                          static_cast<unsigned>(0xDC00 + (c & 0x3FF)));
+            entries += line;
+        }
+        entries += "endbfchar\n";
+        map.insert(end, entries);
+        const QByteArray rebuilt =
+            head.mid(1) + QByteArray::number(map.size()) + " >>\nstream\n" + map;
+        splice(pdf, begin + 1, data + length - (begin + 1), rebuilt);
+    }
+}
+
 } // namespace
 
 WriteResult render_pdf(const Document& doc, QByteArray& out) {
@@ -953,6 +1253,7 @@ WriteResult render_pdf(const Document& doc, QByteArray& out) {
         return result;
     }
     const PageBoxFix box_fix(doc.page.page_size());
+    QHash<QString, std::vector<WideGlyph>> wide;
     {
         QPdfWriter writer(&buffer);
         writer.setResolution(72);
@@ -968,6 +1269,7 @@ WriteResult render_pdf(const Document& doc, QByteArray& out) {
         }
         const auto pages = flow.take_pages();
         const auto layouts = measurer.take_layouts();
+        wide = wide_glyphs(pages);
 
         QPainter painter;
         if (!painter.begin(&writer)) {
@@ -990,6 +1292,8 @@ WriteResult render_pdf(const Document& doc, QByteArray& out) {
         result.pages = static_cast<int>(pages.size());
     }
     box_fix.apply(out);
+    map_spaces_as_spaces(out);
+    map_wide_characters(out, wide);
     return result;
 }
 

@@ -74,12 +74,28 @@ pdf::Document playbook_document(const std::string& model_name, const boost::json
     ParagraphStyle body = pdf::paragraph_style(Face::Regular, PLAYBOOK_PDF_BODY_FONT_SIZE, 9.0);
     body.wrap = pdf::Wrap::None;
     const long long max_chars = activity_max_chars(PLAYBOOK_PDF_COLUMN_WIDTHS[1], body.size);
-    for (const auto& cells : playbook_table_rows(build_assignments(lines), max_chars)) {
+    const auto rows = playbook_table_rows(build_assignments(lines), max_chars);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const auto& cells = rows[r];
         Row row;
         for (std::size_t c = 0; c < cells.size(); ++c) {
             ParagraphStyle s = body;
             s.align = body_alignment(c);
             row.cells.push_back(Cell(from_utf8(cells[c]), s));
+        }
+        // An operator's key and total cover all its rows: the rows stay on one page when they
+        // fit on one, and a page they continue on names the operator again.
+        if (!cells[0].empty()) {
+            std::size_t span = 1;
+            while (r + span < rows.size() && rows[r + span][0].empty()) {
+                ++span;
+            }
+            if (span > 1) {
+                for (const std::size_t c : {std::size_t{0}, cells.size() - 1}) {
+                    row.cells[c].span(static_cast<int>(span), 1);
+                    row.cells[c].valign = pdf::VAlign::Top;
+                }
+            }
         }
         t.rows.push_back(std::move(row));
     }

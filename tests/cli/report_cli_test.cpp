@@ -127,8 +127,13 @@ TEST_F(ReportCli, PlaybookPrintsLinesLettersAndKpis) {
         keys.emplace_back(kv.key());
     }
     EXPECT_EQ(keys, (std::vector<std::string>{"lines", "headcount", "total_operators", "letters",
-                                              "full_letters", "fractional_letters",
-                                              "throughput_per_hour", "productivity"}));
+                                              "full_letters", "fractional_letters", "line_letters",
+                                              "shares", "throughput_per_hour", "productivity"}));
+    EXPECT_EQ(v.at("line_letters"), boost::json::parse(R"(["A", "B", "C", "D", null])"));
+    EXPECT_EQ(v.at("shares").as_array()[0],
+              boost::json::parse(R"({"letter": "A", "percent": 100.0, "over": false})"));
+    EXPECT_EQ(v.at("shares").as_array()[4],
+              boost::json::parse(R"({"letter": "E", "percent": 0.0, "over": false})"));
     ASSERT_EQ(v.at("lines").as_array().size(), 5u);
     EXPECT_EQ(v.at("lines").as_array()[4], boost::json::parse(R"({"op_num": "20",
         "op_name": "Weld", "qty": 0.5, "operator": ""})"));
@@ -159,6 +164,9 @@ TEST_F(ReportCli, PlaybookLettersGoOnPastZ) {
     EXPECT_EQ(full[29], "AD");
     EXPECT_EQ(v.at("fractional_letters"), boost::json::parse(R"(["AE"])"));
     EXPECT_EQ(v.at("lines").as_array()[30].at("operator"), "Operator AE");
+    EXPECT_EQ(v.at("line_letters").as_array()[30], "AE");
+    EXPECT_EQ(v.at("shares").as_array()[30],
+              boost::json::parse(R"({"letter": "AE", "percent": 50.0, "over": false})"));
 }
 
 TEST_F(ReportCli, APlaybookTooLargeToBuildIsRefused) {

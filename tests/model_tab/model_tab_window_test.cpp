@@ -211,15 +211,22 @@ TEST_F(ModelTabWindowTest, AtTheSmallestWindowThePlotAndFiveRowsStayReadable) {
         EXPECT_GE(m->process_sheet()->height(), 50 + 5 * 30);
 
         // Labels sit inside their bars, above the axis, apart from each other, and say more
-        // than "0".
+        // than "0"; only the last operation's, the line's output, is always there, above its
+        // bar where it does not fit inside.
         const auto boxes = chart->label_boxes();
         if (n == 3) {
             EXPECT_EQ(boxes.size(), 3u);
         }
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes.back().first, n - 1);
         const double axis_y = chart->yAxis->coordToPixel(0.0);
         double last_right = -1e9;
         for (const auto& [bar, box] : boxes) {
             EXPECT_LE(box.bottom(), axis_y);
+            if (bar == n - 1 && n > 3) {
+                EXPECT_GT(box.left(), last_right);
+                continue;
+            }
             EXPECT_GE(box.left(), chart->xAxis->coordToPixel(bar - 0.4) - 0.5);
             EXPECT_LE(box.right(), chart->xAxis->coordToPixel(bar + 0.4) + 0.5);
             EXPECT_GT(box.left(), last_right);

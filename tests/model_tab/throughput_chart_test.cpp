@@ -123,6 +123,38 @@ TEST_F(ChartTest, TickLabelsOfALongLineDoNotOverlap) {
     }
 }
 
+// The last operation's throughput is the line's output: always labelled, above its bar where
+// the bar is too narrow for it, inside the plot and clear of every other label.
+TEST_F(ChartTest, TheLastOperationsThroughputIsAlwaysLabelled) {
+    for (const int n : {3, 12, 120, 600}) {
+        SCOPED_TRACE(n);
+        const LineResult r = line_of(n);
+        plot(r);
+        const auto boxes = chart.label_boxes();
+        ASSERT_FALSE(boxes.empty());
+        const auto& [bar, box] = boxes.back();
+        EXPECT_EQ(bar, n - 1);
+        const QRectF area = chart.axisRect()->rect();
+        EXPECT_GE(box.left(), area.left());
+        EXPECT_LE(box.right(), area.right() + 1);
+        EXPECT_GE(box.top(), 0.0);
+        // Inside the throughput segment, or clear of the whole bar.
+        const double x0 = chart.xAxis->coordToPixel(n - 1 - 0.4);
+        const double x1 = chart.xAxis->coordToPixel(n - 1 + 0.4);
+        const double top = chart.yAxis->coordToPixel(bar_totals(r).back());
+        const double base = chart.yAxis->coordToPixel(0.0);
+        const double throughput_top = chart.yAxis->coordToPixel(r.op_rows.back().throughput);
+        const bool inside = box.left() >= x0 && box.right() <= x1 && box.top() >= throughput_top &&
+                            box.bottom() <= base;
+        const bool clear = box.bottom() <= top || box.left() >= x1 || box.right() <= x0;
+        EXPECT_TRUE(inside || clear)
+            << box.x() << "," << box.y() << " bar " << x0 << "-" << x1 << " from " << top;
+        for (std::size_t k = 0; k + 1 < boxes.size(); ++k) {
+            EXPECT_FALSE(boxes[k].second.intersects(box)) << "bar " << boxes[k].first;
+        }
+    }
+}
+
 TEST_F(ChartTest, RendersToACroppedImageAtAnyResolution) {
     plot(compute_serial_line(test::worked_example_model(), 1.0));
     chart.hover_at(chart.segment_centre(segment(2, 20)));

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -111,6 +112,97 @@ TEST_F(Layout, RunsChangeFaceWithinOneLine) {
     EXPECT_TRUE(fonts[1].endsWith(QStringLiteral("Sans-Bold"))) << fonts[1].toStdString();
     const auto c = zal::test::read_pdf(QString::fromStdString(file));
     EXPECT_EQ(c.pages[0].text.trimmed(), QStringLiteral("SIMULATION: Line A"));
+}
+
+// What a viewer copies is what the fonts' ToUnicode maps say: a space must come back as a space
+// in every face and wherever it is drawn (paragraph, run, cell, cut text, no-break blank).
+TEST_F(Layout, CopiedTextHasSpacesWhereSpacesArePrinted) {
+    Document d = letter_landscape();
+    d.blocks.push_back(Paragraph({zal::pdf::Run{QStringLiteral("SIMULATION:"), Face::Bold, {}},
+                                  zal::pdf::Run{QStringLiteral(" Line A"), {}, {}}},
+                                 body_style(9)));
+    d.blocks.push_back(Paragraph(QStringLiteral("Baseline Model: A \u00A0\u00A0 Improved"),
+                                 style(8, 10, HAlign::Left, Wrap::None)));
+    Table t;
+    t.col_widths = {60, 200};
+    Row row;
+    row.cells = {
+        Cell(QStringLiteral("OP A"), style(7.5, 9)),
+        Cell(QStringLiteral("Pack and ship the doors"), style(7.5, 9, HAlign::Left, Wrap::None))};
+    t.rows.push_back(row);
+    d.blocks.push_back(t);
+    const auto c = write(d, "spaces.pdf");
+    const auto copied = zal::test::copied_characters(dir.file("spaces.pdf"), dir.file("qdf.pdf"));
+    ASSERT_FALSE(copied.empty());
+    EXPECT_NE(std::find(copied.begin(), copied.end(), U' '), copied.end());
+    for (const char32_t ch : copied) {
+        EXPECT_GE(ch, U' ') << "a glyph copies as control character " << static_cast<int>(ch);
+    }
+    EXPECT_EQ(zal::test::lines_of(c.pages[0].text),
+              (QStringList{QStringLiteral("SIMULATION: Line A"),
+                           QStringLiteral("Baseline Model: A Improved"),
+                           QStringLiteral("OP A Pack and ship the doors")}));
+}
+
+// Symbols and emoji the sans family lacks come from the fallback fonts, embedded, and copy back
+// as themselves; a character no font has prints as the replacement mark, never an empty box.
+TEST_F(Layout, CharactersTheSansFamilyLacksComeFromFallbackFonts) {
+    ASSERT_TRUE(fallback_families().contains(QStringLiteral("DejaVu Sans")));
+    ASSERT_TRUE(fallback_families().contains(QStringLiteral("Symbola")));
+    Document d = letter_landscape();
+    const QString name = QStringLiteral("Weld \u2713 \u2605 \u2705 \u2B50 \u274C \u26BD end");
+    d.blocks.push_back(Paragraph(name, body_style(12)));
+    // Emoji beyond U+FFFF, from both fallbacks, on two pages.
+    const QString faces = QString::fromUtf8("Team \xF0\x9F\x98\x80 tools \xF0\x9F\x9B\xA0 truck "
+                                            "\xF0\x9F\x9A\x9A done");
+    d.blocks.push_back(Paragraph(faces, body_style(12)));
+    d.blocks.push_back(Paragraph({zal::pdf::Run{QStringLiteral("Bold \u2705"), Face::Bold, {}},
+                                  zal::pdf::Run{QStringLiteral(" unknown \u0378 mark"), {}, {}}},
+                                 body_style(12)));
+    d.blocks.push_back(Spacer{600});
+    d.blocks.push_back(Paragraph(QString::fromUtf8("Next \xF0\x9F\x9B\xA0 \xF0\x9F\x98\x83 page"),
+                                 Paragraph(name, body_style(12)).style));
+    const auto c = write(d, "symbols.pdf");
+    ASSERT_EQ(c.pages.size(), 2u);
+    EXPECT_EQ(zal::test::lines_of(c.pages[0].text),
+              (QStringList{name, faces, QStringLiteral("Bold \u2705 unknown \uFFFD mark")}));
+    EXPECT_EQ(zal::test::lines_of(c.pages[1].text),
+              QStringList(QString::fromUtf8("Next \xF0\x9F\x9B\xA0 \xF0\x9F\x98\x83 page")));
+
+    const auto copied = zal::test::copied_characters(dir.file("symbols.pdf"), dir.file("qdf.pdf"));
+    for (const char32_t ch :
+         {U'\u2713', U'\u2605', U'\u2705', U'\u2B50', U'\u274C', U'\u26BD', U'\uFFFD',
+          U'\U0001F600', U'\U0001F6E0', U'\U0001F69A', U'\U0001F603'}) {
+        EXPECT_NE(std::find(copied.begin(), copied.end(), ch), copied.end())
+            << "no glyph copies as U+" << std::hex << static_cast<int>(ch);
+    }
+    const auto doc = Poppler::Document::load(path("symbols.pdf"));
+    ASSERT_TRUE(doc);
+    QStringList fonts;
+    for (const auto& f : doc->fonts()) {
+        fonts << f.name();
+        EXPECT_TRUE(f.isEmbedded()) << f.name().toStdString();
+    }
+    EXPECT_TRUE(fonts.filter(QStringLiteral("DejaVuSans")).size() >= 1)
+        << fonts.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(fonts.filter(QStringLiteral("Symbola")).size() >= 1)
+        << fonts.join(QLatin1Char(',')).toStdString();
+
+    // Each symbol is drawn: ink inside its word box.
+    const QImage page = zal::test::render_pdf_page(path("symbols.pdf"), 0, 288.0);
+    for (const QString& w : {QStringLiteral("\u2705"), QStringLiteral("\u2B50")}) {
+        const auto found = c.pages[0].find(w);
+        ASSERT_FALSE(found.empty()) << w.toStdString();
+        const QRectF box = found[0].box;
+        int dark = 0;
+        for (int y = static_cast<int>(box.top() * 4); y < static_cast<int>(box.bottom() * 4); ++y) {
+            for (int x = static_cast<int>(box.left() * 4); x < static_cast<int>(box.right() * 4);
+                 ++x) {
+                dark += qGray(page.pixel(x, y)) < 128 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(dark, 40) << w.toStdString();
+    }
 }
 
 TEST_F(Layout, VerticalSpacing) {

@@ -155,6 +155,54 @@ TEST_F(PlaybookPdf, ManyActivitiesContinueUnderTheHeader) {
     }
 }
 
+// `operators` letters, each chosen on `activities` lines of an equal share.
+std::vector<PlaybookLine> shared_lines(int operators, int activities) {
+    std::vector<PlaybookLine> lines;
+    for (int o = 0; o < operators; ++o) {
+        for (int a = 0; a < activities; ++a) {
+            lines.push_back({std::to_string(lines.size() + 1),
+                             "Task " + std::to_string(o + 1) + "." + std::to_string(a + 1),
+                             1.0 / activities, "Operator " + zal::playbook::operator_letter(o)});
+        }
+    }
+    return lines;
+}
+
+TEST_F(PlaybookPdf, AnOperatorsRowsStayTogetherOrNameItOnTheNextPage) {
+    // 40 operators of two rows each: no page starts with the second row of one.
+    const auto c = write("Shared", boost::json::object{}, shared_lines(40, 6), "pairs.pdf");
+    ASSERT_GE(c.pages.size(), 2u);
+    int keys = 0;
+    for (std::size_t i = 0; i < c.pages.size(); ++i) {
+        const auto& p = c.pages[i];
+        const double header_bottom = p.find(QStringLiteral("OPERATOR"))[0].box.bottom() + 8;
+        double first_task = 1e9;
+        double first_key = 1e9;
+        for (const auto& w : p.words) {
+            if (w.box.top() > header_bottom && w.text == QStringLiteral("Task")) {
+                first_task = std::min(first_task, w.box.top());
+            }
+            if (w.box.top() > header_bottom && w.text == QStringLiteral("OP")) {
+                first_key = std::min(first_key, w.box.top());
+                ++keys;
+            }
+        }
+        EXPECT_NEAR(first_key, first_task, 1.0) << "page " << i + 1;
+    }
+    EXPECT_EQ(keys, 40);
+
+    // One operator of 80 rows, more than a page holds: every page it reaches names it.
+    const auto big = write("Shared", boost::json::object{}, shared_lines(1, 240), "big.pdf");
+    ASSERT_GE(big.pages.size(), 2u);
+    for (std::size_t i = 0; i < big.pages.size(); ++i) {
+        EXPECT_TRUE(
+            lines_of(big.pages[i].text).join(QLatin1Char('\n')).contains(QStringLiteral("OP A")))
+            << "page " << i + 1;
+    }
+    EXPECT_EQ(lines_of(big.text()).join(QLatin1Char('\n')).count(QStringLiteral("100%")),
+              static_cast<qsizetype>(big.pages.size()));
+}
+
 TEST_F(PlaybookPdf, OperatorsPastZKeepOneActivityEachInLetterOrder) {
     boost::json::array ops;
     for (int i = 1; i <= 30; ++i) {

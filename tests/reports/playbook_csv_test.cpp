@@ -1,4 +1,6 @@
+#include "reports/csv.h"
 #include "reports/playbook/playbook_csv.h"
+#include "reports/playbook/playbook_session.h"
 
 #include "support/temp_dir.h"
 
@@ -212,6 +214,102 @@ TEST(PlaybookCsv, WritablePathKeepsExistingFilesAndFallsBack) {
     EXPECT_EQ(moved[1].text, "CSV guardado correctamente.");
     EXPECT_NE(written, dir.file("locked.csv"));
     EXPECT_EQ(read_text(written).substr(0, 16), "Operation Number");
+}
+
+TEST(PlaybookCsv, AFileOfOtherColumnsIsRefused) {
+    const struct {
+        const char* text;
+        const char* found;
+    } refused[] = {
+        // The change list of the Phase Report.
+        {"Op,Operation,Parameter,Original,Improved,Phase,Notes\r\n10,Cut,Cycle time,30,25,1,\r\n",
+         "\"Op\", \"Operation\", \"Parameter\", \"Original\", \"Improved\", \"Phase\", ..."},
+        // The playbook's titles in another order.
+        {"Operation,Operation Number,Operator,Operator Quantity\n",
+         "\"Operation\", \"Operation Number\", \"Operator\", \"Operator Quantity\""},
+    };
+    for (const auto& c : refused) {
+        try {
+            parse_playbook_csv(c.text);
+            ADD_FAILURE() << "read: " << c.text;
+        } catch (const zal::reports::CsvError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      std::string("El archivo no es un playbook: sus columnas son ") + c.found +
+                          ". Un playbook tiene las columnas \"Operation Number\", \"Operation\", "
+                          "\"Operator Quantity\", \"Operator\".");
+        }
+    }
+    // Headerless files still read their first record as data, whatever its texts.
+    EXPECT_EQ(parse_playbook_csv("10,Cut,one,-\n").size(), 1u);
+    EXPECT_EQ(parse_playbook_csv("A,Cut,1,-\n").size(), 1u);
+    TempDir dir;
+    write_text(dir.file("changes.csv"), refused[0].text);
+    const auto opened = open_csv(dir.file("changes.csv"));
+    ASSERT_TRUE(opened.error);
+    EXPECT_EQ(
+        opened.error->text.rfind("No se pudo abrir el CSV.\n\nEl archivo no es un playbook", 0),
+        0u);
+    EXPECT_TRUE(opened.lines.empty());
+}
+
+// The PDF's header describes the selected model: a file of other lines is refused, naming the
+// first difference, and the rows shown stay.
+TEST(PlaybookCsv, AFileMustHoldTheSelectedModelsLines) {
+    TempDir dir;
+    write_text(dir.file("book.zal"),
+               R"({"models": {
+                 "Line A": {"operations": [{"op_num": 10, "op_name": "Weld", "equipment_available": 2},
+                                           {"op_num": 20, "op_name": "Pack", "equipment_available": 0.5}]},
+                 "Line B": {"operations": [{"op_num": 10, "op_name": "Weld", "equipment_available": 1},
+                                           {"op_num": 20, "op_name": "Pack", "equipment_available": 0.5}]}}})");
+    PlaybookSession s;
+    ASSERT_FALSE(load_models(s, dir.file("book.zal")));
+    ASSERT_FALSE(show_model(s, "Line A"));
+    const auto shown = s.lines;
+
+    const struct {
+        const char* file;
+        const char* reason; // empty: accepted
+    } cases[] = {
+        // Line A's own lines with an operator chosen, and a blank record that counts nowhere.
+        {"10,Weld,1,-\n10,Weld,1,-\n20,Pack,0.5,Operator C\n,,,\n", ""},
+        // Line B's lines: one Weld line fewer.
+        {"10,Weld,1,-\n20,Pack,0.5,Operator B\n",
+         "La línea 2 del archivo es 20 · Pack · 0.5; la línea 2 del modelo \"Line A\" es 10 · "
+         "Weld · 1.\nSon las líneas del modelo \"Line B\": elíjalo en Model y abra el archivo "
+         "de nuevo."},
+        {"10,Weld,1,-\n10,Weld,1,-\n20,Pack,0.5,\n30,Ship,1,-\n",
+         "El archivo tiene 4 líneas de operadores y el modelo \"Line A\" tiene 3 líneas."},
+        {"10,Weld,1,-\n10,Weld,1,-\n20,Paint,0.5,\n",
+         "La línea 3 del archivo es 20 · Paint · 0.5; la línea 3 del modelo \"Line A\" es 20 · "
+         "Pack · 0.5."},
+        {"", "El archivo tiene 0 líneas de operadores y el modelo \"Line A\" tiene 3 líneas."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        s.lines = shown;
+        write_text(dir.file("p.csv"), c.file);
+        const auto m = open_csv_file(s, dir.file("p.csv"));
+        if (std::string(c.reason).empty()) {
+            EXPECT_FALSE(m) << m->text;
+            EXPECT_EQ(s.lines.size(), 4u);
+            EXPECT_EQ(s.lines[2].operator_, "Operator C");
+            continue;
+        }
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->kind, Message::Kind::error);
+        EXPECT_EQ(m->title, "Open CSV");
+        EXPECT_EQ(m->text,
+                  std::string("No se pudo abrir el CSV.\n\nSus líneas no son las del "
+                              "modelo elegido, cuyos datos lleva el encabezado del PDF. ") +
+                      c.reason);
+        EXPECT_EQ(s.lines, shown);
+    }
+    // With no model to describe, the file alone decides the lines.
+    PlaybookSession none;
+    write_text(dir.file("p.csv"), "1,Cut,1,-\n");
+    EXPECT_FALSE(open_csv_file(none, dir.file("p.csv")));
+    EXPECT_EQ(none.lines.size(), 1u);
 }
 
 TEST(PlaybookCsv, ModelsAndPdfMessages) {

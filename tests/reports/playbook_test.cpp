@@ -342,6 +342,44 @@ TEST(PlaybookPdfData, AssignmentsAndTableRows) {
     }
 }
 
+// Who is on each line and each letter's total share, as the window shows them and the PDF
+// prints them.
+TEST(PlaybookPdfData, LettersOfTheLinesAndTheirShares) {
+    const std::vector<PlaybookLine> lines = {line("Cut", 1.0),
+                                             line("Weld", 1.0),
+                                             line("Paint", 0.5, "Operator D"),
+                                             line("Pack", 0.75, "Operator D"),
+                                             line("Test", 0.5, "Select..."),
+                                             line("Ship", 0.25, "Operator E"),
+                                             line("Ghost", 0.25, "Operator A"),
+                                             line("Zero", 0.0, "Operator D"),
+                                             line("Drill", 1.0)};
+    const auto sets = _operator_letter_sets(lines);
+    ASSERT_EQ(sets.letters, (std::vector<std::string>{"A", "B", "C", "D", "E", "F"}));
+    const auto letters = line_letters(lines, sets);
+    std::vector<std::string> shown;
+    for (const auto& l : letters) {
+        shown.push_back(l ? sets.letters[*l] : "");
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"A", "B", "D", "D", "", "E", "", "", "C"}));
+    const auto shares = letter_shares(lines, sets);
+    EXPECT_EQ(
+        shares,
+        (std::vector<LetterShare>{
+            {"A", 100.0}, {"B", 100.0}, {"C", 100.0}, {"D", 125.0}, {"E", 25.0}, {"F", 0.0}}));
+    const struct {
+        double percent;
+        bool over;
+        const char* text;
+    } cases[] = {{125.0, true, "125%"},   {100.0, false, "100%"}, {100.0000001, false, "100%"},
+                 {100.3, true, "100.3%"}, {12.5, false, "12%"},   {0.0, false, "0%"}};
+    for (const auto& c : cases) {
+        const LetterShare share{"D", c.percent};
+        EXPECT_EQ(share.over(), c.over) << c.percent;
+        EXPECT_EQ(share.percent_text(), c.text) << c.percent;
+    }
+}
+
 TEST(PlaybookPdfData, HeaderLines) {
     auto h = playbook_header_lines("", ModelKpis{}, 0.0);
     EXPECT_EQ(h[0].label, "SIMULATION:");

@@ -5,6 +5,7 @@
 
 #include "support/run_process.h"
 
+#include <QFile>
 #include <QImage>
 #include <QRectF>
 #include <QString>
@@ -98,6 +99,65 @@ inline std::string qpdf_problems(const std::string& path, const std::string& scr
         return {};
     }
     return "qpdf --check exit " + std::to_string(r.status) + ": " + r.out + r.err;
+}
+
+// The characters a viewer copies for the glyphs of the file's fonts: every character of their
+// ToUnicode maps, read from an uncompressed copy that qpdf writes to `scratch`. Glyph codes
+// and the entry of the missing glyph, which every map lists, are left out.
+inline std::vector<char32_t> copied_characters(const std::string& path,
+                                               const std::string& scratch) {
+    std::vector<char32_t> out;
+    if (run_process("qpdf", {"--qdf", "--object-streams=disable", path, scratch}, scratch + ".err")
+            .status != 0) {
+        return out;
+    }
+    QFile f(QString::fromStdString(scratch));
+    if (!f.open(QIODevice::ReadOnly)) {
+        return out;
+    }
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    int first_target = 0; // bfchar: "<code> <char>"; bfrange: "<first> <last> <char>|[...]"
+    for (const QByteArray& raw : lines) {
+        const QByteArray line = raw.trimmed();
+        if (line.endsWith("beginbfchar")) {
+            first_target = 2;
+            continue;
+        }
+        if (line.endsWith("beginbfrange")) {
+            first_target = 3;
+            continue;
+        }
+        if (line.startsWith("endbf")) {
+            first_target = 0;
+            continue;
+        }
+        if (first_target == 0) {
+            continue;
+        }
+        // Every map lists the missing glyph (code 0) whether it is drawn or not.
+        if (line.startsWith("<0000> ")) {
+            continue;
+        }
+        int strings = 0;
+        for (qsizetype i = line.indexOf('<'); i >= 0; i = line.indexOf('<', i + 1)) {
+            const qsizetype end = line.indexOf('>', i);
+            if (end < 0) {
+                break;
+            }
+            if (++strings < first_target) {
+                continue;
+            }
+            const QByteArray hex = line.mid(i + 1, end - i - 1);
+            QString utf16;
+            for (qsizetype k = 0; k + 4 <= hex.size(); k += 4) {
+                utf16 += QChar(static_cast<char16_t>(hex.mid(k, 4).toUShort(nullptr, 16)));
+            }
+            for (const char32_t c : utf16.toUcs4()) {
+                out.push_back(c);
+            }
+        }
+    }
+    return out;
 }
 
 // The lines of a page's text that hold more than blanks, their blanks collapsed.

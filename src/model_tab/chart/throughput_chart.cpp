@@ -193,22 +193,90 @@ private:
 
     // Throughput written at the middle of each throughput segment, only where the text fits
     // inside the segment (so never over the axis or a neighbour's label) and says more than
-    // "0".
+    // "0". The last operation's, the line's output, is always written: above its bar, on a
+    // white ground, where it does not fit inside, and no other label covers it.
     void draw_labels(QCPPainter* painter, int first, int last) {
         painter->setAntialiasing(true);
         painter->setFont(chart_font(LABEL_FONT_PT, true));
         painter->setPen(Qt::black);
         const QFontMetricsF fm(painter->font());
-        for (int i = first; i <= last; ++i) {
-            const double t = chart_->rows_[static_cast<std::size_t>(i)].throughput;
-            if (const auto box = label_box(i, t, fm)) {
-                painter->drawText(*box, Qt::AlignCenter, format_grouped(t, 0));
+        const auto boxes = label_boxes_of(*chart_, first, last, fm);
+        for (const auto& [i, box, outside] : boxes) {
+            if (outside) {
+                // It may reach into the margin above the plot, outside the layer's clip.
+                painter->setClipping(false);
+                painter->setPen(Qt::NoPen);
+                painter->setBrush(Qt::white);
+                painter->drawRect(box);
+                painter->setPen(Qt::black);
             }
+            painter->drawText(
+                box, Qt::AlignCenter,
+                format_grouped(chart_->rows_[static_cast<std::size_t>(i)].throughput, 0));
         }
     }
 
 public:
-    // Where bar `i`'s label goes, or nullopt where it is not drawn.
+    struct LabelBox {
+        int bar;
+        QRectF box;
+        bool outside; // above the bar rather than inside it
+    };
+
+    // The labels of bars `first` to `last` as drawn.
+    static std::vector<LabelBox> label_boxes_of(const ThroughputChart& chart, int first, int last,
+                                                const QFontMetricsF& fm) {
+        std::vector<LabelBox> out;
+        const int n = static_cast<int>(chart.rows_.size());
+        std::optional<QRectF> output;
+        if (n > 0 && last == n - 1) {
+            output = output_label_box(chart, fm);
+        }
+        for (int i = first; i <= last && i < n; ++i) {
+            const double t = chart.rows_[static_cast<std::size_t>(i)].throughput;
+            if (i == n - 1 && output) {
+                out.push_back({i, *output, !label_box_of(chart, i, t, fm)});
+                continue;
+            }
+            const auto box = label_box_of(chart, i, t, fm);
+            if (box && !(output && box->intersects(*output))) {
+                out.push_back({i, *box, false});
+            }
+        }
+        return out;
+    }
+
+    // The last bar's label: inside it where it fits, otherwise just above it, within the plot's
+    // width and the chart's top.
+    static std::optional<QRectF> output_label_box(const ThroughputChart& chart,
+                                                  const QFontMetricsF& fm) {
+        const int i = static_cast<int>(chart.rows_.size()) - 1;
+        const double t = chart.rows_[static_cast<std::size_t>(i)].throughput;
+        if (!std::isfinite(t)) {
+            return std::nullopt;
+        }
+        if (const auto inside = label_box_of(chart, i, t, fm)) {
+            return inside;
+        }
+        const QString text = format_grouped(t, 0);
+        const QCPAxis* x = chart.xAxis;
+        const QCPAxis* y = chart.yAxis;
+        const QRect area = chart.axisRect()->rect();
+        const double w = fm.horizontalAdvance(text) + 4.0;
+        const double h = fm.height() + 2.0;
+        const double top_of_bar =
+            y->coordToPixel(std::max(0.0, chart.totals_[static_cast<std::size_t>(i)]));
+        const double area_right = area.left() + area.width();
+        double left = x->coordToPixel(i) - w / 2.0;
+        left = std::clamp(left, static_cast<double>(area.left()),
+                          std::max<double>(area.left(), area_right - w));
+        // Above the bar, into the margin over the plot where the bar reaches the top.
+        const double top = std::max(0.0, top_of_bar - 2.0 - h);
+        return QRectF(left, top, w, h);
+    }
+
+    // Where bar `i`'s label goes inside its throughput segment, or nullopt where it does not fit
+    // there or would say nothing.
     static std::optional<QRectF> label_box_of(const ThroughputChart& chart, int i, double t,
                                               const QFontMetricsF& fm) {
         if (!(t > 0.0)) {
@@ -237,10 +305,6 @@ public:
     }
 
 private:
-    std::optional<QRectF> label_box(int i, double t, const QFontMetricsF& fm) const {
-        return label_box_of(*chart_, i, t, fm);
-    }
-
     ThroughputChart* chart_;
     std::array<QBrush, CHART_SERIES.size()> brushes_;
 };
@@ -549,11 +613,8 @@ void ThroughputChart::updateLayout() {
 std::vector<std::pair<int, QRectF>> ThroughputChart::label_boxes() const {
     std::vector<std::pair<int, QRectF>> out;
     const QFontMetricsF fm(chart_font(LABEL_FONT_PT, true));
-    for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
-        if (const auto box = StackedBarsLayer::label_box_of(
-                *this, i, rows_[static_cast<std::size_t>(i)].throughput, fm)) {
-            out.emplace_back(i, *box);
-        }
+    for (const auto& l : StackedBarsLayer::label_boxes_of(*this, 0, bar_count() - 1, fm)) {
+        out.emplace_back(l.bar, l.box);
     }
     return out;
 }

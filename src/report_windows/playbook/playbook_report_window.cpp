@@ -11,9 +11,12 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStandardPaths>
@@ -21,6 +24,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace zal {
@@ -37,6 +41,7 @@ const QColor ROW_BORDER(0xE2, 0xE8, 0xF0);
 const QColor SEPARATOR(0xD9, 0xE0, 0xEA);
 const QColor TEXT(0x11, 0x18, 0x27);
 const QColor DESCRIPTION(0x51, 0x60, 0x79);
+const QColor OVER(0xB9, 0x1C, 0x1C); // an operator with more than a full day of work
 
 QString qs(const std::string& s) {
     return QString::fromStdString(s);
@@ -79,10 +84,10 @@ private:
     int radius_;
 };
 
-// The four columns laid out as the header and every row share them: fixed widths, the
+// The five columns laid out as the header and every row share them: fixed widths, the
 // operation name taking what is left, a 1 px gap for each separator and the gutter at the end.
 void add_columns(QHBoxLayout* layout, QWidget* num, QWidget* name, QWidget* qty, QWidget* op,
-                 int gutter) {
+                 QWidget* total, int gutter) {
     layout->setSpacing(0);
     num->setFixedWidth(OPNUM_W);
     qty->setFixedWidth(QTY_W);
@@ -96,14 +101,17 @@ void add_columns(QHBoxLayout* layout, QWidget* num, QWidget* name, QWidget* qty,
     layout->addSpacing(SEP_W);
     op->setFixedWidth(OPERATOR_W);
     layout->addWidget(op);
+    layout->addSpacing(SEP_W);
+    total->setFixedWidth(TOTAL_W);
+    layout->addWidget(total);
     layout->addSpacing(gutter);
 }
 
-// Separators at the three column gaps of a laid-out row or header.
+// Separators at the four column gaps of a laid-out row or header.
 void paint_separators(QPainter& p, const QWidget* num, const QWidget* name, const QWidget* qty,
-                      int top, int bottom) {
+                      const QWidget* op, int top, int bottom) {
     p.setPen(QPen(SEPARATOR, SEP_W));
-    for (const QWidget* w : {num, name, qty}) {
+    for (const QWidget* w : {num, name, qty, op}) {
         const int x = w->geometry().right() + 1;
         p.drawLine(x, top, x, bottom);
     }
@@ -126,10 +134,12 @@ public:
         num_ = cell_label(this, QStringLiteral("Operation Number"), Qt::AlignHCenter);
         name_ = cell_label(this, QStringLiteral("Operation"), Qt::AlignLeft);
         qty_ = cell_label(this, QStringLiteral("Operator Quantity"), Qt::AlignHCenter);
-        auto* op = cell_label(this, QStringLiteral("Operator"), Qt::AlignHCenter);
+        op_ = cell_label(this, QStringLiteral("Operator"), Qt::AlignHCenter);
+        auto* total = cell_label(this, QStringLiteral("Operator Total"), Qt::AlignHCenter);
+        total->setToolTip(QStringLiteral("The operator's share of time over all its lines"));
         name_->setIndent(4); // where the rows' names start
         // The header's own right margin already leaves the scroll bar's room.
-        add_columns(layout, num_, name_, qty_, op, 0);
+        add_columns(layout, num_, name_, qty_, op_, total, 0);
         setAccessibleName(QStringLiteral("Column headers"));
     }
 
@@ -141,13 +151,14 @@ protected:
         p.setBrush(HEADER_STRIP);
         p.drawRoundedRect(QRectF(rect()), 12, 12);
         p.setRenderHint(QPainter::Antialiasing, false);
-        paint_separators(p, num_, name_, qty_, 8, height() - 9);
+        paint_separators(p, num_, name_, qty_, op_, 8, height() - 9);
     }
 
 private:
     QLabel* num_ = nullptr;
     QLabel* name_ = nullptr;
     QLabel* qty_ = nullptr;
+    QLabel* op_ = nullptr;
 };
 
 // Accessible views of a cell text (static text named with its caption and value, "Operation
@@ -162,8 +173,13 @@ PillStyle button_style(int radius) {
 
 } // namespace
 
-// One text of a row, painted in its cell and cut with "..." when it does not fit. Rows hold
-// thousands of these, so they measure nothing until they are painted.
+// Most characters of a text a cell measures: far more than any cell shows, so that a name of
+// megabytes costs no more to paint than one that fills the cell.
+constexpr qsizetype SHOWN_CHARS = 400;
+
+// One text of a row, painted on one line in its cell and cut with "…" when it does not fit,
+// the whole text in its tooltip. Rows hold thousands of these, so they measure nothing until
+// they are painted.
 class CellText : public QWidget {
 public:
     CellText(QWidget* parent, const QString& text, Qt::Alignment align, const QString& caption)
@@ -172,12 +188,34 @@ public:
     }
 
     const QString& text() const { return text_; }
-    void set_text(const QString& text, const QString& caption) {
+    void set_text(const QString& text, const QString& caption, const QString& spoken_value = {}) {
         if (text != text_) {
             text_ = text;
-            setAccessibleName(spoken(caption, text));
             update();
         }
+        setAccessibleName(spoken(caption, spoken_value.isEmpty() ? text : spoken_value));
+    }
+    // Painted in bold red: a value that needs the user's attention.
+    void set_marked(bool marked) {
+        if (marked != marked_) {
+            marked_ = marked;
+            update();
+        }
+    }
+    // What the cell shows at its width: one line, cut with "…" when it does not fit.
+    QString shown_text() const {
+        QString line = text_.left(SHOWN_CHARS);
+        for (QChar& c : line) {
+            if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t')) {
+                c = QLatin1Char(' ');
+            }
+        }
+        if (text_.size() > SHOWN_CHARS) {
+            line += QChar(0x2026); // never shown whole: the cut shows
+        }
+        QFont f = font();
+        f.setBold(marked_);
+        return QFontMetrics(f).elidedText(line, Qt::ElideRight, std::max(0, width() - 8));
     }
     QSize sizeHint() const override { return {OPNUM_W, 20}; }
     QSize minimumSizeHint() const override { return {0, 0}; }
@@ -185,15 +223,34 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setPen(palette().color(QPalette::WindowText));
+        p.setPen(marked_ ? OVER : palette().color(QPalette::WindowText));
+        if (marked_) {
+            QFont f = font();
+            f.setBold(true);
+            p.setFont(f);
+        }
         const QRect r = rect().adjusted(4, 0, -4, 0);
-        const QString shown = fontMetrics().elidedText(text_, Qt::ElideRight, r.width());
-        p.drawText(r, static_cast<int>(align_), shown);
+        p.drawText(r, static_cast<int>(align_) | Qt::TextSingleLine, shown_text());
+    }
+
+    bool event(QEvent* e) override {
+        // The whole text where the cell cuts it; a tooltip's own size keeps it on the screen.
+        if (e->type() == QEvent::ToolTip) {
+            const QString shown = shown_text();
+            if (shown != text_ && !text_.isEmpty()) {
+                setToolTip(text_.left(4000) +
+                           (text_.size() > 4000 ? QString(QChar(0x2026)) : QString()));
+            } else {
+                setToolTip(QString());
+            }
+        }
+        return QWidget::event(e);
     }
 
 private:
     QString text_;
     Qt::Alignment align_;
+    bool marked_ = false;
 };
 
 namespace {
@@ -240,15 +297,17 @@ PlaybookRow::PlaybookRow(QStringListModel* choices, ChangeCallback on_change, QW
     cell->addWidget(dash_);
     cell->addWidget(combo_, 0, Qt::AlignCenter);
     combo_->hide();
+    total_ = new CellText(this, {}, Qt::AlignHCenter, QStringLiteral("Operator Total"));
     connect(combo_, &QComboBox::activated, this, [this, cb = std::move(on_change)](int index) {
         if (cb) {
             cb(index_, combo_->itemText(index));
         }
     });
-    add_columns(layout, num_, name_, qty_, combo_cell_, SCROLLBAR_GUTTER);
+    add_columns(layout, num_, name_, qty_, combo_cell_, total_, SCROLLBAR_GUTTER);
 }
 
-void PlaybookRow::bind(const PlaybookLine& line, std::size_t index, int choice) {
+void PlaybookRow::bind(const PlaybookLine& line, std::size_t index, int choice,
+                       const Staffing& staffing) {
     index_ = index;
     num_->set_text(qs(line.op_num), QStringLiteral("Operation Number"));
     name_->set_text(qs(line.op_name), QStringLiteral("Operation"));
@@ -264,11 +323,25 @@ void PlaybookRow::bind(const PlaybookLine& line, std::size_t index, int choice) 
         combo_->setAccessibleDescription(QStringLiteral("Operator for operation %1 %2, quantity %3")
                                              .arg(num_->text(), name_->text(), qty_->text()));
         show_choice(choice);
+    } else {
+        dash_->set_text(staffing.operator_name.isEmpty() ? QStringLiteral("-")
+                                                         : staffing.operator_name,
+                        QStringLiteral("Operator"));
     }
+    over_ = staffing.over;
+    total_->set_text(staffing.total, QStringLiteral("Operator Total"),
+                     staffing.total.isEmpty() ? QStringLiteral("no operator chosen")
+                     : staffing.over          ? staffing.total + QStringLiteral(", over 100%")
+                                              : QString());
+    total_->set_marked(staffing.over);
 }
 
 QString PlaybookRow::operator_text() const {
     return fractional_ ? combo_->currentText() : dash_->text();
+}
+
+QString PlaybookRow::total_text() const {
+    return total_->text();
 }
 
 QString PlaybookRow::op_num_text() const {
@@ -277,6 +350,10 @@ QString PlaybookRow::op_num_text() const {
 
 QString PlaybookRow::op_name_text() const {
     return name_->text();
+}
+
+QString PlaybookRow::op_name_shown() const {
+    return name_->shown_text();
 }
 
 QString PlaybookRow::qty_text() const {
@@ -297,7 +374,7 @@ void PlaybookRow::paintEvent(QPaintEvent*) {
     p.setBrush(PANEL);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
     p.setRenderHint(QPainter::Antialiasing, false);
-    paint_separators(p, num_, name_, qty_, 9, height() - 10);
+    paint_separators(p, num_, name_, qty_, combo_cell_, 9, height() - 10);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -507,7 +584,8 @@ void PlaybookReportWindow::build_layout() {
     list_ = new PlaybookRowList(
         choices_, [this](std::size_t line, const QString& choice) { on_row_choice(line, choice); },
         [this](PlaybookRow& row, std::size_t line) {
-            row.bind(session_.lines[line], line, choice_index(session_.lines[line]));
+            row.bind(session_.lines[line], line, choice_index(session_.lines[line]),
+                     staffing(line));
         },
         panel);
     list_->setFont(ui_font(10));
@@ -602,6 +680,20 @@ void PlaybookReportWindow::update_choices() {
             line.operator_.clear();
         }
     }
+    line_letters_ = playbook::line_letters(session_.lines, session_.sets);
+    shares_ = playbook::letter_shares(session_.lines, session_.sets);
+}
+
+PlaybookRow::Staffing PlaybookReportWindow::staffing(std::size_t line) const {
+    PlaybookRow::Staffing out;
+    if (line >= line_letters_.size() || !line_letters_[line]) {
+        return out;
+    }
+    const auto& share = shares_[*line_letters_[line]];
+    out.operator_name = QStringLiteral("Operator ") + qs(share.letter);
+    out.over = share.over();
+    out.total = qs(share.percent_text()) + (out.over ? QStringLiteral(" (over 100%)") : QString());
+    return out;
 }
 
 void PlaybookReportWindow::on_row_choice(std::size_t row, const QString& choice) {
@@ -689,10 +781,45 @@ void PlaybookReportWindow::_generate_playbook_pdf() {
                          : playbook::playbook_pdf_failure(ss(error)));
 }
 
+namespace {
+
+// Centres `w` over the window of `master` (over its screen without one), inside the screen's
+// free area and no larger than it.
+void place_over(QWidget* w, QWidget* master) {
+    const QWidget* anchor = master ? master->window() : nullptr;
+    QScreen* screen =
+        anchor && anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        return;
+    }
+    const QRect free = screen->availableGeometry();
+    // The window manager's frame is not known before the window shows: the master's is.
+    const QSize frame = anchor && anchor->isVisible()
+                            ? (anchor->frameGeometry().size() - anchor->size()).expandedTo({0, 0})
+                            : QSize(0, 0);
+    const QRect over = anchor && anchor->isVisible() ? anchor->frameGeometry() : free;
+    const QRect r = centred_geometry(w->size(), frame, over, free);
+    w->setMinimumSize(w->minimumSize().boundedTo(r.size() - frame));
+    w->resize(r.size() - frame);
+    w->move(r.topLeft());
+}
+
+} // namespace
+
+QRect centred_geometry(QSize size, QSize frame, const QRect& over, const QRect& free) {
+    const QSize outer = (size + frame).boundedTo(free.size());
+    QRect r(QPoint(0, 0), outer);
+    r.moveCenter(over.center());
+    r.moveLeft(std::clamp(r.left(), free.left(), free.left() + free.width() - outer.width()));
+    r.moveTop(std::clamp(r.top(), free.top(), free.top() + free.height() - outer.height()));
+    return r;
+}
+
 PlaybookReportWindow* open_report(DialogService& dialogs, QWidget* master, const QString& db_path) {
     auto* w = new PlaybookReportWindow(dialogs, master, db_path);
     w->setAttribute(Qt::WA_DeleteOnClose);
-    QTimer::singleShot(RAISE_DELAY_MS, w, [w] {
+    QTimer::singleShot(RAISE_DELAY_MS, w, [w, master = QPointer<QWidget>(master)] {
+        place_over(w, master);
         w->show();
         w->raise();
         w->activateWindow();

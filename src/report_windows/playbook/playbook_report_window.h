@@ -1,10 +1,12 @@
 #pragma once
 
+#include "reports/playbook/playbook_assignments.h"
 #include "reports/playbook/playbook_session.h"
 #include "widgets/dialog_service.h"
 
 #include <QAbstractScrollArea>
 #include <QComboBox>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -25,6 +27,7 @@ inline constexpr int OPNUM_W = 160;
 inline constexpr int OP_W = 620;
 inline constexpr int QTY_W = 170;
 inline constexpr int OPERATOR_W = 190;
+inline constexpr int TOTAL_W = 160; // each operator's total share of time
 inline constexpr int SEP_W = 1;
 inline constexpr int SCROLLBAR_GUTTER = 16;
 inline constexpr int HEADER_SIDE_PAD = 18;
@@ -55,17 +58,31 @@ public:
 
     PlaybookRow(QStringListModel* choices, ChangeCallback on_change, QWidget* parent);
 
+    // Who is on a line and that operator's total share of time.
+    struct Staffing {
+        QString operator_name; // "Operator A" for a full line; empty when nobody is on it
+        QString total;         // "125%", or empty
+        bool over = false;     // the total passes 100 %
+    };
+
     // Shows line `index`, its operator at entry `choice` of the choices (0 for "Select...").
-    void bind(const playbook::PlaybookLine& line, std::size_t index, int choice);
+    void bind(const playbook::PlaybookLine& line, std::size_t index, int choice,
+              const Staffing& staffing);
     std::size_t line_index() const { return index_; }
 
     bool is_fractional() const { return fractional_; }
     // The drop-down of a fractional row, else null.
     QComboBox* operator_combo() const { return fractional_ ? combo_ : nullptr; }
-    // The text the operator cell shows: "-", "Select..." or the chosen operator.
+    // The text the operator cell shows: "Operator A" on a full line, "Select..." or the chosen
+    // operator on a fractional one.
     QString operator_text() const;
+    // The total share of the line's operator ("125% (over 100%)"), empty when nobody is on it.
+    QString total_text() const;
+    bool total_marked() const { return over_; }
     QString op_num_text() const;
     QString op_name_text() const;
+    // The name as the cell shows it at its width: one line, cut with "…" where it does not fit.
+    QString op_name_shown() const;
     QString qty_text() const;
 
     // Shows entry `index` of the choices (0 for "Select...") without calling the callback.
@@ -79,10 +96,12 @@ private:
     CellText* name_ = nullptr;
     CellText* qty_ = nullptr;
     CellText* dash_ = nullptr;
+    CellText* total_ = nullptr;
     QWidget* combo_cell_ = nullptr;
     QComboBox* combo_ = nullptr;
     std::size_t index_ = 0;
     bool fractional_ = false;
+    bool over_ = false;
 };
 
 // The scrolled list of rows. It holds only as many row widgets as fit in view and binds them
@@ -155,6 +174,7 @@ private:
     // The shared choices of the current lines; operators no longer offered are cleared.
     void update_choices();
     void tell(const std::optional<reports::Message>& m);
+    PlaybookRow::Staffing staffing(std::size_t line) const;
     QString start_folder() const;
 
     DialogService& dialogs_;
@@ -165,10 +185,18 @@ private:
     PillButton* open_csv_ = nullptr;
     PillButton* save_csv_ = nullptr;
     PillButton* generate_ = nullptr;
+    // Of the current lines: each one's letter (a position in the letter sets) and each letter's
+    // share, refreshed with the choices.
+    std::vector<std::optional<std::size_t>> line_letters_;
+    std::vector<playbook::LetterShare> shares_;
 };
 
+// Where a window of client `size` with a frame of `frame` opens: its outer rectangle centred
+// over `over`, no larger than `free` (the screen's free area) and moved inside it.
+QRect centred_geometry(QSize size, QSize frame, const QRect& over, const QRect& free);
+
 // Creates the window on `db_path` as a child window of `master`; it shows itself, raised and
-// focused, 50 ms later.
+// focused, 50 ms later, centred over the master's window and inside its screen.
 PlaybookReportWindow* open_report(DialogService& dialogs, QWidget* master, const QString& db_path);
 
 } // namespace zal

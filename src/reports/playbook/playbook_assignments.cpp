@@ -29,27 +29,21 @@ std::string_view last_word(std::string_view s) {
 
 } // namespace
 
-std::vector<OperatorAssignment> build_assignments(const std::vector<PlaybookLine>& lines) {
-    const LetterSets sets = _operator_letter_sets(lines);
-    // Keyed by the letter's position, so that Z comes before AA.
-    std::map<std::size_t, std::vector<Activity>> byLetter;
+std::vector<std::optional<std::size_t>> line_letters(const std::vector<PlaybookLine>& lines,
+                                                     const LetterSets& sets) {
+    std::vector<std::optional<std::size_t>> out(lines.size());
     std::size_t fullCounter = 0;
-    for (const auto& l : lines) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto& l = lines[i];
         if (!(l.qty > 0.0)) {
             continue;
         }
-        const std::string name(trim(l.op_name));
         if (is_full_line(l)) {
             if (sets.letters.empty()) {
                 continue;
             }
-            const std::size_t letter =
-                fullCounter < sets.full_letters.size() ? fullCounter : sets.letters.size() - 1;
+            out[i] = fullCounter < sets.full_letters.size() ? fullCounter : sets.letters.size() - 1;
             ++fullCounter;
-            auto& acts = byLetter[letter];
-            if (!name.empty()) {
-                acts.push_back({name, 100.0});
-            }
             continue;
         }
         const std::string_view op = trim(l.operator_);
@@ -60,9 +54,54 @@ std::vector<OperatorAssignment> build_assignments(const std::vector<PlaybookLine
         if (!letter || *letter < sets.full_letters.size() || *letter >= sets.letters.size()) {
             continue;
         }
-        auto& acts = byLetter[*letter];
+        out[i] = *letter;
+    }
+    return out;
+}
+
+std::vector<LetterShare> letter_shares(const std::vector<PlaybookLine>& lines,
+                                       const LetterSets& sets) {
+    std::vector<LetterShare> out;
+    out.reserve(sets.letters.size());
+    for (const auto& letter : sets.letters) {
+        out.push_back({letter, 0.0});
+    }
+    const auto letters = line_letters(lines, sets);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (letters[i]) {
+            out[*letters[i]].percent += is_full_line(lines[i]) ? 100.0 : lines[i].qty * 100.0;
+        }
+    }
+    return out;
+}
+
+bool LetterShare::over() const {
+    return percent > 100.0 + 1e-6;
+}
+
+std::string LetterShare::percent_text() const {
+    std::string t = playbook::percent_text(percent);
+    // Never "100%" for a share marked as over it.
+    if (over() && t == "100%") {
+        t = reports::format_fixed(percent, 1) + "%";
+    }
+    return t;
+}
+
+std::vector<OperatorAssignment> build_assignments(const std::vector<PlaybookLine>& lines) {
+    const LetterSets sets = _operator_letter_sets(lines);
+    const auto letters = line_letters(lines, sets);
+    // Keyed by the letter's position, so that Z comes before AA.
+    std::map<std::size_t, std::vector<Activity>> byLetter;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!letters[i]) {
+            continue;
+        }
+        const auto& l = lines[i];
+        auto& acts = byLetter[*letters[i]];
+        const std::string name(trim(l.op_name));
         if (!name.empty()) {
-            acts.push_back({name, l.qty * 100.0});
+            acts.push_back({name, is_full_line(l) ? 100.0 : l.qty * 100.0});
         }
     }
     std::vector<OperatorAssignment> out;

@@ -3,6 +3,7 @@
 #include "reports/playbook/playbook_lines.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,31 @@ struct OperatorAssignment {
     std::string letter;               // "A", ... "Z", "AA", ...
     std::vector<Activity> activities; // in line order; may be empty (the table skips it)
 };
+
+// Who is on each line, as the position of its letter in `sets.letters`: a full line takes the
+// next full letter in line order (the last of all letters once they run out); a fractional line
+// the letter of its chosen operator when that is a fractional letter. Lines of quantity 0 or
+// less and fractional lines without a valid choice have none.
+std::vector<std::optional<std::size_t>> line_letters(const std::vector<PlaybookLine>& lines,
+                                                     const LetterSets& sets);
+
+// One letter's total share of time: 100 for each of its full lines, the quantity x 100 of each
+// fractional line chosen for it.
+struct LetterShare {
+    std::string letter;
+    double percent = 0.0;
+
+    // More than one operator's time.
+    bool over() const;
+    // Rounded as the PDF's totals ("138%"), with one decimal where that would read "100%" for a
+    // share over it ("100.4%").
+    std::string percent_text() const;
+
+    bool operator==(const LetterShare&) const = default;
+};
+// Every letter of `sets`, in letter order, with its share (0 for a letter nobody chose).
+std::vector<LetterShare> letter_shares(const std::vector<PlaybookLine>& lines,
+                                       const LetterSets& sets);
 
 // Walks the lines in display order: a full line takes the next full letter (the last of all
 // letters once they run out) and gives that operator (name, 100); a fractional line whose

@@ -83,7 +83,39 @@ std::string lower(std::string_view s) {
     return out;
 }
 
+bool has_number(std::string_view field) {
+    return _safe_float(boost::json::value(boost::json::string(field)), std::nullopt).has_value();
+}
+
+// A first record of column titles other than the playbook's: neither its operation number nor
+// its quantity holds a number, and there is a quantity text. A playbook's own records always
+// carry a number in one of the two.
+bool looks_like_other_header(const reports::CsvRecord& first) {
+    const std::string_view qty = first.size() > 2 ? trim(first[2]) : std::string_view();
+    return !qty.empty() && !has_number(qty) && !has_number(first[0]);
+}
+
+std::string quoted_list(const reports::CsvRecord& fields, std::size_t most) {
+    std::string out;
+    for (std::size_t k = 0; k < fields.size() && k < most; ++k) {
+        out += (k == 0 ? "\"" : ", \"") + _activity_cell_text(fields[k], 40) + "\"";
+    }
+    if (fields.size() > most) {
+        out += ", ...";
+    }
+    return out;
+}
+
 } // namespace
+
+std::string wrong_columns_text(const std::vector<std::string>& first) {
+    return "El archivo no es un playbook: sus columnas son " + quoted_list(first, 6) +
+           ". Un playbook tiene las columnas " +
+           quoted_list(
+               reports::CsvRecord(std::begin(PLAYBOOK_CSV_HEADER), std::end(PLAYBOOK_CSV_HEADER)),
+               4) +
+           ".";
+}
 
 std::string operator_from_csv(std::string_view value, const LetterSets& sets) {
     const std::string_view t = trim(value);
@@ -111,6 +143,9 @@ std::vector<PlaybookLine> parse_playbook_csv(std::string_view text) {
             header = header && lower(trim(records[0][k])) == lower(PLAYBOOK_CSV_HEADER[k]);
         }
         first = header ? 1 : 0;
+    }
+    if (first == 0 && !records.empty() && looks_like_other_header(records[0])) {
+        throw reports::CsvError(wrong_columns_text(records[0]));
     }
     if (records.size() - first > MAX_PLAYBOOK_LINES) {
         throw PlaybookTooLarge(

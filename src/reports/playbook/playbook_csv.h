@@ -42,12 +42,18 @@ std::string operator_from_csv(std::string_view value, const LetterSets& sets);
 // among them, empty otherwise. Full lines keep none.
 void apply_operator_choices(std::vector<PlaybookLine>& lines);
 
+// Why a file whose first record holds other column titles is not read: the columns found (the
+// first six, each cut to 40 characters) and the playbook's four.
+std::string wrong_columns_text(const std::vector<std::string>& first);
+
 // Lines of CSV text: a first record whose first four fields read "operation number",
 // "operation", "operator quantity", "operator" (trimmed, any case) is the header; every other
 // record becomes a line (padded or cut to four fields; blank ones included): number and name
 // trimmed, quantity by _safe_float (default 0), operator trimmed, cleared for a full line and
-// kept on a fractional line only when it is one of the choices of the loaded lines. Throws
-// CsvError when the text is not UTF-8, and PlaybookTooLarge for more than MAX_PLAYBOOK_LINES
+// kept on a fractional line only when it is one of the choices of the loaded lines. A first
+// record of other column titles (no number in its operation number or quantity, and a quantity
+// text) is refused rather than read as a line. Throws CsvError when the text is not UTF-8 or
+// has other columns, and PlaybookTooLarge for more than MAX_PLAYBOOK_LINES
 // records.
 std::vector<PlaybookLine> parse_playbook_csv(std::string_view text);
 // Reads a file as above. Throws CsvError.

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The Playbook Report's state and commands without any widget: the window keeps one
@@ -45,8 +46,17 @@ void show_lines(PlaybookSession& s, std::vector<PlaybookLine> lines);
 // choices that are not offered are ignored. True when the line changed.
 bool choose_operator(PlaybookSession& s, std::size_t row, const std::string& choice);
 
+// Why lines read from a file cannot be printed under the header of `model_name`, whose lines
+// are `model`: the first difference in number, name or quantity between the lines of either
+// that count (quantity above 0), or nullopt when they are the same lines.
+std::optional<std::string> lines_difference(const std::vector<PlaybookLine>& file,
+                                            const std::vector<PlaybookLine>& model,
+                                            std::string_view model_name);
+
 // "Open CSV" after the file was chosen: the file's lines replace the rows (the model selection
-// stays); on failure the rows stay and the error is returned.
+// stays). With a model selected, the file must hold that model's lines, since the PDF's header
+// describes it: otherwise the file is refused, naming the difference (and the model whose lines
+// they are, when the workbook has one). On failure the rows stay and the error is returned.
 std::optional<reports::Message> open_csv_file(PlaybookSession& s, const std::string& path);
 
 // The record of the current model, or null (the PDF then takes an empty model).

@@ -8,6 +8,8 @@
 
 #include <QAccessible>
 #include <QComboBox>
+#include <QPointer>
+#include <QScreen>
 #include <QStringListModel>
 
 #include <gtest/gtest.h>
@@ -111,9 +113,10 @@ TEST_F(PlaybookWindow, ListsModelsSortedAndShowsTheFirst) {
     ASSERT_EQ(w->rows().size(), 6u);
     EXPECT_TRUE(dialogs.records().empty());
 
-    // Weld 2.5: two full rows with "-", and a half with a drop-down of the current choices.
-    EXPECT_EQ(row_texts(w->rows()[0]), (texts({"10", "Weld", "1", "-"})));
-    EXPECT_EQ(row_texts(w->rows()[1]), (texts({"10", "Weld", "1", "-"})));
+    // Weld 2.5: two full rows with their operators, and a half with a drop-down of the current
+    // choices.
+    EXPECT_EQ(row_texts(w->rows()[0]), (texts({"10", "Weld", "1", "Operator A"})));
+    EXPECT_EQ(row_texts(w->rows()[1]), (texts({"10", "Weld", "1", "Operator B"})));
     EXPECT_EQ(row_texts(w->rows()[2]), (texts({"10", "Weld", "0.5", "Select..."})));
     EXPECT_EQ(row_texts(w->rows()[4]), (texts({"30", "Pack", "0.33", "Select..."})));
     EXPECT_FALSE(w->rows()[0]->is_fractional());
@@ -126,15 +129,15 @@ TEST_F(PlaybookWindow, ListsModelsSortedAndShowsTheFirst) {
     w->model_combo()->setCurrentIndex(b);
     Q_EMIT w->model_combo()->activated(b);
     ASSERT_EQ(w->rows().size(), 1u);
-    EXPECT_EQ(row_texts(w->rows()[0]), (texts({"5", "Only", "1", "-"})));
+    EXPECT_EQ(row_texts(w->rows()[0]), (texts({"5", "Only", "1", "Operator A"})));
 }
 
 TEST_F(PlaybookWindow, OneOperatorOnSeveralRowsStaysOnAll) {
     auto w = open(BOOK_JSON);
     choose(*w, 3, QStringLiteral("Operator D"));
     choose(*w, 4, QStringLiteral("Operator D"));
-    EXPECT_EQ(operator_column(*w),
-              (texts({"-", "-", "Select...", "Operator D", "Operator D", "-"})));
+    EXPECT_EQ(operator_column(*w), (texts({"Operator A", "Operator B", "Select...", "Operator D",
+                                           "Operator D", "Operator C"})));
     EXPECT_EQ(w->session().lines[3].operator_, "Operator D");
     EXPECT_EQ(w->session().lines[4].operator_, "Operator D");
     choose(*w, 3, QStringLiteral("Select..."));
@@ -161,10 +164,10 @@ TEST_F(PlaybookWindow, SavedCsvReopensWithTheRowsAndChoices) {
               "10,Weld,1,-\r\n10,Weld,1,-\r\n10,Weld,0.5,Operator E\r\n20,Paint,0.5,\r\n"
               "30,Pack,0.33,Operator D\r\n40,Test,1,-\r\n");
 
-    // Another model, then the file: its rows come back, the model selection stays.
-    const int b = w->model_combo()->findText(QStringLiteral("Line B"));
-    w->model_combo()->setCurrentIndex(b);
-    Q_EMIT w->model_combo()->activated(b);
+    // The model shown afresh, then the file: its choices come back.
+    const int a = w->model_combo()->findText(QStringLiteral("Line A"));
+    Q_EMIT w->model_combo()->activated(a);
+    EXPECT_EQ(operator_column(*w)[4], QStringLiteral("Select..."));
     dialogs.queue_path(path);
     click(w->open_csv_button());
     const auto opened = dialogs.records_of(QStringLiteral("open_file"));
@@ -174,9 +177,26 @@ TEST_F(PlaybookWindow, SavedCsvReopensWithTheRowsAndChoices) {
     ASSERT_EQ(w->rows().size(), 6u);
     EXPECT_EQ(operator_column(*w), before);
     EXPECT_EQ(row_texts(w->rows()[4]), (texts({"30", "Pack", "0.33", "Operator D"})));
-    EXPECT_EQ(w->model_combo()->currentText(), QStringLiteral("Line B"));
-    EXPECT_EQ(w->session().current_model_name, "Line B");
+    EXPECT_EQ(w->session().current_model_name, "Line A");
     EXPECT_EQ(dialogs.messages().size(), 1u); // opening says nothing when it works
+
+    // Under another model the file is refused: the PDF's header would describe Line B.
+    const int b = w->model_combo()->findText(QStringLiteral("Line B"));
+    w->model_combo()->setCurrentIndex(b);
+    Q_EMIT w->model_combo()->activated(b);
+    dialogs.queue_path(path);
+    click(w->open_csv_button());
+    ASSERT_EQ(dialogs.messages().size(), 2u);
+    EXPECT_EQ(dialogs.messages()[1].kind, QStringLiteral("error"));
+    EXPECT_EQ(dialogs.messages()[1].title, QStringLiteral("Open CSV"));
+    EXPECT_EQ(dialogs.messages()[1].text,
+              QStringLiteral("No se pudo abrir el CSV.\n\nSus líneas no son las del modelo "
+                             "elegido, cuyos datos lleva el encabezado del PDF. La línea 1 del "
+                             "archivo es 10 · Weld · 1; la línea 1 del modelo \"Line B\" es 5 · "
+                             "Only · 1.\nSon las líneas del modelo \"Line A\": elíjalo en Model "
+                             "y abra el archivo de nuevo."));
+    ASSERT_EQ(w->rows().size(), 1u);
+    EXPECT_EQ(row_texts(w->rows()[0]), (texts({"5", "Only", "1", "Operator A"})));
 }
 
 TEST_F(PlaybookWindow, CsvFilesDecideTheRows) {
@@ -185,15 +205,16 @@ TEST_F(PlaybookWindow, CsvFilesDecideTheRows) {
         QStringList operators;
     } cases[] = {
         // No header: the first record is a row.
-        {"7,Cut,1,-\r\n8,Sand,0.5,Operator B\r\n", texts({"-", "Operator B"})},
+        {"7,Cut,1,-\r\n8,Sand,0.5,Operator B\r\n", texts({"Operator A", "Operator B"})},
         // "1" with an operator is a full line.
         {"Operation Number,Operation,Operator Quantity,Operator\r\n1,Cut,1,Operator A\r\n",
-         texts({"-"})},
+         texts({"Operator A"})},
         // Letters A-E (three full lines, 1.5 in halves): Operator Z is not offered.
         {"1,a,1,-\n2,b,1,-\n3,c,1,-\n4,d,0.5,Operator Z\n5,e,0.5,Operator E\n6,f,0.5,\n",
-         texts({"-", "-", "-", "Select...", "Operator E", "Select..."})},
+         texts({"Operator A", "Operator B", "Operator C", "Select...", "Operator E", "Select..."})},
     };
-    auto w = open(BOOK_JSON);
+    // Without a model to describe, the files alone decide the rows.
+    auto w = open(R"({"models": {}})");
     const QString path = QString::fromStdString(dir.file("in.csv"));
     for (const auto& c : cases) {
         write_text(path.toStdString(), c.csv);
@@ -201,9 +222,22 @@ TEST_F(PlaybookWindow, CsvFilesDecideTheRows) {
         click(w->open_csv_button());
         EXPECT_EQ(operator_column(*w), c.operators) << c.csv;
     }
-    EXPECT_EQ(row_texts(w->rows()[0]), (texts({"1", "a", "1", "-"})));
+    EXPECT_EQ(row_texts(w->rows()[0]), (texts({"1", "a", "1", "Operator A"})));
     EXPECT_EQ(items_of(w->rows()[3]->operator_combo()),
               (texts({"Select...", "Operator D", "Operator E"})));
+
+    // A file of other columns is refused and named as such.
+    write_text(path.toStdString(), "Op,Operation,Parameter,Original,Improved\r\n10,Cut,CT,3,2\r\n");
+    dialogs.queue_path(path);
+    click(w->open_csv_button());
+    ASSERT_EQ(dialogs.messages().size(), 1u);
+    EXPECT_EQ(dialogs.messages()[0].text,
+              QStringLiteral("No se pudo abrir el CSV.\n\nEl archivo no es un playbook: sus "
+                             "columnas son \"Op\", \"Operation\", \"Parameter\", \"Original\", "
+                             "\"Improved\". Un playbook tiene las columnas \"Operation Number\", "
+                             "\"Operation\", \"Operator Quantity\", \"Operator\"."));
+    EXPECT_EQ(w->rows().size(), 6u);
+    dialogs.clear();
 
     // A file that cannot be read leaves the rows as they were.
     write_text(path.toStdString(), "1,\xFF,1,-\r\n");
@@ -319,6 +353,93 @@ TEST_F(PlaybookWindow, ReadAndSizeProblemsAreTold) {
                              "admite como máximo 100,000."));
     EXPECT_TRUE(w->rows().empty());
     EXPECT_EQ(w->model_combo()->currentText(), QStringLiteral("Huge"));
+}
+
+// Who is on each line and what each operator's day adds up to, marked past a full day.
+TEST_F(PlaybookWindow, EachLineShowsItsOperatorAndTheOperatorsTotal) {
+    auto w = open(BOOK_JSON);
+    auto totals = [&] {
+        QStringList out;
+        for (const auto* r : w->rows()) {
+            out << r->total_text() + (r->total_marked() ? QStringLiteral("!") : QString());
+        }
+        return out;
+    };
+    EXPECT_EQ(totals(), (texts({"100%", "100%", "", "", "", "100%"})));
+    choose(*w, 2, QStringLiteral("Operator D")); // Weld 0.5
+    choose(*w, 4, QStringLiteral("Operator D")); // Pack 0.33
+    EXPECT_EQ(totals(), (texts({"100%", "100%", "83%", "", "83%", "100%"})));
+    choose(*w, 3, QStringLiteral("Operator D")); // Paint 0.5: D has 133 % of a day
+    EXPECT_EQ(totals(), (texts({"100%", "100%", "133% (over 100%)!", "133% (over 100%)!",
+                                "133% (over 100%)!", "100%"})));
+    const PlaybookRow* paint = w->rows()[3];
+    QStringList names;
+    for (auto* child : paint->findChildren<QWidget*>()) {
+        names << accessible_name(child);
+    }
+    EXPECT_TRUE(names.contains(QStringLiteral("Operator Total, 133% (over 100%), over 100%")))
+        << names.join(QLatin1Char('|')).toStdString();
+    QStringList first;
+    for (auto* child : w->rows()[0]->findChildren<QWidget*>()) {
+        first << accessible_name(child);
+    }
+    EXPECT_TRUE(first.contains(QStringLiteral("Operator, Operator A")))
+        << first.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(first.contains(QStringLiteral("Operator Total, 100%")));
+    choose(*w, 3, QStringLiteral("Operator E"));
+    EXPECT_EQ(totals(), (texts({"100%", "100%", "83%", "50%", "83%", "100%"})));
+}
+
+TEST(PlaybookWindowPlace, CentredOverTheWorkbookWindowAndInsideTheScreen) {
+    const QRect screen(0, 0, 1920, 1050);
+    const struct {
+        QRect over;
+        QRect expected;
+    } cases[] = {
+        {{100, 50, 1600, 900}, {296, 106, 1208, 788}},  // centred over it
+        {{1500, 700, 400, 300}, {712, 262, 1208, 788}}, // near the edge: moved inside
+        {{-500, -300, 800, 600}, {0, 0, 1208, 788}},    // partly off the screen
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(zal::centred_geometry({1200, 760}, {8, 28}, c.over, screen), c.expected)
+            << c.over.x() << "," << c.over.y();
+    }
+    // A small screen: no larger than it.
+    EXPECT_EQ(zal::centred_geometry({1200, 760}, {8, 28}, {0, 0, 800, 600}, {0, 0, 1024, 700}),
+              QRect(0, 0, 1024, 700));
+}
+
+// Opened from a workbook window: inside the screen, however long a name it shows.
+TEST_F(PlaybookWindow, OpensOverItsWorkbookWindowAndInsideTheScreen) {
+    QWidget master;
+    const QRect screen = master.screen()->availableGeometry();
+    master.setGeometry(screen.left() + 40, screen.top() + 40, 500, 400);
+    master.show();
+    QTRY_VERIFY(master.isVisible());
+    const std::string name = "Assemble " + std::string(3'000'000, 'x');
+    write_text(book(), R"({"models": {"Long": {"operations": [{"op_num": 1, "op_name": ")" + name +
+                           R"(", "equipment_available": 1}]}}})");
+    QPointer<PlaybookReportWindow> w =
+        zal::open_report(dialogs, &master, QString::fromStdString(book()));
+    QTRY_VERIFY(w && w->isVisible());
+    EXPECT_TRUE(screen.contains(w->frameGeometry()))
+        << w->frameGeometry().width() << "x" << w->frameGeometry().height() << " on "
+        << screen.width() << "x" << screen.height();
+    EXPECT_EQ(w->frameGeometry().center(),
+              zal::centred_geometry(QSize(1200, 760), master.frameGeometry().size() - master.size(),
+                                    master.frameGeometry(), screen)
+                  .center());
+    // The name is cut with "…" on one line; Save CSV stays in the window.
+    ASSERT_EQ(w->rows().size(), 1u);
+    const QString shown = w->rows()[0]->op_name_shown();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.back(), QChar(0x2026));
+    EXPECT_TRUE(QString::fromStdString(name).startsWith(shown.chopped(1)))
+        << shown.left(40).toStdString();
+    const QRect save(w->save_csv_button()->mapTo(w.data(), QPoint(0, 0)),
+                     w->save_csv_button()->size());
+    EXPECT_TRUE(w->rect().contains(save));
+    delete w.data();
 }
 
 TEST_F(PlaybookWindow, ScreenReadersHearWhatEachValueIs) {
