@@ -608,17 +608,15 @@ QWidget* StartPage::_build_features_view() {
     }
     lcol->addStretch(1);
     // A line to look at before typing one's own: a copy, so the shipped file stays as it is.
-    lcol->addWidget(wrapped_label(left,
-                                  QStringLiteral("A pump housing line of eleven operations, as a "
-                                                 "baseline and an improved model. It opens as a "
-                                                 "new copy that you save where you like."),
-                                  start_font(12), MUTED, 430));
     PillButton* example =
         fixed_button(left, QStringLiteral("Open the example workbook"),
                      button_style(ACCENT_BLUE, "#185A8D", "#FFFFFF", 10), 240, 38);
     example->setObjectName(QStringLiteral("open_example"));
     example->setAccessibleDescription(
         QStringLiteral("Opens a copy of the example workbook in a new, unsaved window"));
+    example->setToolTip(QStringLiteral("A pump housing line of eleven operations, as a baseline "
+                                       "and an improved model, in a new copy that you save "
+                                       "where you like."));
     connect(example, &QAbstractButton::clicked, this, [this] {
         try {
             _open_example();

@@ -435,6 +435,14 @@ TEST_F(StartPageTest, TheFeaturesViewOffersTheExampleWorkbook) {
     // Whole inside its card, below the six features.
     const QRect in_card(open->mapTo(card, QPoint(0, 0)), open->size());
     EXPECT_TRUE(card->rect().contains(in_card)) << in_card.y() << " + " << in_card.height();
+    for (const QLabel* l : card->findChildren<QLabel*>()) {
+        if (l->minimumHeight() == l->maximumHeight()) {
+            continue; // a badge of its own size
+        }
+        const int needed =
+            l->hasHeightForWidth() ? l->heightForWidth(l->width()) : l->sizeHint().height();
+        EXPECT_GE(l->height(), needed) << "squeezed: " << l->text().toStdString();
+    }
     EXPECT_EQ(QAccessible::queryAccessibleInterface(open)->text(QAccessible::Description),
               QStringLiteral("Opens a copy of the example workbook in a new, unsaved window"));
 
