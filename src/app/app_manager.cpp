@@ -16,7 +16,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 namespace zal {
 
@@ -26,8 +28,9 @@ QString what_of(const std::exception& e) {
     return QString::fromUtf8(e.what());
 }
 
-// The temporary backing file of a new workbook, holding an empty workbook.
-QString create_temporary_backing() {
+// The temporary backing file of a new workbook, holding an empty workbook, or `content` when
+// given (the bytes of a workbook file).
+QString create_temporary_backing(const std::optional<std::string>& content = std::nullopt) {
     const QString folder = QDir::tempPath();
     // Qt answers an empty text for a temporary folder that does not exist; a file must never
     // land in the current folder instead.
@@ -43,7 +46,11 @@ QString create_temporary_backing() {
     const QString path = QFileInfo(tmp.fileName()).absoluteFilePath();
     tmp.close();
     try {
-        _write_empty_db(path.toStdString());
+        if (content) {
+            write_file_atomic(path.toStdString(), *content);
+        } else {
+            _write_empty_db(path.toStdString());
+        }
     } catch (...) {
         QFile::remove(path);
         throw;
@@ -198,6 +205,48 @@ WorkbookWindow* AppManager::new_workbook() {
     }
     dialogs_.error(nullptr, QStringLiteral("New"),
                    QStringLiteral("Could not create the new workbook.\n\nDetails: ") + failure);
+    return nullptr;
+}
+
+WorkbookWindow* AppManager::open_example_workbook() {
+    const QString example = example_workbook_path();
+    QString temp;
+    QString failure;
+    {
+        BusyScope busy(*this, QStringLiteral("Opening model..."));
+        try {
+            if (example.isEmpty()) {
+                throw std::runtime_error("The file '" +
+                                         QDir(resource_dir())
+                                             .filePath(QStringLiteral("examples/") +
+                                                       QLatin1StringView(EXAMPLE_WORKBOOK_NAME))
+                                             .toStdString() +
+                                         "' does not exist");
+            }
+            if (const auto problem = workbook_file_problem(example)) {
+                throw std::runtime_error(problem->toStdString());
+            }
+            const auto content = read_file(example.toStdString());
+            if (!content) {
+                throw std::runtime_error("The file '" + example.toStdString() + "' cannot be read");
+            }
+            // The window works on a copy and has never been saved: the shipped file is never
+            // written, and closing the window asks before the copy goes.
+            temp = create_temporary_backing(*content);
+            auto* window =
+                new WorkbookWindow(*this, dialogs_, temp, std::nullopt,
+                                   QString::fromLatin1(EXAMPLE_WORKBOOK_NAME), true, root_);
+            _track(window);
+            return window;
+        } catch (const std::exception& e) {
+            failure = what_of(e);
+        }
+        if (!temp.isEmpty()) {
+            QFile::remove(temp);
+        }
+    }
+    dialogs_.error(nullptr, QStringLiteral("Open"),
+                   QStringLiteral("Could not open the example workbook.\n\nDetails: ") + failure);
     return nullptr;
 }
 

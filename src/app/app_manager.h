@@ -51,6 +51,9 @@ public:
     WorkbookWindow* new_workbook() override;
     // A window on the workbook file at `path`; null when it cannot be opened.
     WorkbookWindow* open_workbook(const QString& path) override;
+    // A never-saved workbook holding a copy of the example workbook shipped with the program;
+    // null when it cannot be opened (the user was told why).
+    WorkbookWindow* open_example_workbook() override;
     void on_splash_done() override;
     void on_window_closed(WorkbookWindow* window);
     void return_to_start(WorkbookWindow* window);

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -172,6 +173,13 @@ int cmd_compute(const std::vector<std::string>& args, std::ostream& out) {
         if (!writes_standard_output(outputs)) {
             text += '\n';
             out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        }
+        if (!operations_in_num_order(*model)) {
+            // Two readings of one model: say which is which, so neither looks wrong.
+            std::cerr << "zalvenn-cli: the operations of '" << name
+                      << "' are not stored in Num order: the PDF follows the MODEL tab's reading "
+                         "(sorted by Num), the figures printed here the stored line order, as "
+                         "the reports read it\n";
         }
         return 0;
     }

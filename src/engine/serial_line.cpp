@@ -516,6 +516,30 @@ LineResult compute_serial_line(const boost::json::value& model, double days) {
         [](OperationInput& op) { return std::move(op.op_name); });
 }
 
+bool operations_in_num_order(const boost::json::value& model) {
+    const auto* ops = model.is_object() ? model.get_object().if_contains("operations") : nullptr;
+    if (!ops || !ops->is_array()) {
+        return true;
+    }
+    std::optional<long long> previous;
+    for (const auto& rec : ops->get_array()) {
+        // What the MODEL tab leaves out has no place in its order: a record that is not an
+        // object, and one whose number reads 0 with a blank name.
+        if (!rec.is_object()) {
+            continue;
+        }
+        const OperationInput op = read_operation(rec);
+        if (op.op_num == 0 && op.op_name.empty()) {
+            continue;
+        }
+        if (previous && op.op_num < *previous) {
+            return false;
+        }
+        previous = op.op_num;
+    }
+    return true;
+}
+
 boost::json::object to_json(const OperationResult& r) {
     boost::json::object o;
     o.reserve(13);

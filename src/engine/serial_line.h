@@ -133,6 +133,14 @@ LineResult compute_serial_line(const boost::json::value& model, double days = 1.
 bool all_finite(const LineFigures& r);
 bool all_finite(const LineResult& r);
 
+// Whether the model's operations, as stored, already stand in op_num order: each number, read
+// as the computation reads it, at least the one before, leaving out what the MODEL tab leaves
+// out (records that are not objects, and those whose number reads 0 with a blank name). The
+// MODEL tab computes a model in op_num order and the reports in stored order, so only then do
+// the two readings run the operations in the same order. A model without a list of operations
+// is in order.
+bool operations_in_num_order(const boost::json::value& model);
+
 // The line result as JSON, keys in their documented order; the bottleneck as
 // [op_num, op_name] or null.
 boost::json::object to_json(const LineResult& r);

@@ -173,6 +173,25 @@ void ModelApp::build_layout() {
     stripRow->addWidget(strip_);
     column->addLayout(stripRow);
 
+    // Two readings of one stored model must never look like two answers without a reason.
+    orderNote_ = new QLabel(QString::fromLatin1(MODEL_ORDER_NOTE), this);
+    orderNote_->setObjectName(QStringLiteral("orderNote"));
+    orderNote_->setFont(helvetica(10, true));
+    orderNote_->setStyleSheet(QStringLiteral("color: #92400E;"));
+    orderNote_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    orderNote_->setAccessibleName(QString::fromLatin1(MODEL_ORDER_NOTE));
+    orderNote_->setToolTip(QStringLiteral(
+        "The operations of this model are stored out of Num order. This tab and its PDF "
+        "compute them sorted by Num; compute, analyse, the Phase Report, the Playbook and "
+        "Capacity Analysis compute them in the stored line order. Save/Refresh stores them in "
+        "Num order, and then every reading agrees."));
+    orderNote_->setAccessibleDescription(orderNote_->toolTip());
+    orderNote_->hide();
+    auto* noteRow = new QHBoxLayout();
+    noteRow->setContentsMargins(14, 0, 14, 8);
+    noteRow->addWidget(orderNote_);
+    column->addLayout(noteRow);
+
     column->addWidget(build_middle(), 1);
 }
 
@@ -485,6 +504,15 @@ void ModelApp::_show_blank_figures() {
         // A reload never reports; the next run draws again.
     }
     last_result_ = blank;
+    _update_order_note();
+}
+
+void ModelApp::_update_order_note() {
+    const auto* all = model_data_.if_contains("models");
+    const auto* rec = current_model_name_ && all && all->is_object()
+                          ? all->get_object().if_contains(key_of(*current_model_name_))
+                          : nullptr;
+    orderNote_->setVisible(rec && !operations_in_num_order(*rec));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -579,6 +607,7 @@ void ModelApp::run(bool reportChartErrors) {
     _update_kpi_trends(result.line_throughput_horizon, result.line_throughput_phour,
                        result.operators_required, productivity(result, indirect));
     _highlight_bottleneck_row(result.bottleneck);
+    _update_order_note();
     try {
         chart_->plot(result);
     } catch (const std::exception& e) {
@@ -773,6 +802,7 @@ void ModelApp::delete_model() {
     _load_db();
     _reload_combo();
     _reset_kpi_trends();
+    _update_order_note();
     _notify_models_db_changed();
     show_info(QStringLiteral("Done"), QStringLiteral("Model deleted successfully."));
 }

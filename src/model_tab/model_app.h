@@ -17,8 +17,13 @@
 class QAbstractButton;
 class QComboBox;
 class QGroupBox;
+class QLabel;
 
 namespace zal {
+
+// Shown beside the figures while the current model's stored operations are not in Num order.
+inline constexpr char MODEL_ORDER_NOTE[] =
+    "Shown in Num order; the reports use the stored line order";
 
 class DbChangeWatcher;
 class DialogService;
@@ -59,6 +64,9 @@ public:
     KpiStrip* kpi_strip() const { return strip_; }
     ThroughputChart* chart() const { return chart_; }
     QComboBox* process_selector() const { return selector_; }
+    // Beside the figures while the current model's stored operations are not in Num order:
+    // the tab computes them sorted, the reports in the order stored.
+    QLabel* order_note() const { return orderNote_; }
     // Keeps the tab in step with the backing file and with the window's other tab.
     DbChangeWatcher* watcher() const { return watcher_; }
     bool autorun_pending() const { return autorun_.isActive(); }
@@ -123,6 +131,7 @@ private:
     void run(bool reportChartErrors);
     // The cards and the chart of a line without operations.
     void _show_blank_figures();
+    void _update_order_note();
     void show_info(const QString& title, const QString& text);
     void show_error(const QString& title, const QString& text);
     std::array<QString, MODEL_REPORT_CARD_COUNT> _pdf_card_values() const;
@@ -139,6 +148,7 @@ private:
 
     QComboBox* selector_ = nullptr;
     KpiStrip* strip_ = nullptr;
+    QLabel* orderNote_ = nullptr;
     ThroughputChart* chart_ = nullptr;
     QGroupBox* chartBox_ = nullptr;
     ProcessSheet* sheet_ = nullptr;

@@ -1277,6 +1277,10 @@ WriteResult render_pdf(const Document& doc, QByteArray& out) {
             return result;
         }
         painter.setRenderHint(QPainter::Antialiasing);
+        // Pictures go in as they are drawn (deflated), never re-encoded as JPEG: a chart's
+        // lines and digits stay sharp, and a document is the same whether or not the machine
+        // has an image plugin for JPEG (which Qt would otherwise load to write it).
+        painter.setRenderHint(QPainter::LosslessImageRendering);
         const QTransform base = QTransform::fromTranslate(0.0, box_fix.lift);
         for (std::size_t i = 0; i < pages.size(); ++i) {
             if (i > 0 && !writer.newPage()) {

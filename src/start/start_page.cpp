@@ -631,6 +631,23 @@ QWidget* StartPage::_build_features_view() {
         entry_list(left, lcol, mark, QLatin1StringView(title), QLatin1StringView(text), 430);
     }
     lcol->addStretch(1);
+    // A line to look at before typing one's own: a copy, so the shipped file stays as it is.
+    PillButton* example =
+        fixed_button(left, QStringLiteral("Open the example workbook"),
+                     button_style(ACCENT_BLUE, "#185A8D", "#FFFFFF", 10), 240, 38);
+    example->setObjectName(QStringLiteral("open_example"));
+    example->setAccessibleDescription(
+        QStringLiteral("Opens a copy of the example workbook in a new, unsaved window"));
+    example->setToolTip(QStringLiteral("A pump housing line of eleven operations, as a baseline "
+                                       "and an improved model, in a new copy that you save "
+                                       "where you like."));
+    connect(example, &QAbstractButton::clicked, this, [this] {
+        try {
+            _open_example();
+        } catch (const std::exception&) {
+        }
+    });
+    lcol->addWidget(example, 0, Qt::AlignLeft);
 
     auto* right = new Surface(page, hex(CARD), hex(BORDER), 18);
     right->setObjectName(QStringLiteral("tutorials_card"));
@@ -750,6 +767,12 @@ void StartPage::_after_splash() {
 
 void StartPage::_start_modeling() {
     if (manager_.new_workbook()) {
+        hide();
+    }
+}
+
+void StartPage::_open_example() {
+    if (manager_.open_example_workbook()) {
         hide();
     }
 }

@@ -31,6 +31,8 @@ public:
     // The new workbook window, or null when none was opened (the manager said why).
     virtual QWidget* new_workbook() = 0;
     virtual QWidget* open_workbook(const QString& path) = 0;
+    // A copy of the example workbook in a never-saved window, or null (the manager said why).
+    virtual QWidget* open_example_workbook() = 0;
     // The start page has appeared for the first time.
     virtual void on_splash_done() = 0;
     // Ends the program.
@@ -105,6 +107,8 @@ public:
     void _clear_recent();
     void _build_recent_items();
     void _open_tutorials();
+    // "Open the example workbook": a copy of it; the page steps aside when its window opened.
+    void _open_example();
     std::vector<SplashTask> _build_splash_preload_tasks();
     void _preload_brand_assets();
     void _preload_recent_files();

@@ -74,6 +74,12 @@ QString writable_data_dir() {
     return data.isEmpty() ? dir : data;
 }
 
+QString example_workbook_path() {
+    return existing_file(
+        QDir(resource_dir())
+            .filePath(QStringLiteral("examples/") + QLatin1StringView(EXAMPLE_WORKBOOK_NAME)));
+}
+
 QString default_workbook_path() {
     return QDir(writable_data_dir()).filePath(QStringLiteral("models_db.json"));
 }

@@ -7,6 +7,8 @@
 
 namespace zal {
 
+inline constexpr char EXAMPLE_WORKBOOK_NAME[] = "example_workbook.zal";
+
 // The folder that holds "assets/": the program's own folder unless a test set another, or, for
 // an installed program without assets beside it, the program's data folder in its prefix
 // (share/zalvenn).
@@ -24,6 +26,10 @@ QString find_app_icon_file();
 // The folder for files the program writes itself: the resource folder, or the user's
 // application-data folder when the program's folder cannot be written to.
 QString writable_data_dir();
+
+// The example workbook shipped with the program, "examples/example_workbook.zal" in the
+// resource folder; empty when it is not there.
+QString example_workbook_path();
 
 // The default workbook "models_db.json".
 QString default_workbook_path();

@@ -1,14 +1,21 @@
 #include "shell_fixture.h"
 
+#include "model_tab/model_app.h"
+#include "model_tab/parts/kpi_strip.h"
+
+#include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 
 namespace {
 
 using zal::AppManager;
+using zal::ModelApp;
 using zal::parse_startup_argument;
 using zal::WorkbookWindow;
 using zal::test::EMPTY_BOOK;
+using zal::test::read_text;
 using zal::test::ShellTest;
 using zal::test::text_of;
 using zal::test::write;
@@ -382,6 +389,56 @@ TEST_F(ShellTest, TheStartPagesButtonsReachTheManager) {
     root->_on_close();
     settle();
     EXPECT_TRUE(program_ended());
+}
+
+// The example opens as a copy in a never-saved window: what the window writes goes to its
+// temporary file, never to the shipped workbook.
+TEST_F(ShellTest, TheExampleWorkbookOpensAsANeverSavedCopy) {
+    const std::string shipped = read_text(ZAL_EXAMPLE_WORKBOOK);
+    const QString example = res_dir() + QStringLiteral("/examples/example_workbook.zal");
+    QDir(res_dir()).mkpath(QStringLiteral("examples"));
+    write(example, shipped);
+    wait_started();
+    zal::StartPage* root = manager().root();
+    root->_open_example();
+    ASSERT_EQ(manager().windows().size(), 1u);
+    WorkbookWindow* w = manager().windows().front();
+    EXPECT_FALSE(root->isVisible());
+    EXPECT_TRUE(w->is_unsaved());
+    EXPECT_TRUE(w->has_temporary_backing());
+    EXPECT_FALSE(w->save_path().has_value());
+    EXPECT_EQ(QFileInfo(w->db_path()).absolutePath(), QDir(tmp_dir()).absolutePath());
+    EXPECT_EQ(text_of(w->db_path()), shipped);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Zalvenn \u2014 example_workbook.zal"));
+    ModelApp* model = w->model_app();
+    EXPECT_EQ(model->current_model_name(), QStringLiteral("Pump housing - baseline"));
+    EXPECT_EQ(model->process_selector()->count(), 2);
+
+    // A saved edit lands in the copy; the shipped file stays as it was.
+    model->kpi_strip()->days_field()->setText(QStringLiteral("5"));
+    model->save_update_model();
+    EXPECT_NE(text_of(w->db_path()), shipped);
+    EXPECT_EQ(text_of(example), shipped);
+
+    // Closing asks, as for any never-saved workbook, and takes the copy with it.
+    dialogs_.queue_unsaved(zal::UnsavedChoice::discard);
+    w->_file_exit();
+    settle();
+    EXPECT_EQ(text_of(example), shipped);
+}
+
+TEST_F(ShellTest, AMissingExampleWorkbookIsReported) {
+    wait_started();
+    EXPECT_EQ(manager().open_example_workbook(), nullptr);
+    ASSERT_EQ(dialogs_.messages().size(), 1u);
+    const auto m = dialogs_.messages().front();
+    EXPECT_EQ(m.kind, QStringLiteral("error"));
+    EXPECT_EQ(m.title, QStringLiteral("Open"));
+    EXPECT_EQ(m.text,
+              QStringLiteral("Could not open the example workbook.\n\nDetails: The file '") +
+                  res_dir() + QStringLiteral("/examples/example_workbook.zal' does not exist"));
+    EXPECT_TRUE(manager().windows().empty());
+    EXPECT_TRUE(manager().root()->isVisible());
 }
 
 } // namespace

@@ -382,3 +382,32 @@ TEST(SerialLine, FiguresTextMatchesTheResultTextWholeOrInPieces) {
 }
 
 } // namespace
+
+TEST(SerialLine, NumOrderOfTheStoredOperations) {
+    const struct {
+        const char* model;
+        bool in_order;
+    } cases[] = {
+        {R"({"operations": [{"op_num": 10}, {"op_num": 20}, {"op_num": 30}]})", true},
+        {R"({"operations": [{"op_num": 10}, {"op_num": 30}, {"op_num": 20}]})", false},
+        // Equal numbers keep their place when the MODEL tab sorts, so they are in order.
+        {R"({"operations": [{"op_num": 10}, {"op_num": 10}, {"op_num": 20}]})", true},
+        // Numbers are read as the computation reads them: "20" is 20, "2,5" is 2, none is 0.
+        {R"({"operations": [{"op_num": "10"}, {"op_num": "20"}, {"op_num": 30.9}]})", true},
+        {R"({"operations": [{"op_num": 10}, {"op_num": "2,5"}]})", false},
+        {R"({"operations": [{"op_num": 10}, {"op_name": "no number"}]})", false},
+        {R"({"operations": [{"op_name": "no number"}, {"op_num": 10}]})", true},
+        // The rows the MODEL tab leaves out take no place: a blank record, a non-object.
+        {R"({"operations": [{"op_num": 10}, {"op_num": 0, "op_name": " "}, {"op_num": 20}]})",
+         true},
+        {R"({"operations": [{"op_num": 10}, 7, {"op_num": 20}]})", true},
+        {R"({"operations": [{"op_num": 20}, {}, {"op_num": 10}]})", false},
+        {R"({"operations": []})", true},
+        {R"({"operations": [{"op_num": 40}]})", true},
+        {R"({"line_name": "no operations"})", true},
+        {R"({"operations": null})", true},
+    };
+    for (const auto& tc : cases) {
+        EXPECT_EQ(zal::operations_in_num_order(parse(tc.model)), tc.in_order) << tc.model;
+    }
+}

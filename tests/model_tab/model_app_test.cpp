@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
@@ -688,6 +689,40 @@ TEST_F(ModelAppTest, MissingOrUnreadableFileGivesAnEmptyTab) {
     EXPECT_EQ(shown()[0].title, QStringLiteral("Attention"));
     EXPECT_EQ(shown()[0].text, QStringLiteral("Please select a model first."));
     EXPECT_EQ(file_text(), "{ not json");
+}
+
+// The worked example stored as Cut, Pack, Weld: the tab computes Cut, Weld, Pack, while the
+// reports run the line in the order stored and get another throughput.
+TEST_F(ModelAppTest, AModelStoredOutOfNumOrderSaysWhichReadingItShows) {
+    value mixed = test::worked_example_model();
+    auto& ops = mixed.at("operations").as_array();
+    std::swap(ops[1], ops[2]);
+    open(object{{"Line A", test::worked_example_model()}, {"Line B", mixed}});
+    EXPECT_EQ(app->current_model_name(), QStringLiteral("Line A"));
+    EXPECT_TRUE(app->order_note()->isHidden());
+
+    app->process_selector()->setCurrentText(QStringLiteral("Line B"));
+    app->on_select_model();
+    EXPECT_EQ(card(KpiStrip::TOTAL_THROUGHPUT), QStringLiteral("1,287 pcs"));
+    EXPECT_TRUE(app->order_note()->isVisible());
+    EXPECT_EQ(app->order_note()->text(),
+              QStringLiteral("Shown in Num order; the reports use the stored line order"));
+    EXPECT_EQ(app->order_note()->accessibleName(), app->order_note()->text());
+
+    // Editing the sheet changes nothing stored; saving stores Num order, and the note goes.
+    type_cell(0, COL_OPERATION, QStringLiteral("Saw"));
+    EXPECT_TRUE(app->order_note()->isVisible());
+    save_and_settle();
+    EXPECT_EQ(stored_ops("Line B")[1].at("op_name").as_string(), "Weld");
+    EXPECT_TRUE(app->order_note()->isHidden());
+    EXPECT_EQ(card(KpiStrip::TOTAL_THROUGHPUT), QStringLiteral("1,287 pcs"));
+
+    // Another program storing it out of order again brings the note back on its reload.
+    value again = parse(file_text());
+    auto& stored_line = again.at("models").at("Line B").at("operations").as_array();
+    std::swap(stored_line[1], stored_line[2]);
+    save_json_file(path, again.as_object());
+    QTRY_VERIFY_WITH_TIMEOUT(app->order_note()->isVisible(), test::WAIT_MS);
 }
 
 } // namespace

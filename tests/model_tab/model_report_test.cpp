@@ -341,6 +341,41 @@ TEST_F(ModelReportExport, CommandLineRefusals) {
         EXPECT_FALSE(std::filesystem::exists(pdf));
     }
 }
+
+// A model stored as Cut, Pack, Weld: the printed figures run the stored order (1,299.6 pcs), the
+// PDF the tab's Num order (1,287 pcs), and stderr says which is which; in Num order it is quiet.
+TEST_F(ModelReportExport, CommandLineSaysWhichReadingItsPdfFollows) {
+    object mixed = test::worked_example_model().as_object();
+    auto& ops = mixed["operations"].as_array();
+    std::swap(ops[1], ops[2]);
+    save_json_file(path, object{{"models", object{{"Mixed", mixed},
+                                                  {"Sorted", test::worked_example_model()}}}});
+    const struct {
+        const char* model;
+        double printed;
+        const char* note;
+    } cases[] = {
+        {"Mixed", 1299.6,
+         "zalvenn-cli: the operations of 'Mixed' are not stored in Num order: the PDF follows the "
+         "MODEL tab's reading (sorted by Num), the figures printed here the stored line order, "
+         "as the reports read it\n"},
+        {"Sorted", 1286.604, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        const std::string pdf = dir.file(std::string(c.model) + ".pdf");
+        const auto r = zal::test::run_process(ZAL_CLI_PATH,
+                                              {"compute", path, "--model", c.model, "--pdf", pdf},
+                                              dir.file("stderr.txt"));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, c.note);
+        EXPECT_NEAR(parse(r.out).at("line_throughput_horizon").to_number<double>(), c.printed,
+                    1e-9);
+        EXPECT_TRUE(lines_of(read(pdf).text())
+                        .join(QLatin1Char(' '))
+                        .contains(QStringLiteral("1,287 pcs")));
+    }
+}
 #endif
 
 } // namespace

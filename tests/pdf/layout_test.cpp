@@ -555,6 +555,24 @@ TEST_F(Layout, ImagesAtTheirGivenSize) {
     EXPECT_NEAR(c.pages[0].find(QStringLiteral("below"))[0].box.top(), 24 + 36 + 50 + 1, 1.5);
 }
 
+// A picture goes in deflated, as drawn: never as JPEG, whose blur would soften a chart's lines
+// and digits, and whose encoder is a plugin that one machine has and another has not.
+TEST_F(Layout, PicturesAreStoredWithoutLoss) {
+    Document d = letter_landscape();
+    QImage checks(16, 16, QImage::Format_RGB32);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            checks.setPixelColor(x, y,
+                                 ((x / 4 + y / 4) % 2) ? QColor(255, 0, 0) : QColor(0, 0, 255));
+        }
+    }
+    d.blocks.push_back(Image{checks, 64, 64, HAlign::Left});
+    ASSERT_TRUE(write_pdf_file(d, path("checks.pdf")).ok());
+    const std::string bytes = zal::test::read_text(dir.file("checks.pdf"));
+    EXPECT_NE(bytes.find("/Subtype /Image"), std::string::npos);
+    EXPECT_EQ(bytes.find("/DCTDecode"), std::string::npos);
+}
+
 // Sizes with decimals print at their size, not rounded to whole points.
 TEST_F(Layout, FractionalSizesPrintAtTheirSize) {
     Document d = letter_landscape();

@@ -40,11 +40,16 @@ public:
         list_when_opened = QString::fromStdString(read_text(list_file.toStdString()));
         return give_window ? &window : nullptr;
     }
+    QWidget* open_example_workbook() override {
+        ++examples;
+        return give_window ? &window : nullptr;
+    }
     void on_splash_done() override { ++splash_done; }
     void shutdown() override { ++shutdowns; }
 
     bool give_window = true;
     int news = 0;
+    int examples = 0;
     int splash_done = 0;
     int shutdowns = 0;
     QStringList opened;
@@ -558,6 +563,41 @@ TEST_F(StartPageTest, ControlsTellAScreenReaderWhatTheyAreAndWhatTheyShow) {
                                         QStringLiteral("Folder, /plans")}));
     EXPECT_EQ(description_of(button(row, QStringLiteral("Open"))),
               QStringLiteral("/plans/line.zal"));
+}
+
+TEST_F(StartPageTest, TheFeaturesViewOffersTheExampleWorkbook) {
+    StartPage& p = started();
+    p._show_view(QStringLiteral("Features & Tutorials"));
+    QWidget* card = p.view(QStringLiteral("Features & Tutorials"))
+                        ->findChild<QWidget*>(QStringLiteral("features_card"));
+    ASSERT_NE(card, nullptr);
+    zal::PillButton* open = button(card, QStringLiteral("Open the example workbook"));
+    ASSERT_NE(open, nullptr);
+    ASSERT_TRUE(open->isVisible());
+    // Whole inside its card, below the six features.
+    const QRect in_card(open->mapTo(card, QPoint(0, 0)), open->size());
+    EXPECT_TRUE(card->rect().contains(in_card)) << in_card.y() << " + " << in_card.height();
+    for (const QLabel* l : card->findChildren<QLabel*>()) {
+        if (l->minimumHeight() == l->maximumHeight()) {
+            continue; // a badge of its own size
+        }
+        const int needed =
+            l->hasHeightForWidth() ? l->heightForWidth(l->width()) : l->sizeHint().height();
+        EXPECT_GE(l->height(), needed) << "squeezed: " << l->text().toStdString();
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(open)->text(QAccessible::Description),
+              QStringLiteral("Opens a copy of the example workbook in a new, unsaved window"));
+
+    // Nothing opened: the page stays; a window opened: the page steps aside.
+    host_.give_window = false;
+    click_at(open, open->rect().center());
+    EXPECT_EQ(host_.examples, 1);
+    EXPECT_TRUE(p.isVisible());
+    host_.give_window = true;
+    click_at(open, open->rect().center());
+    EXPECT_EQ(host_.examples, 2);
+    EXPECT_FALSE(p.isVisible());
+    EXPECT_TRUE(host_.opened.isEmpty()) << "the example is not a recent file";
 }
 
 } // namespace
