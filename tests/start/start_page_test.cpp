@@ -338,8 +338,12 @@ TEST_F(StartPageTest, ALongNameIsCutSoEveryOpenButtonStaysInReach) {
 TEST_F(StartPageTest, BackOnTheStartPageTheNewestFilesAreInView) {
     std::string many = "[";
     for (int i = 0; i < 8; ++i) {
-        many +=
-            (i ? "," : "") + std::string("{\"path_full\": \"/p/g") + std::to_string(i) + ".zal\"}";
+        if (i > 0) {
+            many += ',';
+        }
+        many += "{\"path_full\": \"/p/g";
+        many += std::to_string(i);
+        many += ".zal\"}";
     }
     store(many + "]");
     StartPage& p = started();
