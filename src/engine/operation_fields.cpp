@@ -33,18 +33,43 @@ constexpr double OperationInput::*NUMBER_MEMBERS[OPERATION_FIELD_COUNT] = {
 
 using AllFields = std::make_index_sequence<OPERATION_FIELD_COUNT>;
 
-// The field a key names, OPERATION_FIELD_COUNT for none. Each key is compared only when the
-// lengths agree, against a constant of known length, so no key costs a general comparison.
-template <std::size_t... F>
-[[gnu::always_inline]] inline std::size_t field_of(std::string_view k, std::index_sequence<F...>) {
-    std::size_t found = OPERATION_FIELD_COUNT;
-    (void)((k.size() == OPERATION_FIELDS[F].key.size() &&
-                    std::memcmp(k.data(), OPERATION_FIELDS[F].key.data(),
-                                OPERATION_FIELDS[F].key.size()) == 0
-                ? (found = F, true)
-                : false) ||
-           ...);
-    return found;
+// Keys are found by a hash of their length and second letter into a small table built from
+// the field table, then compared once against the one key that can match, a constant.
+constexpr std::size_t KEY_SLOTS = 64;
+
+constexpr std::size_t key_slot(std::string_view k) {
+    return (k.size() + 2 * static_cast<unsigned char>(k[1])) % KEY_SLOTS;
+}
+
+struct KeyTable {
+    OperationField field[KEY_SLOTS];
+    bool distinct = true;
+};
+
+constexpr KeyTable make_key_table() {
+    KeyTable t{};
+    for (auto& f : t.field) {
+        f = OPERATION_FIELD_COUNT;
+    }
+    for (std::size_t f = 0; f < OPERATION_FIELD_COUNT; ++f) {
+        auto& slot = t.field[key_slot(OPERATION_FIELDS[f].key)];
+        t.distinct = t.distinct && slot == OPERATION_FIELD_COUNT;
+        slot = static_cast<OperationField>(f);
+    }
+    return t;
+}
+
+constexpr KeyTable KEYS = make_key_table();
+static_assert(KEYS.distinct, "two field keys share a slot: change key_slot");
+
+// The only field `k` can name, OPERATION_FIELD_COUNT for none; the caller compares the key.
+[[gnu::always_inline]] inline OperationField candidate_field(std::string_view k) {
+    return k.size() < 2 ? OPERATION_FIELD_COUNT : KEYS.field[key_slot(k)];
+}
+
+template <std::size_t F> [[gnu::always_inline]] inline bool is_key(std::string_view k) {
+    constexpr std::string_view key = OPERATION_FIELDS[F].key;
+    return k.size() == key.size() && std::memcmp(k.data(), key.data(), key.size()) == 0;
 }
 
 std::string name_text(const boost::json::value& v) {
@@ -84,16 +109,49 @@ template <std::size_t F, typename X>
     }
 }
 
-template <typename X, std::size_t... F>
-[[gnu::always_inline]] inline void assign_field(OperationInput& op, std::size_t field, const X& x,
-                                                std::index_sequence<F...>) {
-    (void)((field == F ? (set_field<F>(op, x), true) : false) || ...);
+template <std::size_t F, typename X>
+[[gnu::always_inline]] inline void set_if_key(OperationInput& op, std::string_view key,
+                                              const X& x) {
+    if (is_key<F>(key)) {
+        set_field<F>(op, x);
+    }
 }
 
+// One case per field: a jump, where a chain of tests would cost a compare per field. The
+// compiler warns here when a field is added to the table without its case.
 template <typename X>
 [[gnu::always_inline]] inline void assign_key(OperationInput& op, std::string_view key,
                                               const X& x) {
-    assign_field(op, field_of(key, AllFields{}), x, AllFields{});
+    switch (candidate_field(key)) {
+    case OP_NUM:
+        return set_if_key<OP_NUM>(op, key, x);
+    case OP_NAME:
+        return set_if_key<OP_NAME>(op, key, x);
+    case EQUIPMENT_AVAILABLE:
+        return set_if_key<EQUIPMENT_AVAILABLE>(op, key, x);
+    case OPERATORS_PER_EQUIPMENT:
+        return set_if_key<OPERATORS_PER_EQUIPMENT>(op, key, x);
+    case PIECES_PER_CYCLE:
+        return set_if_key<PIECES_PER_CYCLE>(op, key, x);
+    case CYCLE_TIME_SEC:
+        return set_if_key<CYCLE_TIME_SEC>(op, key, x);
+    case AVAILABILITY_HOURS_PER_DAY:
+        return set_if_key<AVAILABILITY_HOURS_PER_DAY>(op, key, x);
+    case SHIFTS_PER_DAY:
+        return set_if_key<SHIFTS_PER_DAY>(op, key, x);
+    case SETUPS_PER_DAY:
+        return set_if_key<SETUPS_PER_DAY>(op, key, x);
+    case MINUTES_PER_SETUP:
+        return set_if_key<MINUTES_PER_SETUP>(op, key, x);
+    case UPTIME_PCT:
+        return set_if_key<UPTIME_PCT>(op, key, x);
+    case SCRAP_PCT:
+        return set_if_key<SCRAP_PCT>(op, key, x);
+    case REWORK_PCT:
+        return set_if_key<REWORK_PCT>(op, key, x);
+    case OPERATION_FIELD_COUNT:
+        return;
+    }
 }
 
 // Every field back to its default, the name cleared in place so it keeps its buffer.
