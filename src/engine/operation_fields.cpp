@@ -33,43 +33,50 @@ constexpr double OperationInput::*NUMBER_MEMBERS[OPERATION_FIELD_COUNT] = {
 
 using AllFields = std::make_index_sequence<OPERATION_FIELD_COUNT>;
 
-// Keys are found by a hash of their length and second letter into a small table built from
-// the field table, then compared once against the one key that can match, a constant.
-constexpr std::size_t KEY_SLOTS = 64;
-
-constexpr std::size_t key_slot(std::string_view k) {
-    return (k.size() + 2 * static_cast<unsigned char>(k[1])) % KEY_SLOTS;
-}
-
-struct KeyTable {
-    OperationField field[KEY_SLOTS];
-    bool distinct = true;
-};
-
-constexpr KeyTable make_key_table() {
-    KeyTable t{};
-    for (auto& f : t.field) {
-        f = OPERATION_FIELD_COUNT;
-    }
-    for (std::size_t f = 0; f < OPERATION_FIELD_COUNT; ++f) {
-        auto& slot = t.field[key_slot(OPERATION_FIELDS[f].key)];
-        t.distinct = t.distinct && slot == OPERATION_FIELD_COUNT;
-        slot = static_cast<OperationField>(f);
-    }
-    return t;
-}
-
-constexpr KeyTable KEYS = make_key_table();
-static_assert(KEYS.distinct, "two field keys share a slot: change key_slot");
-
-// The only field `k` can name, OPERATION_FIELD_COUNT for none; the caller compares the key.
-[[gnu::always_inline]] inline OperationField candidate_field(std::string_view k) {
-    return k.size() < 2 ? OPERATION_FIELD_COUNT : KEYS.field[key_slot(k)];
-}
-
 template <std::size_t F> [[gnu::always_inline]] inline bool is_key(std::string_view k) {
     constexpr std::string_view key = OPERATION_FIELDS[F].key;
     return k.size() == key.size() && std::memcmp(k.data(), key.data(), key.size()) == 0;
+}
+
+constexpr std::size_t key_length(OperationField f) {
+    return OPERATION_FIELDS[f].key.size();
+}
+
+// The field a key names, OPERATION_FIELD_COUNT for none: one jump on the key's length, then a
+// comparison with the keys of that length. Two fields of one length need a shared case, which
+// the compiler demands by refusing a repeated label.
+[[gnu::always_inline]] inline OperationField field_of(std::string_view k) {
+    static_assert(key_length(UPTIME_PCT) == key_length(REWORK_PCT));
+    static_assert(key_length(CYCLE_TIME_SEC) == key_length(SHIFTS_PER_DAY) &&
+                  key_length(CYCLE_TIME_SEC) == key_length(SETUPS_PER_DAY));
+    constexpr OperationField NONE = OPERATION_FIELD_COUNT;
+    switch (k.size()) {
+    case key_length(OP_NUM):
+        return is_key<OP_NUM>(k) ? OP_NUM : NONE;
+    case key_length(OP_NAME):
+        return is_key<OP_NAME>(k) ? OP_NAME : NONE;
+    case key_length(SCRAP_PCT):
+        return is_key<SCRAP_PCT>(k) ? SCRAP_PCT : NONE;
+    case key_length(UPTIME_PCT):
+        return is_key<UPTIME_PCT>(k) ? UPTIME_PCT : is_key<REWORK_PCT>(k) ? REWORK_PCT : NONE;
+    case key_length(CYCLE_TIME_SEC):
+        return is_key<CYCLE_TIME_SEC>(k)   ? CYCLE_TIME_SEC
+               : is_key<SHIFTS_PER_DAY>(k) ? SHIFTS_PER_DAY
+               : is_key<SETUPS_PER_DAY>(k) ? SETUPS_PER_DAY
+                                           : NONE;
+    case key_length(PIECES_PER_CYCLE):
+        return is_key<PIECES_PER_CYCLE>(k) ? PIECES_PER_CYCLE : NONE;
+    case key_length(MINUTES_PER_SETUP):
+        return is_key<MINUTES_PER_SETUP>(k) ? MINUTES_PER_SETUP : NONE;
+    case key_length(EQUIPMENT_AVAILABLE):
+        return is_key<EQUIPMENT_AVAILABLE>(k) ? EQUIPMENT_AVAILABLE : NONE;
+    case key_length(OPERATORS_PER_EQUIPMENT):
+        return is_key<OPERATORS_PER_EQUIPMENT>(k) ? OPERATORS_PER_EQUIPMENT : NONE;
+    case key_length(AVAILABILITY_HOURS_PER_DAY):
+        return is_key<AVAILABILITY_HOURS_PER_DAY>(k) ? AVAILABILITY_HOURS_PER_DAY : NONE;
+    default:
+        return NONE;
+    }
 }
 
 std::string name_text(const boost::json::value& v) {
@@ -109,46 +116,38 @@ template <std::size_t F, typename X>
     }
 }
 
-template <std::size_t F, typename X>
-[[gnu::always_inline]] inline void set_if_key(OperationInput& op, std::string_view key,
-                                              const X& x) {
-    if (is_key<F>(key)) {
-        set_field<F>(op, x);
-    }
-}
-
 // One case per field: a jump, where a chain of tests would cost a compare per field. The
 // compiler warns here when a field is added to the table without its case.
 template <typename X>
 [[gnu::always_inline]] inline void assign_key(OperationInput& op, std::string_view key,
                                               const X& x) {
-    switch (candidate_field(key)) {
+    switch (field_of(key)) {
     case OP_NUM:
-        return set_if_key<OP_NUM>(op, key, x);
+        return set_field<OP_NUM>(op, x);
     case OP_NAME:
-        return set_if_key<OP_NAME>(op, key, x);
+        return set_field<OP_NAME>(op, x);
     case EQUIPMENT_AVAILABLE:
-        return set_if_key<EQUIPMENT_AVAILABLE>(op, key, x);
+        return set_field<EQUIPMENT_AVAILABLE>(op, x);
     case OPERATORS_PER_EQUIPMENT:
-        return set_if_key<OPERATORS_PER_EQUIPMENT>(op, key, x);
+        return set_field<OPERATORS_PER_EQUIPMENT>(op, x);
     case PIECES_PER_CYCLE:
-        return set_if_key<PIECES_PER_CYCLE>(op, key, x);
+        return set_field<PIECES_PER_CYCLE>(op, x);
     case CYCLE_TIME_SEC:
-        return set_if_key<CYCLE_TIME_SEC>(op, key, x);
+        return set_field<CYCLE_TIME_SEC>(op, x);
     case AVAILABILITY_HOURS_PER_DAY:
-        return set_if_key<AVAILABILITY_HOURS_PER_DAY>(op, key, x);
+        return set_field<AVAILABILITY_HOURS_PER_DAY>(op, x);
     case SHIFTS_PER_DAY:
-        return set_if_key<SHIFTS_PER_DAY>(op, key, x);
+        return set_field<SHIFTS_PER_DAY>(op, x);
     case SETUPS_PER_DAY:
-        return set_if_key<SETUPS_PER_DAY>(op, key, x);
+        return set_field<SETUPS_PER_DAY>(op, x);
     case MINUTES_PER_SETUP:
-        return set_if_key<MINUTES_PER_SETUP>(op, key, x);
+        return set_field<MINUTES_PER_SETUP>(op, x);
     case UPTIME_PCT:
-        return set_if_key<UPTIME_PCT>(op, key, x);
+        return set_field<UPTIME_PCT>(op, x);
     case SCRAP_PCT:
-        return set_if_key<SCRAP_PCT>(op, key, x);
+        return set_field<SCRAP_PCT>(op, x);
     case REWORK_PCT:
-        return set_if_key<REWORK_PCT>(op, key, x);
+        return set_field<REWORK_PCT>(op, x);
     case OPERATION_FIELD_COUNT:
         return;
     }
