@@ -1,6 +1,6 @@
 #include "engine/json_writer.h"
+#include "engine/line_computation.h"
 #include "engine/model_catalog.h"
-#include "engine/serial_line.h"
 #include "engine/workbook.h"
 
 #include "support/varied_line.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/serial_line.h"
+#include "engine/line_computation.h"
 #include "model_tab/logic/kpi_cards.h"
 #include "model_tab/report/model_report_pdf.h"
 #include "pdf/document.h"

@@ -1,5 +1,5 @@
 #include "engine/json_writer.h"
-#include "engine/serial_line.h"
+#include "engine/line_json.h"
 
 #include "support/worked_example.h"
 

@@ -2,7 +2,7 @@
 // included.
 
 #include "engine/json_writer.h"
-#include "engine/serial_line.h"
+#include "engine/line_json.h"
 #include "engine/workbook.h"
 #include "engine/workbook_lines.h"
 

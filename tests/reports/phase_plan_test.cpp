@@ -1,7 +1,7 @@
 #include "reports/phase/phase_plan.h"
 #include "reports/phase/phase_session.h"
 
-#include "engine/serial_line.h"
+#include "engine/line_computation.h"
 #include "support/model_json.h"
 #include "support/temp_dir.h"
 

@@ -1,7 +1,7 @@
 #include "report_windows/capacity/capacity_window.h"
 
 #include "engine/json_writer.h"
-#include "engine/serial_line.h"
+#include "engine/line_computation.h"
 #include "support/scripted_dialog_service.h"
 
 #include "support/qt_bench_main.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/serial_line.h"
+#include "engine/line_computation.h"
 #include "model_tab/logic/chart_data.h"
 
 #include "widgets/qcustomplot_include.h"

@@ -1,6 +1,6 @@
 #include "reports/phase/phase_plan.h"
 
-#include "engine/serial_line.h"
+#include "engine/line_computation.h"
 #include "engine/workbook.h"
 
 #include <boost/json/array.hpp>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/serial_line.h"
+#include "engine/line_computation.h"
 #include "reports/phase/delta_change.h"
 
 #include <boost/json/value.hpp>

@@ -1,7 +1,7 @@
 #include "reports/playbook/playbook_lines.h"
 
 #include "engine/coerce.h"
-#include "engine/serial_line.h"
+#include "engine/line_computation.h"
 #include "engine/workbook.h"
 #include "reports/text_format.h"
 
