@@ -1,4 +1,5 @@
 #include "database_tab/db_sheet_editor.h"
+#include "widgets/ui_scale.h"
 
 #include "widgets/grid/sheet_grid.h"
 
@@ -147,8 +148,8 @@ void DbSheetEditor::write_changes(const std::vector<db::CellChange>& changes) {
 }
 
 void DbSheetEditor::apply_layout() {
-    grid_->setHeaderHeight(db::HEADER_HEIGHT);
-    grid_->setColumnWidths(QList<int>(db::COL_WIDTHS.begin(), db::COL_WIDTHS.end()));
+    grid_->setHeaderHeight(ui_px(db::HEADER_HEIGHT));
+    grid_->setColumnWidths(ui_px(QList<int>(db::COL_WIDTHS.begin(), db::COL_WIDTHS.end())));
     grid_->setAllColumnsAlignment(Qt::AlignCenter);
     grid_->setColumnAlignment(static_cast<int>(db::OPERATION_COLUMN),
                               Qt::AlignLeft | Qt::AlignVCenter);

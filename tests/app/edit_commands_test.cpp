@@ -4,7 +4,9 @@
 #include "app/zoom.h"
 #include "database_tab/db_app.h"
 #include "engine/workbook.h"
+#include "model_tab/chart/throughput_chart.h"
 #include "model_tab/model_app.h"
+#include "model_tab/parts/kpi_strip.h"
 #include "model_tab/parts/process_sheet.h"
 #include "report_windows/phase/compare_models_report_window.h"
 #include "support/worked_example.h"
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTextEdit>
 #include <QWindow>
 #include <qpa/qplatformbackingstore.h>
@@ -516,6 +519,115 @@ TEST_F(ZoomTest, EveryWidgetIsDrawnAgainAtTheNewFactor) {
         set_application_zoom(zoom_factor_of(QString::fromLatin1(choice)));
         // Drawn again once the repaint comes round, however late a loaded machine brings it.
         QTRY_COMPARE(centre_pixel(), QColor(Qt::white));
+    }
+}
+
+// How many rows and columns of `grid` are in view.
+QSize cells_in_view(QTableView* grid) {
+    const QRect view = grid->viewport()->rect();
+    auto last = [](int at, int count) {
+        return at < 0 ? count - 1 : at;
+    };
+    const int rows =
+        last(grid->rowAt(view.bottom()), grid->model()->rowCount()) - grid->rowAt(view.top()) + 1;
+    const int columns = last(grid->columnAt(view.right()), grid->model()->columnCount()) -
+                        grid->columnAt(view.left()) + 1;
+    return {columns, rows};
+}
+
+// A maximised workbook window on its MODEL tab whose sheet holds 300 rows.
+WorkbookWindow* maximised_on_model_tab(WorkbookWindow* w) {
+    w->showMaximized();
+    w->findChild<QTabWidget*>()->setCurrentWidget(w->model_app());
+    QList<QStringList> rows;
+    for (int r = 0; r < 300; ++r) {
+        QStringList row;
+        for (int c = 0; c < 14; ++c) {
+            row << QString::number(r * 10 + c);
+        }
+        rows << row;
+    }
+    w->model_app()->process_sheet()->setRows(rows);
+    return w;
+}
+
+TEST_F(ZoomTest, PixelSizesShrinkAndGrowWithTheText) {
+    wait_started();
+    StartPage* start = manager().root();
+    WorkbookWindow* w = new_window();
+    ASSERT_NE(w, nullptr);
+    start->show();
+    w->findChild<QTabWidget*>()->setCurrentWidget(w->model_app());
+    QCoreApplication::processEvents();
+    ProcessSheet* sheet = w->model_app()->process_sheet();
+    QLineEdit* days = w->model_app()->kpi_strip()->findChild<QLineEdit*>();
+    ASSERT_NE(days, nullptr);
+    // Sizes as the screen shows them, in its own pixels.
+    auto on_screen = [](QWidget* widget, int logical) {
+        return logical * widget->devicePixelRatio();
+    };
+    struct Case {
+        const char* choice;
+        double factor;
+    };
+    for (const Case c : {Case{"50%", 0.5}, Case{"75%", 0.75}, Case{"125%", 1.25}, Case{"150%", 1.5},
+                         Case{"75%", 0.75}, Case{"100%", 1.0}}) {
+        SCOPED_TRACE(c.choice);
+        w->_view_set_zoom(QString::fromLatin1(c.choice));
+        QCoreApplication::processEvents();
+        EXPECT_NEAR(on_screen(sheet, sheet->columnWidth(0)), 50 * c.factor, 1.0);
+        EXPECT_NEAR(on_screen(sheet, sheet->columnWidth(2)), 110 * c.factor, 1.0);
+        EXPECT_NEAR(on_screen(sheet, sheet->headerHeight()), 50 * c.factor, 1.0);
+        EXPECT_NEAR(on_screen(days, days->height()), 30 * c.factor, 1.0);
+        EXPECT_NEAR(on_screen(start, start->width()), 1280 * c.factor, 1.0);
+        EXPECT_NEAR(on_screen(start, start->height()), 800 * c.factor, 1.0);
+        EXPECT_NEAR(on_screen(w, w->model_app()->chart()->sizeHint().height()), 310 * c.factor,
+                    1.0);
+    }
+    // Back at 100 %, every size is the one it started with.
+    EXPECT_EQ(sheet->columnWidth(2), 110);
+    EXPECT_EQ(sheet->headerHeight(), 50);
+    EXPECT_EQ(days->height(), 30);
+    EXPECT_EQ(start->size(), QSize(1280, 800));
+    close(w);
+}
+
+TEST_F(ZoomTest, HalfSizeShowsTwiceTheRowsAndColumns) {
+    wait_started();
+    WorkbookWindow* w = new_window();
+    ASSERT_NE(w, nullptr);
+    ProcessSheet* sheet = maximised_on_model_tab(w)->model_app()->process_sheet();
+    QTRY_VERIFY(w->isMaximized());
+    QCoreApplication::processEvents();
+    const QSize full = cells_in_view(sheet);
+    ASSERT_GT(full.width(), 1);
+    ASSERT_GT(full.height(), 1);
+    w->_view_set_zoom(QStringLiteral("50%"));
+    QCoreApplication::processEvents();
+    const QSize half = cells_in_view(sheet);
+    // The sheet has 14 columns.
+    EXPECT_GE(half.width(), std::min(14.0, 1.8 * full.width()))
+        << full.width() << " -> " << half.width();
+    EXPECT_GE(half.height(), 1.8 * full.height()) << full.height() << " -> " << half.height();
+    close(w);
+}
+
+TEST_F(ZoomTest, MaximisedWindowStaysMaximisedThroughEveryZoom) {
+    QWidget window;
+    window.resize(500, 400);
+    window.showMaximized();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(window.isMaximized() && window.width() > 500);
+    // The screen's pixels the maximised window covers.
+    const QSize covered = window.size();
+    for (const char* choice : {"125%", "100%", "50%", "150%", "75%", "100%"}) {
+        SCOPED_TRACE(choice);
+        set_application_zoom(zoom_factor_of(QString::fromLatin1(choice)));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(window.isMaximized());
+        EXPECT_EQ(window.windowHandle()->geometry().size(), window.size());
+        EXPECT_NEAR(window.width() * window.devicePixelRatio(), covered.width(), 1.0);
+        EXPECT_NEAR(window.height() * window.devicePixelRatio(), covered.height(), 1.0);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "model_tab/chart/throughput_chart.h"
 
 #include "model_tab/logic/sheet_format.h"
+#include "widgets/ui_scale.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -430,6 +431,12 @@ ThroughputChart::ThroughputChart(QWidget* parent) : QCustomPlot(parent) {
         }
     });
 
+    // The figure's size follows the zoom; its fonts follow the screen's DPI.
+    connect(&ui_scale_signals(), &UiScaleSignals::changed, this, [this] {
+        updateGeometry();
+        replot(rpQueuedRefresh);
+    });
+
     clear_plot();
     set_axis_titles(QStringLiteral("Operation"), QStringLiteral("Pieces"));
     replot(rpQueuedRefresh);
@@ -438,7 +445,7 @@ ThroughputChart::ThroughputChart(QWidget* parent) : QCustomPlot(parent) {
 ThroughputChart::~ThroughputChart() = default;
 
 QSize ThroughputChart::sizeHint() const {
-    return {FIGURE_WIDTH, FIGURE_HEIGHT};
+    return ui_px(QSize(FIGURE_WIDTH, FIGURE_HEIGHT));
 }
 
 QSize ThroughputChart::minimumSizeHint() const {
@@ -446,10 +453,10 @@ QSize ThroughputChart::minimumSizeHint() const {
     const QFontMetricsF tickFm(xAxis->tickLabelFont());
     const double tickBand =
         xAxis->tickLengthOut() + xAxis->tickLabelPadding() + tickFm.height() + 2.0;
-    const double gap = std::max(0.15 * MIN_PLOT_HEIGHT, tickBand);
-    const int height =
-        static_cast<int>(std::ceil(MIN_PLOT_HEIGHT + TOP_MARGIN + legend_height() + gap));
-    return {480, std::min(FIGURE_HEIGHT, height)};
+    const double plot = ui_px(static_cast<double>(MIN_PLOT_HEIGHT));
+    const double gap = std::max(0.15 * plot, tickBand);
+    const int height = static_cast<int>(std::ceil(plot + TOP_MARGIN + legend_height() + gap));
+    return {ui_px(480), std::min(ui_px(FIGURE_HEIGHT), height)};
 }
 
 void ThroughputChart::set_axis_titles(const QString& x, const QString& y) {

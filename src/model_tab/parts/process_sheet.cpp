@@ -1,4 +1,5 @@
 #include "model_tab/parts/process_sheet.h"
+#include "widgets/ui_scale.h"
 
 #include "engine/coerce.h"
 #include "model_tab/logic/sheet_format.h"
@@ -14,12 +15,12 @@ namespace zal {
 ProcessSheet::ProcessSheet(QWidget* parent) : SheetGrid(parent) {
     setAccessibleName(QStringLiteral("Process conditions"));
     setColumnTitles(sheet_column_titles());
-    setHeaderHeight(HEADER_HEIGHT);
+    setHeaderHeight(ui_px(HEADER_HEIGHT));
     setHeaderAlignment(Qt::AlignCenter);
     setAllColumnsAlignment(Qt::AlignHCenter);
     setColumnAlignment(COL_OPERATION, Qt::AlignLeft);
     setColumnReadOnly(COL_INST_CAP, true);
-    setColumnWidths(QList<int>(SHEET_INITIAL_WIDTHS.begin(), SHEET_INITIAL_WIDTHS.end()));
+    setColumnWidths(ui_px(QList<int>(SHEET_INITIAL_WIDTHS.begin(), SHEET_INITIAL_WIDTHS.end())));
     fitColumnToContent(COL_OPERATION);
     operationTitleWidth = autoOperationWidth = columnWidth(COL_OPERATION);
     // What the user types, pastes or clears is stored in its column's display form.
@@ -92,7 +93,7 @@ void ProcessSheet::load_operations(const boost::json::array* operations) {
         fitColumnToContent(COL_OPERATION);
         setColumnWidth(COL_OPERATION,
                        std::clamp(columnWidth(COL_OPERATION), minimum,
-                                  std::max(minimum, SHEET_INITIAL_WIDTHS[COL_OPERATION])));
+                                  std::max(minimum, ui_px(SHEET_INITIAL_WIDTHS[COL_OPERATION]))));
         autoOperationWidth = columnWidth(COL_OPERATION);
     }
 }
