@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
@@ -629,6 +631,78 @@ TEST_F(ZoomTest, MaximisedWindowStaysMaximisedThroughEveryZoom) {
         EXPECT_NEAR(window.width() * window.devicePixelRatio(), covered.width(), 1.0);
         EXPECT_NEAR(window.height() * window.devicePixelRatio(), covered.height(), 1.0);
     }
+}
+
+TEST_F(ZoomTest, ProcessConditionsKeepTheirMinimumHeightInViewAtOneAndAHalf) {
+    wait_started();
+    WorkbookWindow* w = new_window();
+    ASSERT_NE(w, nullptr);
+    ProcessSheet* sheet = maximised_on_model_tab(w)->model_app()->process_sheet();
+    auto* scroll = w->model_app()->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    // A window maximised on a 1920 x 1080 desktop at 150 % is 1280 x 707 to the program
+    // (the test screen is too small to maximise one that large).
+    w->showNormal();
+    w->resize(1280, 707);
+    QTRY_COMPARE(w->size(), QSize(1280, 707));
+    QCoreApplication::processEvents();
+    scroll->verticalScrollBar()->setValue(0);
+    EXPECT_GE(sheet->minimumHeight(), sheet->headerHeight() + 5 * sheet->rowHeight(0));
+    // Before any scrolling, the sheet's first five rows are in view.
+    const int top = sheet->mapTo(scroll->viewport(), QPoint(0, 0)).y();
+    EXPECT_LE(top + sheet->minimumHeight(), scroll->viewport()->height())
+        << "the sheet starts at " << top << " of " << scroll->viewport()->height();
+    EXPECT_GE(sheet->height(), sheet->minimumHeight());
+    close(w);
+}
+
+// The width `column` of `grid` needs to show its texts whole.
+int needed_width(QTableView* grid, int column) {
+    return static_cast<QAbstractItemView*>(grid)->sizeHintForColumn(column);
+}
+
+boost::json::array operations_named(std::initializer_list<const char*> names) {
+    boost::json::array ops;
+    int num = 10;
+    for (const char* name : names) {
+        boost::json::object op = test::worked_example_model().at("operations").at(0).as_object();
+        op["op_num"] = num;
+        op["op_name"] = name;
+        ops.push_back(op);
+        num += 10;
+    }
+    return ops;
+}
+
+TEST_F(ZoomTest, OperationColumnsFitTheirNamesAfterEveryZoom) {
+    const QString path = file("line.zal");
+    boost::json::object book;
+    boost::json::object line;
+    line["operations"] = operations_named({"Saw", "Heat treatment"});
+    book["models"] = boost::json::object{{"Line A", line}};
+    save_json_file(path.toStdString(), book);
+    WorkbookWindow* w = open_window(path);
+    ASSERT_NE(w, nullptr);
+    w->db_app()->choose_process(QStringLiteral("Line A"));
+    SheetGrid* db_grid = w->db_app()->sheet();
+    ProcessSheet* sheet = w->model_app()->process_sheet();
+    QCoreApplication::processEvents();
+    ASSERT_GE(db_grid->columnWidth(1), needed_width(db_grid, 1));
+    for (const char* choice : {"80%", "50%", "125%", "70%", "100%"}) {
+        SCOPED_TRACE(choice);
+        w->_view_set_zoom(QString::fromLatin1(choice));
+        QCoreApplication::processEvents();
+        // The names shown when the zoom changed stay whole...
+        EXPECT_GE(db_grid->columnWidth(1), needed_width(db_grid, 1));
+        // ...and so do those of a model loaded after it.
+        const boost::json::array shorter = operations_named({"Saw", "Drill"});
+        sheet->load_operations(&shorter);
+        const boost::json::array longer = operations_named({"Saw", "Heat treatment"});
+        sheet->load_operations(&longer);
+        EXPECT_GE(sheet->columnWidth(1), needed_width(sheet, 1));
+    }
+    w->_file_exit();
+    settle();
 }
 
 TEST_F(EditCommandsTest, ModelsNoticeChangesNothing) {

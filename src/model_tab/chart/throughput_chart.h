@@ -35,8 +35,10 @@ public:
     static constexpr double FIGURE_DPI = 100.0;
     static constexpr int FIGURE_WIDTH = 1200;
     static constexpr int FIGURE_HEIGHT = 310;
-    // The plot area is not squeezed below this height.
-    static constexpr int MIN_PLOT_HEIGHT = 200;
+    // The plot area is not squeezed below this height. A short window (a maximised one at
+    // 150 %, 707 pixels high to the program) takes the chart down this far before the sheet
+    // below it gives up its five rows.
+    static constexpr int MIN_PLOT_HEIGHT = 64;
 
     explicit ThroughputChart(QWidget* parent = nullptr);
     ~ThroughputChart() override;
