@@ -1,6 +1,7 @@
 #include "widgets/modal_window.h"
 
 #include "widgets/app_icon.h"
+#include "widgets/ui_scale.h"
 
 #include <QDialog>
 #include <QGuiApplication>
@@ -40,7 +41,7 @@ void build_modal_window(QDialog& dialog, QWidget* parent, const QString& title, 
         dialog.setParent(owner, dialog.windowFlags() | Qt::Dialog);
     }
     dialog.setWindowTitle(title);
-    dialog.setFixedSize(size);
+    dialog.setFixedSize(ui_px(size));
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setSizeGripEnabled(false);
     schedule_apply_app_icon(&dialog);

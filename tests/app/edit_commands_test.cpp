@@ -1,6 +1,8 @@
 #include "app/shell_fixture.h"
 
+#include "app/about_dialog.h"
 #include "app/find_dialog.h"
+#include "app/print_dialog.h"
 #include "app/zoom.h"
 #include "database_tab/db_app.h"
 #include "engine/workbook.h"
@@ -9,8 +11,11 @@
 #include "model_tab/parts/kpi_strip.h"
 #include "model_tab/parts/process_sheet.h"
 #include "report_windows/phase/compare_models_report_window.h"
+#include "start/splash_screen.h"
 #include "support/worked_example.h"
 #include "widgets/grid/sheet_grid.h"
+#include "widgets/model_dialogs.h"
+#include "widgets/unsaved_dialog.h"
 
 #include <QBackingStore>
 #include <QCheckBox>
@@ -703,6 +708,45 @@ TEST_F(ZoomTest, OperationColumnsFitTheirNamesAfterEveryZoom) {
     }
     w->_file_exit();
     settle();
+}
+
+TEST_F(ZoomTest, DialogsOpenedAfterAZoomHaveTheirSizesAtThatZoom) {
+    wait_started();
+    WorkbookWindow* w = new_window();
+    ASSERT_NE(w, nullptr);
+    w->_view_set_zoom(QStringLiteral("50%"));
+    QCoreApplication::processEvents();
+    // Owned here, not by the window that closes first.
+    AboutDialog about(nullptr);
+    PrintDialog print(QImage(1680, 1040, QImage::Format_RGB32), dialogs_, nullptr);
+    MessageDialog message(nullptr, QStringLiteral("Error"), QStringLiteral("Could not save."),
+                          QStringLiteral("error"));
+    YesNoDialog question(nullptr, QStringLiteral("Delete"), QStringLiteral("Delete the model?"));
+    ModelNameDialog name(nullptr, QStringLiteral("Copy Model"), QStringLiteral("New name:"),
+                         QStringLiteral("Line B"));
+    UnsavedWorkbookDialog unsaved(nullptr);
+    SplashScreen splash(nullptr, 0, [] {}, {});
+    struct Case {
+        const char* what;
+        QWidget* dialog;
+        QSize size;
+    };
+    for (const Case& c :
+         {Case{"about", &about, {360, 260}}, Case{"print", &print, {450, 325}},
+          Case{"message", &message, {260, 110}}, Case{"question", &question, {280, 118}},
+          Case{"model name", &name, {260, 130}}, Case{"unsaved", &unsaved, {260, 110}},
+          Case{"splash", &splash, {400, 225}}}) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.dialog->size(), c.size);
+        // What they hold shrinks with them: no margin, field or text keeps its 100 % size.
+        const QMargins margins = c.dialog->layout()->contentsMargins();
+        EXPECT_LE(margins.left(), 10) << margins.left();
+    }
+    EXPECT_EQ(print.preview()->pixmap().size(), QSize(420, 260));
+    EXPECT_EQ(name.findChild<QLineEdit*>()->height(), 20);
+    EXPECT_EQ(message.findChild<QPushButton*>()->font().pixelSize(), 7);
+    splash.close();
+    close(w);
 }
 
 TEST_F(EditCommandsTest, ModelsNoticeChangesNothing) {
