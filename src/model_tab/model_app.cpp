@@ -24,6 +24,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -79,6 +80,57 @@ class MinimumFirstColumn : public QVBoxLayout {
 public:
     using QVBoxLayout::QVBoxLayout;
     bool hasHeightForWidth() const override { return false; }
+};
+
+// Where the tab is a little too short for the chart at its readable minimum and the sheet's
+// first five rows, the chart gives up height down to a shorter plot so that the sheet stays
+// in view (a maximised window at 150 %). Where even that would not do, the chart keeps its
+// readable plot and the tab scrolls.
+class ChartSqueeze : public QObject {
+public:
+    ChartSqueeze(QScrollArea* scroll, ThroughputChart* chart)
+        : QObject(scroll), scroll_(scroll), chart_(chart) {
+        scroll->viewport()->installEventFilter(this);
+        scroll->widget()->installEventFilter(this);
+        fit_.setSingleShot(true);
+        fit_.setInterval(0);
+        connect(&fit_, &QTimer::timeout, this, &ChartSqueeze::fit);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) {
+            fit_.start();
+        }
+        return false;
+    }
+
+private:
+    void fit() {
+        QWidget* content = scroll_->widget();
+        if (!content || !content->layout()) {
+            return;
+        }
+        const int room = scroll_->viewport()->height();
+        // The rest of the tab's minimum does not depend on the chart's.
+        const int others =
+            content->layout()->minimumSize().height() - chart_->minimumSizeHint().height();
+        auto needed = [&](int plot) {
+            return others + chart_->minimum_height_for_plot(plot);
+        };
+        int plot = ThroughputChart::MIN_PLOT_HEIGHT;
+        if (needed(plot) > room && needed(ThroughputChart::SQUEEZED_PLOT_HEIGHT) <= room) {
+            // The tallest plot that leaves the rest in view.
+            while (plot > ThroughputChart::SQUEEZED_PLOT_HEIGHT && needed(plot) > room) {
+                --plot;
+            }
+        }
+        chart_->set_min_plot_height(plot);
+    }
+
+    QScrollArea* scroll_;
+    ThroughputChart* chart_;
+    QTimer fit_;
 };
 
 } // namespace
@@ -174,6 +226,7 @@ void ModelApp::build_layout() {
     column->addLayout(stripRow);
 
     column->addWidget(build_middle(), 1);
+    new ChartSqueeze(scroll, chart_);
 }
 
 QWidget* ModelApp::build_top_bar() {

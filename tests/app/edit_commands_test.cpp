@@ -650,13 +650,15 @@ TEST_F(ZoomTest, ProcessConditionsKeepTheirMinimumHeightInViewAtOneAndAHalf) {
     w->showNormal();
     w->resize(1280, 707);
     QTRY_COMPARE(w->size(), QSize(1280, 707));
-    QCoreApplication::processEvents();
-    scroll->verticalScrollBar()->setValue(0);
     EXPECT_GE(sheet->minimumHeight(), sheet->headerHeight() + 5 * sheet->rowHeight(0));
-    // Before any scrolling, the sheet's first five rows are in view.
-    const int top = sheet->mapTo(scroll->viewport(), QPoint(0, 0)).y();
-    EXPECT_LE(top + sheet->minimumHeight(), scroll->viewport()->height())
-        << "the sheet starts at " << top << " of " << scroll->viewport()->height();
+    // Without any scrolling, the sheet's first five rows are in view.
+    auto bottom_in_view = [&] {
+        scroll->verticalScrollBar()->setValue(0);
+        return sheet->mapTo(scroll->viewport(), QPoint(0, 0)).y() + sheet->minimumHeight();
+    };
+    static_cast<void>(
+        QTest::qWaitFor([&] { return bottom_in_view() <= scroll->viewport()->height(); }));
+    EXPECT_LE(bottom_in_view(), scroll->viewport()->height());
     EXPECT_GE(sheet->height(), sheet->minimumHeight());
     close(w);
 }
@@ -746,6 +748,29 @@ TEST_F(ZoomTest, DialogsOpenedAfterAZoomHaveTheirSizesAtThatZoom) {
     EXPECT_EQ(name.findChild<QLineEdit*>()->height(), 20);
     EXPECT_EQ(message.findChild<QPushButton*>()->font().pixelSize(), 7);
     splash.close();
+    close(w);
+}
+
+TEST_F(ZoomTest, ChartLabelsAndTheirMarginsShrinkWithTheText) {
+    wait_started();
+    WorkbookWindow* w = new_window();
+    ASSERT_NE(w, nullptr);
+    ThroughputChart* chart = maximised_on_model_tab(w)->model_app()->chart();
+    QTRY_VERIFY(w->isMaximized());
+    // The room the y axis's tick labels take at the left of the plot.
+    auto label_room = [chart] {
+        chart->replot(QCustomPlot::rpImmediateRefresh);
+        return chart->axisRect()->margins().left();
+    };
+    const int full = label_room();
+    ASSERT_GT(full, 10);
+    w->_view_set_zoom(QStringLiteral("50%"));
+    QCoreApplication::processEvents();
+    // Text does not shrink quite in step (hinting), so not all of the way to a half.
+    EXPECT_LE(label_room(), 0.65 * full) << full;
+    w->_view_set_zoom(QStringLiteral("100%"));
+    QCoreApplication::processEvents();
+    EXPECT_NEAR(label_room(), full, 1.0);
     close(w);
 }
 
