@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 #include <QWidget>
 
@@ -46,6 +47,19 @@ void build_modal_window(QDialog& dialog, QWidget* parent, const QString& title, 
     dialog.setSizeGripEnabled(false);
     schedule_apply_app_icon(&dialog);
     center_window_on_parent(&dialog, owner);
+}
+
+void grow_to_fit(QDialog& dialog) {
+    QLayout* layout = dialog.layout();
+    if (!layout) {
+        return;
+    }
+    const int width = dialog.width();
+    const int needed = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
+                                                   : layout->totalMinimumSize().height();
+    if (needed > dialog.height()) {
+        dialog.setFixedSize(width, needed);
+    }
 }
 
 void _close_modal(QDialog& dialog, int result) {

@@ -120,6 +120,7 @@ MessageDialog::MessageDialog(QWidget* parent, const QString& title, const QStrin
                         "#FFFFFF", 120);
     col->addWidget(ok_, 0, Qt::AlignHCenter);
     connect(ok_, &QAbstractButton::clicked, this, [this] { _close_modal(*this, Accepted); });
+    grow_to_fit(*this);
     ok_->setFocus();
 }
 
@@ -166,6 +167,7 @@ YesNoDialog::YesNoDialog(QWidget* parent, const QString& title, const QString& m
         answer_ = false;
         _close_modal(*this, Rejected);
     });
+    grow_to_fit(*this);
     yes_->setFocus();
 }
 
@@ -220,6 +222,7 @@ ModelNameDialog::ModelNameDialog(QWidget* parent, const QString& title, const QS
         answer_.reset();
         _close_modal(*this, Rejected);
     });
+    grow_to_fit(*this);
     field_->setFocus();
     field_->selectAll();
 }

@@ -1,6 +1,7 @@
 #include "widgets/unsaved_dialog.h"
 
 #include "widgets/app_icon.h"
+#include "widgets/modal_window.h"
 #include "widgets/model_dialogs.h"
 #include "widgets/pill_button.h"
 #include "widgets/ui_scale.h"
@@ -103,6 +104,7 @@ UnsavedWorkbookDialog::UnsavedWorkbookDialog(QWidget* window) : QDialog(window) 
     connect(save_, &QAbstractButton::clicked, this, [this] { choose(UnsavedChoice::save); });
     connect(discard_, &QAbstractButton::clicked, this, [this] { choose(UnsavedChoice::discard); });
     connect(cancel_, &QAbstractButton::clicked, this, [this] { choose(UnsavedChoice::cancel); });
+    grow_to_fit(*this);
 
     if (window) {
         const QWidget* top = window->window();

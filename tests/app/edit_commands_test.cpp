@@ -20,6 +20,7 @@
 #include <QBackingStore>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -739,7 +740,16 @@ TEST_F(ZoomTest, DialogsOpenedAfterAZoomHaveTheirSizesAtThatZoom) {
           Case{"model name", &name, {260, 130}}, Case{"unsaved", &unsaved, {260, 110}},
           Case{"splash", &splash, {400, 225}}}) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(c.dialog->size(), c.size);
+        // Half the size, a little taller where the texts need it (text shrinks a little less
+        // than the sizes around it)...
+        EXPECT_EQ(c.dialog->width(), c.size.width());
+        EXPECT_GE(c.dialog->height(), c.size.height());
+        EXPECT_LE(c.dialog->height(), c.size.height() * 1.2);
+        // ...so that nothing in it is cut off.
+        QLayout* layout = c.dialog->layout();
+        EXPECT_LE(layout->hasHeightForWidth() ? layout->totalHeightForWidth(c.dialog->width())
+                                              : layout->totalMinimumSize().height(),
+                  c.dialog->height());
         // What they hold shrinks with them: no margin, field or text keeps its 100 % size.
         const QMargins margins = c.dialog->layout()->contentsMargins();
         EXPECT_LE(margins.left(), 10) << margins.left();

@@ -263,9 +263,9 @@ protected:
         if (chart_->rows_.empty()) {
             return;
         }
-        const QFont font = chart_font(LEGEND_FONT_PT);
-        painter->setFont(font);
-        const QFontMetricsF fm(font);
+        painter->setFont(chart_font(LEGEND_FONT_PT));
+        // Measured as drawn: at the picture's resolution, which follows the zoom.
+        const QFontMetricsF fm(painter->fontMetrics());
         const double em = fm.height() * 0.8;
         const double handleW = 2.0 * em;
         const double handleH = 0.7 * em;
