@@ -5,6 +5,7 @@
 #include "app/print_dialog.h"
 #include "app/zoom.h"
 #include "database_tab/db_app.h"
+#include "database_tab/db_prompts.h"
 #include "engine/workbook.h"
 #include "model_tab/chart/throughput_chart.h"
 #include "model_tab/model_app.h"
@@ -729,6 +730,8 @@ TEST_F(ZoomTest, DialogsOpenedAfterAZoomHaveTheirSizesAtThatZoom) {
                          QStringLiteral("Line B"));
     UnsavedWorkbookDialog unsaved(nullptr);
     SplashScreen splash(nullptr, 0, [] {}, {});
+    TextPromptDialog prompt(nullptr, QStringLiteral("Rename Model"), QStringLiteral("New name:"));
+    ModelNameCountDialog new_model(nullptr, dialogs_, QStringLiteral("New Model"));
     struct Case {
         const char* what;
         QWidget* dialog;
@@ -738,7 +741,8 @@ TEST_F(ZoomTest, DialogsOpenedAfterAZoomHaveTheirSizesAtThatZoom) {
          {Case{"about", &about, {360, 260}}, Case{"print", &print, {450, 325}},
           Case{"message", &message, {260, 110}}, Case{"question", &question, {280, 118}},
           Case{"model name", &name, {260, 130}}, Case{"unsaved", &unsaved, {260, 110}},
-          Case{"splash", &splash, {400, 225}}}) {
+          Case{"splash", &splash, {400, 225}}, Case{"text prompt", &prompt, {260, 130}},
+          Case{"new model", &new_model, {260, 170}}}) {
         SCOPED_TRACE(c.what);
         // Half the size, a little taller where the texts need it (text shrinks a little less
         // than the sizes around it)...
