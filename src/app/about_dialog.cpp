@@ -1,4 +1,5 @@
 #include "app/about_dialog.h"
+#include "widgets/ui_scale.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -49,7 +50,7 @@ QLabel* heading(const QString& text, int points, QWidget* parent) {
 QLabel* paragraph(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
-    label->setMaximumWidth(AboutDialog::TEXT_WRAP);
+    label->setMaximumWidth(ui_px(AboutDialog::TEXT_WRAP));
     QFont f = label->font();
     f.setPointSize(11);
     label->setFont(f);
@@ -62,13 +63,13 @@ QLabel* paragraph(const QString& text, QWidget* parent) {
 
 AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("About"));
-    resize(WIDTH, HEIGHT);
+    resize(ui_px(QSize(WIDTH, HEIGHT)));
     setModal(true);
-    setStyleSheet(QString::fromLatin1(STYLE));
+    setStyleSheet(ui_css(QString::fromLatin1(STYLE)));
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 20, 20, 20);
-    layout->setSpacing(12);
+    layout->setContentsMargins(ui_px(QMargins(20, 20, 20, 20)));
+    layout->setSpacing(ui_px(12));
 
     maker_ = heading(QString::fromLatin1(MAKER_NAME), 20, this);
     layout->addWidget(maker_);
@@ -81,8 +82,8 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("aboutBody"));
     auto* body_layout = new QVBoxLayout(body);
-    body_layout->setContentsMargins(16, 16, 16, 16);
-    body_layout->setSpacing(16);
+    body_layout->setContentsMargins(ui_px(QMargins(16, 16, 16, 16)));
+    body_layout->setSpacing(ui_px(16));
     maker_text_ = paragraph(QString::fromUtf16(MAKER_TEXT), body);
     product_text_ = paragraph(QString::fromUtf16(PRODUCT_TEXT), body);
     body_layout->addWidget(maker_text_);

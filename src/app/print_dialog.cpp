@@ -1,4 +1,5 @@
 #include "app/print_dialog.h"
+#include "widgets/ui_scale.h"
 
 #include "engine/atomic_file.h"
 
@@ -113,22 +114,23 @@ QSize PrintDialog::preview_size(const QSize& size) {
 PrintDialog::PrintDialog(const QImage& picture, DialogService& dialogs, QWidget* parent)
     : QDialog(parent), picture_(picture), dialogs_(dialogs) {
     setWindowTitle(QStringLiteral("Print / Export"));
-    resize(WIDTH, HEIGHT);
+    resize(ui_px(QSize(WIDTH, HEIGHT)));
     setModal(true);
-    setStyleSheet(QString::fromLatin1(STYLE));
+    setStyleSheet(ui_css(QString::fromLatin1(STYLE)));
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setContentsMargins(ui_px(QMargins(16, 16, 16, 16)));
     auto* frame = new QFrame(this);
     frame->setObjectName(QStringLiteral("previewFrame"));
     auto* frame_layout = new QVBoxLayout(frame);
-    frame_layout->setContentsMargins(16, 16, 16, 16);
+    frame_layout->setContentsMargins(ui_px(QMargins(16, 16, 16, 16)));
     preview_ = new QLabel(frame);
     preview_->setAlignment(Qt::AlignCenter);
     frame_layout->addWidget(preview_, 1);
     layout->addWidget(frame, 1);
 
-    const QSize shown = preview_size(picture_.size());
+    // Below 100 % the preview shrinks with the dialog around it.
+    const QSize shown = ui_px(preview_size(picture_.size()));
     QImage reduced;
     if (!shown.isEmpty()) {
         reduced = shown == picture_.size()
@@ -153,7 +155,7 @@ PrintDialog::PrintDialog(const QImage& picture, DialogService& dialogs, QWidget*
     close_ = new QPushButton(QStringLiteral("Close"), this);
     for (QPushButton* b : {png_, pdf_, close_}) {
         b->setAutoDefault(false);
-        b->setMinimumHeight(36);
+        b->setMinimumHeight(ui_px(36));
         buttons->addWidget(b, 1);
     }
     layout->addLayout(buttons);

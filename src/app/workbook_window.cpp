@@ -1,4 +1,5 @@
 #include "app/workbook_window.h"
+#include "widgets/ui_scale.h"
 
 #include "app/app_manager.h"
 #include "database_tab/db_app.h"
@@ -103,8 +104,8 @@ WorkbookWindow::WorkbookWindow(AppManager& manager, DialogService& dialogs, cons
     if (QWindow* handle = windowHandle()) {
         handle->setTransientParent(nullptr);
     }
-    resize(INITIAL_W, INITIAL_H);
-    setMinimumSize(MIN_W, MIN_H);
+    resize(ui_px(INITIAL_W), ui_px(INITIAL_H));
+    setMinimumSize(ui_px(MIN_W), ui_px(MIN_H));
     _refresh_title();
     QTimer::singleShot(0, this, [this] { setWindowState(windowState() | Qt::WindowMaximized); });
     apply_app_icon(this);
@@ -263,7 +264,7 @@ void WorkbookWindow::_build_tabs() {
     frame->setObjectName(QStringLiteral("workbookFrame"));
     frame->setStyleSheet(QString::fromLatin1(TAB_STYLE));
     auto* layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(10, 10, 10, 10);
+    layout->setContentsMargins(ui_px(10), ui_px(10), ui_px(10), ui_px(10));
     tabs_ = new QTabWidget(frame);
     tabs_->setAccessibleName(QStringLiteral("Workbook tabs"));
     QFont tab_font = tabs_->tabBar()->font();

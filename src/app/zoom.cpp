@@ -1,5 +1,7 @@
 #include "app/zoom.h"
 
+#include "widgets/ui_scale.h"
+
 #include <QApplication>
 #include <QBackingStore>
 #include <QHash>
@@ -11,6 +13,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <QtGui/private/qhighdpiscaling_p.h>
+#include <qpa/qplatformwindow.h>
 #include <qpa/qwindowsysteminterface.h>
 
 #include <algorithm>
@@ -20,7 +23,8 @@
 // makes every window, widget, font and picture grow together and stay sharp, as on a high-DPI
 // screen. Qt's painter does not draw below one device pixel per logical pixel, so shrinking
 // scales what the widgets are measured from instead: the screens' logical DPI (every font given
-// in points, and so every layout built on text) and the size of each top-level window.
+// in points, and so every layout built on text), every size the program gives in pixels
+// (ui_scale) and the size of each top-level window.
 namespace zal {
 
 namespace {
@@ -76,20 +80,6 @@ void refresh_widget_fonts(QWidget* top) {
         QEvent child_changed(QEvent::ScreenChangeInternal);
         QCoreApplication::sendEvent(child, &child_changed);
     }
-}
-
-// A window's own minimum size at 100 %, kept on the window so that shrinking twice does not
-// compound.
-void scale_minimum_size(QWidget* top, double shrink) {
-    static const char OWN_MINIMUM[] = "zal_minimum_at_100";
-    QVariant own = top->property(OWN_MINIMUM);
-    if (!own.isValid()) {
-        own = top->minimumSize();
-        top->setProperty(OWN_MINIMUM, own);
-    }
-    const QSize base = own.toSize();
-    top->setMinimumSize(static_cast<int>(std::lround(base.width() * shrink)),
-                        static_cast<int>(std::lround(base.height() * shrink)));
 }
 
 // A new factor gives the backing store a new, blank image at the same logical size, which the
@@ -208,6 +198,13 @@ void set_application_zoom(double factor) {
         }
     }
 
+    // The program's pixel sizes first, while the style still measures at the old DPI.
+    QList<QWidget*> widgets;
+    for (const Top& t : tops) {
+        widgets.append(t.widget.data());
+    }
+    set_ui_scale(shrink, widgets);
+
     remember_base_dpi();
     set_global_factor(enlarge);
     set_logical_dpi(shrink);
@@ -219,24 +216,34 @@ void set_application_zoom(double factor) {
             continue;
         }
         refresh_widget_fonts(top);
+        if (top->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+            // A maximised window keeps its place on the screen and shows more or less inside
+            // it. Asking the window system for a size would end the maximised state; the
+            // window is told its new logical size from the native one instead.
+            if (QWindow* handle = top->windowHandle(); handle && handle->handle()) {
+                QWindowSystemInterface::handleGeometryChange<
+                    QWindowSystemInterface::SynchronousDelivery>(handle,
+                                                                 handle->handle()->geometry());
+            }
+            if (QBackingStore* store = top->backingStore()) {
+                store->resize(top->size());
+            }
+            repaint_all(top);
+            continue;
+        }
         QRect target = t.geometry;
         const QVariant fitted_from = top->property(SIZE_BEFORE_FIT);
         if (factor <= 1.0 && fitted_from.isValid()) {
             top->setProperty(SIZE_BEFORE_FIT, QVariant());
             target.setSize(fitted_from.toSize());
         }
-        // Menus and tooltips size themselves each time they open; fixed windows are laid out
-        // in pixels.
+        // Menus and tooltips size themselves each time they open; a fixed window got its new
+        // size with the pixel sizes.
         const Qt::WindowType type = top->windowType();
-        const bool sized_by_itself =
-            type == Qt::Popup || type == Qt::ToolTip || top->minimumSize() == top->maximumSize();
-        if (top->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
-            // The window keeps its place on the screen and shows more or less inside it.
-            if (top->isVisible() && top->windowHandle()) {
-                target = top->windowHandle()->geometry();
-            }
-        } else if (resize_by != 1.0 && !sized_by_itself) {
-            scale_minimum_size(top, shrink);
+        const bool fixed = top->minimumSize() == top->maximumSize();
+        if (fixed) {
+            target.setSize(top->minimumSize());
+        } else if (resize_by != 1.0 && type != Qt::Popup && type != Qt::ToolTip) {
             target.setSize(QSize(static_cast<int>(std::lround(target.width() * resize_by)),
                                  static_cast<int>(std::lround(target.height() * resize_by)))
                                .expandedTo(top->minimumSize()));
@@ -260,6 +267,7 @@ void set_application_zoom(double factor) {
     }
     g_zoom = factor;
     watch_shown_windows();
+    Q_EMIT ui_scale_signals().changed(shrink);
 }
 
 } // namespace zal

@@ -1,4 +1,5 @@
 #include "database_tab/db_app.h"
+#include "widgets/ui_scale.h"
 
 #include "database_tab/db_prompts.h"
 #include "database_tab/db_sheet.h"
@@ -115,27 +116,27 @@ void DBApp::build_toolbar() {
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("dbToolbar"));
     auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(14, 10, 14, 10);
+    row->setContentsMargins(ui_px(14), ui_px(10), ui_px(14), ui_px(10));
     row->setSpacing(0);
 
     row->addWidget(
         add_button(bar, "Add model button.png", "Add Model", "Add Model", 100, &DBApp::add_model));
-    row->addSpacing(8);
+    row->addSpacing(ui_px(8));
     row->addWidget(add_button(bar, "Delete Model button.png", "Delete Model", "Delete Model", 100,
                               &DBApp::delete_model));
-    row->addSpacing(8);
+    row->addSpacing(ui_px(8));
     row->addWidget(add_button(bar, "Rename model button.png", "Rename Model", "Rename", 0,
                               &DBApp::rename_selected_model, 42));
-    row->addSpacing(8);
+    row->addSpacing(ui_px(8));
     row->addWidget(
         add_button(bar, "Copy Model.png", "Copy Model", "Copy Model", 100, &DBApp::copy_model));
 
-    row->addSpacing(18);
+    row->addSpacing(ui_px(18));
     process_label_ = new QLabel(QStringLiteral("Process ID:"), bar);
     process_label_->setFont(helvetica_12());
     process_label_->setStyleSheet(QStringLiteral("color: #111111;"));
     row->addWidget(process_label_);
-    row->addSpacing(6);
+    row->addSpacing(ui_px(6));
 
     process_combo_ = new ProcessDropDown(bar, QSize(260, 32), 6, helvetica_12());
     process_label_->setBuddy(process_combo_);
@@ -145,7 +146,7 @@ void DBApp::build_toolbar() {
     row->addStretch(1);
     row->addWidget(add_button(bar, "Return to Baseline.png", "Return to Baseline",
                               "Return to baseline", 140, &DBApp::return_to_baseline));
-    row->addSpacing(8);
+    row->addSpacing(ui_px(8));
     row->addWidget(add_button(bar, "Save Refresh button.png", "Save/Refresh", "Save/Refresh", 110,
                               &DBApp::save_or_update_model));
     static_cast<QVBoxLayout*>(layout())->addWidget(bar);
@@ -155,7 +156,7 @@ void DBApp::build_sheet_area() {
     auto* area = new QFrame(this);
     area->setObjectName(QStringLiteral("dbSheetArea"));
     auto* box = new QVBoxLayout(area);
-    box->setContentsMargins(14, 0, 14, 8);
+    box->setContentsMargins(ui_px(14), 0, ui_px(14), ui_px(8));
     sheet_ = new SheetGrid(area);
     sheet_->setAccessibleName(QStringLiteral("Process sheet"));
     box->addWidget(sheet_);
@@ -175,10 +176,10 @@ void DBApp::build_bottom_bar() {
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("dbBottomBar"));
     auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(14, 0, 14, 14);
+    row->setContentsMargins(ui_px(14), 0, ui_px(14), ui_px(14));
     row->setSpacing(0);
     row->addWidget(add_button(bar, "Add row icon.png", "Add Row", "Add Row", 90, &DBApp::add_row));
-    row->addSpacing(8);
+    row->addSpacing(ui_px(8));
     row->addWidget(
         add_button(bar, "delete row icon.png", "Delete Row", "Delete Row", 90, &DBApp::delete_row));
     row->addStretch(1);

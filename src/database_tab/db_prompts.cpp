@@ -5,6 +5,7 @@
 #include "widgets/modal_window.h"
 #include "widgets/model_dialogs.h"
 #include "widgets/pill_button.h"
+#include "widgets/ui_scale.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -35,7 +36,7 @@ QFont point_font(int points, bool bold = false) {
 // The rounded panel (radius 14) that holds a prompt's content, as a column.
 QVBoxLayout* panel_column(QDialog& dialog) {
     auto* col = new QVBoxLayout(dialog_panel(dialog, 14, DIALOG_DARK));
-    col->setContentsMargins(SIDE, 10, SIDE, 14);
+    col->setContentsMargins(ui_px(QMargins(SIDE, 10, SIDE, 14)));
     col->setSpacing(0);
     return col;
 }
@@ -49,18 +50,18 @@ QLabel* add_label(QVBoxLayout* col, const QString& text, const QFont& font, int 
     l->setAccessibleName(text);
     if (wrap > 0) {
         l->setWordWrap(true);
-        l->setMaximumWidth(wrap);
+        l->setMaximumWidth(ui_px(wrap));
     }
     col->addWidget(l);
-    col->addSpacing(below);
+    col->addSpacing(ui_px(below));
     return l;
 }
 
 QLineEdit* make_entry(QWidget* parent, int height, const QString& accessible) {
     auto* e = new QLineEdit(parent);
-    e->setFixedHeight(height);
+    e->setFixedHeight(ui_px(height));
     e->setFont(point_font(12));
-    e->setStyleSheet(ENTRY_STYLE);
+    e->setStyleSheet(ui_css(ENTRY_STYLE));
     e->setAccessibleName(accessible);
     return e;
 }
@@ -68,7 +69,7 @@ QLineEdit* make_entry(QWidget* parent, int height, const QString& accessible) {
 // "Save" then "Cancel" at the right edge, 10 px apart.
 void add_buttons(QVBoxLayout* col, PillButton** save, PillButton** cancel) {
     auto* row = new QHBoxLayout;
-    row->setSpacing(10);
+    row->setSpacing(ui_px(10));
     row->addStretch(1);
     *save = dialog_button(col->parentWidget(), QStringLiteral("Save"), DIALOG_PRIMARY,
                           DIALOG_PRIMARY_HOVER, "#FFFFFF", BUTTON_W);
@@ -91,7 +92,7 @@ TextPromptDialog::TextPromptDialog(QWidget* parent, const QString& title, const 
     add_label(col, label, point_font(13), 8, 320);
     entry_ = make_entry(col->parentWidget(), 40, label);
     col->addWidget(entry_);
-    col->addSpacing(14);
+    col->addSpacing(ui_px(14));
     col->addStretch(1);
     add_buttons(col, &save_, &cancel_);
     connect(save_, &QAbstractButton::clicked, this, &TextPromptDialog::save);
@@ -99,6 +100,7 @@ TextPromptDialog::TextPromptDialog(QWidget* parent, const QString& title, const 
         answer_.reset();
         _close_modal(*this, Rejected);
     });
+    grow_to_fit(*this);
     entry_->setFocus();
 }
 
@@ -124,11 +126,11 @@ ModelNameCountDialog::ModelNameCountDialog(QWidget* parent, DialogService& dialo
     add_label(col, QStringLiteral("Model Name:"), point_font(13), 4);
     name_ = make_entry(col->parentWidget(), 38, QStringLiteral("Model Name"));
     col->addWidget(name_);
-    col->addSpacing(10);
+    col->addSpacing(ui_px(10));
     add_label(col, QStringLiteral("Number of operations:"), point_font(13), 4);
 
     auto* stepper = new QHBoxLayout;
-    stepper->setSpacing(6);
+    stepper->setSpacing(ui_px(6));
     minus_ = dialog_button(col->parentWidget(), QStringLiteral("\u2212"), DIALOG_NEUTRAL,
                            DIALOG_NEUTRAL_HOVER, DIALOG_DARK, 36, 36);
     minus_->setAccessibleName(QStringLiteral("Fewer operations"));
@@ -136,7 +138,7 @@ ModelNameCountDialog::ModelNameCountDialog(QWidget* parent, DialogService& dialo
                           DIALOG_PRIMARY_HOVER, "#FFFFFF", 36, 36);
     plus_->setAccessibleName(QStringLiteral("More operations"));
     count_ = make_entry(col->parentWidget(), 36, QStringLiteral("Number of operations"));
-    count_->setFixedWidth(80);
+    count_->setFixedWidth(ui_px(80));
     count_->setAlignment(Qt::AlignCenter);
     count_->setText(QStringLiteral("1"));
     count_->installEventFilter(this);
@@ -145,7 +147,7 @@ ModelNameCountDialog::ModelNameCountDialog(QWidget* parent, DialogService& dialo
     stepper->addWidget(plus_);
     stepper->addStretch(1);
     col->addLayout(stepper);
-    col->addSpacing(12);
+    col->addSpacing(ui_px(12));
     col->addStretch(1);
     add_buttons(col, &save_, &cancel_);
 
@@ -156,6 +158,7 @@ ModelNameCountDialog::ModelNameCountDialog(QWidget* parent, DialogService& dialo
         answer_.reset();
         _close_modal(*this, Rejected);
     });
+    grow_to_fit(*this);
     name_->setFocus();
 }
 

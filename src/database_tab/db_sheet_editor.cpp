@@ -1,4 +1,5 @@
 #include "database_tab/db_sheet_editor.h"
+#include "widgets/ui_scale.h"
 
 #include "widgets/grid/sheet_grid.h"
 
@@ -28,6 +29,18 @@ QList<QStringList> texts_of(const db::SheetRows& rows) {
     return out;
 }
 
+// Header height, widths (the Operation column fitted to its names), alignment.
+void lay_out(SheetGrid* grid) {
+    grid->setHeaderHeight(ui_px(db::HEADER_HEIGHT));
+    grid->setColumnWidths(ui_px(QList<int>(db::COL_WIDTHS.begin(), db::COL_WIDTHS.end())));
+    grid->setAllColumnsAlignment(Qt::AlignCenter);
+    grid->setColumnAlignment(static_cast<int>(db::OPERATION_COLUMN),
+                             Qt::AlignLeft | Qt::AlignVCenter);
+    grid->fitColumnToContent(static_cast<int>(db::OPERATION_COLUMN));
+    grid->setHeaderAlignment(Qt::AlignCenter);
+    grid->refresh();
+}
+
 } // namespace
 
 DbSheetEditor::DbSheetEditor(SheetGrid* grid) : grid_(grid) {
@@ -41,6 +54,9 @@ DbSheetEditor::DbSheetEditor(SheetGrid* grid) : grid_(grid) {
     // The tab's own Return hook moves the selection.
     grid_->setMoveDownOnReturn(false);
     apply_layout();
+    // Text does not shrink in step with the zoom: the names are measured again.
+    QObject::connect(&ui_scale_signals(), &UiScaleSignals::changed, grid_,
+                     [grid] { lay_out(grid); });
 }
 
 int DbSheetEditor::row_count() const {
@@ -147,14 +163,7 @@ void DbSheetEditor::write_changes(const std::vector<db::CellChange>& changes) {
 }
 
 void DbSheetEditor::apply_layout() {
-    grid_->setHeaderHeight(db::HEADER_HEIGHT);
-    grid_->setColumnWidths(QList<int>(db::COL_WIDTHS.begin(), db::COL_WIDTHS.end()));
-    grid_->setAllColumnsAlignment(Qt::AlignCenter);
-    grid_->setColumnAlignment(static_cast<int>(db::OPERATION_COLUMN),
-                              Qt::AlignLeft | Qt::AlignVCenter);
-    grid_->fitColumnToContent(static_cast<int>(db::OPERATION_COLUMN));
-    grid_->setHeaderAlignment(Qt::AlignCenter);
-    grid_->refresh();
+    lay_out(grid_);
 }
 
 std::vector<int> DbSheetEditor::target_rows() const {

@@ -1,4 +1,5 @@
 #include "model_tab/model_app.h"
+#include "widgets/ui_scale.h"
 
 #include "engine/atomic_file.h"
 #include "engine/workbook.h"
@@ -24,6 +25,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -79,6 +81,57 @@ class MinimumFirstColumn : public QVBoxLayout {
 public:
     using QVBoxLayout::QVBoxLayout;
     bool hasHeightForWidth() const override { return false; }
+};
+
+// Where the tab is a little too short for the chart at its readable minimum and the sheet's
+// first five rows, the chart gives up height down to a shorter plot so that the sheet stays
+// in view (a maximised window at 150 %). Where even that would not do, the chart keeps its
+// readable plot and the tab scrolls.
+class ChartSqueeze : public QObject {
+public:
+    ChartSqueeze(QScrollArea* scroll, ThroughputChart* chart)
+        : QObject(scroll), scroll_(scroll), chart_(chart) {
+        scroll->viewport()->installEventFilter(this);
+        scroll->widget()->installEventFilter(this);
+        fit_.setSingleShot(true);
+        fit_.setInterval(0);
+        connect(&fit_, &QTimer::timeout, this, &ChartSqueeze::fit);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) {
+            fit_.start();
+        }
+        return false;
+    }
+
+private:
+    void fit() {
+        QWidget* content = scroll_->widget();
+        if (!content || !content->layout()) {
+            return;
+        }
+        const int room = scroll_->viewport()->height();
+        // The rest of the tab's minimum does not depend on the chart's.
+        const int others =
+            content->layout()->minimumSize().height() - chart_->minimumSizeHint().height();
+        auto needed = [&](int plot) {
+            return others + chart_->minimum_height_for_plot(plot);
+        };
+        int plot = ThroughputChart::MIN_PLOT_HEIGHT;
+        if (needed(plot) > room && needed(ThroughputChart::SQUEEZED_PLOT_HEIGHT) <= room) {
+            // The tallest plot that leaves the rest in view.
+            while (plot > ThroughputChart::SQUEEZED_PLOT_HEIGHT && needed(plot) > room) {
+                --plot;
+            }
+        }
+        chart_->set_min_plot_height(plot);
+    }
+
+    QScrollArea* scroll_;
+    ThroughputChart* chart_;
+    QTimer fit_;
 };
 
 } // namespace
@@ -169,7 +222,7 @@ void ModelApp::build_layout() {
 
     strip_ = new KpiStrip(this);
     auto* stripRow = new QHBoxLayout();
-    stripRow->setContentsMargins(14, 0, 14, 10);
+    stripRow->setContentsMargins(ui_px(14), 0, ui_px(14), ui_px(10));
     stripRow->addWidget(strip_);
     column->addLayout(stripRow);
 
@@ -193,12 +246,13 @@ void ModelApp::build_layout() {
     column->addLayout(noteRow);
 
     column->addWidget(build_middle(), 1);
+    new ChartSqueeze(scroll, chart_);
 }
 
 QWidget* ModelApp::build_top_bar() {
     auto* bar = new QWidget(this);
     auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(14, 10, 14, 10);
+    row->setContentsMargins(ui_px(14), ui_px(10), ui_px(14), ui_px(10));
     row->setSpacing(0);
 
     // Round icon buttons; without their picture they become text buttons.
@@ -217,29 +271,29 @@ QWidget* ModelApp::build_top_bar() {
     };
     row->addWidget(round_button(QStringLiteral("Save Model As icon.png"),
                                 QStringLiteral("Save Model As"), 130, [this] { save_model_as(); }));
-    row->addSpacing(8);
+    row->addSpacing(ui_px(8));
     row->addWidget(round_button(QStringLiteral("Delete Model button.png"),
                                 QStringLiteral("Delete Model"), 110, [this] { delete_model(); }));
-    row->addSpacing(10);
+    row->addSpacing(ui_px(10));
 
     auto* label = new QLabel(QStringLiteral("Process ID:"), bar);
     label->setFont(helvetica(11));
     row->addWidget(label);
-    row->addSpacing(8);
+    row->addSpacing(ui_px(8));
     selector_ = new ProcessDropDown(bar, QSize(360, 28), 8, helvetica(12));
     label->setBuddy(selector_);
     connect(selector_, &QComboBox::activated, this, [this](int) { on_select_model(); });
     row->addWidget(selector_);
-    row->addSpacing(10);
+    row->addSpacing(ui_px(10));
     row->addStretch(1);
 
     auto* tools = new QFrame(bar);
     tools->setObjectName(QStringLiteral("modelTools"));
     tools->setStyleSheet(
-        QStringLiteral("QFrame#modelTools { background: #F3F4F6; border-radius: 14px; }"));
+        ui_css(QStringLiteral("QFrame#modelTools { background: #F3F4F6; border-radius: 14px; }")));
     auto* toolRow = new QHBoxLayout(tools);
-    toolRow->setContentsMargins(8, 4, 8, 4);
-    toolRow->setSpacing(8);
+    toolRow->setContentsMargins(ui_px(8), ui_px(4), ui_px(8), ui_px(4));
+    toolRow->setSpacing(ui_px(8));
     auto tool = [tools](const QString& iconFile, const QString& text,
                         std::function<void()> command) {
         QAbstractButton* b =
@@ -262,26 +316,26 @@ QWidget* ModelApp::build_top_bar() {
 QWidget* ModelApp::build_middle() {
     auto* middle = new QWidget(this);
     auto* column = new QVBoxLayout(middle);
-    column->setContentsMargins(14, 0, 14, 10);
+    column->setContentsMargins(ui_px(14), 0, ui_px(14), ui_px(10));
     column->setSpacing(0);
 
     chartBox_ = new QGroupBox(QStringLiteral("THROUGHPUT CHART"), middle);
     chartBox_->setFont(helvetica(10, true));
-    chartBox_->setStyleSheet(QStringLiteral(
+    chartBox_->setStyleSheet(ui_css(QStringLiteral(
         "QGroupBox { border: 1px solid #D1D5DB; border-radius: 6px; margin-top: 10px;"
         " background: #FFFFFF; }"
-        "QGroupBox::title { subcontrol-origin: margin; left: 10px; padding: 0 4px; }"));
+        "QGroupBox::title { subcontrol-origin: margin; left: 10px; padding: 0 4px; }")));
     auto* chartLayout = new QVBoxLayout(chartBox_);
-    chartLayout->setContentsMargins(4, 8, 4, 4);
+    chartLayout->setContentsMargins(ui_px(4), ui_px(8), ui_px(4), ui_px(4));
     chart_ = new ThroughputChart(chartBox_);
     chartLayout->addWidget(chart_);
     chartBox_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     column->addWidget(chartBox_);
-    column->addSpacing(6);
+    column->addSpacing(ui_px(6));
 
     auto* heading = new QHBoxLayout();
     heading->setContentsMargins(0, 0, 0, 0);
-    heading->setSpacing(8);
+    heading->setSpacing(ui_px(8));
     auto* title = new QLabel(QStringLiteral("PROCESS CONDITIONS"), middle);
     title->setFont(helvetica(10, true));
     heading->addWidget(title);
@@ -298,12 +352,12 @@ QWidget* ModelApp::build_middle() {
     heading->addWidget(small(QStringLiteral("delete row icon.png"), QStringLiteral("Delete Row"),
                              [this] { delete_row(); }));
     column->addLayout(heading);
-    column->addSpacing(2);
+    column->addSpacing(ui_px(2));
 
     sheet_ = new ProcessSheet(middle);
     // In a small window the chart gives up height before the sheet does, so a few rows stay
     // in view.
-    sheet_->setMinimumHeight(ProcessSheet::HEADER_HEIGHT +
+    sheet_->setMinimumHeight(ui_px(ProcessSheet::HEADER_HEIGHT) +
                              5 * sheet_->verticalHeader()->defaultSectionSize());
     title->setBuddy(sheet_);
     connect(sheet_->insert_row_action(), &QAction::triggered, this, &ModelApp::insert_row_above);

@@ -1,4 +1,5 @@
 #include "start/splash_screen.h"
+#include "widgets/ui_scale.h"
 
 #include "widgets/app_icon.h"
 #include "widgets/app_paths.h"
@@ -55,11 +56,12 @@ QPixmap load_scaled(const QString& name, int w, int h) {
 
 // The logo picture, or the fallback row: a small box with the mark and the program's name.
 QWidget* build_logo(QWidget* parent) {
-    const QPixmap logo = load_scaled(QStringLiteral("Logo Splash Screen.png"), 520, 150);
+    const QPixmap logo =
+        load_scaled(QStringLiteral("Logo Splash Screen.png"), ui_px(520), ui_px(150));
     if (!logo.isNull()) {
         auto* l = new QLabel(parent);
         l->setPixmap(logo);
-        l->setFixedSize(520, 150);
+        l->setFixedSize(ui_px(QSize(520, 150)));
         l->setAlignment(Qt::AlignCenter);
         l->setStyleSheet(QStringLiteral("background: transparent;"));
         l->setAccessibleName(QStringLiteral("Zalvenn logo"));
@@ -69,14 +71,16 @@ QWidget* build_logo(QWidget* parent) {
     row->setObjectName(QStringLiteral("splash_logo_row"));
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(18);
+    h->setSpacing(ui_px(18));
     auto* box = new QLabel(row);
     box->setObjectName(QStringLiteral("splash_logo_box"));
-    box->setFixedSize(78, 78);
+    box->setFixedSize(ui_px(QSize(78, 78)));
     box->setAlignment(Qt::AlignCenter);
-    box->setStyleSheet(QStringLiteral("#splash_logo_box { background: %1; border-radius: 14px; }")
-                           .arg(QLatin1StringView(SPLASH_CARD_2)));
-    const QPixmap mark = load_scaled(QStringLiteral("Logo Sin Texto Color.png"), 66, 66);
+    box->setStyleSheet(
+        ui_css(QStringLiteral("#splash_logo_box { background: %1; border-radius: 14px; }")
+                   .arg(QLatin1StringView(SPLASH_CARD_2))));
+    const QPixmap mark =
+        load_scaled(QStringLiteral("Logo Sin Texto Color.png"), ui_px(66), ui_px(66));
     if (!mark.isNull()) {
         box->setPixmap(mark);
         box->setAccessibleName(QStringLiteral("Zalvenn mark"));
@@ -114,43 +118,44 @@ SplashScreen::SplashScreen(QWidget* parent, int min_display_ms, std::function<vo
     setWindowTitle(QStringLiteral("Zalvenn"));
     setAccessibleName(QStringLiteral("Zalvenn is starting"));
     apply_app_icon(this);
-    setFixedSize(SPLASH_W, SPLASH_H);
+    setFixedSize(ui_px(QSize(SPLASH_W, SPLASH_H)));
 
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(18, 18, 18, 18);
+    outer->setContentsMargins(ui_px(QMargins(18, 18, 18, 18)));
     auto* card = new QWidget(this);
     card->setObjectName(QStringLiteral("splash_card"));
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("#splash_card { background: %1; border-radius: 22px; }")
-                            .arg(QLatin1StringView(SPLASH_CARD)));
+    card->setStyleSheet(
+        ui_css(QStringLiteral("#splash_card { background: %1; border-radius: 22px; }")
+                   .arg(QLatin1StringView(SPLASH_CARD))));
     outer->addWidget(card);
 
     auto* col = new QVBoxLayout(card);
-    col->setContentsMargins(40, 42, 40, 24);
+    col->setContentsMargins(ui_px(QMargins(40, 42, 40, 24)));
     col->setSpacing(0);
     col->addWidget(build_logo(card), 0, Qt::AlignHCenter);
-    col->addSpacing(8 + 10);
+    col->addSpacing(ui_px(8 + 10));
 
     status_ = text_label(card, QStringLiteral("LOADING APP"), helvetica(20, true), SPLASH_MUTED);
     col->addWidget(status_);
-    col->addSpacing(22);
+    col->addSpacing(ui_px(22));
 
     bar_ = new QProgressBar(card);
     bar_->setRange(0, BAR_STEPS);
     bar_->setValue(0);
     bar_->setTextVisible(false);
-    bar_->setFixedHeight(18);
+    bar_->setFixedHeight(ui_px(18));
     bar_->setAccessibleName(QStringLiteral("Loading progress"));
     bar_->setStyleSheet(
-        QStringLiteral("QProgressBar { background: %1; border: none; "
-                       "border-radius: 9px; }"
-                       "QProgressBar::chunk { background: %2; border-radius: 9px; }")
-            .arg(QLatin1StringView(SPLASH_BAR_BG), QLatin1StringView(SPLASH_BAR_FG)));
+        ui_css(QStringLiteral("QProgressBar { background: %1; border: none; "
+                              "border-radius: 9px; }"
+                              "QProgressBar::chunk { background: %2; border-radius: 9px; }")
+                   .arg(QLatin1StringView(SPLASH_BAR_BG), QLatin1StringView(SPLASH_BAR_FG))));
     auto* bar_row = new QHBoxLayout;
-    bar_row->setContentsMargins(110 - 40, 0, 110 - 40, 0);
+    bar_row->setContentsMargins(ui_px(QMargins(110 - 40, 0, 110 - 40, 0)));
     bar_row->addWidget(bar_);
     col->addLayout(bar_row);
-    col->addSpacing(22);
+    col->addSpacing(ui_px(22));
 
     auto* maker =
         text_label(card, QLatin1StringView(SPLASH_MAKER_LINE), helvetica(14), SPLASH_MUTED);
@@ -161,7 +166,7 @@ SplashScreen::SplashScreen(QWidget* parent, int min_display_ms, std::function<vo
     col->addStretch(1);
 
     _set_status(QStringLiteral("LOADING APP"));
-    move(centred_position(this, SPLASH_W, SPLASH_H));
+    move(centred_position(this, width(), height()));
     show();
     raise();
     QTimer::singleShot(SPLASH_FIRST_TASK_MS, this, &SplashScreen::_run_next_task);

@@ -1,4 +1,5 @@
 #include "start/start_page.h"
+#include "widgets/ui_scale.h"
 
 #include "start/start_widgets.h"
 #include "start/url_opener.h"
@@ -53,7 +54,7 @@ QLabel* wrapped_label(QWidget* parent, const QString& text, const QFont& font, c
                       int wrap) {
     QLabel* l = text_label(parent, text, font, color);
     l->setWordWrap(true);
-    l->setMaximumWidth(wrap);
+    l->setMaximumWidth(ui_px(wrap));
     return l;
 }
 
@@ -70,7 +71,7 @@ PillStyle button_style(const char* fill, const char* hover, const char* text, in
 PillButton* fixed_button(QWidget* parent, const QString& text, const PillStyle& style, int w,
                          int h) {
     auto* b = new PillButton(text, style, QSize(w, h), parent);
-    b->setFixedSize(w, h);
+    b->setFixedSize(ui_px(w), ui_px(h));
     b->setFocusPolicy(Qt::StrongFocus);
     return b;
 }
@@ -81,7 +82,7 @@ class DocumentGlyph : public QWidget {
 public:
     explicit DocumentGlyph(QWidget* parent) : QWidget(parent) {
         setFont(start_font(18));
-        setFixedSize(34, 40);
+        setFixedSize(ui_px(34), ui_px(40));
         has_glyph_ = QFontMetrics(font()).inFontUcs4(0x1F4C4);
     }
 
@@ -126,7 +127,7 @@ QLabel* badge(QWidget* parent, int size, const char* fill, const QPixmap& pictur
               const QString& glyph, const char* glyph_color, const QFont& glyph_font) {
     auto* b = new QLabel(parent);
     b->setObjectName(QStringLiteral("badge"));
-    b->setFixedSize(size, size);
+    b->setFixedSize(ui_px(size), ui_px(size));
     b->setAlignment(Qt::AlignCenter);
     QString css = QStringLiteral("#badge { background: %1; border-radius: %2px; }")
                       .arg(QLatin1StringView(fill))
@@ -138,7 +139,7 @@ QLabel* badge(QWidget* parent, int size, const char* fill, const QPixmap& pictur
         b->setFont(glyph_font);
         css += QStringLiteral(" #badge { color: %1; }").arg(QLatin1StringView(glyph_color));
     }
-    b->setStyleSheet(css);
+    b->setStyleSheet(ui_css(css));
     return b;
 }
 
@@ -169,7 +170,7 @@ StartPage::StartPage(StartPageHost& manager, DialogService& dialogs)
     setObjectName(QStringLiteral("StartPage"));
     setWindowTitle(QStringLiteral("Zalvenn"));
     setAccessibleName(QStringLiteral("Zalvenn start page"));
-    setFixedSize(START_W, START_H);
+    setFixedSize(ui_px(START_W), ui_px(START_H));
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, hex(APP_BG));
@@ -196,7 +197,8 @@ QPixmap StartPage::_load_image(const QString& name, int w, int h) {
     if (img.isNull()) {
         return {};
     }
-    return QPixmap::fromImage(img.scaled(w, h, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    return QPixmap::fromImage(
+        img.scaled(ui_px(w), ui_px(h), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 void StartPage::_load_images() {
@@ -267,7 +269,7 @@ void StartPage::_build() {
     content_->setObjectName(QStringLiteral("content"));
     area_layout->addWidget(content_);
     content_layout_ = new QVBoxLayout(content_);
-    content_layout_->setContentsMargins(36, 28, 36, 28);
+    content_layout_->setContentsMargins(ui_px(36), ui_px(28), ui_px(36), ui_px(28));
     content_layout_->setSpacing(0);
     row->addWidget(area, 1);
 }
@@ -275,12 +277,12 @@ void StartPage::_build() {
 QWidget* StartPage::_build_sidebar() {
     auto* sidebar = new QFrame(this);
     sidebar->setObjectName(QStringLiteral("sidebar"));
-    sidebar->setFixedWidth(260);
+    sidebar->setFixedWidth(ui_px(260));
     sidebar->setStyleSheet(
-        QStringLiteral("#sidebar { background: %1; border: 1px solid %2; }")
-            .arg(QLatin1StringView(SIDEBAR_BG), QLatin1StringView(SIDEBAR_BORDER)));
+        ui_css(QStringLiteral("#sidebar { background: %1; border: 1px solid %2; }")
+                   .arg(QLatin1StringView(SIDEBAR_BG), QLatin1StringView(SIDEBAR_BORDER))));
     auto* col = new QVBoxLayout(sidebar);
-    col->setContentsMargins(1, 18, 1, 18);
+    col->setContentsMargins(ui_px(1), ui_px(18), ui_px(1), ui_px(18));
     col->setSpacing(0);
 
     QLabel* logo = nullptr;
@@ -295,7 +297,7 @@ QWidget* StartPage::_build_sidebar() {
     }
     logo->setObjectName(QStringLiteral("sidebar_logo"));
     logo->setAlignment(Qt::AlignCenter);
-    logo->setMinimumHeight(56);
+    logo->setMinimumHeight(ui_px(56));
     col->addWidget(logo);
 
     const std::pair<const char*, const char*> items[] = {
@@ -322,7 +324,7 @@ QWidget* StartPage::_page(const QString& title, const QString& subtitle) {
     col->setSpacing(0);
     col->addWidget(text_label(page, title, start_font(28, true), TEXT));
     if (!subtitle.isEmpty()) {
-        col->addSpacing(6);
+        col->addSpacing(ui_px(6));
         col->addWidget(text_label(page, subtitle, start_font(13), MUTED));
     }
     content_layout_->addWidget(page);
@@ -372,15 +374,13 @@ void StartPage::_show_view(const QString& name) {
 ClickSurface* StartPage::_action_card(QWidget* parent, const QString& title, const QString& text,
                                       const QString& icon) {
     auto* card = new ClickSurface(parent, hex(CARD), hex(CARD_HOVER), hex(BORDER), 18);
-    card->setFixedHeight(110);
-    card->setMinimumWidth(420);
+    card->setFixedHeight(ui_px(110));
+    card->setMinimumWidth(ui_px(420));
     card->setAccessibleName(title);
     card->setAccessibleDescription(text);
 
     auto* box = new Surface(card, hex(VIDEO_BG), hex(BORDER), 16);
-    box->setGeometry(18, 14, 64, 64);
     auto* picture = new QLabel(box);
-    picture->setGeometry(0, 0, 64, 64);
     picture->setAlignment(Qt::AlignCenter);
     picture->setStyleSheet(colour_rule(ACCENT));
     const QPixmap image = images_.value(icon);
@@ -394,12 +394,19 @@ ClickSurface* StartPage::_action_card(QWidget* parent, const QString& title, con
     picture->setAccessibleName(title + QStringLiteral(" icon"));
 
     QLabel* heading = text_label(card, title, start_font(20, true), TEXT);
-    heading->move(100, 24);
-    heading->adjustSize();
     QLabel* line = wrapped_label(card, text, start_font(12), MUTED, 285);
-    line->setFixedWidth(285);
-    line->move(100, 58);
-    line->adjustSize();
+    line->setFixedWidth(ui_px(285));
+    // The card places its parts itself, again at every zoom.
+    auto place = [box, picture, heading, line] {
+        box->setGeometry(ui_px(18), ui_px(14), ui_px(64), ui_px(64));
+        picture->setGeometry(0, 0, ui_px(64), ui_px(64));
+        heading->move(ui_px(100), ui_px(24));
+        heading->adjustSize();
+        line->move(ui_px(100), ui_px(58));
+        line->adjustSize();
+    };
+    place();
+    connect(&ui_scale_signals(), &UiScaleSignals::changed, card, place);
     card->pass_mouse_through();
     connect(card, &ClickSurface::hover_changed, this, [this](bool inside) {
         if (inside) {
@@ -416,10 +423,10 @@ QWidget* StartPage::_build_start_view() {
                           QStringLiteral("Create a new model, open an existing file, or continue "
                                          "from a recent file."));
     auto* col = static_cast<QVBoxLayout*>(page->layout());
-    col->addSpacing(22);
+    col->addSpacing(ui_px(22));
 
     auto* cards = new QHBoxLayout;
-    cards->setSpacing(28);
+    cards->setSpacing(ui_px(28));
     ClickSurface* new_card =
         _action_card(page, QStringLiteral("New Model"), QStringLiteral("Create a new ZAL file."),
                      QStringLiteral("New Icon.png"));
@@ -445,15 +452,15 @@ QWidget* StartPage::_build_start_view() {
         }
     });
 
-    col->addSpacing(26);
+    col->addSpacing(ui_px(26));
     col->addWidget(text_label(page, QStringLiteral("Recent Files"), start_font(18, true), TEXT));
-    col->addSpacing(12);
+    col->addSpacing(ui_px(12));
 
     auto* box = new Surface(page, hex(CARD), hex(BORDER), 18);
     box->setObjectName(QStringLiteral("recent_box"));
     auto* box_col = new QVBoxLayout(box);
-    box_col->setContentsMargins(12, 12, 12, 12);
-    box_col->setSpacing(10);
+    box_col->setContentsMargins(ui_px(12), ui_px(12), ui_px(12), ui_px(12));
+    box_col->setSpacing(ui_px(10));
     auto* scroll = new QScrollArea(box);
     recent_scroll_ = scroll;
     scroll->setObjectName(QStringLiteral("recent_scroll"));
@@ -468,7 +475,7 @@ QWidget* StartPage::_build_start_view() {
     recent_holder_->setAutoFillBackground(false);
     recent_layout_ = new QVBoxLayout(recent_holder_);
     recent_layout_->setContentsMargins(0, 0, 0, 0);
-    recent_layout_->setSpacing(5);
+    recent_layout_->setSpacing(ui_px(5));
     scroll->setWidget(recent_holder_);
     // setWidget() gives the list the window colour; the box shows through instead.
     recent_holder_->setAutoFillBackground(false);
@@ -488,17 +495,17 @@ QWidget* StartPage::_build_start_view() {
 
 QWidget* StartPage::_recent_row(QWidget* parent, const RecentEntry& entry) {
     auto* row = new Surface(parent, hex(CARD_2), hex(BORDER), 14);
-    row->setFixedHeight(62);
+    row->setFixedHeight(ui_px(62));
     row->setAccessibleName(QStringLiteral("Recent file, %1").arg(entry.name));
     row->setAccessibleDescription(entry.path_full);
     auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(14, 6, 14, 6);
-    h->setSpacing(12);
+    h->setContentsMargins(ui_px(14), ui_px(6), ui_px(14), ui_px(6));
+    h->setSpacing(ui_px(12));
     auto* glyph = new DocumentGlyph(row);
     glyph->setAccessibleName(QStringLiteral("Workbook file"));
     h->addWidget(glyph);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(ui_px(2));
     // A long name or folder is cut with "…" so that "Open" stays in reach; the whole path is
     // in the tooltip and in what a screen reader reads.
     row->setToolTip(entry.path_full);
@@ -545,7 +552,7 @@ void StartPage::_build_recent_items() {
     if (recent_files_.empty()) {
         auto* empty = new Surface(recent_holder_, hex(CARD_2), hex(BORDER), 14);
         empty->setObjectName(QStringLiteral("recent_empty"));
-        empty->setFixedHeight(72);
+        empty->setFixedHeight(ui_px(72));
         auto* h = new QHBoxLayout(empty);
         QLabel* text =
             text_label(empty, QStringLiteral("No recent files yet."), start_font(14), MUTED);
@@ -590,17 +597,17 @@ QWidget* StartPage::_build_features_view() {
                           QStringLiteral("Explore the main software capabilities and open the "
                                          "tutorials playlist."));
     auto* col = static_cast<QVBoxLayout*>(page->layout());
-    col->addSpacing(20);
+    col->addSpacing(ui_px(20));
     auto* cards = new QHBoxLayout;
-    cards->setSpacing(24);
+    cards->setSpacing(ui_px(24));
 
     auto entry_list = [](QWidget* card, QVBoxLayout* list, QLabel* mark, const QString& title,
                          const QString& text, int wrap) {
         auto* row = new QHBoxLayout;
-        row->setSpacing(12);
+        row->setSpacing(ui_px(12));
         row->addWidget(mark, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
+        texts->setSpacing(ui_px(2));
         texts->addWidget(text_label(card, title, start_font(15, true), TEXT));
         texts->addWidget(wrapped_label(card, text, start_font(12), MUTED, wrap));
         row->addLayout(texts, 1);
@@ -609,10 +616,10 @@ QWidget* StartPage::_build_features_view() {
 
     auto* left = new Surface(page, hex(CARD), hex(BORDER), 18);
     left->setObjectName(QStringLiteral("features_card"));
-    left->setMinimumHeight(540);
+    left->setMinimumHeight(ui_px(540));
     auto* lcol = new QVBoxLayout(left);
-    lcol->setContentsMargins(18, 18, 18, 18);
-    lcol->setSpacing(14);
+    lcol->setContentsMargins(ui_px(18), ui_px(18), ui_px(18), ui_px(18));
+    lcol->setSpacing(ui_px(14));
     lcol->addWidget(text_label(left, QStringLiteral("Core Features"), start_font(18, true), TEXT));
     const std::pair<const char*, const char*> features[] = {
         {"Bottleneck Identification", "Identify system constraints in seconds."},
@@ -651,10 +658,10 @@ QWidget* StartPage::_build_features_view() {
 
     auto* right = new Surface(page, hex(CARD), hex(BORDER), 18);
     right->setObjectName(QStringLiteral("tutorials_card"));
-    right->setMinimumHeight(540);
+    right->setMinimumHeight(ui_px(540));
     auto* rcol = new QVBoxLayout(right);
-    rcol->setContentsMargins(16, 18, 16, 16);
-    rcol->setSpacing(8);
+    rcol->setContentsMargins(ui_px(16), ui_px(18), ui_px(16), ui_px(16));
+    rcol->setSpacing(ui_px(8));
     rcol->addWidget(
         text_label(right, QStringLiteral("Learn with Tutorials"), start_font(18, true), TEXT));
     const std::pair<const char*, const char*> tutorials[] = {
@@ -669,11 +676,11 @@ QWidget* StartPage::_build_features_view() {
         mark->setAccessibleName(QStringLiteral("Tutorial"));
         entry_list(right, rcol, mark, QLatin1StringView(title), QLatin1StringView(text), 420);
     }
-    rcol->addSpacing(24 - rcol->spacing());
+    rcol->addSpacing(ui_px(24) - rcol->spacing());
 
     auto* frame = new ClickSurface(right, hex("#F8FBFF"), hex("#F8FBFF"), hex(BORDER), 18);
     frame->setObjectName(QStringLiteral("tutorials_picture"));
-    frame->setFixedSize(430, 195);
+    frame->setFixedSize(ui_px(430), ui_px(195));
     frame->setCursor(Qt::PointingHandCursor);
     frame->setAccessibleName(QStringLiteral("Open the tutorials page"));
     frame->setAccessibleDescription(QStringLiteral("Opens the tutorials in your web browser"));
@@ -707,7 +714,7 @@ QWidget* StartPage::_build_features_view() {
 QWidget* StartPage::_build_exit_view() {
     QWidget* page = _page(QLatin1StringView(VIEW_EXIT), QStringLiteral("Close Zalvenn."));
     auto* col = static_cast<QVBoxLayout*>(page->layout());
-    col->addSpacing(36);
+    col->addSpacing(ui_px(36));
     auto* card = new Surface(page, hex(CARD), hex(BORDER), 18);
     card->setObjectName(QStringLiteral("exit_card"));
     auto* inner = new QVBoxLayout(card);
@@ -718,9 +725,9 @@ QWidget* StartPage::_build_exit_view() {
     question->setAlignment(Qt::AlignCenter);
     question->setAccessibleName(QStringLiteral("Are you sure you want to exit Zalvenn?"));
     inner->addWidget(question);
-    inner->addSpacing(28);
+    inner->addSpacing(ui_px(28));
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(20);
+    buttons->setSpacing(ui_px(20));
     buttons->addStretch(1);
     PillButton* yes = fixed_button(card, QStringLiteral("Yes"),
                                    button_style(ACCENT_BLUE, "#185A8D", "#FFFFFF", 12), 140, 44);
@@ -743,7 +750,7 @@ QWidget* StartPage::_build_exit_view() {
 }
 
 void StartPage::_center_on_screen() {
-    move(centred_position(this, START_W, START_H));
+    move(centred_position(this, ui_px(START_W), ui_px(START_H)));
 }
 
 void StartPage::show_page() {
@@ -756,7 +763,7 @@ void StartPage::show_page() {
 void StartPage::_after_splash() {
     show_page();
     setFocus();
-    resize(START_W, START_H);
+    resize(ui_px(START_W), ui_px(START_H));
     _center_on_screen();
     try {
         manager_.on_splash_done();

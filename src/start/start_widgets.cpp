@@ -1,4 +1,5 @@
 #include "start/start_widgets.h"
+#include "widgets/ui_scale.h"
 
 #include "start/start_page.h"
 #include "widgets/theme.h"
@@ -25,11 +26,12 @@ void paint_rounded(QWidget* w, QColor fill, QColor border, int radius, bool focu
     const QRectF r = QRectF(w->rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(border.alpha() > 0 ? QPen(border, 1) : Qt::NoPen);
     p.setBrush(fill);
-    p.drawRoundedRect(r, radius, radius);
+    const double corner = ui_px(static_cast<double>(radius));
+    p.drawRoundedRect(r, corner, corner);
     if (focus) {
         p.setPen(QPen(hex(ACCENT), 2));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(r.adjusted(1, 1, -1, -1), radius, radius);
+        p.drawRoundedRect(r.adjusted(1, 1, -1, -1), corner, corner);
     }
 }
 
@@ -153,14 +155,14 @@ NavItem::NavItem(QWidget* parent, const QString& text, const QPixmap& icon)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
 
     auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(FRAME_LEFT, 1, 0, 1);
+    col->setContentsMargins(ui_px(FRAME_LEFT), ui_px(1), 0, ui_px(1));
     col->setSpacing(0);
     col->addStretch(1);
     icon_ = new QLabel(this);
     icon_->setAlignment(Qt::AlignCenter);
     if (!icon.isNull()) {
         icon_->setPixmap(icon);
-        icon_->setFixedSize(72, 72);
+        icon_->setFixedSize(ui_px(72), ui_px(72));
     } else {
         icon_->setText(QStringLiteral("\u25CF"));
         icon_->setFont(start_font(30, true));
@@ -169,13 +171,13 @@ NavItem::NavItem(QWidget* parent, const QString& text, const QPixmap& icon)
     }
     icon_->setAccessibleName(text + QStringLiteral(" icon"));
     col->addWidget(icon_, 0, Qt::AlignHCenter);
-    col->addSpacing(8);
+    col->addSpacing(ui_px(8));
     label_ = new QLabel(text, this);
     label_->setFont(start_font(13));
     label_->setAlignment(Qt::AlignCenter);
     label_->setWordWrap(true);
-    label_->setFixedWidth(165);
-    label_->setMinimumHeight(label_->heightForWidth(165));
+    label_->setFixedWidth(ui_px(165));
+    label_->setMinimumHeight(label_->heightForWidth(ui_px(165)));
     col->addWidget(label_, 0, Qt::AlignHCenter);
     col->addStretch(1);
     let_mouse_through(this);
@@ -217,13 +219,14 @@ void NavItem::_restyle() {
 void NavItem::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRect frame = rect().adjusted(FRAME_LEFT, 0, 0, 0);
+    const QRect frame = rect().adjusted(ui_px(FRAME_LEFT), 0, 0, 0);
     p.fillRect(frame, frame_color());
     p.fillRect(QRect(frame.left(), frame.top(), frame.width(), 1), line_color());
     p.fillRect(QRect(frame.left(), frame.bottom(), frame.width(), 1), line_color());
     p.setPen(Qt::NoPen);
     p.setBrush(indicator_color());
-    p.drawRoundedRect(QRectF(0, 0, INDICATOR_W, height()), INDICATOR_W / 2.0, INDICATOR_W / 2.0);
+    const double bar = ui_px(static_cast<double>(INDICATOR_W));
+    p.drawRoundedRect(QRectF(0, 0, bar, height()), bar / 2.0, bar / 2.0);
     if (hasFocus()) {
         p.setPen(QPen(hex(SIDEBAR_TEXT), 1, Qt::DotLine));
         p.setBrush(Qt::NoBrush);

@@ -1,5 +1,7 @@
 #include "widgets/icon_buttons.h"
 
+#include "widgets/ui_scale.h"
+
 #include "widgets/app_paths.h"
 #include "widgets/theme.h"
 #include "widgets/tooltip.h"
@@ -23,7 +25,7 @@ QAbstractButton* _icon_button(QWidget* parent, const QString& icon_file, const Q
     if (!image.isNull()) {
         auto* pill = new PillButton(QString(), pill_style(), QSize(width, PILL_BTN_HEIGHT), parent);
         pill->setIcon(QIcon(QPixmap::fromImage(image)));
-        pill->setIconSize(QSize(ICON_IMG_SIZE, ICON_IMG_SIZE));
+        pill->setIconSize(ui_px(QSize(ICON_IMG_SIZE, ICON_IMG_SIZE)));
         button = pill;
     } else if (fallback_width > 0) {
         button = _pill_button(parent, fallback_text, {}, fallback_width);
@@ -91,7 +93,7 @@ PillButton* _pill_icon_button(QWidget* parent, const QString& icon_file, const Q
     if (!path.isEmpty()) {
         if (auto icon = _load_icon_ctk(path, icon_size)) {
             button->setIcon(*icon);
-            button->setIconSize(QSize(icon_size, icon_size));
+            button->setIconSize(ui_px(QSize(icon_size, icon_size)));
         }
     }
     button->setCursor(Qt::PointingHandCursor);
@@ -109,10 +111,10 @@ QToolButton* _icon_button(QWidget* parent, const QString& icon_file, const QStri
     const QImage image = path.isEmpty() ? QImage() : _load_icon(path, icon_size);
     if (!image.isNull()) {
         button->setIcon(QIcon(QPixmap::fromImage(image)));
-        button->setIconSize(QSize(icon_size, icon_size));
+        button->setIconSize(ui_px(QSize(icon_size, icon_size)));
     }
     button->setAutoRaise(true);
-    button->setFixedSize(button_size, button_size);
+    button->setFixedSize(ui_px(button_size), ui_px(button_size));
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none;"
                                          " padding: 0px; }"

@@ -1,9 +1,11 @@
 #include "widgets/modal_window.h"
 
 #include "widgets/app_icon.h"
+#include "widgets/ui_scale.h"
 
 #include <QDialog>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 #include <QWidget>
 
@@ -40,11 +42,24 @@ void build_modal_window(QDialog& dialog, QWidget* parent, const QString& title, 
         dialog.setParent(owner, dialog.windowFlags() | Qt::Dialog);
     }
     dialog.setWindowTitle(title);
-    dialog.setFixedSize(size);
+    dialog.setFixedSize(ui_px(size));
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setSizeGripEnabled(false);
     schedule_apply_app_icon(&dialog);
     center_window_on_parent(&dialog, owner);
+}
+
+void grow_to_fit(QDialog& dialog) {
+    QLayout* layout = dialog.layout();
+    if (!layout) {
+        return;
+    }
+    const int width = dialog.width();
+    const int needed = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
+                                                   : layout->totalMinimumSize().height();
+    if (needed > dialog.height()) {
+        dialog.setFixedSize(width, needed);
+    }
 }
 
 void _close_modal(QDialog& dialog, int result) {

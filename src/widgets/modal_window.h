@@ -22,6 +22,9 @@ void center_window_on_parent(QWidget* win, QWidget* parent);
 // above its parent, program icon (set again shortly after, see schedule_apply_app_icon),
 // centred on the parent and application-modal. Showing it is up to the caller.
 void build_modal_window(QDialog& dialog, QWidget* parent, const QString& title, QSize size);
+// Once its content is built: a fixed-size dialog whose texts need more height than it has
+// (a zoom below 100 % shrinks text a little less than the sizes around it) grows to show them.
+void grow_to_fit(QDialog& dialog);
 
 // Ends a modal window with `result`: its input grab goes with it.
 void _close_modal(QDialog& dialog, int result);

@@ -3,6 +3,7 @@
 #include "widgets/modal_window.h"
 #include "widgets/pill_button.h"
 #include "widgets/theme.h"
+#include "widgets/ui_scale.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -28,11 +29,11 @@ QLabel* text_label(QWidget* parent, const QString& text, const QFont& font, cons
 QHBoxLayout* heading_row(QWidget* panel, const DialogKindStyle& kind, const QString& title,
                          QLabel** glyph_out) {
     auto* row = new QHBoxLayout;
-    row->setContentsMargins(16, 14, 16, 8);
-    row->setSpacing(8);
+    row->setContentsMargins(ui_px(QMargins(16, 14, 16, 8)));
+    row->setSpacing(ui_px(8));
     auto* glyph = new QLabel(kind.glyph, panel);
     glyph->setFont(dialog_font(22, true));
-    glyph->setFixedWidth(24);
+    glyph->setFixedWidth(ui_px(24));
     glyph->setAlignment(Qt::AlignCenter);
     glyph->setStyleSheet(QStringLiteral("color: %1;").arg(kind.color.name()));
     glyph->setAccessibleName(kind.glyph);
@@ -54,23 +55,23 @@ QFrame* dialog_panel(QDialog& dialog, int radius, const char* label_color) {
     dialog.setObjectName(QStringLiteral("zalDialog"));
     dialog.setStyleSheet(QStringLiteral("#zalDialog { background: #EBEBEB; }"));
     auto* outer = new QVBoxLayout(&dialog);
-    outer->setContentsMargins(12, 12, 12, 12);
+    outer->setContentsMargins(ui_px(QMargins(12, 12, 12, 12)));
     auto* panel = new QFrame(&dialog);
     panel->setObjectName(QStringLiteral("zalPanel"));
     const QString label_css =
         label_color ? QStringLiteral(" color: %1;").arg(QLatin1StringView(label_color)) : QString();
-    panel->setStyleSheet(QStringLiteral("#zalPanel { background: #FFFFFF; border: 1px solid "
-                                        "#E5E7EB; border-radius: %1px; }"
-                                        "QLabel { background: transparent;%2 }")
-                             .arg(radius)
-                             .arg(label_css));
+    panel->setStyleSheet(ui_css(QStringLiteral("#zalPanel { background: #FFFFFF; border: 1px solid "
+                                               "#E5E7EB; border-radius: %1px; }"
+                                               "QLabel { background: transparent;%2 }")
+                                    .arg(radius)
+                                    .arg(label_css)));
     outer->addWidget(panel);
     return panel;
 }
 
 QFont dialog_font(int px, bool bold) {
     QFont f(QStringLiteral("Segoe UI"));
-    f.setPixelSize(px);
+    f.setPixelSize(ui_px(px));
     f.setBold(bold);
     return f;
 }
@@ -104,21 +105,22 @@ MessageDialog::MessageDialog(QWidget* parent, const QString& title, const QStrin
     build_modal_window(*this, parent, title, QSize(MESSAGE_DIALOG_W, MESSAGE_DIALOG_H));
     QFrame* panel = dialog_panel(*this, 12);
     auto* col = new QVBoxLayout(panel);
-    col->setContentsMargins(0, 0, 0, 16);
+    col->setContentsMargins(ui_px(QMargins(0, 0, 0, 16)));
     col->setSpacing(0);
     col->addLayout(heading_row(panel, dialog_kind_style(kind), title, &glyph_));
     message_ = text_label(panel, message, dialog_font(13), "#374151");
     message_->setWordWrap(true);
-    message_->setMaximumWidth(455);
+    message_->setMaximumWidth(ui_px(455));
     message_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     auto* msg_row = new QHBoxLayout;
-    msg_row->setContentsMargins(16, 0, 16, 10);
+    msg_row->setContentsMargins(ui_px(QMargins(16, 0, 16, 10)));
     msg_row->addWidget(message_);
     col->addLayout(msg_row, 1);
     ok_ = dialog_button(panel, QStringLiteral("OK"), DIALOG_PRIMARY, DIALOG_PRIMARY_HOVER,
                         "#FFFFFF", 120);
     col->addWidget(ok_, 0, Qt::AlignHCenter);
     connect(ok_, &QAbstractButton::clicked, this, [this] { _close_modal(*this, Accepted); });
+    grow_to_fit(*this);
     ok_->setFocus();
 }
 
@@ -135,20 +137,20 @@ YesNoDialog::YesNoDialog(QWidget* parent, const QString& title, const QString& m
     build_modal_window(*this, parent, title, QSize(YES_NO_DIALOG_W, YES_NO_DIALOG_H));
     QFrame* panel = dialog_panel(*this, 12);
     auto* col = new QVBoxLayout(panel);
-    col->setContentsMargins(0, 0, 0, 16);
+    col->setContentsMargins(ui_px(QMargins(0, 0, 0, 16)));
     col->setSpacing(0);
     col->addLayout(heading_row(panel, {QStringLiteral("?"), hex(DIALOG_DARK)}, title, nullptr));
     auto* msg = text_label(panel, message, dialog_font(13), "#374151");
     msg->setWordWrap(true);
-    msg->setMaximumWidth(490);
+    msg->setMaximumWidth(ui_px(490));
     msg->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     auto* msg_row = new QHBoxLayout;
-    msg_row->setContentsMargins(16, 6, 16, 10);
+    msg_row->setContentsMargins(ui_px(QMargins(16, 6, 16, 10)));
     msg_row->addWidget(msg);
     col->addLayout(msg_row, 1);
     auto* buttons = new QHBoxLayout;
-    buttons->setContentsMargins(16, 0, 16, 0);
-    buttons->setSpacing(10);
+    buttons->setContentsMargins(ui_px(QMargins(16, 0, 16, 0)));
+    buttons->setSpacing(ui_px(10));
     buttons->addStretch(1);
     yes_ = dialog_button(panel, QStringLiteral("Yes"), DIALOG_PRIMARY, DIALOG_PRIMARY_HOVER,
                          "#FFFFFF", 150);
@@ -165,6 +167,7 @@ YesNoDialog::YesNoDialog(QWidget* parent, const QString& title, const QString& m
         answer_ = false;
         _close_modal(*this, Rejected);
     });
+    grow_to_fit(*this);
     yes_->setFocus();
 }
 
@@ -186,25 +189,26 @@ ModelNameDialog::ModelNameDialog(QWidget* parent, const QString& title, const QS
     build_modal_window(*this, parent, title, QSize(MODEL_NAME_DIALOG_W, MODEL_NAME_DIALOG_H));
     QFrame* panel = dialog_panel(*this, 12);
     auto* col = new QVBoxLayout(panel);
-    col->setContentsMargins(16, 14, 16, 16);
+    col->setContentsMargins(ui_px(QMargins(16, 14, 16, 16)));
     col->setSpacing(0);
     col->addWidget(text_label(panel, title, dialog_font(20, true), DIALOG_DARK));
-    col->addSpacing(6);
+    col->addSpacing(ui_px(6));
     col->addWidget(text_label(panel, prompt, dialog_font(13), "#374151"));
-    col->addSpacing(8);
+    col->addSpacing(ui_px(8));
     field_ = new QLineEdit(initial_value, panel);
-    field_->setFixedHeight(40);
+    field_->setFixedHeight(ui_px(40));
     field_->setFont(dialog_font(14));
     field_->setAccessibleName(prompt.isEmpty() ? title : prompt);
-    field_->setStyleSheet(QStringLiteral("QLineEdit { background: #F9FAFB; border: 1px solid "
-                                         "#D1D5DB; border-radius: 8px; padding: 0 10px; "
-                                         "color: #111827; } QLineEdit:focus { border-color: "
-                                         "#2563EB; }"));
+    field_->setStyleSheet(
+        ui_css(QStringLiteral("QLineEdit { background: #F9FAFB; border: 1px solid "
+                              "#D1D5DB; border-radius: 8px; padding: 0 10px; "
+                              "color: #111827; } QLineEdit:focus { border-color: "
+                              "#2563EB; }")));
     col->addWidget(field_);
-    col->addSpacing(16);
+    col->addSpacing(ui_px(16));
     col->addStretch(1);
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
+    buttons->setSpacing(ui_px(10));
     buttons->addStretch(1);
     save_ = dialog_button(panel, QStringLiteral("Save"), DIALOG_PRIMARY, DIALOG_PRIMARY_HOVER,
                           "#FFFFFF", 120);
@@ -218,6 +222,7 @@ ModelNameDialog::ModelNameDialog(QWidget* parent, const QString& title, const QS
         answer_.reset();
         _close_modal(*this, Rejected);
     });
+    grow_to_fit(*this);
     field_->setFocus();
     field_->selectAll();
 }

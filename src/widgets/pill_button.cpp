@@ -1,5 +1,7 @@
 #include "widgets/pill_button.h"
 
+#include "widgets/ui_scale.h"
+
 #include "widgets/theme.h"
 
 #include <QFocusEvent>
@@ -30,6 +32,8 @@ PillButton::PillButton(const QString& text, const PillStyle& style, QSize nomina
         setAccessibleName(text);
     }
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Sizes are given at 100 % and measured at the zoom of the moment.
+    connect(&ui_scale_signals(), &UiScaleSignals::changed, this, [this] { updateGeometry(); });
 }
 
 void PillButton::set_pill_style(const PillStyle& style) {
@@ -51,16 +55,17 @@ QSize PillButton::sizeHint() const {
     if (!text().isEmpty()) {
         const QFontMetrics fm(font());
         if (content_w > 0) {
-            content_w += ICON_TEXT_GAP;
+            content_w += ui_px(ICON_TEXT_GAP);
         }
         content_w += fm.horizontalAdvance(text());
         content_h = std::max(content_h, fm.height());
     }
-    const int pad_x = has_image && text().isEmpty() ? IMAGE_PAD : TEXT_PAD_X;
-    const int pad_y = has_image ? IMAGE_PAD : TEXT_PAD_Y;
+    const int pad_x = ui_px(has_image && text().isEmpty() ? IMAGE_PAD : TEXT_PAD_X);
+    const int pad_y = ui_px(has_image ? IMAGE_PAD : TEXT_PAD_Y);
     const int border = 2 * std::max(0, style_.border_width);
-    return {std::max(nominal_.width(), content_w + 2 * pad_x + border),
-            std::max(nominal_.height(), content_h + 2 * pad_y + border)};
+    const QSize nominal = ui_px(nominal_);
+    return {std::max(nominal.width(), content_w + 2 * pad_x + border),
+            std::max(nominal.height(), content_h + 2 * pad_y + border)};
 }
 
 QSize PillButton::minimumSizeHint() const {
@@ -71,8 +76,8 @@ void PillButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const qreal radius =
-        std::min<qreal>(style_.corner_radius, std::min(r.width(), r.height()) / 2.0);
+    const qreal radius = std::min<qreal>(ui_px(static_cast<double>(style_.corner_radius)),
+                                         std::min(r.width(), r.height()) / 2.0);
     QPainterPath path;
     path.addRoundedRect(r, radius, radius);
 
@@ -100,7 +105,7 @@ void PillButton::paintEvent(QPaintEvent*) {
     const bool has_icon = !icon().isNull();
     const int text_w = text().isEmpty() ? 0 : fm.horizontalAdvance(text());
     const int icon_w = has_icon ? iconSize().width() : 0;
-    const int gap = (has_icon && text_w > 0) ? ICON_TEXT_GAP : 0;
+    const int gap = (has_icon && text_w > 0) ? ui_px(ICON_TEXT_GAP) : 0;
     int x = (width() - (icon_w + gap + text_w)) / 2;
     if (has_icon) {
         const QPixmap pm = icon().pixmap(iconSize(), devicePixelRatioF(),

@@ -1,5 +1,7 @@
 #include "widgets/process_drop_down.h"
 
+#include "widgets/ui_scale.h"
+
 #include <QListView>
 #include <QPainter>
 #include <QStyle>
@@ -33,9 +35,9 @@ QString style_sheet(int radius) {
 ProcessDropDown::ProcessDropDown(QWidget* parent, QSize size, int corner_radius, const QFont& font)
     : QComboBox(parent) {
     setEditable(false);
-    setFixedSize(size);
+    setFixedSize(ui_px(size));
     setFont(font);
-    setStyleSheet(style_sheet(corner_radius));
+    setStyleSheet(ui_css(style_sheet(corner_radius)));
     // A plain list view takes the item colours of the style sheet, hover included.
     setView(new QListView(this));
     view()->setFont(font);

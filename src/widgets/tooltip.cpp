@@ -1,4 +1,5 @@
 #include "widgets/tooltip.h"
+#include "widgets/ui_scale.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -111,17 +112,18 @@ void ToolTip::show() {
     label->setAttribute(Qt::WA_DeleteOnClose);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label->setFont(tip_font());
-    label->setStyleSheet(QStringLiteral("QLabel { background: #FFFFFF; color: #1E293B;"
-                                        " border: 2px solid #CBD5E1; padding: 5px 8px; }"));
+    label->setStyleSheet(ui_css(QStringLiteral("QLabel { background: #FFFFFF; color: #1E293B;"
+                                               " border: 2px solid #CBD5E1; padding: 5px 8px; }")));
     label->setAccessibleName(text_);
     // Wrap at the wrap width, but let short texts keep their own width: the unwrapped size
     // hint, taken once the style sheet applies, includes padding and border.
     label->ensurePolished();
-    const int frame = 2 * 8 + 2 * 2;
+    const int frame = 2 * ui_px(8) + 2 * ui_px(2);
+    const int wrap = ui_px(wrap_px_);
     const int natural = label->sizeHint().width();
-    if (natural > wrap_px_ + frame) {
+    if (natural > wrap + frame) {
         label->setWordWrap(true);
-        label->setFixedWidth(wrap_px_ + frame);
+        label->setFixedWidth(wrap + frame);
     }
     label->adjustSize();
     label->installEventFilter(this);
@@ -134,8 +136,8 @@ void ToolTip::show() {
 void ToolTip::move_to_pointer() {
     if (tip_) {
         const QPoint pointer = QCursor::pos();
-        move_on_screen(tip_, pointer + QPoint(TOOLTIP_OFFSET_PX, TOOLTIP_OFFSET_PX), pointer,
-                       pointer.y() - TOOLTIP_OFFSET_PX);
+        const int offset = ui_px(TOOLTIP_OFFSET_PX);
+        move_on_screen(tip_, pointer + QPoint(offset, offset), pointer, pointer.y() - offset);
     }
 }
 
@@ -236,10 +238,10 @@ void ToolTip::show() {
     auto* frame = new QFrame(widget_, TIP_FLAGS);
     frame->setAttribute(Qt::WA_ShowWithoutActivating);
     frame->setObjectName(QStringLiteral("modelToolTip"));
-    frame->setStyleSheet(QStringLiteral("#modelToolTip { background: #FFFFFF;"
-                                        " border: 1px solid #CBD5E1; }"
-                                        "QLabel { background: #FFFFFF; color: #1E293B;"
-                                        " padding: 6px 10px; }"));
+    frame->setStyleSheet(ui_css(QStringLiteral("#modelToolTip { background: #FFFFFF;"
+                                               " border: 1px solid #CBD5E1; }"
+                                               "QLabel { background: #FFFFFF; color: #1E293B;"
+                                               " padding: 6px 10px; }")));
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(1, 1, 1, 1);
     auto* label = new QLabel(text_, frame);
@@ -249,9 +251,10 @@ void ToolTip::show() {
     layout->addWidget(label);
     frame->adjustSize();
     const QPoint top_left = widget_->mapToGlobal(QPoint(0, 0));
+    const int dy = ui_px(TOOLTIP_DY);
     move_on_screen(
-        frame, widget_->mapToGlobal(QPoint(0, widget_->height())) + QPoint(TOOLTIP_DX, TOOLTIP_DY),
-        top_left + QPoint(widget_->width() / 2, widget_->height() / 2), top_left.y() - TOOLTIP_DY);
+        frame, widget_->mapToGlobal(QPoint(0, widget_->height())) + QPoint(ui_px(TOOLTIP_DX), dy),
+        top_left + QPoint(widget_->width() / 2, widget_->height() / 2), top_left.y() - dy);
     tip_ = frame;
     frame->show();
     frame->raise();

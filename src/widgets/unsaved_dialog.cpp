@@ -1,8 +1,10 @@
 #include "widgets/unsaved_dialog.h"
 
 #include "widgets/app_icon.h"
+#include "widgets/modal_window.h"
 #include "widgets/model_dialogs.h"
 #include "widgets/pill_button.h"
+#include "widgets/ui_scale.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -31,31 +33,32 @@ QFont ui_font(const QString& family, int pt, bool bold) {
 } // namespace
 
 QPoint unsaved_dialog_position(const QRect& window, const QSize& dialog) {
-    const int dx = std::max(20, floor_div(window.width() - dialog.width(), 2));
-    const int dy = std::max(20, floor_div(window.height() - dialog.height(), 3));
+    const int dx = std::max(ui_px(20), floor_div(window.width() - dialog.width(), 2));
+    const int dy = std::max(ui_px(20), floor_div(window.height() - dialog.height(), 3));
     return {window.x() + dx, window.y() + dy};
 }
 
 UnsavedWorkbookDialog::UnsavedWorkbookDialog(QWidget* window) : QDialog(window) {
     setWindowTitle(QStringLiteral("Zalvenn"));
-    setFixedSize(UNSAVED_DIALOG_W, UNSAVED_DIALOG_H);
+    setFixedSize(ui_px(QSize(UNSAVED_DIALOG_W, UNSAVED_DIALOG_H)));
     setWindowModality(Qt::ApplicationModal);
     schedule_apply_app_icon(this);
     setObjectName(QStringLiteral("unsavedDialog"));
     setStyleSheet(QStringLiteral("#unsavedDialog { background: #FFFFFF; }"));
 
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(16, 16, 16, 16);
+    outer->setContentsMargins(ui_px(QMargins(16, 16, 16, 16)));
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("unsavedPanel"));
-    panel->setStyleSheet(QStringLiteral("#unsavedPanel { background: #F3F5F9; border: 1px solid "
-                                        "#D5DBE5; border-radius: 14px; }"
-                                        "QLabel { background: transparent; }"));
+    panel->setStyleSheet(
+        ui_css(QStringLiteral("#unsavedPanel { background: #F3F5F9; border: 1px solid "
+                              "#D5DBE5; border-radius: 14px; }"
+                              "QLabel { background: transparent; }")));
     outer->addWidget(panel);
 
     auto* grid = new QHBoxLayout(panel);
-    grid->setContentsMargins(16, 12, 16, 14);
-    grid->setSpacing(14);
+    grid->setContentsMargins(ui_px(QMargins(16, 12, 16, 14)));
+    grid->setSpacing(ui_px(14));
     auto* sign = new QLabel(QStringLiteral("\u26A0"), panel);
     sign->setFont(ui_font(QStringLiteral("Segoe UI Symbol"), 45, true));
     sign->setStyleSheet(QStringLiteral("color: #D97706;"));
@@ -64,13 +67,13 @@ UnsavedWorkbookDialog::UnsavedWorkbookDialog(QWidget* window) : QDialog(window) 
     grid->addWidget(sign, 0, Qt::AlignTop);
 
     auto* col = new QVBoxLayout;
-    col->setSpacing(6);
+    col->setSpacing(ui_px(6));
     auto* question = new QLabel(
         QStringLiteral("Do you want to save the changes made to this file before closing?"), panel);
     question->setFont(ui_font(QStringLiteral("Segoe UI"), 16, true));
     question->setStyleSheet(QStringLiteral("color: #111827;"));
     question->setWordWrap(true);
-    question->setMaximumWidth(380);
+    question->setMaximumWidth(ui_px(380));
     question->setAccessibleName(question->text());
     col->addWidget(question);
     auto* detail =
@@ -78,13 +81,13 @@ UnsavedWorkbookDialog::UnsavedWorkbookDialog(QWidget* window) : QDialog(window) 
     detail->setFont(ui_font(QStringLiteral("Segoe UI"), 13, false));
     detail->setStyleSheet(QStringLiteral("color: #4B5563;"));
     detail->setWordWrap(true);
-    detail->setMaximumWidth(380);
+    detail->setMaximumWidth(ui_px(380));
     detail->setAccessibleName(detail->text());
     col->addWidget(detail);
     col->addStretch(1);
 
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
+    buttons->setSpacing(ui_px(8));
     buttons->addStretch(1);
     save_ =
         dialog_button(panel, QStringLiteral("Save"), "#2563EB", "#1D4ED8", "#FFFFFF", 110, 38, 10);
@@ -101,6 +104,7 @@ UnsavedWorkbookDialog::UnsavedWorkbookDialog(QWidget* window) : QDialog(window) 
     connect(save_, &QAbstractButton::clicked, this, [this] { choose(UnsavedChoice::save); });
     connect(discard_, &QAbstractButton::clicked, this, [this] { choose(UnsavedChoice::discard); });
     connect(cancel_, &QAbstractButton::clicked, this, [this] { choose(UnsavedChoice::cancel); });
+    grow_to_fit(*this);
 
     if (window) {
         const QWidget* top = window->window();

@@ -1,24 +1,36 @@
 #include "app/shell_fixture.h"
 
+#include "app/about_dialog.h"
 #include "app/find_dialog.h"
+#include "app/print_dialog.h"
 #include "app/zoom.h"
 #include "database_tab/db_app.h"
+#include "database_tab/db_prompts.h"
 #include "engine/workbook.h"
+#include "model_tab/chart/throughput_chart.h"
 #include "model_tab/model_app.h"
+#include "model_tab/parts/kpi_strip.h"
 #include "model_tab/parts/process_sheet.h"
 #include "report_windows/phase/compare_models_report_window.h"
+#include "start/splash_screen.h"
 #include "support/worked_example.h"
 #include "widgets/grid/sheet_grid.h"
+#include "widgets/model_dialogs.h"
+#include "widgets/unsaved_dialog.h"
 
 #include <QBackingStore>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTextEdit>
 #include <QWindow>
 #include <qpa/qplatformbackingstore.h>
@@ -560,6 +572,263 @@ TEST_F(ZoomTest, EveryWidgetIsDrawnAgainAtTheNewFactor) {
         // Drawn again once the repaint comes round, however late a loaded machine brings it.
         QTRY_COMPARE(centre_pixel(), QColor(Qt::white));
     }
+}
+
+// How many rows and columns of `grid` are in view.
+QSize cells_in_view(QTableView* grid) {
+    const QRect view = grid->viewport()->rect();
+    auto last = [](int at, int count) {
+        return at < 0 ? count - 1 : at;
+    };
+    const int rows =
+        last(grid->rowAt(view.bottom()), grid->model()->rowCount()) - grid->rowAt(view.top()) + 1;
+    const int columns = last(grid->columnAt(view.right()), grid->model()->columnCount()) -
+                        grid->columnAt(view.left()) + 1;
+    return {columns, rows};
+}
+
+// A maximised workbook window on its MODEL tab whose sheet holds 300 rows.
+WorkbookWindow* maximised_on_model_tab(WorkbookWindow* w) {
+    w->showMaximized();
+    w->findChild<QTabWidget*>()->setCurrentWidget(w->model_app());
+    QList<QStringList> rows;
+    for (int r = 0; r < 300; ++r) {
+        QStringList row;
+        for (int c = 0; c < 14; ++c) {
+            row << QString::number(r * 10 + c);
+        }
+        rows << row;
+    }
+    w->model_app()->process_sheet()->setRows(rows);
+    return w;
+}
+
+TEST_F(ZoomTest, PixelSizesShrinkAndGrowWithTheText) {
+    wait_started();
+    StartPage* start = manager().root();
+    WorkbookWindow* w = new_window();
+    ASSERT_NE(w, nullptr);
+    start->show();
+    w->findChild<QTabWidget*>()->setCurrentWidget(w->model_app());
+    QCoreApplication::processEvents();
+    ProcessSheet* sheet = w->model_app()->process_sheet();
+    QLineEdit* days = w->model_app()->kpi_strip()->findChild<QLineEdit*>();
+    ASSERT_NE(days, nullptr);
+    // Sizes as the screen shows them, in its own pixels.
+    auto on_screen = [](QWidget* widget, int logical) {
+        return logical * widget->devicePixelRatio();
+    };
+    struct Case {
+        const char* choice;
+        double factor;
+    };
+    for (const Case c : {Case{"50%", 0.5}, Case{"75%", 0.75}, Case{"125%", 1.25}, Case{"150%", 1.5},
+                         Case{"75%", 0.75}, Case{"100%", 1.0}}) {
+        SCOPED_TRACE(c.choice);
+        w->_view_set_zoom(QString::fromLatin1(c.choice));
+        QCoreApplication::processEvents();
+        EXPECT_NEAR(on_screen(sheet, sheet->columnWidth(0)), 50 * c.factor, 1.0);
+        EXPECT_NEAR(on_screen(sheet, sheet->columnWidth(2)), 110 * c.factor, 1.0);
+        EXPECT_NEAR(on_screen(sheet, sheet->headerHeight()), 50 * c.factor, 1.0);
+        EXPECT_NEAR(on_screen(days, days->height()), 30 * c.factor, 1.0);
+        EXPECT_NEAR(on_screen(start, start->width()), 1280 * c.factor, 1.0);
+        EXPECT_NEAR(on_screen(start, start->height()), 800 * c.factor, 1.0);
+        EXPECT_NEAR(on_screen(w, w->model_app()->chart()->sizeHint().height()), 310 * c.factor,
+                    1.0);
+    }
+    // Back at 100 %, every size is the one it started with.
+    EXPECT_EQ(sheet->columnWidth(2), 110);
+    EXPECT_EQ(sheet->headerHeight(), 50);
+    EXPECT_EQ(days->height(), 30);
+    EXPECT_EQ(start->size(), QSize(1280, 800));
+    close(w);
+}
+
+TEST_F(ZoomTest, HalfSizeShowsTwiceTheRowsAndColumns) {
+    wait_started();
+    WorkbookWindow* w = new_window();
+    ASSERT_NE(w, nullptr);
+    ProcessSheet* sheet = maximised_on_model_tab(w)->model_app()->process_sheet();
+    QTRY_VERIFY(w->isMaximized());
+    QCoreApplication::processEvents();
+    const QSize full = cells_in_view(sheet);
+    ASSERT_GT(full.width(), 1);
+    ASSERT_GT(full.height(), 1);
+    w->_view_set_zoom(QStringLiteral("50%"));
+    QCoreApplication::processEvents();
+    const QSize half = cells_in_view(sheet);
+    // The sheet has 14 columns.
+    EXPECT_GE(half.width(), std::min(14.0, 1.8 * full.width()))
+        << full.width() << " -> " << half.width();
+    EXPECT_GE(half.height(), 1.8 * full.height()) << full.height() << " -> " << half.height();
+    close(w);
+}
+
+TEST_F(ZoomTest, MaximisedWindowStaysMaximisedThroughEveryZoom) {
+    QWidget window;
+    window.resize(500, 400);
+    window.showMaximized();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(window.isMaximized() && window.width() > 500);
+    // The screen's pixels the maximised window covers.
+    const QSize covered = window.size();
+    for (const char* choice : {"125%", "100%", "50%", "150%", "75%", "100%"}) {
+        SCOPED_TRACE(choice);
+        set_application_zoom(zoom_factor_of(QString::fromLatin1(choice)));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(window.isMaximized());
+        EXPECT_EQ(window.windowHandle()->geometry().size(), window.size());
+        EXPECT_NEAR(window.width() * window.devicePixelRatio(), covered.width(), 1.0);
+        EXPECT_NEAR(window.height() * window.devicePixelRatio(), covered.height(), 1.0);
+    }
+}
+
+TEST_F(ZoomTest, ProcessConditionsKeepTheirMinimumHeightInViewAtOneAndAHalf) {
+    wait_started();
+    WorkbookWindow* w = new_window();
+    ASSERT_NE(w, nullptr);
+    ProcessSheet* sheet = maximised_on_model_tab(w)->model_app()->process_sheet();
+    auto* scroll = w->model_app()->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    // A window maximised on a 1920 x 1080 desktop at 150 % is 1280 x 707 to the program
+    // (the test screen is too small to maximise one that large).
+    w->showNormal();
+    w->resize(1280, 707);
+    QTRY_COMPARE(w->size(), QSize(1280, 707));
+    EXPECT_GE(sheet->minimumHeight(), sheet->headerHeight() + 5 * sheet->rowHeight(0));
+    // Without any scrolling, the sheet's first five rows are in view.
+    auto bottom_in_view = [&] {
+        scroll->verticalScrollBar()->setValue(0);
+        return sheet->mapTo(scroll->viewport(), QPoint(0, 0)).y() + sheet->minimumHeight();
+    };
+    static_cast<void>(
+        QTest::qWaitFor([&] { return bottom_in_view() <= scroll->viewport()->height(); }));
+    EXPECT_LE(bottom_in_view(), scroll->viewport()->height());
+    EXPECT_GE(sheet->height(), sheet->minimumHeight());
+    close(w);
+}
+
+// The width `column` of `grid` needs to show its texts whole.
+int needed_width(QTableView* grid, int column) {
+    return static_cast<QAbstractItemView*>(grid)->sizeHintForColumn(column);
+}
+
+boost::json::array operations_named(std::initializer_list<const char*> names) {
+    boost::json::array ops;
+    int num = 10;
+    for (const char* name : names) {
+        boost::json::object op = test::worked_example_model().at("operations").at(0).as_object();
+        op["op_num"] = num;
+        op["op_name"] = name;
+        ops.push_back(op);
+        num += 10;
+    }
+    return ops;
+}
+
+TEST_F(ZoomTest, OperationColumnsFitTheirNamesAfterEveryZoom) {
+    const QString path = file("line.zal");
+    boost::json::object book;
+    boost::json::object line;
+    line["operations"] = operations_named({"Saw", "Heat treatment"});
+    book["models"] = boost::json::object{{"Line A", line}};
+    save_json_file(path.toStdString(), book);
+    WorkbookWindow* w = open_window(path);
+    ASSERT_NE(w, nullptr);
+    w->db_app()->choose_process(QStringLiteral("Line A"));
+    SheetGrid* db_grid = w->db_app()->sheet();
+    ProcessSheet* sheet = w->model_app()->process_sheet();
+    QCoreApplication::processEvents();
+    ASSERT_GE(db_grid->columnWidth(1), needed_width(db_grid, 1));
+    for (const char* choice : {"80%", "50%", "125%", "70%", "100%"}) {
+        SCOPED_TRACE(choice);
+        w->_view_set_zoom(QString::fromLatin1(choice));
+        QCoreApplication::processEvents();
+        // The names shown when the zoom changed stay whole...
+        EXPECT_GE(db_grid->columnWidth(1), needed_width(db_grid, 1));
+        // ...and so do those of a model loaded after it.
+        const boost::json::array shorter = operations_named({"Saw", "Drill"});
+        sheet->load_operations(&shorter);
+        const boost::json::array longer = operations_named({"Saw", "Heat treatment"});
+        sheet->load_operations(&longer);
+        EXPECT_GE(sheet->columnWidth(1), needed_width(sheet, 1));
+    }
+    w->_file_exit();
+    settle();
+}
+
+TEST_F(ZoomTest, DialogsOpenedAfterAZoomHaveTheirSizesAtThatZoom) {
+    wait_started();
+    WorkbookWindow* w = new_window();
+    ASSERT_NE(w, nullptr);
+    w->_view_set_zoom(QStringLiteral("50%"));
+    QCoreApplication::processEvents();
+    // Owned here, not by the window that closes first.
+    AboutDialog about(nullptr);
+    PrintDialog print(QImage(1680, 1040, QImage::Format_RGB32), dialogs_, nullptr);
+    MessageDialog message(nullptr, QStringLiteral("Error"), QStringLiteral("Could not save."),
+                          QStringLiteral("error"));
+    YesNoDialog question(nullptr, QStringLiteral("Delete"), QStringLiteral("Delete the model?"));
+    ModelNameDialog name(nullptr, QStringLiteral("Copy Model"), QStringLiteral("New name:"),
+                         QStringLiteral("Line B"));
+    UnsavedWorkbookDialog unsaved(nullptr);
+    SplashScreen splash(nullptr, 0, [] {}, {});
+    TextPromptDialog prompt(nullptr, QStringLiteral("Rename Model"), QStringLiteral("New name:"));
+    ModelNameCountDialog new_model(nullptr, dialogs_, QStringLiteral("New Model"));
+    struct Case {
+        const char* what;
+        QWidget* dialog;
+        QSize size;
+    };
+    for (const Case& c :
+         {Case{"about", &about, {360, 260}}, Case{"print", &print, {450, 325}},
+          Case{"message", &message, {260, 110}}, Case{"question", &question, {280, 118}},
+          Case{"model name", &name, {260, 130}}, Case{"unsaved", &unsaved, {260, 110}},
+          Case{"splash", &splash, {400, 225}}, Case{"text prompt", &prompt, {260, 130}},
+          Case{"new model", &new_model, {260, 170}}}) {
+        SCOPED_TRACE(c.what);
+        // Half the size, a little taller where the texts need it (text shrinks a little less
+        // than the sizes around it)...
+        EXPECT_EQ(c.dialog->width(), c.size.width());
+        EXPECT_GE(c.dialog->height(), c.size.height());
+        EXPECT_LE(c.dialog->height(), c.size.height() * 1.2);
+        // ...so that nothing in it is cut off.
+        QLayout* layout = c.dialog->layout();
+        EXPECT_LE(layout->hasHeightForWidth() ? layout->totalHeightForWidth(c.dialog->width())
+                                              : layout->totalMinimumSize().height(),
+                  c.dialog->height());
+        // What they hold shrinks with them: no margin, field or text keeps its 100 % size.
+        const QMargins margins = c.dialog->layout()->contentsMargins();
+        EXPECT_LE(margins.left(), 10) << margins.left();
+    }
+    EXPECT_EQ(print.preview()->pixmap().size(), QSize(420, 260));
+    EXPECT_EQ(name.findChild<QLineEdit*>()->height(), 20);
+    EXPECT_EQ(message.findChild<QPushButton*>()->font().pixelSize(), 7);
+    splash.close();
+    close(w);
+}
+
+TEST_F(ZoomTest, ChartLabelsAndTheirMarginsShrinkWithTheText) {
+    wait_started();
+    WorkbookWindow* w = new_window();
+    ASSERT_NE(w, nullptr);
+    ThroughputChart* chart = maximised_on_model_tab(w)->model_app()->chart();
+    QTRY_VERIFY(w->isMaximized());
+    // The room the y axis's tick labels take at the left of the plot.
+    auto label_room = [chart] {
+        chart->replot(QCustomPlot::rpImmediateRefresh);
+        return chart->axisRect()->margins().left();
+    };
+    const int full = label_room();
+    ASSERT_GT(full, 10);
+    w->_view_set_zoom(QStringLiteral("50%"));
+    QCoreApplication::processEvents();
+    // Text does not shrink quite in step (hinting), so not all of the way to a half.
+    EXPECT_LE(label_room(), 0.65 * full) << full;
+    w->_view_set_zoom(QStringLiteral("100%"));
+    QCoreApplication::processEvents();
+    EXPECT_NEAR(label_room(), full, 1.0);
+    close(w);
 }
 
 TEST_F(EditCommandsTest, ModelsNoticeChangesNothing) {

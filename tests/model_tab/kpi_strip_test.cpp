@@ -17,40 +17,54 @@ KpiTexts worked_texts() {
             QStringLiteral("6.00"), QStringLiteral("20.1032"),   QStringLiteral("Operation # 20")};
 }
 
-// Every value is shown whole at one size, Helvetica 20 bold, broken over lines rather than
-// made smaller or cut.
-TEST(KpiStrip, ValuesKeepOneSizeAndWrap) {
+// A value is shown whole, Helvetica 20 bold where the card has room, broken only at a blank;
+// where a word or a number does not fit, the value is drawn smaller rather than broken inside
+// it ("Operatio" / "n # 20", "26.804" / "2").
+TEST(KpiStrip, ValuesShrinkRatherThanBreakInsideAWord) {
     const KpiTexts other = {QStringLiteral("16.00"),        QStringLiteral("2,574 pcs"),
                             QStringLiteral("322 pcs/hour"), QStringLiteral("12.00"),
-                            QStringLiteral("40.2064"),      QStringLiteral("Operation # 30")};
-    for (const int width : {1500, 1152}) {
-        SCOPED_TRACE(width);
+                            QStringLiteral("26.8042"),      QStringLiteral("Operation # 30")};
+    struct Case {
+        int width;
+        bool full_size;
+    };
+    for (const Case c : {Case{1500, true}, Case{1152, false}, Case{800, false}, Case{560, false}}) {
+        SCOPED_TRACE(c.width);
         KpiStrip strip;
-        strip.resize(width, 120);
+        strip.resize(c.width, 120);
         strip.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&strip));
         strip.set_values(worked_texts());
         QCoreApplication::processEvents();
         const int height = strip.minimumHeight();
         EXPECT_EQ(strip.value_text(KpiStrip::THROUGHPUT_PER_HOUR), QStringLiteral("161 pcs/hour"));
-        for (const auto card :
-             {KpiStrip::SCHEDULED_HOURS, KpiStrip::TOTAL_THROUGHPUT, KpiStrip::THROUGHPUT_PER_HOUR,
-              KpiStrip::OPERATORS, KpiStrip::PRODUCTIVITY, KpiStrip::BOTTLENECK}) {
-            QLabel* label = strip.value_label(card);
-            EXPECT_EQ(label->font().family(), QStringLiteral("Helvetica"));
-            EXPECT_EQ(label->font().pointSize(), 20);
-            EXPECT_TRUE(label->font().bold());
-            const QFontMetrics fm(label->font());
-            for (const QString& line : label->text().split(QLatin1Char('\n'))) {
-                EXPECT_LE(fm.horizontalAdvance(line), label->width()) << line.toStdString();
+        for (const KpiTexts& texts : {worked_texts(), other}) {
+            strip.set_values(texts);
+            QCoreApplication::processEvents();
+            for (const auto card : {KpiStrip::SCHEDULED_HOURS, KpiStrip::TOTAL_THROUGHPUT,
+                                    KpiStrip::THROUGHPUT_PER_HOUR, KpiStrip::OPERATORS,
+                                    KpiStrip::PRODUCTIVITY, KpiStrip::BOTTLENECK}) {
+                QLabel* label = strip.value_label(card);
+                SCOPED_TRACE(strip.value_text(card).toStdString());
+                EXPECT_EQ(label->font().family(), QStringLiteral("Helvetica"));
+                EXPECT_TRUE(label->font().bold());
+                if (c.full_size) {
+                    EXPECT_EQ(label->font().pointSize(), 20);
+                } else {
+                    EXPECT_LE(label->font().pointSize(), 20);
+                }
+                const QStringList lines = label->text().split(QLatin1Char('\n'));
+                EXPECT_LE(lines.size(), 2);
+                // Lines end only where the value has a blank.
+                EXPECT_EQ(lines.join(QLatin1Char(' ')), strip.value_text(card));
+                const QFontMetrics fm(label->font());
+                for (const QString& line : lines) {
+                    EXPECT_LE(fm.horizontalAdvance(line), label->width()) << line.toStdString();
+                }
             }
         }
-        // Where every value fits in two lines, other figures leave the strip as high as it was.
-        strip.set_values(other);
-        QCoreApplication::processEvents();
-        if (width == 1500) {
-            EXPECT_EQ(strip.minimumHeight(), height);
-        }
+        // Every value fits in two lines, so other figures leave the strip as high as it was.
+        EXPECT_EQ(strip.minimumHeight(), height);
     }
 }
 

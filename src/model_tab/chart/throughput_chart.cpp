@@ -1,6 +1,7 @@
 #include "model_tab/chart/throughput_chart.h"
 
 #include "model_tab/logic/sheet_format.h"
+#include "widgets/ui_scale.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -326,9 +327,9 @@ protected:
         if (chart_->rows_.empty()) {
             return;
         }
-        const QFont font = chart_font(LEGEND_FONT_PT);
-        painter->setFont(font);
-        const QFontMetricsF fm(font);
+        painter->setFont(chart_font(LEGEND_FONT_PT));
+        // Measured as drawn: at the picture's resolution, which follows the zoom.
+        const QFontMetricsF fm(painter->fontMetrics());
         const double em = fm.height() * 0.8;
         const double handleW = 2.0 * em;
         const double handleH = 0.7 * em;
@@ -458,7 +459,9 @@ ThroughputChart::ThroughputChart(QWidget* parent) : QCustomPlot(parent) {
         axis->setBasePen(axisPen);
         axis->setTickPen(axisPen);
         axis->setSubTicks(false);
-        axis->setTickLength(0, 4);
+        axis->setTickLength(0, ui_px(4));
+        axis->setTickLabelPadding(ui_px(5));
+        axis->setLabelPadding(ui_px(5));
         axis->setTickLabelFont(chart_font(10));
         axis->setLabelFont(chart_font(12));
         axis->grid()->setVisible(false);
@@ -494,6 +497,30 @@ ThroughputChart::ThroughputChart(QWidget* parent) : QCustomPlot(parent) {
         }
     });
 
+    // Tick labels are drawn afresh each time: a picture kept from before a zoom would keep
+    // the old text size (the fonts are the same, only the screen's DPI changed).
+    setPlottingHint(QCP::phCacheLabels, false);
+    // The figure's size follows the zoom; its fonts follow the screen's DPI.
+    connect(&ui_scale_signals(), &UiScaleSignals::changed, this, [this] {
+        // A font keeps the DPI it was made at, and the axes measure their labels again only
+        // when a font changes: each axis gets its fonts anew, at the screen's new DPI.
+        for (QCPAxis* axis : {xAxis, yAxis, xAxis2, yAxis2}) {
+            const QFont ticks(axis->tickLabelFont(), this);
+            const QFont label(axis->labelFont(), this);
+            QFont other = ticks;
+            other.setPointSizeF(ticks.pointSizeF() + 1.0);
+            axis->setTickLabelFont(other);
+            axis->setTickLabelFont(ticks);
+            axis->setLabelFont(other);
+            axis->setLabelFont(label);
+            axis->setTickLength(0, ui_px(4));
+            axis->setTickLabelPadding(ui_px(5));
+            axis->setLabelPadding(ui_px(5));
+        }
+        updateGeometry();
+        replot(rpQueuedRefresh);
+    });
+
     clear_plot();
     set_axis_titles(QStringLiteral("Operation"), QStringLiteral("Pieces"));
     replot(rpQueuedRefresh);
@@ -502,18 +529,29 @@ ThroughputChart::ThroughputChart(QWidget* parent) : QCustomPlot(parent) {
 ThroughputChart::~ThroughputChart() = default;
 
 QSize ThroughputChart::sizeHint() const {
-    return {FIGURE_WIDTH, FIGURE_HEIGHT};
+    return ui_px(QSize(FIGURE_WIDTH, FIGURE_HEIGHT));
 }
 
 QSize ThroughputChart::minimumSizeHint() const {
-    // Room for a plot area of MIN_PLOT_HEIGHT with its tick labels and legend (updateLayout).
+    return {ui_px(480), minimum_height_for_plot(minPlotHeight_)};
+}
+
+int ThroughputChart::minimum_height_for_plot(int plot_at_full) const {
+    // Room for the plot area with its tick labels and legend (updateLayout).
     const QFontMetricsF tickFm(xAxis->tickLabelFont());
     const double tickBand =
         xAxis->tickLengthOut() + xAxis->tickLabelPadding() + tickFm.height() + 2.0;
-    const double gap = std::max(0.15 * MIN_PLOT_HEIGHT, tickBand);
-    const int height =
-        static_cast<int>(std::ceil(MIN_PLOT_HEIGHT + TOP_MARGIN + legend_height() + gap));
-    return {480, std::min(FIGURE_HEIGHT, height)};
+    const double plot = ui_px(static_cast<double>(plot_at_full));
+    const double gap = std::max(0.15 * plot, tickBand);
+    const int height = static_cast<int>(std::ceil(plot + TOP_MARGIN + legend_height() + gap));
+    return std::min(ui_px(FIGURE_HEIGHT), height);
+}
+
+void ThroughputChart::set_min_plot_height(int plot) {
+    if (plot != minPlotHeight_) {
+        minPlotHeight_ = plot;
+        updateGeometry();
+    }
 }
 
 void ThroughputChart::set_axis_titles(const QString& x, const QString& y) {

@@ -35,11 +35,19 @@ public:
     static constexpr double FIGURE_DPI = 100.0;
     static constexpr int FIGURE_WIDTH = 1200;
     static constexpr int FIGURE_HEIGHT = 310;
-    // The plot area is not squeezed below this height.
+    // The plot area is not squeezed below this height...
     static constexpr int MIN_PLOT_HEIGHT = 200;
+    // ...unless giving up more brings what is below the chart into view (see ModelApp).
+    static constexpr int SQUEEZED_PLOT_HEIGHT = 40;
 
     explicit ThroughputChart(QWidget* parent = nullptr);
     ~ThroughputChart() override;
+
+    // The chart's minimum height with a plot area of `plot` pixels (given at 100 %).
+    int minimum_height_for_plot(int plot) const;
+    // The plot height below which the chart is not squeezed, at 100 %.
+    void set_min_plot_height(int plot);
+    int min_plot_height() const { return minPlotHeight_; }
 
     // Clears the plot (axis titles included) and draws the result; a result without
     // operations leaves an empty plot.
@@ -92,6 +100,7 @@ private:
     ChartLegendLayer* legendLayer_ = nullptr;
     HoverNoteLayer* note_ = nullptr;
     QSharedPointer<OperationTicker> ticker_;
+    int minPlotHeight_ = MIN_PLOT_HEIGHT;
     QSharedPointer<QCPAxisTicker> plainTicker_;
     QSharedPointer<QCPAxisTicker> yTicker_;
     QTimer overlayRedraw_;

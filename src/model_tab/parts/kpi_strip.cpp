@@ -1,4 +1,5 @@
 #include "model_tab/parts/kpi_strip.h"
+#include "widgets/ui_scale.h"
 
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -15,9 +16,9 @@ namespace zal {
 namespace {
 
 constexpr int TITLE_PT = 11;
-// One size for every value, whatever the window and the figures: a value that does not fit
-// its card breaks over two lines, and the cards always keep room for two, so nothing below
-// the strip moves when the figures change.
+// The size of every value that fits its card: a value that does not fit breaks over two lines
+// at a blank, or else is drawn smaller; the cards always keep room for two lines, so nothing
+// below the strip moves when the figures change.
 constexpr int VALUE_PT = 20;
 constexpr int MARK_WIDTH = 22;
 constexpr int ENTRY_HEIGHT = 30;
@@ -63,24 +64,24 @@ QString KpiStrip::card_title(Card card) {
 KpiStrip::KpiStrip(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("kpiStrip"));
     setAccessibleName(QStringLiteral("Key figures"));
-    setStyleSheet(QStringLiteral(
+    setStyleSheet(ui_css(QStringLiteral(
         "QFrame#kpiStrip { background: #F9FAFB; border: 1px solid #E5E7EB; border-radius: 12px; }"
         "QFrame#kpiCard { background: #FFFFFF; border: 1px solid #E5E7EB; border-radius: 12px; }"
         "QLabel { background: transparent; border: none; }"
         "QLineEdit { background: #FFFFFF; border: 1px solid #D1D5DB; border-radius: 6px;"
         " color: #111111; padding: 0 4px; }"
-        "QLineEdit:focus { border: 1px solid #1E73C9; }"));
+        "QLineEdit:focus { border: 1px solid #1E73C9; }")));
     auto* grid = new QGridLayout(this);
     // 6 px of space around each card.
-    grid->setContentsMargins(6, 6, 6, 6);
-    grid->setHorizontalSpacing(12);
+    grid->setContentsMargins(ui_px(6), ui_px(6), ui_px(6), ui_px(6));
+    grid->setHorizontalSpacing(ui_px(12));
     for (int i = 0; i < CARD_COUNT; ++i) {
         const auto card = static_cast<Card>(i);
         auto* frame = new QFrame(this);
         frame->setObjectName(QStringLiteral("kpiCard"));
         auto* box = new QVBoxLayout(frame);
-        box->setContentsMargins(10, 6, 10, 8);
-        box->setSpacing(2);
+        box->setContentsMargins(ui_px(10), ui_px(6), ui_px(10), ui_px(8));
+        box->setSpacing(ui_px(2));
         auto* title = new QLabel(card_title(card), frame);
         title->setAlignment(Qt::AlignCenter);
         title->setWordWrap(true); // a narrow window breaks long titles instead of cutting them
@@ -92,7 +93,7 @@ KpiStrip::KpiStrip(QWidget* parent) : QFrame(parent) {
         if (card == DAYS || card == INDIRECT_LABOR) {
             auto* field = new QLineEdit(QString::fromLatin1(INITIAL[i]), frame);
             field->setAlignment(Qt::AlignCenter);
-            field->setFixedHeight(ENTRY_HEIGHT);
+            field->setFixedHeight(ui_px(ENTRY_HEIGHT));
             field->setAccessibleName(name);
             title->setBuddy(field);
             box->addWidget(field);
@@ -121,7 +122,7 @@ KpiStrip::KpiStrip(QWidget* parent) : QFrame(parent) {
             if (trend != TREND_CARDS.end()) {
                 auto* mark = new QLabel(frame);
                 mark->setFont(kpi_font(VALUE_PT, true));
-                mark->setFixedWidth(MARK_WIDTH);
+                mark->setFixedWidth(ui_px(MARK_WIDTH));
                 mark->setAlignment(Qt::AlignCenter);
                 const auto index = static_cast<std::size_t>(trend - TREND_CARDS.begin());
                 marks[index] = mark;
@@ -211,47 +212,32 @@ void KpiStrip::resizeEvent(QResizeEvent* event) {
 
 namespace {
 
-// `text` broken into lines no wider than `room`: at blanks, else after "/" or ",", and only
-// inside a run of characters that fits nowhere else.
-QString wrapped(const QString& text, const QFontMetrics& fm, int room) {
-    QStringList pieces;
-    QString piece;
-    for (const QChar c : text) {
-        piece += c;
-        if (c == u' ' || c == u'/' || c == u',') {
-            pieces << piece;
-            piece.clear();
-        }
+constexpr int SMALLEST_VALUE_PT = 5;
+
+// `text` in at most two lines no wider than `room`, broken only at blanks; empty when a word
+// alone is wider than `room` or more than two lines are needed.
+QString at_blanks(const QString& text, const QFontMetrics& fm, int room) {
+    if (fm.horizontalAdvance(text) <= room) {
+        return text;
     }
-    if (!piece.isEmpty()) {
-        pieces << piece;
-    }
+    const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
     QStringList lines;
     QString line;
-    auto fits = [&](const QString& t) {
-        return fm.horizontalAdvance(t.trimmed()) <= room;
-    };
-    for (const QString& p : pieces) {
-        if (fits(line + p)) {
-            line += p;
+    for (const QString& word : words) {
+        const QString longer = line.isEmpty() ? word : line + u' ' + word;
+        if (fm.horizontalAdvance(longer) <= room) {
+            line = longer;
             continue;
         }
-        if (!line.trimmed().isEmpty()) {
-            lines << line.trimmed();
+        if (fm.horizontalAdvance(word) > room) {
+            return {};
         }
-        line.clear();
-        for (const QChar c : p) {
-            if (!line.isEmpty() && !fits(line + c)) {
-                lines << line.trimmed();
-                line.clear();
-            }
-            line += c;
-        }
+        lines << line;
+        line = word;
     }
-    if (!line.trimmed().isEmpty()) {
-        lines << line.trimmed();
-    }
-    return lines.join(u'\n');
+    lines << line;
+    lines.removeAll(QString());
+    return lines.size() <= 2 ? lines.join(u'\n') : QString();
 }
 
 } // namespace
@@ -264,15 +250,32 @@ void KpiStrip::fit_values() {
         }
         const bool marked = std::find(TREND_CARDS.begin(), TREND_CARDS.end(),
                                       static_cast<Card>(i)) != TREND_CARDS.end();
-        rooms[i] = cards[i]->contentsRect().width() - 20 - (marked ? MARK_WIDTH : 0);
+        rooms[i] = cards[i]->contentsRect().width() - ui_px(20) - (marked ? ui_px(MARK_WIDTH) : 0);
     }
     for (int i = 0; i < CARD_COUNT; ++i) {
         if (!values[i]) {
             continue;
         }
-        const QFontMetrics fm(values[i]->font());
-        const bool fits = rooms[i] <= 0 || fm.horizontalAdvance(texts[i]) <= rooms[i];
-        values[i]->setText(fits ? texts[i] : wrapped(texts[i], fm, rooms[i]));
+        // The value at its own size, on two lines at a blank if need be; where it still does
+        // not fit, a smaller size: a word or a number is never broken.
+        QFont font = kpi_font(VALUE_PT, true);
+        QString shown = texts[i];
+        if (rooms[i] > 0) {
+            for (int pt = VALUE_PT; pt >= SMALLEST_VALUE_PT; --pt) {
+                font.setPointSize(pt);
+                shown = at_blanks(texts[i], QFontMetrics(font), rooms[i]);
+                if (!shown.isEmpty()) {
+                    break;
+                }
+            }
+            if (shown.isEmpty()) {
+                shown = texts[i];
+            }
+        }
+        if (values[i]->font() != font) {
+            values[i]->setFont(font);
+        }
+        values[i]->setText(shown);
         // The caption names the value, and the value stays part of what is read.
         values[i]->setAccessibleName(names[i] + QStringLiteral(", ") + texts[i]);
     }

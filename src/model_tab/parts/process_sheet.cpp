@@ -1,27 +1,38 @@
 #include "model_tab/parts/process_sheet.h"
+#include "widgets/ui_scale.h"
 
 #include "engine/coerce.h"
 #include "model_tab/logic/sheet_format.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QMenu>
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace zal {
 
 ProcessSheet::ProcessSheet(QWidget* parent) : SheetGrid(parent) {
     setAccessibleName(QStringLiteral("Process conditions"));
     setColumnTitles(sheet_column_titles());
-    setHeaderHeight(HEADER_HEIGHT);
+    setHeaderHeight(ui_px(HEADER_HEIGHT));
     setHeaderAlignment(Qt::AlignCenter);
     setAllColumnsAlignment(Qt::AlignHCenter);
     setColumnAlignment(COL_OPERATION, Qt::AlignLeft);
     setColumnReadOnly(COL_INST_CAP, true);
-    setColumnWidths(QList<int>(SHEET_INITIAL_WIDTHS.begin(), SHEET_INITIAL_WIDTHS.end()));
+    setColumnWidths(ui_px(QList<int>(SHEET_INITIAL_WIDTHS.begin(), SHEET_INITIAL_WIDTHS.end())));
     fitColumnToContent(COL_OPERATION);
-    operationTitleWidth = autoOperationWidth = columnWidth(COL_OPERATION);
+    autoOperationWidth = columnWidth(COL_OPERATION);
+    autoOperationScale = ui_scale();
+    // Text does not shrink in step with the zoom: a column the sheet sized itself is fitted
+    // to its names again.
+    connect(&ui_scale_signals(), &UiScaleSignals::changed, this, [this] {
+        if (operation_width_is_auto()) {
+            fit_operation_column();
+        }
+    });
     // What the user types, pastes or clears is stored in its column's display form.
     setInputFilter([](int, int column, const QString& typed) {
         return column == COL_INST_CAP ? typed : _format_cell_by_col(column, typed);
@@ -87,14 +98,28 @@ void ProcessSheet::load_operations(const boost::json::array* operations) {
     format_all();
     // Until the user sizes it, the Operation column follows the names it shows (up to its
     // initial width), so loaded names are not cut off.
-    if (columnWidth(COL_OPERATION) == autoOperationWidth && !rows.isEmpty()) {
-        const int minimum = operationTitleWidth;
-        fitColumnToContent(COL_OPERATION);
-        setColumnWidth(COL_OPERATION,
-                       std::clamp(columnWidth(COL_OPERATION), minimum,
-                                  std::max(minimum, SHEET_INITIAL_WIDTHS[COL_OPERATION])));
-        autoOperationWidth = columnWidth(COL_OPERATION);
+    if (operation_width_is_auto() && !rows.isEmpty()) {
+        fit_operation_column();
     }
+}
+
+bool ProcessSheet::operation_width_is_auto() const {
+    const int width = columnWidth(COL_OPERATION);
+    if (autoOperationScale == ui_scale()) {
+        return width == autoOperationWidth;
+    }
+    // The zoom carried the width over to the new scale, rounded.
+    return std::abs(width - autoOperationWidth * ui_scale() / autoOperationScale) <= 1.0;
+}
+
+void ProcessSheet::fit_operation_column() {
+    const int title = horizontalHeader()->sectionSizeHint(COL_OPERATION);
+    fitColumnToContent(COL_OPERATION);
+    setColumnWidth(COL_OPERATION,
+                   std::clamp(columnWidth(COL_OPERATION), title,
+                              std::max(title, ui_px(SHEET_INITIAL_WIDTHS[COL_OPERATION]))));
+    autoOperationWidth = columnWidth(COL_OPERATION);
+    autoOperationScale = ui_scale();
 }
 
 void ProcessSheet::clear_sheet() {

@@ -76,6 +76,10 @@ private:
     void replace_rows(const QList<QStringList>& rows, QList<RowOrigin> origins);
     void sheet_changed_step();
     void set_editing(bool on);
+    // Whether the Operation width is still the one the sheet gave it (at whatever zoom).
+    bool operation_width_is_auto() const;
+    // The Operation column as wide as its title and names, up to its initial width.
+    void fit_operation_column();
 
     QList<RowOrigin> origins;
     std::optional<int> bottleneckRow;
@@ -83,8 +87,8 @@ private:
     QAction* insertAction = nullptr;
     QAction* deleteAction = nullptr;
     bool editing = false;
-    int autoOperationWidth = 0; // the Operation width last set by the sheet itself
-    int operationTitleWidth = 0;
+    int autoOperationWidth = 0;      // the Operation width last set by the sheet itself
+    double autoOperationScale = 1.0; // the zoom it was set at
 };
 
 } // namespace zal
