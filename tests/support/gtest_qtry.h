@@ -20,11 +20,18 @@ inline constexpr int WAIT_MS = 20000;
 #undef QTRY_VERIFY
 #undef QTRY_COMPARE_WITH_TIMEOUT
 #undef QTRY_COMPARE
+#undef QTRY_VERIFY2_WITH_TIMEOUT
+#undef QTRY_VERIFY2
 
 #define QTRY_VERIFY_WITH_TIMEOUT(expr, timeout)                                                    \
     ASSERT_TRUE(QTest::qWaitFor([&]() { return static_cast<bool>(expr); }, timeout))               \
         << "still false after " << (timeout) << " ms: " #expr
 #define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, ::zal::test::WAIT_MS)
+
+#define QTRY_VERIFY2_WITH_TIMEOUT(expr, message, timeout)                                          \
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return static_cast<bool>(expr); }, timeout))               \
+        << "still false after " << (timeout) << " ms: " #expr ": " << (message)
+#define QTRY_VERIFY2(expr, message) QTRY_VERIFY2_WITH_TIMEOUT(expr, message, ::zal::test::WAIT_MS)
 
 #define QTRY_COMPARE_WITH_TIMEOUT(expr, expected, timeout)                                         \
     do {                                                                                           \
