@@ -1,5 +1,5 @@
 #include "engine/json_writer.h"
-#include "engine/model_catalog.h"
+#include "engine/workbook_store.h"
 #include "engine/serial_line.h"
 #include "engine/workbook.h"
 
@@ -116,8 +116,8 @@ void BM_WorkbookLoadSave(benchmark::State& state) {
     }
     state.counters["MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
     for (auto _ : state) {
-        zal::ModelCatalog cat(path);
-        cat.save();
+        zal::WorkbookStore store(path);
+        benchmark::DoNotOptimize(store.save().ok());
     }
     std::filesystem::remove_all(dir);
 }
