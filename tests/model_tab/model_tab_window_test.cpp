@@ -47,7 +47,7 @@ TEST_F(ModelTabWindowTest, TheDatabaseTabSeesAModelTabSaveAtOnce) {
     // The notice is queued: it reaches the DATABASE tab once the command has returned.
     QCoreApplication::processEvents();
     EXPECT_EQ(db->sheet()->cellText(1, dbCycleTime), QStringLiteral("15.00"));
-    const auto* rec = db->catalog().get("Line A");
+    const auto* rec = db->store().get("Line A");
     ASSERT_NE(rec, nullptr);
     EXPECT_EQ(rec->at("operations").at(1).at("cycle_time_sec").as_double(), 15.0);
     w->_file_exit();
