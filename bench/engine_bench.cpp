@@ -1,7 +1,7 @@
 #include "engine/json_writer.h"
-#include "engine/workbook_store.h"
 #include "engine/serial_line.h"
 #include "engine/workbook.h"
+#include "engine/workbook_store.h"
 
 #include "support/varied_line.h"
 

@@ -491,9 +491,8 @@ bool WorkbookWindow::_store_edits_of_both_tabs(bool model_in_front) {
     const QString name = model_app_->current_model_name().value_or(QString());
     const ModelEdit db_edit = db_app_->pending_edit();
     const ModelEdit model_edit = model_app_->pending_edit();
-    const MergedEdits merged = model_in_front
-                                   ? merge_model_edits(model_edit, db_edit, true)
-                                   : merge_model_edits(db_edit, model_edit, false);
+    const MergedEdits merged = model_in_front ? merge_model_edits(model_edit, db_edit, true)
+                                              : merge_model_edits(db_edit, model_edit, false);
     if (model_in_front) {
         if (!model_app_->store_operations(merged.operations)) {
             return false;
@@ -509,8 +508,7 @@ bool WorkbookWindow::_store_edits_of_both_tabs(bool model_in_front) {
             this, QStringLiteral("Save"),
             QStringLiteral("Both tabs changed these cells of '%1'; the %2 tab's values were "
                            "kept:\n\n%3")
-                .arg(name,
-                     model_in_front ? QStringLiteral("MODEL") : QStringLiteral("DATABASE"),
+                .arg(name, model_in_front ? QStringLiteral("MODEL") : QStringLiteral("DATABASE"),
                      QString::fromStdString(describe_clashes(merged.clashes))));
     }
     return !_has_pending_sheet_edits();

@@ -39,7 +39,8 @@ std::string_view title_of(std::string_view key) {
 }
 
 // Row of each stored operation in one list of the edit.
-std::map<std::size_t, std::size_t> rows_by_origin(const std::vector<std::optional<std::size_t>>& o) {
+std::map<std::size_t, std::size_t>
+rows_by_origin(const std::vector<std::optional<std::size_t>>& o) {
     std::map<std::size_t, std::size_t> out;
     for (std::size_t j = 0; j < o.size(); ++j) {
         if (o[j]) {

@@ -227,8 +227,7 @@ StoreResult WorkbookStore::rename_model(std::string_view old_name_raw,
 StoreResult WorkbookStore::delete_model(std::string_view name) {
     auto& m = models();
     if (!m.contains(name)) {
-        return StoreError{StoreErrorKind::not_found,
-                          "Model '" + std::string(name) + "' not found"};
+        return StoreError{StoreErrorKind::not_found, "Model '" + std::string(name) + "' not found"};
     }
     const std::size_t index = index_of(m, name);
     boost::json::value removed = m.at(name);
@@ -251,6 +250,10 @@ StoreResult WorkbookStore::save_model(std::string_view name, boost::json::value 
             erase_ordered(models(), name);
         }
     });
+}
+
+void _write_empty_db(const std::string& path) {
+    save_json_file(path, empty_workbook());
 }
 
 StoreResult save_workbook_copy(const std::string& backing, const std::string& target) {

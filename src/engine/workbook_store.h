@@ -121,6 +121,9 @@ private:
     std::string unreadable_reason_;
 };
 
+// A new workbook: creates the missing folders and writes the empty workbook. Throws FileError.
+void _write_empty_db(const std::string& path);
+
 // Window Save As: the backing file's content, read with the safe reader (a file that is no
 // workbook becomes the empty workbook), written to `target`.
 StoreResult save_workbook_copy(const std::string& backing, const std::string& target);

@@ -629,9 +629,9 @@ void ModelApp::save_model_as() {
     if (!sheet_record) {
         return;
     }
-    const auto answer = dialogs_.ask_model_name_dialog(
-        this, QStringLiteral("Save Model As"), QStringLiteral("Enter the new model name:"),
-        *current + QStringLiteral(" - Copy"));
+    const auto answer = dialogs_.ask_model_name_dialog(this, QStringLiteral("Save Model As"),
+                                                       QStringLiteral("Enter the new model name:"),
+                                                       *current + QStringLiteral(" - Copy"));
     if (!answer) {
         return;
     }

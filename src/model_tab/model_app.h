@@ -2,8 +2,8 @@
 
 #include "engine/model_edits.h"
 #include "engine/serial_line.h"
-#include "model_tab/logic/model_session.h"
 #include "model_tab/logic/kpi_cards.h"
+#include "model_tab/logic/model_session.h"
 #include "model_tab/report/model_report_pdf.h"
 #include "pdf/document.h"
 

@@ -53,7 +53,8 @@ TEST(ModelEdits, TheEditsOfBothTabsAreKeptCellByCell) {
          R"([{"op_num":10,"cycle_time_sec":10.0,"op_name":"Cut"},
              {"op_num":20,"cycle_time_sec":22.0,"op_name":"Weld"},
              {"op_num":30,"cycle_time_sec":30.0,"op_name":"Paint"}])",
-         {0, 1, 2}, false,
+         {0, 1, 2},
+         false,
          R"([{"op_num":10,"cycle_time_sec":11.0,"op_name":"Cut"},
              {"op_num":20,"cycle_time_sec":22.0,"op_name":"Weld"},
              {"op_num":30,"cycle_time_sec":30.0,"op_name":"Paint"}])",
@@ -66,7 +67,8 @@ TEST(ModelEdits, TheEditsOfBothTabsAreKeptCellByCell) {
          R"([{"op_num":10,"cycle_time_sec":12.0,"op_name":"Saw"},
              {"op_num":20,"cycle_time_sec":20.0,"op_name":"Weld"},
              {"op_num":30,"cycle_time_sec":30.0,"op_name":"Paint"}])",
-         {0, 1, 2}, false,
+         {0, 1, 2},
+         false,
          R"([{"op_num":10,"cycle_time_sec":11.0,"op_name":"Saw"},
              {"op_num":20,"cycle_time_sec":20.0,"op_name":"Weld"},
              {"op_num":30,"cycle_time_sec":30.0,"op_name":"Paint"}])",
@@ -79,7 +81,8 @@ TEST(ModelEdits, TheEditsOfBothTabsAreKeptCellByCell) {
              {"op_num":15,"cycle_time_sec":5.0,"op_name":"New"},
              {"op_num":20,"cycle_time_sec":20.0,"op_name":"Weld"},
              {"op_num":30,"cycle_time_sec":30.0,"op_name":"Paint"}])",
-         {0, std::nullopt, 1, 2}, true,
+         {0, std::nullopt, 1, 2},
+         true,
          R"([{"op_num":10,"cycle_time_sec":10.0,"op_name":"Cut"},
              {"op_num":15,"cycle_time_sec":5.0,"op_name":"New"},
              {"op_num":30,"cycle_time_sec":30.0,"op_name":"Paint"}])",
@@ -89,7 +92,9 @@ TEST(ModelEdits, TheEditsOfBothTabsAreKeptCellByCell) {
              {"op_num":20,"cycle_time_sec":21.0,"op_name":"Weld"},
              {"op_num":30,"cycle_time_sec":30.0,"op_name":"Paint"}])",
          {0, 1, 2},
-         R"([{"op_num":10,"cycle_time_sec":10.0,"op_name":"Cut"}])", {0}, false,
+         R"([{"op_num":10,"cycle_time_sec":10.0,"op_name":"Cut"}])",
+         {0},
+         false,
          R"([{"op_num":10,"cycle_time_sec":10.0,"op_name":"Cut"},
              {"op_num":20,"cycle_time_sec":21.0,"op_name":"Weld"}])",
          "Num 20: the whole row"},
@@ -100,16 +105,16 @@ TEST(ModelEdits, TheEditsOfBothTabsAreKeptCellByCell) {
          R"([{"op_num":10,"cycle_time_sec":10.0,"op_name":"Cut"},
              {"op_num":20,"cycle_time_sec":20.0,"op_name":"Weld"},
              {"op_num":30,"cycle_time_sec":33.0,"op_name":"Paint"}])",
-         {0, 1, 2}, false,
+         {0, 1, 2},
+         false,
          R"([{"op_num":10,"cycle_time_sec":10.0,"op_name":"Cut"},
              {"op_num":20,"cycle_time_sec":20.0,"op_name":"Weld"}])",
          "Num 30: the whole row"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto merged =
-            zal::merge_model_edits(edit_of(STORED, c.front, c.front_origins),
-                                   edit_of(STORED, c.back, c.back_origins), c.sort);
+        const auto merged = zal::merge_model_edits(edit_of(STORED, c.front, c.front_origins),
+                                                   edit_of(STORED, c.back, c.back_origins), c.sort);
         EXPECT_EQ(merged.operations, ops(c.merged));
         EXPECT_EQ(zal::describe_clashes(merged.clashes), c.clashes);
     }

@@ -2,8 +2,8 @@
 // its order, every number's text.
 
 #include "engine/json_writer.h"
-#include "engine/workbook_store.h"
 #include "engine/workbook.h"
+#include "engine/workbook_store.h"
 
 #include "random_workbook.h"
 #include "support/temp_dir.h"

@@ -1,7 +1,7 @@
 #include "engine/atomic_file.h"
-#include "engine/workbook_store.h"
 #include "engine/json_writer.h"
 #include "engine/workbook.h"
+#include "engine/workbook_store.h"
 
 #include "support/temp_dir.h"
 
@@ -59,7 +59,9 @@ TEST(WorkbookStore, UpsertRemoveAndRenameKeepEntryOrder) {
         path,
         R"({"models":{"A":{"operations":[]},"B":{"operations":[],"k":1},"C":{}},"keep":[1]})");
     WorkbookStore cat(path);
-    ASSERT_TRUE(cat.save_model("A", boost::json::object{{"operations", boost::json::array{}}, {"v", 2}}).ok());
+    ASSERT_TRUE(
+        cat.save_model("A", boost::json::object{{"operations", boost::json::array{}}, {"v", 2}})
+            .ok());
     EXPECT_EQ(file_order(cat), (std::vector<std::string>{"A", "B", "C"}));
     ASSERT_TRUE(cat.rename_model("B", "  D ").ok());
     EXPECT_EQ(file_order(cat), (std::vector<std::string>{"A", "C", "D"}));
@@ -116,7 +118,8 @@ TEST(WorkbookStore, SaveReplacesAtomicallyWithoutLeftovers) {
     TempDir dir;
     const auto path = dir.file("w.zal");
     WorkbookStore cat(path);
-    ASSERT_TRUE(cat.save_model("M", boost::json::object{{"operations", boost::json::array{}}}).ok());
+    ASSERT_TRUE(
+        cat.save_model("M", boost::json::object{{"operations", boost::json::array{}}}).ok());
     EXPECT_EQ(entries_in(dir.path()), 1u);
     EXPECT_EQ(read_text(path),
               "{\n  \"models\": {\n    \"M\": {\n      \"operations\": []\n    }\n  }\n}");
@@ -254,15 +257,38 @@ TEST(WorkbookStore, AFailedWriteLeavesTheFileAndTheCopyAsTheyWere) {
         const char* name;
         std::function<zal::StoreResult(WorkbookStore&)> change;
     } cases[] = {
-        {"add", [](WorkbookStore& s) { return s.add_model(" N ", boost::json::object{}); }},
-        {"copy", [](WorkbookStore& s) { return s.copy_model("B", "B2"); }},
-        {"rename", [](WorkbookStore& s) { return s.rename_model("A", "Z"); }},
-        {"rename to itself", [](WorkbookStore& s) { return s.rename_model("A", "A"); }},
-        {"delete first", [](WorkbookStore& s) { return s.delete_model("A"); }},
-        {"delete middle", [](WorkbookStore& s) { return s.delete_model("B"); }},
+        {"add",
+         [](WorkbookStore& s) {
+             return s.add_model(" N ", boost::json::object{});
+         }},
+        {"copy",
+         [](WorkbookStore& s) {
+             return s.copy_model("B", "B2");
+         }},
+        {"rename",
+         [](WorkbookStore& s) {
+             return s.rename_model("A", "Z");
+         }},
+        {"rename to itself",
+         [](WorkbookStore& s) {
+             return s.rename_model("A", "A");
+         }},
+        {"delete first",
+         [](WorkbookStore& s) {
+             return s.delete_model("A");
+         }},
+        {"delete middle",
+         [](WorkbookStore& s) {
+             return s.delete_model("B");
+         }},
         {"save existing",
-         [](WorkbookStore& s) { return s.save_model("B", boost::json::object{{"x", 1}}); }},
-        {"save new", [](WorkbookStore& s) { return s.save_model("Q", boost::json::object{}); }},
+         [](WorkbookStore& s) {
+             return s.save_model("B", boost::json::object{{"x", 1}});
+         }},
+        {"save new",
+         [](WorkbookStore& s) {
+             return s.save_model("Q", boost::json::object{});
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -337,7 +363,8 @@ TEST(WorkbookStore, TolerantReadingCreatesNothingAndSaveAsCopiesTheBacking) {
     EXPECT_EQ(read_text(dir.file("out.zal")), "{\n  \"models\": {}\n}");
     write_text(dir.file("b.zal"), R"({"models":{"M":{}},"x":1})");
     ASSERT_TRUE(zal::save_workbook_copy(dir.file("b.zal"), dir.file("out.zal")).ok());
-    EXPECT_EQ(read_text(dir.file("out.zal")), "{\n  \"models\": {\n    \"M\": {}\n  },\n  \"x\": 1\n}");
+    EXPECT_EQ(read_text(dir.file("out.zal")),
+              "{\n  \"models\": {\n    \"M\": {}\n  },\n  \"x\": 1\n}");
 }
 
 } // namespace

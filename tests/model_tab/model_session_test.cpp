@@ -83,13 +83,17 @@ TEST(ModelSession, CommandsWordTheirRefusalsAndLeaveTheFileAlone) {
         std::optional<Message> told;
         Message expected;
     } cases[] = {
-        {"no operations", session.save_current({}),
+        {"no operations",
+         session.save_current({}),
          {Message::Kind::error, "Error", "There are no valid operations to save."}},
-        {"blank name", session.save_as(QStringLiteral("   "), ops),
+        {"blank name",
+         session.save_as(QStringLiteral("   "), ops),
          {Message::Kind::error, "Error", "The model name cannot be empty."}},
-        {"taken name", session.save_as(QStringLiteral(" Line A "), ops),
+        {"taken name",
+         session.save_as(QStringLiteral(" Line A "), ops),
          {Message::Kind::error, "Error", "A model with the name 'Line A' already exists."}},
-        {"gone model", session.delete_model(QStringLiteral("Line B")),
+        {"gone model",
+         session.delete_model(QStringLiteral("Line B")),
          {Message::Kind::info, "Notice", "That model does not exist in the database."}},
     };
     for (const auto& c : cases) {
@@ -136,8 +140,8 @@ TEST(ModelSession, TheEditsOfBothTabsOfOneModelAreStoredTogether) {
         db_rows[1][DB_CYCLE_TIME] = boost::json::string("25.00");
         const zal::db::RowOrigins db_origins{0, 1, 2};
 
-        const zal::ModelEdit from_model = model.edit_of_current(model_sheet.rows,
-                                                                model_sheet.origins);
+        const zal::ModelEdit from_model =
+            model.edit_of_current(model_sheet.rows, model_sheet.origins);
         const zal::ModelEdit from_db = db.edit_of(db_rows, db_origins, "Line A");
         ASSERT_TRUE(zal::has_pending_edits(from_model));
         ASSERT_TRUE(zal::has_pending_edits(from_db));

@@ -175,9 +175,8 @@ TEST_F(ModelTabWindowTest, SaveInTheCloseQuestionKeepsTheEditsOfBothTabs) {
         w->db_app()->sheet()->setCell(c.db_row, dbCycleTime, QString::number(c.db_value));
         w->model_app()->process_sheet()->setCell(c.model_row, COL_CYCLE_TIME,
                                                  QString::number(c.model_value));
-        w->tabs()->setCurrentWidget(c.model_in_front
-                                        ? static_cast<QWidget*>(w->model_app())
-                                        : static_cast<QWidget*>(w->db_app()));
+        w->tabs()->setCurrentWidget(c.model_in_front ? static_cast<QWidget*>(w->model_app())
+                                                     : static_cast<QWidget*>(w->db_app()));
         dialogs_.queue_unsaved(UnsavedChoice::save);
         w->_file_exit();
         settle();
