@@ -127,7 +127,7 @@ private:
     bool _keep_edits_of_gone_model(const QString& name, const boost::json::value& before);
     // The first model by name, or the blank template when the file holds none.
     void _show_first_model();
-    // A new catalogue on the backing file and a refreshed list; failures go to the caller.
+    // A new store on the backing file and a refreshed list; failures go to the caller.
     void reload_db_silent_or_throw();
     void set_process_text(const QString& name);
     void _show_blank_template();

@@ -74,13 +74,18 @@ boost::json::object model_tab_record(boost::json::array operations) {
 }
 
 WorkbookStore::WorkbookStore(std::string path, StoreReading reading)
-    : path_(std::move(path)), reading_(reading), data_(empty_workbook()) {
+    : reading_(reading), data_(empty_workbook()) {
+    set_path(std::move(path));
+    load();
+}
+
+void WorkbookStore::set_path(std::string path) {
+    path_ = std::move(path);
     std::error_code ec;
     const auto abs = std::filesystem::absolute(path_, ec);
     if (!ec) {
         path_ = abs.string();
     }
-    load();
 }
 
 void WorkbookStore::load() {

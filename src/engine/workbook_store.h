@@ -80,6 +80,8 @@ public:
 
     // Re-reads the file as the store's reading says (creating a missing one when it should).
     void load();
+    // Moves the store to another file without reading it; the next load reads it.
+    void set_path(std::string path);
 
     // Model names sorted by code point (byte order of UTF-8), case-sensitive.
     std::vector<std::string> names() const;

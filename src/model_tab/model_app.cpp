@@ -81,7 +81,7 @@ ModelApp::ModelApp(DialogService& dialogs, const QString& db_path, QWidget* pare
     build_layout();
     watcher_ = new DbChangeWatcher(this, db_path_.toStdString(),
                                    [this] { _reload_db_from_disk_and_refresh_ui(); });
-    _load_db();
+    // The session read the file when it was made.
     _reload_combo();
     // Every change of the two fields and of the sheet asks for a run.
     connect(strip_, &KpiStrip::entryEdited, this, &ModelApp::_schedule_autorun);

@@ -32,7 +32,7 @@ void read_into(const QList<QStringList>& rows, const QList<RowOrigin>& origins,
 ModelSession::ModelSession(std::string path) : store_(std::move(path), StoreReading::tolerant) {}
 
 void ModelSession::set_path(std::string path) {
-    store_ = WorkbookStore(std::move(path), StoreReading::tolerant);
+    store_.set_path(std::move(path));
 }
 
 const boost::json::object* ModelSession::current_record() const {
