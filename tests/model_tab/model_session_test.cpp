@@ -44,12 +44,8 @@ ModelSheet shown(const ModelSession& session) {
 }
 
 double cycle_time(const std::string& path, std::size_t op) {
-    const auto& v = boost::json::parse(read_text(path))
-                        .at("models")
-                        .at("Line A")
-                        .at("operations")
-                        .at(op)
-                        .at("cycle_time_sec");
+    const boost::json::value book = boost::json::parse(read_text(path));
+    const auto& v = book.at("models").at("Line A").at("operations").at(op).at("cycle_time_sec");
     return v.is_string() ? std::stod(std::string(v.get_string())) : v.to_number<double>();
 }
 
