@@ -436,10 +436,6 @@ void DBApp::_reload_combo_values() {
 
 // --- Model commands ----------------------------------------------------------------------
 
-std::optional<boost::json::array> DBApp::shown_form_of_stored(const QString& name) const {
-    return session_.shown_form_of_stored(utf8(name));
-}
-
 bool DBApp::_persist_sheet_to_model(const QString& raw_name, PersistOptions options) {
     const QString name = raw_name.trimmed();
     if (name.isEmpty() || !has_model(name)) {
@@ -449,9 +445,9 @@ bool DBApp::_persist_sheet_to_model(const QString& raw_name, PersistOptions opti
     // A sheet that still shows the stored model as it was loaded would only rewrite the file
     // in another form; leaving it alone keeps the stored values exactly, and keeps writes of
     // other programs since the last reload.
-    const auto stored = shown_form_of_stored(name);
     const bool unchanged =
-        current_model_name() == name && stored && *stored == record.at("operations").get_array();
+        current_model_name() == name &&
+        !session_.has_pending_edits(editor_->rows(), editor_->origins(), utf8(name));
     if (!unchanged) {
         write_model(name, record);
     }

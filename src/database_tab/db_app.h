@@ -150,8 +150,6 @@ private:
     // After `name` was stored with `operations`: baseline, current model and selection become
     // it, and the listeners are told.
     void _select_stored_model(const QString& name, const boost::json::value& operations);
-    // The operations the sheet would hold right after showing the stored model `name`.
-    std::optional<boost::json::array> shown_form_of_stored(const QString& name) const;
 
     // What is typed in an open cell editor belongs to the sheet a command reads or rebuilds.
     void commit_open_cell_edit();

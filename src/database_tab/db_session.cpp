@@ -65,16 +65,6 @@ std::optional<boost::json::array> DbSession::stored_operations(std::string_view 
     return ops ? *ops : boost::json::array();
 }
 
-std::optional<boost::json::array> DbSession::shown_form_of_stored(std::string_view name) const {
-    const auto* record = store_->get(name);
-    if (!record) {
-        return std::nullopt;
-    }
-    SheetRows rows = _model_dict_to_sheet(*record);
-    normalize_rows(rows);
-    return sheet_operations(rows, {}).operations;
-}
-
 ModelEdit DbSession::edit_of(const SheetRows& rows, const RowOrigins& origins,
                              std::string_view name, const boost::json::value* stored) const {
     ModelEdit edit;

@@ -54,8 +54,6 @@ public:
     // The stored operations of `name`, or none when it is not stored (an empty list when the
     // record holds none).
     std::optional<boost::json::array> stored_operations(std::string_view name) const;
-    // What the sheet would store right after showing the stored model `name`.
-    std::optional<boost::json::array> shown_form_of_stored(std::string_view name) const;
     // The sheet's edits of `name` against the model as stored (or as `stored`, a record read
     // before, when given).
     ModelEdit edit_of(const SheetRows& rows, const RowOrigins& origins, std::string_view name,
