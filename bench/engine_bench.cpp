@@ -1,7 +1,7 @@
 #include "engine/json_writer.h"
 #include "engine/line_computation.h"
-#include "engine/model_catalog.h"
 #include "engine/workbook.h"
+#include "engine/workbook_store.h"
 
 #include "support/varied_line.h"
 
@@ -116,8 +116,8 @@ void BM_WorkbookLoadSave(benchmark::State& state) {
     }
     state.counters["MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
     for (auto _ : state) {
-        zal::ModelCatalog cat(path);
-        cat.save();
+        zal::WorkbookStore store(path);
+        benchmark::DoNotOptimize(store.save().ok());
     }
     std::filesystem::remove_all(dir);
 }

@@ -2,6 +2,7 @@
 
 #include "engine/atomic_file.h"
 #include "engine/workbook.h"
+#include "engine/workbook_store.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_paths.h"
 #include "widgets/dialog_service.h"

@@ -3,7 +3,9 @@
 
 #include "app/app_manager.h"
 #include "database_tab/db_app.h"
+#include "engine/model_edits.h"
 #include "engine/workbook.h"
+#include "engine/workbook_store.h"
 #include "model_tab/model_app.h"
 #include "report_windows/capacity/capacity_window.h"
 #include "report_windows/phase/compare_models_report_window.h"
@@ -28,6 +30,7 @@
 #include <QWindow>
 
 #include <exception>
+#include <stdexcept>
 
 namespace zal {
 
@@ -109,7 +112,6 @@ WorkbookWindow::WorkbookWindow(AppManager& manager, DialogService& dialogs, cons
     _refresh_title();
     QTimer::singleShot(0, this, [this] { setWindowState(windowState() | Qt::WindowMaximized); });
     apply_app_icon(this);
-    register_workbook_controller(this, this);
     _build_menu();
     _build_tabs();
 }
@@ -276,6 +278,7 @@ void WorkbookWindow::_build_tabs() {
 
     // Built in this order: the DATABASE tab first, then the MODEL tab.
     db_app_ = new DBApp(dialogs_, db_path_, tabs_);
+    db_app_->set_workbook_controller(this);
     tabs_->addTab(db_app_, QStringLiteral("DATABASE"));
     model_app_ = new ModelApp(dialogs_, db_path_, tabs_);
     tabs_->addTab(model_app_, QStringLiteral("MODEL"));
@@ -348,12 +351,12 @@ void WorkbookWindow::_file_save_as() {
     }
     try {
         _save_current_edits_to_backing();
-        boost::json::object book = _safe_load_json(db_path_.toStdString());
-        if (!is_workbook(book)) {
-            book = empty_workbook();
-        }
         const QString target = absolute(chosen);
-        save_json_file(target.toStdString(), book);
+        const StoreResult written =
+            save_workbook_copy(db_path_.toStdString(), target.toStdString());
+        if (!written) {
+            throw std::runtime_error(written.text());
+        }
         const QString old_temporary = temporary_path_;
         _mark_saved_to_path(target);
         temporary_path_.clear();
@@ -451,11 +454,15 @@ bool WorkbookWindow::_has_pending_sheet_edits() {
 
 bool WorkbookWindow::_store_pending_sheet_edits() {
     try {
-        // The tab in front goes last, so where both tabs edited one model its sheet is what
-        // the file keeps. The second tab reads the file the first one wrote before it writes.
         const bool model_in_front = model_app_ && tabs_->currentWidget() == model_app_;
         const bool model_pending = model_app_ && model_app_->has_pending_sheet_edits();
         const bool db_pending = db_app_ && db_app_->has_pending_sheet_edits();
+        if (model_pending && db_pending &&
+            db_app_->process_var().trimmed() == model_app_->current_model_name()) {
+            return _store_edits_of_both_tabs(model_in_front);
+        }
+        // Edits of different models: each tab stores its own; the second reads the file the
+        // first one wrote before it writes.
         if (model_pending && !model_in_front) {
             model_app_->save_update_model();
         }
@@ -475,6 +482,36 @@ bool WorkbookWindow::_store_pending_sheet_edits() {
         return false;
     }
     // A tab that refused (and said why) still holds its edits: the window stays.
+    return !_has_pending_sheet_edits();
+}
+
+bool WorkbookWindow::_store_edits_of_both_tabs(bool model_in_front) {
+    // Both tabs edited the same model: their changes are taken together cell by cell against
+    // the stored model, and the tab in front stores the result in its own form. Where both
+    // changed one cell the tab in front wins, and the user is told which cells those were.
+    const QString name = model_app_->current_model_name().value_or(QString());
+    const ModelEdit db_edit = db_app_->pending_edit();
+    const ModelEdit model_edit = model_app_->pending_edit();
+    const MergedEdits merged = model_in_front ? merge_model_edits(model_edit, db_edit, true)
+                                              : merge_model_edits(db_edit, model_edit, false);
+    if (model_in_front) {
+        if (!model_app_->store_operations(merged.operations)) {
+            return false;
+        }
+    } else {
+        db_app_->store_operations(merged.operations);
+    }
+    // Both sheets show the model as now stored, so neither holds edits any more.
+    db_app_->_reload_db_from_disk_and_refresh_ui();
+    model_app_->_reload_db_from_disk_and_refresh_ui();
+    if (!merged.clashes.empty()) {
+        dialogs_.info(
+            this, QStringLiteral("Save"),
+            QStringLiteral("Both tabs changed these cells of '%1'; the %2 tab's values were "
+                           "kept:\n\n%3")
+                .arg(name, model_in_front ? QStringLiteral("MODEL") : QStringLiteral("DATABASE"),
+                     QString::fromStdString(describe_clashes(merged.clashes))));
+    }
     return !_has_pending_sheet_edits();
 }
 

@@ -132,6 +132,8 @@ private:
     // Each tab with pending sheet edits stores them through its own save; false when one
     // could not (the user was told why).
     bool _store_pending_sheet_edits();
+    // Both tabs hold edits of one model: stores them together; false when that failed.
+    bool _store_edits_of_both_tabs(bool model_in_front);
     void _build_tabs();
     void _refresh_title();
     QAction* _add_action(QMenu* menu, const QString& text, const QString& command,

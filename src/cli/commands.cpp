@@ -9,10 +9,10 @@
 #include "engine/coerce.h"
 #include "engine/json_writer.h"
 #include "engine/line_json.h"
-#include "engine/model_catalog.h"
 #include "engine/utf8.h"
 #include "engine/workbook.h"
 #include "engine/workbook_lines.h"
+#include "engine/workbook_store.h"
 #include "reports/capacity/capacity_session.h"
 
 #include <boost/json/object.hpp>
@@ -70,21 +70,31 @@ WorkbookLines read_lines_for_cli(const std::string& path) {
     return std::move(r.lines);
 }
 
-// The catalogue on an existing, readable workbook; never creates or replaces a file.
-ModelCatalog open_catalog(const std::string& given) {
+// The store on an existing, readable workbook; never creates or replaces a file.
+WorkbookStore open_store(const std::string& given) {
     // A workbook is always a file: one named "-" is not standard output when it is saved.
     const std::string path = given == STANDARD_OUTPUT ? "./-" : given;
     if (!file_exists(path)) {
         throw CliError("The file '" + path + "' does not exist");
     }
-    ModelCatalog cat(path);
-    if (!cat.readable()) {
+    WorkbookStore store(path);
+    if (!store.readable()) {
         auto r = read_json_file(path);
         throw CliError(r.status == ReadStatus::ok
                            ? "The file '" + path + "' is not a Zalvenn workbook"
                            : r.error);
     }
-    return cat;
+    return store;
+}
+
+// A refused change of the store as the command-line tool words it.
+void succeed_or_fail(const StoreResult& result,
+                     const std::function<std::string(StoreErrorKind)>& wording = {}) {
+    if (result.ok()) {
+        return;
+    }
+    const std::string worded = wording ? wording(result.kind()) : std::string();
+    throw CliError(worded.empty() ? result.text() : worded);
 }
 
 // A new model name from the command line; bytes that are not UTF-8 would make the whole file
@@ -312,48 +322,39 @@ int cmd_models(const std::vector<std::string>& args, std::ostream& out) {
 int cmd_copy(const std::vector<std::string>& args, std::ostream&) {
     const Parsed p = parse_args(args, 1, {});
     expect_positionals(p, 3);
-    auto cat = open_catalog(p.positional[0]);
+    auto store = open_store(p.positional[0]);
     const std::string src(trim(p.positional[1]));
     const std::string dst = new_model_name(p.positional[2]);
-    const auto* record = cat.get(src);
-    if (src.empty() || !record) {
-        throw CliError("The model '" + src + "' does not exist in the database.");
-    }
-    if (dst.empty()) {
-        throw CliError("El nuevo nombre no puede estar vacío");
-    }
-    if (cat.get(dst)) {
-        throw CliError("A model with that name already exists.");
-    }
-    boost::json::value copy = *record;
-    if (copy.is_object()) {
-        put_ordered(copy.get_object(), "line_name", boost::json::string(dst));
-    }
-    cat.upsert(dst, std::move(copy));
+    succeed_or_fail(store.copy_model(src, dst), [&](StoreErrorKind kind) -> std::string {
+        switch (kind) {
+        case StoreErrorKind::not_found:
+            return "The model '" + src + "' does not exist in the database.";
+        case StoreErrorKind::name_taken:
+            return "A model with that name already exists.";
+        default:
+            return {};
+        }
+    });
     return 0;
 }
 
 int cmd_rename(const std::vector<std::string>& args, std::ostream&) {
     const Parsed p = parse_args(args, 1, {});
     expect_positionals(p, 3);
-    auto cat = open_catalog(p.positional[0]);
-    try {
-        cat.rename(trim(p.positional[1]), new_model_name(p.positional[2]));
-    } catch (const CatalogError& e) {
-        throw CliError(e.what());
-    }
+    auto store = open_store(p.positional[0]);
+    succeed_or_fail(store.rename_model(trim(p.positional[1]), new_model_name(p.positional[2])));
     return 0;
 }
 
 int cmd_delete(const std::vector<std::string>& args, std::ostream&) {
     const Parsed p = parse_args(args, 1, {});
     expect_positionals(p, 2);
-    auto cat = open_catalog(p.positional[0]);
+    auto store = open_store(p.positional[0]);
     const std::string name(trim(p.positional[1]));
-    if (!cat.get(name)) {
-        throw CliError("That model does not exist in the database.");
-    }
-    cat.remove(name);
+    succeed_or_fail(store.delete_model(name), [](StoreErrorKind kind) -> std::string {
+        return kind == StoreErrorKind::not_found ? "That model does not exist in the database."
+                                                 : std::string();
+    });
     return 0;
 }
 

@@ -13,6 +13,8 @@
 #include "widgets/process_drop_down.h"
 #include "widgets/workbook_controller.h"
 
+#include <boost/json/string.hpp>
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QFileInfo>
@@ -39,6 +41,10 @@ std::string utf8(const QString& s) {
     return s.toStdString();
 }
 
+std::optional<QString> qt_name(const std::optional<std::string>& name) {
+    return name ? std::optional<QString>(QString::fromStdString(*name)) : std::nullopt;
+}
+
 QFont helvetica_12() {
     QFont f(QStringLiteral("Helvetica"));
     f.setPointSize(12);
@@ -46,6 +52,12 @@ QFont helvetica_12() {
 }
 
 const boost::json::array NO_OPERATIONS;
+
+// A failed write of a command that throws its failure on to the caller.
+class StoreFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 QString gone_model_question(const QString& name) {
     return QStringLiteral("The workbook file has changed and no longer holds the model '%1'.\n\n"
@@ -68,7 +80,7 @@ const boost::json::array& operations_of(const boost::json::value* record) {
 
 DBApp::DBApp(DialogService& dialogs, const QString& db_path, QWidget* parent)
     : QFrame(parent), dialogs_(dialogs), db_path_(absolute_or_default(db_path)),
-      catalog_(std::make_unique<ModelCatalog>(utf8(db_path_))) {
+      session_(utf8(db_path_)) {
     setObjectName(QStringLiteral("DBApp"));
     setAccessibleName(QStringLiteral("DATABASE"));
     auto* layout = new QVBoxLayout(this);
@@ -190,6 +202,7 @@ void DBApp::build_bottom_bar() {
 
 void DBApp::set_db_path(const QString& path) {
     db_path_ = absolute_or_default(path);
+    session_.set_path(utf8(db_path_));
     if (watcher_) {
         watcher_->set_db_path(utf8(db_path_));
     }
@@ -209,51 +222,66 @@ void DBApp::choose_process(const QString& name) {
     on_process_selected();
 }
 
+std::optional<QString> DBApp::current_model_name() const {
+    return qt_name(session_.current_model());
+}
+
+std::optional<QString> DBApp::baseline_model_name() const {
+    return qt_name(session_.baseline_model());
+}
+
 bool DBApp::has_model(const QString& name) const {
     return stored_model(name) != nullptr;
 }
 
-boost::json::value* DBApp::stored_model(const QString& name) const {
-    return catalog_->get(utf8(name));
+const boost::json::value* DBApp::stored_model(const QString& name) const {
+    return session_.store().get(utf8(name));
 }
 
 void DBApp::set_baseline(const QString& name, const boost::json::value& operations) {
-    _baseline_model_name = name;
-    _baseline_ops = operations.is_array() ? operations.get_array() : boost::json::array();
+    session_.set_baseline(utf8(name),
+                          operations.is_array() ? operations.get_array() : NO_OPERATIONS);
+}
+
+void DBApp::set_current(const QString& name) {
+    session_.set_current_model(utf8(name));
 }
 
 void DBApp::_select_stored_model(const QString& name, const boost::json::value& operations) {
     set_baseline(name, operations);
-    _current_model_name = name;
+    set_current(name);
     _reload_combo_values();
     set_process_text(name);
     _notify_models_db_changed();
 }
 
 void DBApp::clear_baseline_and_current() {
-    _baseline_model_name.reset();
-    _baseline_ops.reset();
-    _current_model_name.reset();
+    session_.clear_baseline_and_current();
 }
 
 WorkbookController* DBApp::_get_workbook_controller() const {
-    return workbook_controller_of(this);
+    return controller_;
 }
 
-template <typename Change> void DBApp::write_catalog(Change&& change, bool restore) {
-    // A failed write leaves the file as it was; the copy in memory goes back to match it.
-    std::optional<boost::json::object> before;
-    if (restore) {
-        before = catalog_->data();
+void DBApp::show(const db::Message& message) {
+    const QString title = QString::fromStdString(message.title);
+    const QString text = QString::fromStdString(message.text);
+    if (message.kind == db::Message::Kind::info) {
+        dialogs_.info(this, title, text);
+    } else {
+        dialogs_.error(this, title, text);
     }
-    try {
-        change(*catalog_);
-    } catch (...) {
-        if (before) {
-            catalog_->data() = std::move(*before);
-        }
-        throw;
+}
+
+void DBApp::write_model(const QString& name, const boost::json::object& record) {
+    const StoreResult r = session_.save_model(utf8(name), record);
+    if (!r) {
+        throw StoreFailure(r.text());
     }
+    remember_own_write();
+}
+
+void DBApp::remember_own_write() {
     if (watcher_) {
         watcher_->remember_file_state();
     }
@@ -392,7 +420,7 @@ void DBApp::_show_row_context_menu(const QPoint& viewport_pos, const QPoint& glo
 
 void DBApp::_reload_combo_values() {
     const QString keep = process_var().trimmed();
-    const auto names = catalog_->names();
+    const auto names = session_.store().names();
     const QSignalBlocker quiet(process_combo_);
     process_combo_->clear();
     if (names.empty()) {
@@ -409,18 +437,7 @@ void DBApp::_reload_combo_values() {
 
 // --- Model commands ----------------------------------------------------------------------
 
-std::optional<boost::json::array> DBApp::shown_form_of_stored(const QString& name) const {
-    const auto* record = stored_model(name);
-    if (!record) {
-        return std::nullopt;
-    }
-    db::SheetRows rows = db::_model_dict_to_sheet(*record);
-    db::normalize_rows(rows);
-    return db::_sheet_to_model_dict(rows, utf8(name)).at("operations").get_array();
-}
-
-bool DBApp::_persist_sheet_to_model(const QString& raw_name, bool update_baseline, bool notify,
-                                    bool sync_ui) {
+bool DBApp::_persist_sheet_to_model(const QString& raw_name, PersistOptions options) {
     const QString name = raw_name.trimmed();
     if (name.isEmpty() || !has_model(name)) {
         return false;
@@ -429,31 +446,32 @@ bool DBApp::_persist_sheet_to_model(const QString& raw_name, bool update_baselin
     // A sheet that still shows the stored model as it was loaded would only rewrite the file
     // in another form; leaving it alone keeps the stored values exactly, and keeps writes of
     // other programs since the last reload.
-    const auto stored = shown_form_of_stored(name);
     const bool unchanged =
-        _current_model_name == name && stored && *stored == record.at("operations").get_array();
+        current_model_name() == name &&
+        !session_.has_pending_edits(editor_->rows(), editor_->origins(), utf8(name));
     if (!unchanged) {
-        write_catalog([&](ModelCatalog& c) { c.upsert(utf8(name), record); }, false);
+        write_model(name, record);
     }
-    if (update_baseline) {
+    if (options.update_baseline) {
         set_baseline(name, record.at("operations"));
     }
-    _current_model_name = name;
-    if (sync_ui) {
+    set_current(name);
+    if (options.sync_ui) {
         _reload_combo_values();
         set_process_text(name);
     }
-    if (notify && !unchanged) {
+    if (options.notify && !unchanged) {
         _notify_models_db_changed();
     }
     return true;
 }
 
 bool DBApp::_persist_current_sheet_if_needed(bool notify) {
-    if (!_current_model_name) {
+    const auto current = current_model_name();
+    if (!current) {
         return false;
     }
-    return _persist_sheet_to_model(*_current_model_name, true, notify);
+    return _persist_sheet_to_model(*current, {.notify = notify});
 }
 
 void DBApp::on_process_selected() {
@@ -462,9 +480,9 @@ void DBApp::on_process_selected() {
     if (target.isEmpty()) {
         return;
     }
-    if (_current_model_name && *_current_model_name != target) {
+    if (const auto current = current_model_name(); current && *current != target) {
         try {
-            _persist_sheet_to_model(*_current_model_name, true, false, false);
+            _persist_sheet_to_model(*current, {.sync_ui = false});
         } catch (...) {
             // Switching never stops on the model left behind.
         }
@@ -477,7 +495,7 @@ void DBApp::on_process_selected() {
         return;
     }
     set_baseline(target, operations_of(record));
-    _current_model_name = target;
+    set_current(target);
     _model_dict_to_sheet(*record);
 }
 
@@ -503,9 +521,8 @@ void DBApp::add_model() {
     if (name.isEmpty()) {
         return;
     }
-    if (has_model(name)) {
-        dialogs_.error(this, QStringLiteral("Error"),
-                       QStringLiteral("A model with that name already exist."));
+    if (const auto refused = session_.refuse_new_name(utf8(name))) {
+        show(*refused);
         return;
     }
     // The sheet is about to show the new model: what was edited in the one shown so far is
@@ -515,16 +532,15 @@ void DBApp::add_model() {
     } catch (...) {
     }
     const db::SheetRows previous = editor_->rows();
+    const db::RowOrigins previous_origins = editor_->origins();
     editor_->replace_rows(db::new_model_rows(answer->second));
     const boost::json::object record = _sheet_to_model_dict(name);
-    try {
-        write_catalog([&](ModelCatalog& c) { c.upsert(utf8(name), record); });
-    } catch (const std::exception& e) {
-        editor_->replace_rows(previous);
-        dialogs_.error(this, QStringLiteral("Add Model"),
-                       QStringLiteral("Could not add the model.\nDetails: ") + what_of(e));
+    if (const auto refused = session_.add_model(utf8(name), record)) {
+        editor_->replace_rows(previous, previous_origins);
+        show(*refused);
         return;
     }
+    remember_own_write();
     _select_stored_model(name, record.at("operations"));
     dialogs_.info(this, QStringLiteral("Done"),
                   QStringLiteral("Model '%1' added correctly.").arg(name));
@@ -532,13 +548,13 @@ void DBApp::add_model() {
 
 void DBApp::copy_model() {
     commit_open_cell_edit();
-    const QString src = _current_model_name.value_or(process_var()).trimmed();
+    const QString src = current_model_name().value_or(process_var()).trimmed();
     if (src.isEmpty()) {
         dialogs_.info(this, QStringLiteral("Copy Model"), QStringLiteral("Select a model first."));
         return;
     }
     try {
-        _persist_sheet_to_model(src, true, false, true);
+        _persist_sheet_to_model(src);
     } catch (...) {
     }
     const QString missing =
@@ -553,33 +569,15 @@ void DBApp::copy_model() {
         return;
     }
     const QString new_name = answer->trimmed();
-    if (has_model(new_name)) {
-        dialogs_.error(this, QStringLiteral("Copy Model"),
-                       QStringLiteral("A model with that name already exists."));
+    // Looked up again inside: a reload while the name was asked for replaces the store.
+    if (const auto refused = session_.copy_model(utf8(src), utf8(new_name))) {
+        show(*refused);
         return;
     }
-    // Looked up again: a reload while the name was asked for replaces the catalogue.
-    const boost::json::value* source = stored_model(src);
-    if (!source) {
-        dialogs_.error(this, QStringLiteral("Copy Model"), missing);
-        return;
-    }
-    boost::json::value copy = *source;
-    if (copy.is_object()) {
-        put_ordered(copy.get_object(), "line_name", boost::json::string(utf8(new_name)));
-    }
-    try {
-        write_catalog([&](ModelCatalog& c) { c.upsert(utf8(new_name), copy); });
-    } catch (const std::exception& e) {
-        dialogs_.error(this, QStringLiteral("Copy Model"),
-                       QStringLiteral("Could not copy the model.\nDetails: ") + what_of(e));
-        return;
-    }
+    remember_own_write();
     _reload_combo_values();
     set_process_text(new_name);
-    _model_dict_to_sheet(copy);
-    set_baseline(new_name, boost::json::value(operations_of(&copy)));
-    _current_model_name = new_name;
+    _model_dict_to_sheet(*stored_model(new_name));
     _notify_models_db_changed();
     dialogs_.info(this, QStringLiteral("Done"),
                   QStringLiteral("Model '%1' created as a copy of '%2'.").arg(new_name, src));
@@ -587,14 +585,14 @@ void DBApp::copy_model() {
 
 void DBApp::rename_selected_model() {
     commit_open_cell_edit();
-    const QString old_name = _current_model_name.value_or(process_var()).trimmed();
+    const QString old_name = current_model_name().value_or(process_var()).trimmed();
     if (old_name.isEmpty()) {
         dialogs_.info(this, QStringLiteral("Rename Model"),
                       QStringLiteral("Select a model first."));
         return;
     }
     try {
-        _persist_sheet_to_model(old_name, true, false, true);
+        _persist_sheet_to_model(old_name);
     } catch (...) {
     }
     const auto answer = _prompt_text(QStringLiteral("Rename Model"),
@@ -603,16 +601,13 @@ void DBApp::rename_selected_model() {
         return;
     }
     const QString new_name = answer->trimmed();
-    try {
-        write_catalog([&](ModelCatalog& c) { c.rename(utf8(old_name), utf8(new_name)); });
-    } catch (const std::exception& e) {
-        dialogs_.error(this, QStringLiteral("Rename Model"),
-                       QStringLiteral("Could not be renamed.\nDetails: ") + what_of(e));
+    if (const auto refused = session_.rename_model(utf8(old_name), utf8(new_name))) {
+        show(*refused);
         return;
     }
+    remember_own_write();
     _reload_combo_values();
     set_process_text(new_name);
-    _current_model_name = new_name;
     on_process_selected();
     _notify_models_db_changed();
 }
@@ -634,13 +629,12 @@ void DBApp::delete_model() {
             QStringLiteral("\u00BFAre you sure you want to delete '%1'?").arg(name))) {
         return;
     }
-    try {
-        write_catalog([&](ModelCatalog& c) { c.remove(utf8(name)); });
-    } catch (const std::exception& e) {
-        dialogs_.error(this, QStringLiteral("Delete Model"),
-                       QStringLiteral("Could not delete the model.\nDetails: ") + what_of(e));
+    // Looked up again inside: the question ran the event loop.
+    if (const auto refused = session_.delete_model(utf8(name))) {
+        show(*refused);
         return;
     }
+    remember_own_write();
     process_combo_->setCurrentIndex(-1);
     _reload_combo_values();
     _show_blank_template();
@@ -673,7 +667,7 @@ void DBApp::save_or_update_model() {
     }
     const boost::json::object record = _sheet_to_model_dict(name);
     try {
-        write_catalog([&](ModelCatalog& c) { c.upsert(utf8(name), record); });
+        write_model(name, record);
     } catch (const std::exception& e) {
         dialogs_.error(this, QStringLiteral("Save/Refresh"),
                        QStringLiteral("Could not save the model.\nDetails: ") + what_of(e));
@@ -689,9 +683,21 @@ bool DBApp::save_or_update_model_silent() {
         return false;
     }
     const boost::json::object record = _sheet_to_model_dict(name);
-    write_catalog([&](ModelCatalog& c) { c.upsert(utf8(name), record); });
+    write_model(name, record);
     _select_stored_model(name, record.at("operations"));
     return true;
+}
+
+ModelEdit DBApp::pending_edit() {
+    commit_open_cell_edit();
+    return session_.edit_of(editor_->rows(), editor_->origins(), utf8(process_var().trimmed()));
+}
+
+void DBApp::store_operations(const boost::json::array& operations) {
+    const QString name = process_var().trimmed();
+    const boost::json::object record = database_record(utf8(name), operations);
+    write_model(name, record);
+    _select_stored_model(name, record.at("operations"));
 }
 
 bool DBApp::has_pending_sheet_edits() {
@@ -700,10 +706,7 @@ bool DBApp::has_pending_sheet_edits() {
     if (name.isEmpty()) {
         return false;
     }
-    const boost::json::object shown = _sheet_to_model_dict(name);
-    const auto& rows = shown.at("operations").get_array();
-    const auto stored = shown_form_of_stored(name);
-    return stored ? *stored != rows : !rows.empty();
+    return session_.has_pending_edits(editor_->rows(), editor_->origins(), utf8(name));
 }
 
 void DBApp::return_to_baseline() {
@@ -713,7 +716,7 @@ void DBApp::return_to_baseline() {
                       QStringLiteral("Select a model in Process ID"));
         return;
     }
-    if (!_baseline_ops || _baseline_model_name != name) {
+    if (!session_.baseline_ops() || baseline_model_name() != name) {
         const boost::json::value* record = stored_model(name);
         if (!record) {
             dialogs_.error(
@@ -725,7 +728,7 @@ void DBApp::return_to_baseline() {
     }
     boost::json::object shown;
     shown.emplace("line_name", boost::json::string(utf8(name)));
-    shown.emplace("operations", *_baseline_ops);
+    shown.emplace("operations", *session_.baseline_ops());
     _model_dict_to_sheet(shown);
 }
 
@@ -767,7 +770,7 @@ void DBApp::reload_db_silent_or_throw() {
     if (watcher_) {
         watcher_->remember_file_state();
     }
-    catalog_ = std::make_unique<ModelCatalog>(utf8(db_path_));
+    session_.reload();
     _reload_combo_values();
 }
 
@@ -776,7 +779,7 @@ void DBApp::_reload_db_from_disk_and_refresh_ui() {
     // The model shown as this tab last read it: if the new file no longer holds it, this tells
     // whether the sheet holds edits of it.
     std::optional<boost::json::value> shown_before;
-    if (!previous.isEmpty() && _current_model_name == previous) {
+    if (!previous.isEmpty() && current_model_name() == previous) {
         if (const boost::json::value* record = stored_model(previous)) {
             shown_before = *record;
         }
@@ -797,13 +800,9 @@ void DBApp::_reload_db_from_disk_and_refresh_ui() {
 }
 
 bool DBApp::_keep_edits_of_gone_model(const QString& name, const boost::json::value& before) {
-    boost::json::object sheet = _sheet_to_model_dict(name);
-    const boost::json::array& edited = sheet.at("operations").get_array();
-    db::SheetRows rows = db::_model_dict_to_sheet(before);
-    db::normalize_rows(rows);
-    const bool edits =
-        edited != db::_sheet_to_model_dict(rows, utf8(name)).at("operations").get_array();
-    if (!edits || edited.empty()) {
+    const ModelEdit edit =
+        session_.edit_of(editor_->rows(), editor_->origins(), utf8(name), &before);
+    if (!has_pending_edits(edit) || edit.operations.empty()) {
         return false;
     }
     if (!dialogs_.question(this, QStringLiteral("Attention"), gone_model_question(name))) {
@@ -812,12 +811,12 @@ bool DBApp::_keep_edits_of_gone_model(const QString& name, const boost::json::va
     // The model comes back as it was, other members included, with the sheet's operations.
     boost::json::value record = before;
     if (record.is_object()) {
-        put_ordered(record.get_object(), "operations", boost::json::value(edited));
+        put_ordered(record.get_object(), "operations", boost::json::value(edit.operations));
     } else {
-        record = std::move(sheet);
+        record = database_record(utf8(name), edit.operations);
     }
     try {
-        write_catalog([&](ModelCatalog& c) { c.upsert(utf8(name), record); });
+        write_model(name, record.as_object());
     } catch (const std::exception& e) {
         dialogs_.error(this, QStringLiteral("Error"),
                        QStringLiteral("Could not keep the edits.\nDetails: ") + what_of(e));
@@ -828,7 +827,7 @@ bool DBApp::_keep_edits_of_gone_model(const QString& name, const boost::json::va
 }
 
 void DBApp::_show_first_model() {
-    const auto names = catalog_->names();
+    const auto names = session_.store().names();
     if (names.empty()) {
         process_combo_->setCurrentIndex(-1);
         _show_blank_template();
@@ -840,7 +839,7 @@ void DBApp::_show_first_model() {
     set_process_text(first);
     const boost::json::value* record = stored_model(first);
     set_baseline(first, operations_of(record));
-    _current_model_name = first;
+    set_current(first);
     _model_dict_to_sheet(*record);
 }
 

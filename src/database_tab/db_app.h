@@ -1,6 +1,7 @@
 #pragma once
 
-#include "engine/model_catalog.h"
+#include "database_tab/db_session.h"
+#include "engine/model_edits.h"
 
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
@@ -27,6 +28,14 @@ class DialogService;
 class SheetGrid;
 class WorkbookController;
 
+// How the DATABASE tab writes its sheet into a model: whether the baseline becomes what was
+// written, whether the window's tabs are told, whether the Process ID list is refreshed.
+struct PersistOptions {
+    bool update_baseline = true;
+    bool notify = false;
+    bool sync_ui = true;
+};
+
 // The DATABASE tab of a workbook window: the models of the window's backing file, one at a
 // time as a spreadsheet of its operations, with the commands that add, copy, rename, delete,
 // save and restore models. It reads and writes only its own window's backing file; every
@@ -43,7 +52,11 @@ public:
     const QString& db_path() const { return db_path_; }
     void set_db_path(const QString& path);
 
-    ModelCatalog& catalog() { return *catalog_; }
+    WorkbookStore& store() { return session_.store(); }
+    const db::DbSession& session() const { return session_; }
+    // The window that holds the tab, for File > Save; none for a tab used on its own.
+    void set_workbook_controller(WorkbookController* controller) { controller_ = controller; }
+    WorkbookController* _get_workbook_controller() const;
     SheetGrid* sheet() const { return sheet_; }
     DbSheetEditor& sheet_editor() const { return *editor_; }
     // Keeps the tab in step with the backing file and with the window's other tab.
@@ -54,8 +67,8 @@ public:
     QString process_var() const;
     // Chooses `name` in the selector as the user does, which runs the model selection.
     void choose_process(const QString& name);
-    const std::optional<QString>& current_model_name() const { return _current_model_name; }
-    const std::optional<QString>& baseline_model_name() const { return _baseline_model_name; }
+    std::optional<QString> current_model_name() const;
+    std::optional<QString> baseline_model_name() const;
     // The toolbar and bottom-bar controls by their tooltip text ("Add Model", "Add Row", ...).
     QAbstractButton* button(const QString& tooltip) const;
     // The row menu while it is open.
@@ -75,6 +88,11 @@ public:
     // The sheet holds edits that are not in the backing file: it differs from what showing
     // the selected model as stored gives. An open cell edit counts (it is taken in).
     bool has_pending_sheet_edits();
+    // The sheet's edits of the selected model against the model as stored.
+    ModelEdit pending_edit();
+    // Stores `operations` as the selected model, as the silent save does. A failed write
+    // throws.
+    void store_operations(const boost::json::array& operations);
     void return_to_baseline();
     void load_model();
     void reload_db();
@@ -109,31 +127,29 @@ private:
     bool _keep_edits_of_gone_model(const QString& name, const boost::json::value& before);
     // The first model by name, or the blank template when the file holds none.
     void _show_first_model();
-    // A new catalogue on the backing file and a refreshed list; failures go to the caller.
+    // A new store on the backing file and a refreshed list; failures go to the caller.
     void reload_db_silent_or_throw();
     void set_process_text(const QString& name);
     void _show_blank_template();
-    bool _persist_sheet_to_model(const QString& name, bool update_baseline = true,
-                                 bool notify = false, bool sync_ui = true);
+    bool _persist_sheet_to_model(const QString& name, PersistOptions options = {});
     bool _persist_current_sheet_if_needed(bool notify = false);
     std::optional<QString> _prompt_text(const QString& title, const QString& label);
     std::optional<std::pair<QString, int>>
     _prompt_model_name_and_ops(const QString& title = QStringLiteral("Add Model"));
-    WorkbookController* _get_workbook_controller() const;
 
     bool has_model(const QString& name) const;
-    boost::json::value* stored_model(const QString& name) const;
-    // Writes through the catalogue and remembers the file as this tab's own write. When the
-    // write fails and `restore` is set, the catalogue in memory is put back as it was before
-    // the change, like the file, and the failure goes on to the caller.
-    template <typename Change> void write_catalog(Change&& change, bool restore = true);
+    const boost::json::value* stored_model(const QString& name) const;
+    // Stores the record and remembers the file as this tab's own write. A failed write leaves
+    // the file and the store as they were and throws.
+    void write_model(const QString& name, const boost::json::object& record);
+    void remember_own_write();
+    void show(const db::Message& message);
     void set_baseline(const QString& name, const boost::json::value& operations);
+    void set_current(const QString& name);
     void clear_baseline_and_current();
     // After `name` was stored with `operations`: baseline, current model and selection become
     // it, and the listeners are told.
     void _select_stored_model(const QString& name, const boost::json::value& operations);
-    // The operations the sheet would hold right after showing the stored model `name`.
-    std::optional<boost::json::array> shown_form_of_stored(const QString& name) const;
 
     // What is typed in an open cell editor belongs to the sheet a command reads or rebuilds.
     void commit_open_cell_edit();
@@ -145,7 +161,8 @@ private:
 
     DialogService& dialogs_;
     QString db_path_;
-    std::unique_ptr<ModelCatalog> catalog_;
+    db::DbSession session_;
+    WorkbookController* controller_ = nullptr;
     DbChangeWatcher* watcher_ = nullptr;
     SheetGrid* sheet_ = nullptr;
     std::unique_ptr<DbSheetEditor> editor_;
@@ -153,10 +170,6 @@ private:
     QLabel* process_label_ = nullptr;
     std::vector<std::pair<QString, QAbstractButton*>> buttons_;
     QPointer<QMenu> row_menu_;
-
-    std::optional<QString> _current_model_name;
-    std::optional<QString> _baseline_model_name;
-    std::optional<boost::json::array> _baseline_ops;
 };
 
 } // namespace zal

@@ -79,6 +79,9 @@ double percentage_default(std::string_view key);
 using Cell = boost::json::value;
 using SheetRow = std::vector<Cell>;
 using SheetRows = std::vector<SheetRow>;
+// For each row, the stored operation it was loaded from (its index in the stored list), or
+// none for a row added since.
+using RowOrigins = std::vector<std::optional<std::size_t>>;
 
 // Text a cell shows: a number's decimal text, a string as is, nothing for other JSON values.
 std::optional<std::string> cell_text(const Cell& cell);

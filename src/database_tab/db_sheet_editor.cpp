@@ -110,11 +110,13 @@ boost::json::object DbSheetEditor::to_model_dict(std::string_view name) {
     return db::_sheet_to_model_dict(rows(), name);
 }
 
-void DbSheetEditor::replace_rows(db::SheetRows rows) {
+void DbSheetEditor::replace_rows(db::SheetRows rows, db::RowOrigins origins) {
     for (auto& row : rows) {
         row.resize(db::COLUMN_COUNT, boost::json::string());
     }
+    origins.resize(rows.size());
     values_ = std::move(rows);
+    origins_ = std::move(origins);
     pending_.clear();
     // Normalised before it reaches the grid: the same content as a pass after the
     // replacement, without writing cells twice.
@@ -124,7 +126,12 @@ void DbSheetEditor::replace_rows(db::SheetRows rows) {
 }
 
 void DbSheetEditor::show_model(const boost::json::value& model) {
-    replace_rows(db::_model_dict_to_sheet(model));
+    db::SheetRows rows = db::_model_dict_to_sheet(model);
+    db::RowOrigins origins;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        origins.emplace_back(i);
+    }
+    replace_rows(std::move(rows), std::move(origins));
 }
 
 void DbSheetEditor::normalize() {
@@ -181,7 +188,7 @@ int DbSheetEditor::add_default_row() {
     db::SheetRows extended = rows();
     extended.push_back(db::default_operation_row(db::next_op_num(extended)));
     const int index = static_cast<int>(extended.size()) - 1;
-    replace_rows(std::move(extended));
+    replace_rows(std::move(extended), origins_);
     grid_->selectCell(index, static_cast<int>(db::NUM_COLUMN));
     grid_->scrollToCell(index, static_cast<int>(db::NUM_COLUMN));
     return index;
@@ -192,7 +199,10 @@ int DbSheetEditor::insert_row_above(int position) {
     const int pos = std::clamp(position, 0, static_cast<int>(extended.size()));
     db::SheetRow row = db::_build_contextual_row_above(extended, pos);
     extended.insert(extended.begin() + pos, std::move(row));
-    replace_rows(std::move(extended));
+    db::RowOrigins origins = origins_;
+    origins.resize(extended.size() - 1);
+    origins.insert(origins.begin() + pos, std::nullopt);
+    replace_rows(std::move(extended), std::move(origins));
     grid_->selectWholeRow(pos);
     grid_->scrollToCell(pos, static_cast<int>(db::NUM_COLUMN));
     return pos;
@@ -208,10 +218,13 @@ std::optional<int> DbSheetEditor::delete_rows(const std::vector<int>& targets) {
     }
     std::sort(doomed.begin(), doomed.end());
     doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
+    db::RowOrigins origins = origins_;
+    origins.resize(remaining.size());
     for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
         remaining.erase(remaining.begin() + *it);
+        origins.erase(origins.begin() + *it);
     }
-    replace_rows(std::move(remaining));
+    replace_rows(std::move(remaining), std::move(origins));
     if (row_count() == 0 || targets.empty()) {
         return std::nullopt;
     }

@@ -29,12 +29,15 @@ public:
     int row_count() const;
 
     // Replaces the whole content (clears the grid's undo history), re-lays out, normalises.
-    void replace_rows(db::SheetRows rows);
+    // Rows given without origins are new rows.
+    void replace_rows(db::SheetRows rows, db::RowOrigins origins = {});
     // Shows a model record; the blank template when it has no operations.
     void show_model(const boost::json::value& model);
 
     // The cells as they stand now.
     const db::SheetRows& rows();
+    // The stored operation each row was loaded from (none for rows added since).
+    const db::RowOrigins& origins() const { return origins_; }
     boost::json::object to_model_dict(std::string_view name);
 
     // Puts every cell into its display form, then re-lays out.
@@ -63,6 +66,7 @@ private:
 
     SheetGrid* grid_;
     db::SheetRows values_;
+    db::RowOrigins origins_;
     std::vector<std::pair<std::size_t, std::size_t>> pending_;
 };
 

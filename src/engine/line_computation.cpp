@@ -282,7 +282,11 @@ LineResult compute_serial_line(const boost::json::value& model, double days) {
 }
 
 bool operations_in_num_order(const boost::json::value& model) {
-    const auto* ops = model.is_object() ? model.get_object().if_contains("operations") : nullptr;
+    return !model.is_object() || operations_in_num_order(model.get_object());
+}
+
+bool operations_in_num_order(const boost::json::object& model) {
+    const auto* ops = model.if_contains("operations");
     if (!ops || !ops->is_array()) {
         return true;
     }

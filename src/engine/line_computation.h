@@ -2,6 +2,7 @@
 
 #include "engine/operation_fields.h"
 
+#include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 
 #include <algorithm>
@@ -156,5 +157,6 @@ bool all_finite(const LineResult& r);
 // the two readings run the operations in the same order. A model without a list of operations
 // is in order.
 bool operations_in_num_order(const boost::json::value& model);
+bool operations_in_num_order(const boost::json::object& model);
 
 } // namespace zal

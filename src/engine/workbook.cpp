@@ -291,10 +291,6 @@ boost::json::object _safe_load_json(const std::string& path) {
     return {};
 }
 
-void _write_empty_db(const std::string& path) {
-    save_json_file(path, empty_workbook());
-}
-
 boost::json::object load_workbook_tolerant(const std::string& path) {
     auto r = read_json_file(path);
     if (r.status == ReadStatus::ok && is_workbook(r.content)) {

@@ -45,9 +45,6 @@ bool is_workbook(const boost::json::value& content);
 // Never reports anything.
 boost::json::object _safe_load_json(const std::string& path);
 
-// Creates the missing folders and writes the empty workbook. Throws FileError.
-void _write_empty_db(const std::string& path);
-
 // The model tab's reader: a workbook object whose "models" is an object, or the empty
 // workbook for a missing, unreadable or differently shaped file.
 boost::json::object load_workbook_tolerant(const std::string& path);

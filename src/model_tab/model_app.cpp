@@ -1,7 +1,6 @@
 #include "model_tab/model_app.h"
 #include "widgets/ui_scale.h"
 
-#include "engine/atomic_file.h"
 #include "engine/workbook.h"
 #include "model_tab/chart/throughput_chart.h"
 #include "model_tab/parts/kpi_strip.h"
@@ -53,24 +52,6 @@ QFont helvetica(int pt, bool bold = false) {
 
 QString details(const QString& lead, const std::exception& e) {
     return lead + QStringLiteral("\nDetails: ") + QString::fromLocal8Bit(e.what());
-}
-
-// Puts `value` back under `key` at position `index` of `obj` (a failed delete undone).
-void insert_at(boost::json::object& obj, std::size_t index, std::string_view key,
-               boost::json::value value) {
-    boost::json::object rebuilt(obj.storage());
-    rebuilt.reserve(obj.size() + 1);
-    std::size_t i = 0;
-    for (auto& kv : obj) {
-        if (i++ == index) {
-            rebuilt.emplace(key, std::move(value));
-        }
-        rebuilt.emplace(kv.key(), std::move(kv.value()));
-    }
-    if (index >= obj.size()) {
-        rebuilt.emplace(key, std::move(value));
-    }
-    obj = std::move(rebuilt);
 }
 
 // The tab's column inside its scroll area. A column whose height follows its width would
@@ -137,7 +118,8 @@ private:
 } // namespace
 
 ModelApp::ModelApp(DialogService& dialogs, const QString& db_path, QWidget* parent)
-    : QFrame(parent), dialogs_(dialogs), db_path_(absolute_or_default(db_path)) {
+    : QFrame(parent), dialogs_(dialogs), db_path_(absolute_or_default(db_path)),
+      session_(db_path_.toStdString()) {
     setObjectName(QStringLiteral("ModelApp"));
     autorun_.setSingleShot(true);
     autorun_.setInterval(_autorun_delay_ms);
@@ -152,7 +134,7 @@ ModelApp::ModelApp(DialogService& dialogs, const QString& db_path, QWidget* pare
     build_layout();
     watcher_ = new DbChangeWatcher(this, db_path_.toStdString(),
                                    [this] { _reload_db_from_disk_and_refresh_ui(); });
-    _load_db();
+    // The session read the file when it was made.
     _reload_combo();
     // Every change of the two fields and of the sheet asks for a run.
     connect(strip_, &KpiStrip::entryEdited, this, &ModelApp::_schedule_autorun);
@@ -171,6 +153,7 @@ ModelApp::~ModelApp() = default;
 
 void ModelApp::set_db_path(const QString& path) {
     db_path_ = absolute_or_default(path);
+    session_.set_path(db_path_.toStdString());
     watcher_->set_db_path(db_path_.toStdString());
 }
 
@@ -182,20 +165,12 @@ bool ModelApp::_is_editing_sheet() const {
     return watcher_->_is_editing_sheet();
 }
 
-boost::json::object& ModelApp::models() {
-    return model_data_["models"].as_object();
+const boost::json::object& ModelApp::models() const {
+    return session_.store().data().at("models").get_object();
 }
 
 const boost::json::object* ModelApp::current_model() const {
-    if (!current_model_name_) {
-        return nullptr;
-    }
-    const auto* all = model_data_.if_contains("models");
-    if (!all || !all->is_object()) {
-        return nullptr;
-    }
-    const auto* rec = all->get_object().if_contains(key_of(*current_model_name_));
-    return rec && rec->is_object() ? &rec->get_object() : nullptr;
+    return session_.current_record();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -370,12 +345,21 @@ QWidget* ModelApp::build_middle() {
 // Workbook copy and selector
 
 void ModelApp::_load_db() {
-    adopt(model_data_, load_workbook_tolerant(db_path_.toStdString()));
+    session_.load();
 }
 
-void ModelApp::_save_db() {
-    save_json_file(db_path_.toStdString(), model_data_);
-    watcher_->remember_file_state();
+bool ModelApp::_show_outcome(const std::optional<ModelSession::Message>& refused) {
+    if (refused) {
+        const QString title = QString::fromStdString(refused->title);
+        const QString text = QString::fromStdString(refused->text);
+        if (refused->kind == ModelSession::Message::Kind::info) {
+            show_info(title, text);
+        } else {
+            show_error(title, text);
+        }
+        return false;
+    }
+    return true;
 }
 
 void ModelApp::_reload_combo() {
@@ -402,7 +386,7 @@ void ModelApp::_reload_combo() {
     }
     if (!names.isEmpty() && selector_->currentIndex() < 0) {
         selector_->setCurrentIndex(0);
-        if (!current_model_name_) {
+        if (!session_.current_model()) {
             on_select_model();
         }
     }
@@ -419,19 +403,13 @@ void ModelApp::on_select_model() {
     if (name.isEmpty()) {
         return;
     }
-    const auto* rec = models().if_contains(key_of(name));
-    if (!rec) {
+    if (!session_.select(name)) {
         show_error(QStringLiteral("Error"),
                    QStringLiteral("The model '%1' does not exist in the database.").arg(name));
         return;
     }
-    current_model_name_ = name;
+    const auto* rec = models().if_contains(key_of(name));
     const auto* ops = rec->is_object() ? rec->get_object().if_contains("operations") : nullptr;
-    if (ops && ops->is_array()) {
-        baseline_ops_ = ops->get_array();
-    } else {
-        baseline_ops_.reset();
-    }
     _reset_kpi_trends();
     _load_sheet_from_model(ops);
     run_simulation();
@@ -474,18 +452,17 @@ void ModelApp::_reload_db_from_disk_and_refresh_ui() {
     if (!remembered.isEmpty() && models().contains(key_of(remembered))) {
         select_name(remembered);
     }
-    if (current_model_name_ && models().contains(key_of(*current_model_name_))) {
-        const auto& rec = models().at(key_of(*current_model_name_));
+    const auto current = session_.current_model();
+    if (current && models().contains(key_of(*current))) {
+        const auto& rec = models().at(key_of(*current));
         _load_sheet_from_model(rec.is_object() ? rec.get_object().if_contains("operations")
                                                : nullptr);
         run(false);
     } else {
-        if (current_model_name_ && shown_before &&
-            _keep_edits_of_gone_model(*current_model_name_, *shown_before)) {
+        if (current && shown_before && _keep_edits_of_gone_model(*current, *shown_before)) {
             return;
         }
-        current_model_name_.reset();
-        baseline_ops_.reset();
+        session_.clear_model();
         select_name(QString());
         selector_->setCurrentIndex(-1);
         sheet_->clear_sheet();
@@ -501,12 +478,9 @@ void ModelApp::_reload_db_from_disk_and_refresh_ui() {
 }
 
 bool ModelApp::_keep_edits_of_gone_model(const QString& name, const boost::json::object& before) {
-    const boost::json::value* stored = before.if_contains("operations");
-    if (!sheet_differs_from(stored)) {
-        return false;
-    }
-    boost::json::object record = _read_model_from_sheet();
-    if (record.at("operations").get_array().empty()) {
+    const ModelEdit edit =
+        session_.edit_of(sheet_->rows(), sheet_->row_origins(), before.if_contains("operations"));
+    if (!has_pending_edits(edit) || edit.operations.empty()) {
         return false;
     }
     if (!dialogs_.ask_yes_no_dialog(
@@ -518,23 +492,10 @@ bool ModelApp::_keep_edits_of_gone_model(const QString& name, const boost::json:
         return false;
     }
     // The dialog ran the event loop: the copy is the one read last, from the file as it is.
-    const std::string key = key_of(name);
-    auto& all = models();
-    const bool existed = all.contains(key);
-    boost::json::value previous = existed ? all.at(key) : boost::json::value();
-    put_ordered(all, key, std::move(record));
-    try {
-        _save_db();
-    } catch (const std::exception& e) {
-        if (existed) {
-            put_ordered(all, key, std::move(previous));
-        } else {
-            erase_ordered(all, key);
-        }
-        show_error(QStringLiteral("Error"),
-                   details(QStringLiteral("Could not keep the edits."), e));
+    if (!_show_outcome(session_.keep_gone_model(name, edit.operations))) {
         return false;
     }
+    watcher_->remember_file_state();
     // The sheet goes on showing the edits, now as the stored model.
     _reload_combo();
     select_name(name);
@@ -562,10 +523,7 @@ void ModelApp::_show_blank_figures() {
 }
 
 void ModelApp::_update_order_note() {
-    const auto* all = model_data_.if_contains("models");
-    const auto* rec = current_model_name_ && all && all->is_object()
-                          ? all->get_object().if_contains(key_of(*current_model_name_))
-                          : nullptr;
+    const auto* rec = current_model();
     orderNote_->setVisible(rec && !operations_in_num_order(*rec));
 }
 
@@ -573,11 +531,12 @@ void ModelApp::_update_order_note() {
 // Sheet commands
 
 void ModelApp::return_to_baseline() {
-    if (!current_model_name_ || !baseline_ops_ || baseline_ops_->empty()) {
+    const auto& baseline = session_.baseline_ops();
+    if (!session_.current_model() || !baseline || baseline->empty()) {
         return;
     }
     _reset_kpi_trends();
-    const boost::json::value copy = *baseline_ops_;
+    const boost::json::value copy = *baseline;
     _load_sheet_from_model(&copy);
     run_simulation();
 }
@@ -633,7 +592,7 @@ void ModelApp::delete_row() {
 // Simulation
 
 void ModelApp::_schedule_autorun() {
-    if (!current_model_name_) {
+    if (!session_.current_model()) {
         return;
     }
     autorun_.start();
@@ -644,7 +603,7 @@ void ModelApp::run_simulation() {
 }
 
 void ModelApp::run(bool reportChartErrors) {
-    if (!current_model_name_) {
+    if (!session_.current_model()) {
         return;
     }
     autorun_.stop();
@@ -696,77 +655,40 @@ std::optional<boost::json::object> ModelApp::_sheet_record_to_save() {
     sheet_->commitEditor();
     sheet_->format_all();
     boost::json::object record = _read_model_from_sheet();
-    if (record.at("operations").as_array().empty()) {
-        show_error(QStringLiteral("Error"),
-                   QStringLiteral("There are no valid operations to save."));
+    if (!_show_outcome(ModelSession::refuse_empty(record.at("operations").as_array()))) {
         return std::nullopt;
     }
     return record;
 }
 
 bool ModelApp::has_pending_sheet_edits() {
-    if (!current_model_name_) {
+    if (!session_.current_model()) {
         return false;
     }
     sheet_->commitEditor();
-    const boost::json::object* record = current_model();
-    return sheet_differs_from(record ? record->if_contains("operations") : nullptr);
+    return session_.has_pending_edits(sheet_->rows(), sheet_->row_origins());
 }
 
-bool ModelApp::sheet_differs_from(const boost::json::value* stored) const {
-    // The stored operations as loading them into the sheet and reading it back gives.
-    QList<QStringList> rows;
-    QList<RowOrigin> origins;
-    if (stored && stored->is_array()) {
-        for (const auto& op : stored->get_array()) {
-            RowOrigin origin;
-            rows.append(row_from_record(op, &origin));
-            origins.append(origin);
-        }
-    }
-    boost::json::array shown;
-    for (const auto& op : read_sheet_operations(rows, origins)) {
-        shown.push_back(to_record(op));
-    }
-    return _read_model_from_sheet().at("operations").get_array() != shown;
+ModelEdit ModelApp::pending_edit() {
+    sheet_->commitEditor();
+    return session_.edit_of_current(sheet_->rows(), sheet_->row_origins());
 }
 
-void ModelApp::save_update_model() {
-    if (!current_model_name_) {
-        show_info(QStringLiteral("Attention"), QStringLiteral("Please select a model first."));
-        return;
+bool ModelApp::store_operations(const boost::json::array& operations) {
+    if (!_show_outcome(session_.save_current(operations))) {
+        return false;
     }
-    std::optional<boost::json::object> sheet_record = _sheet_record_to_save();
-    if (!sheet_record) {
-        return;
-    }
-    boost::json::object record = std::move(*sheet_record);
-    const std::string key = key_of(*current_model_name_);
-    auto& all = models();
-    const bool existed = all.contains(key);
-    boost::json::value previous = existed ? all.at(key) : boost::json::value();
-    put_ordered(all, key, std::move(record));
-    try {
-        _save_db();
-    } catch (const std::exception& e) {
-        // The command failed as a whole: the copy goes back to what the file holds.
-        if (existed) {
-            put_ordered(all, key, std::move(previous));
-        } else {
-            erase_ordered(all, key);
-        }
-        show_error(QStringLiteral("Error"), details(QStringLiteral("Could not save."), e));
-        return;
-    }
+    watcher_->remember_file_state();
     try {
         run(false);
     } catch (...) {
     }
     _notify_models_db_changed();
+    return true;
 }
 
-void ModelApp::save_model_as() {
-    if (!current_model_name_) {
+void ModelApp::save_update_model() {
+    if (!session_.current_model()) {
         show_info(QStringLiteral("Attention"), QStringLiteral("Please select a model first."));
         return;
     }
@@ -774,51 +696,45 @@ void ModelApp::save_model_as() {
     if (!sheet_record) {
         return;
     }
-    boost::json::object record = std::move(*sheet_record);
-    const auto answer = dialogs_.ask_model_name_dialog(
-        this, QStringLiteral("Save Model As"), QStringLiteral("Enter the new model name:"),
-        *current_model_name_ + QStringLiteral(" - Copy"));
+    store_operations(sheet_record->at("operations").get_array());
+}
+
+void ModelApp::save_model_as() {
+    const auto current = session_.current_model();
+    if (!current) {
+        show_info(QStringLiteral("Attention"), QStringLiteral("Please select a model first."));
+        return;
+    }
+    std::optional<boost::json::object> sheet_record = _sheet_record_to_save();
+    if (!sheet_record) {
+        return;
+    }
+    const auto answer = dialogs_.ask_model_name_dialog(this, QStringLiteral("Save Model As"),
+                                                       QStringLiteral("Enter the new model name:"),
+                                                       *current + QStringLiteral(" - Copy"));
     if (!answer) {
         return;
     }
-    const QString newName = answer->trimmed();
-    if (newName.isEmpty()) {
-        show_error(QStringLiteral("Error"), QStringLiteral("The model name cannot be empty."));
+    const QString new_name = answer->trimmed();
+    if (!_show_outcome(session_.save_as(new_name, sheet_record->at("operations").get_array()))) {
         return;
     }
-    const std::string key = key_of(newName);
-    auto& all = models();
-    if (all.contains(key)) {
-        show_error(QStringLiteral("Error"),
-                   QStringLiteral("A model with the name '%1' already exists.").arg(newName));
-        return;
-    }
-    all.emplace(key, std::move(record));
-    try {
-        _save_db();
-    } catch (const std::exception& e) {
-        erase_ordered(all, key);
-        show_error(QStringLiteral("Error"),
-                   details(QStringLiteral("Could not save the new model."), e));
-        return;
-    }
+    watcher_->remember_file_state();
     _load_db();
     _reload_combo();
-    select_name(newName);
+    select_name(new_name);
     on_select_model();
     _notify_models_db_changed();
 }
 
 void ModelApp::delete_model() {
-    QString name = current_model_name_ ? *current_model_name_ : selector_->currentText();
-    name = name.trimmed();
+    const auto current = session_.current_model();
+    const QString name = (current ? *current : selector_->currentText()).trimmed();
     if (name.isEmpty()) {
         show_info(QStringLiteral("Attention"), QStringLiteral("Please select a model first."));
         return;
     }
-    const std::string key = key_of(name);
-    auto& all = models();
-    if (!all.contains(key)) {
+    if (!models().contains(key_of(name))) {
         show_info(QStringLiteral("Notice"),
                   QStringLiteral("That model does not exist in the database."));
         return;
@@ -828,27 +744,12 @@ void ModelApp::delete_model() {
             QStringLiteral("Are you sure you want to delete '%1'?").arg(name))) {
         return;
     }
-    // The dialog ran the event loop: a reload may have replaced the copy meanwhile.
-    auto& current = models();
-    const auto it = current.find(key);
-    if (it == current.end()) {
-        show_info(QStringLiteral("Notice"),
-                  QStringLiteral("That model does not exist in the database."));
+    // The dialog ran the event loop: a reload may have replaced the copy meanwhile, so the
+    // session looks the model up again.
+    if (!_show_outcome(session_.delete_model(name))) {
         return;
     }
-    const auto index = static_cast<std::size_t>(it - current.begin());
-    boost::json::value removed = it->value();
-    erase_ordered(current, key);
-    try {
-        _save_db();
-    } catch (const std::exception& e) {
-        insert_at(current, index, key, std::move(removed));
-        show_error(QStringLiteral("Error"),
-                   details(QStringLiteral("Could not delete the model."), e));
-        return;
-    }
-    current_model_name_.reset();
-    baseline_ops_.reset();
+    watcher_->remember_file_state();
     trends_.reset();
     select_name(QString());
     selector_->setCurrentIndex(-1);
@@ -885,7 +786,7 @@ pdf::Table ModelApp::_pdf_process_conditions_table() const {
 }
 
 void ModelApp::export_to_pdf() {
-    if (!current_model_name_) {
+    if (!session_.current_model()) {
         show_info(QStringLiteral("Attention"), QStringLiteral("Please select a model first."));
         return;
     }
@@ -897,7 +798,7 @@ void ModelApp::export_to_pdf() {
     }
     const QString path =
         dialogs_.save_file_name(this, {QStringLiteral("Export to PDF"),
-                                       model_report_file_name(*current_model_name_),
+                                       model_report_file_name(*session_.current_model()),
                                        {QStringLiteral("PDF files (*.pdf)")},
                                        QStringLiteral("pdf")});
     if (path.isEmpty()) {
@@ -909,12 +810,12 @@ void ModelApp::export_to_pdf() {
         return;
     }
     // The dialog ran the event loop: a reload may have taken the model away meanwhile.
-    if (!current_model_name_) {
+    if (!session_.current_model()) {
         show_info(QStringLiteral("Attention"), QStringLiteral("Please select a model first."));
         return;
     }
     ModelReport report;
-    report.model_name = *current_model_name_;
+    report.model_name = *session_.current_model();
     report.card_values = _pdf_card_values();
     report.rows = sheet_->rows();
     const QString error = export_model_report_pdf(*chart_, std::move(report), path);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "engine/line_computation.h"
+#include "engine/model_edits.h"
 #include "model_tab/logic/kpi_cards.h"
+#include "model_tab/logic/model_session.h"
 #include "model_tab/report/model_report_pdf.h"
 #include "pdf/document.h"
 
@@ -52,11 +54,14 @@ public:
     void set_db_path(const QString& path);
 
     // The workbook as last read from the backing file (and changed by this tab's commands).
-    const boost::json::object& model_data() const { return model_data_; }
-    const std::optional<QString>& current_model_name() const { return current_model_name_; }
+    const boost::json::object& model_data() const { return session_.store().data(); }
+    const ModelSession& session() const { return session_; }
+    const std::optional<QString>& current_model_name() const { return session_.current_model(); }
     // The current model's record inside model_data(), or null.
     const boost::json::object* current_model() const;
-    const std::optional<boost::json::array>& baseline_ops() const { return baseline_ops_; }
+    const std::optional<boost::json::array>& baseline_ops() const {
+        return session_.baseline_ops();
+    }
     bool _is_editing_sheet() const;
 
     SheetGrid* sheet() const;
@@ -95,6 +100,11 @@ public:
     // The sheet holds edits that are not in the file: it differs from what showing the
     // current model as stored gives. An open cell edit counts (it is taken in).
     bool has_pending_sheet_edits();
+    // The sheet's edits of the current model against the model as stored.
+    ModelEdit pending_edit();
+    // Stores `operations` as the current model, as Save/Refresh does after reading the sheet;
+    // false when that failed (the user was told why).
+    bool store_operations(const boost::json::array& operations);
     void save_update_model();
     void save_model_as();
     void delete_model();
@@ -115,7 +125,8 @@ private:
     QWidget* build_top_bar();
     QWidget* build_middle();
     void _load_db();
-    void _save_db();
+    // Shows a refusal of the session; true when there was none.
+    bool _show_outcome(const std::optional<ModelSession::Message>& refused);
     // The sheet, with any open edit taken in and every cell in display form, as the record a
     // save stores; nullopt, after saying so, when it has no valid operation.
     std::optional<boost::json::object> _sheet_record_to_save();
@@ -124,8 +135,6 @@ private:
     // (against `before`, the record as last read), asks whether to keep them as that model in
     // the file, and does so. True when the edits were kept and stay shown.
     bool _keep_edits_of_gone_model(const QString& name, const boost::json::object& before);
-    // The sheet differs from what showing the operations `stored` would give.
-    bool sheet_differs_from(const boost::json::value* stored) const;
     void _load_sheet_from_model(const boost::json::value* operations);
     void select_name(const QString& name);
     void run(bool reportChartErrors);
@@ -135,13 +144,11 @@ private:
     void show_info(const QString& title, const QString& text);
     void show_error(const QString& title, const QString& text);
     std::array<QString, MODEL_REPORT_CARD_COUNT> _pdf_card_values() const;
-    boost::json::object& models();
+    const boost::json::object& models() const;
 
     DialogService& dialogs_;
     QString db_path_;
-    boost::json::object model_data_;
-    std::optional<QString> current_model_name_;
-    std::optional<boost::json::array> baseline_ops_;
+    ModelSession session_;
     KpiTrends trends_;
     LineResult last_result_;
     QTimer autorun_;

@@ -41,7 +41,7 @@ constexpr char BOOK_WITH_EXTRAS[] = R"({
   }
 })";
 
-std::vector<std::string> names_in(zal::ModelCatalog& c) {
+std::vector<std::string> names_in(zal::WorkbookStore& c) {
     return c.names();
 }
 
@@ -84,8 +84,7 @@ TEST_F(ShellTest, WindowHasItsTabsGeometryAndMenus) {
     EXPECT_EQ(w->db_app()->db_path(), w->db_path());
     EXPECT_EQ(w->model_app()->db_path(), w->db_path());
     EXPECT_EQ(w->minimumSize(), QSize(WorkbookWindow::MIN_W, WorkbookWindow::MIN_H));
-    EXPECT_EQ(zal::workbook_controller_of(w->db_app()), w);
-    EXPECT_EQ(zal::workbook_controller_of(w->model_app()), w);
+    EXPECT_EQ(w->db_app()->_get_workbook_controller(), w);
 
     QStringList menus;
     for (QAction* a : w->menuBar()->actions()) {
@@ -189,7 +188,7 @@ TEST_F(ShellTest, SaveAsOfANewWorkbookMovesItToTheChosenFile) {
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Zalvenn \u2014 Line.zal"));
     EXPECT_EQ(w->db_app()->db_path(), target);
     EXPECT_EQ(w->model_app()->db_path(), target);
-    EXPECT_EQ(names_in(w->db_app()->catalog()), std::vector<std::string>{"Line A"});
+    EXPECT_EQ(names_in(w->db_app()->store()), std::vector<std::string>{"Line A"});
     EXPECT_EQ(names_in(w->model_app()->model_data()), std::vector<std::string>{"Line A"});
 
     // Saved now: closing asks nothing and leaves the file.
@@ -447,11 +446,11 @@ TEST_F(ShellTest, ChangeNoticeReachesOnlyTheTabsOfItsOwnWindowAfterTheCommand) {
     swap_silently(b, R"({"models": {"X": {}}})");
     w1->raise_models_db_changed();
     // Queued: nothing has reloaded while the raising command runs.
-    EXPECT_EQ(names_in(w1->db_app()->catalog()), std::vector<std::string>{"A"});
-    QTRY_COMPARE(names_in(w1->db_app()->catalog()), std::vector<std::string>{"X"});
+    EXPECT_EQ(names_in(w1->db_app()->store()), std::vector<std::string>{"A"});
+    QTRY_COMPARE(names_in(w1->db_app()->store()), std::vector<std::string>{"X"});
     QTRY_COMPARE(names_in(w1->model_app()->model_data()), std::vector<std::string>{"X"});
     QCoreApplication::processEvents();
-    EXPECT_EQ(names_in(w2->db_app()->catalog()), std::vector<std::string>{"A"});
+    EXPECT_EQ(names_in(w2->db_app()->store()), std::vector<std::string>{"A"});
     EXPECT_EQ(names_in(w2->model_app()->model_data()), std::vector<std::string>{"A"});
 }
 

@@ -606,14 +606,14 @@ TEST_F(DbAppTest, FailedWritesAreReportedAndChangeNothing) {
     ASSERT_EQ(messages().size(), 1);
     EXPECT_TRUE(messages()[0].startsWith(s("Delete Model|Could not delete the model.\nDetails: ")))
         << messages()[0].toStdString();
-    EXPECT_NE(db.catalog().get("A"), nullptr);
+    EXPECT_NE(db.store().get("A"), nullptr);
     EXPECT_EQ(db.process_var(), s("A"));
     EXPECT_EQ(grid().rowCount(), 2);
 
     answer_text(s("A2"));
     db.copy_model();
     EXPECT_TRUE(messages().last().startsWith(s("Copy Model|Could not copy the model.\nDetails: ")));
-    EXPECT_EQ(db.catalog().get("A2"), nullptr);
+    EXPECT_EQ(db.store().get("A2"), nullptr);
 
     type(0, NAME, s("Cut twice"));
     db.save_or_update_model();
@@ -624,10 +624,10 @@ TEST_F(DbAppTest, FailedWritesAreReportedAndChangeNothing) {
     answer_add_model(s("N"), s("2"));
     db.add_model();
     EXPECT_TRUE(messages().last().startsWith(s("Add Model|Could not add the model.\nDetails: ")));
-    EXPECT_EQ(db.catalog().get("N"), nullptr);
+    EXPECT_EQ(db.store().get("N"), nullptr);
     EXPECT_EQ(cell(0, NAME), s("Cut twice"));
     EXPECT_EQ(db.process_var(), s("A"));
-    EXPECT_EQ(db.catalog().names(), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(db.store().names(), (std::vector<std::string>{"A", "B"}));
 }
 
 TEST_F(DbAppTest, TextLeftInAnOpenCellEditorIsKeptByTheCommands) {

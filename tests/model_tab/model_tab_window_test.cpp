@@ -47,7 +47,7 @@ TEST_F(ModelTabWindowTest, TheDatabaseTabSeesAModelTabSaveAtOnce) {
     // The notice is queued: it reaches the DATABASE tab once the command has returned.
     QCoreApplication::processEvents();
     EXPECT_EQ(db->sheet()->cellText(1, dbCycleTime), QStringLiteral("15.00"));
-    const auto* rec = db->catalog().get("Line A");
+    const auto* rec = db->store().get("Line A");
     ASSERT_NE(rec, nullptr);
     EXPECT_EQ(rec->at("operations").at(1).at("cycle_time_sec").as_double(), 15.0);
     w->_file_exit();
@@ -132,6 +132,66 @@ TEST_F(ModelTabWindowTest, ClosingWithSheetEditsAsksFirst) {
             alive->_file_exit();
             settle();
             ASSERT_TRUE(alive.isNull());
+        }
+        manager_.reset();
+        settle();
+    }
+}
+
+// Both tabs hold edits of the same model when the window closes: Save keeps every edit, and
+// where both changed one cell the tab in front wins and the message names that cell.
+TEST_F(ModelTabWindowTest, SaveInTheCloseQuestionKeepsTheEditsOfBothTabs) {
+    constexpr int dbCycleTime = 5;
+    const QString path = file("line.zal");
+    struct Case {
+        const char* name;
+        bool model_in_front;
+        int db_row, model_row; // the row each tab edits
+        double db_value, model_value;
+        double cut, weld; // cycle times in the file afterwards
+        const char* told; // the message after saving, empty for none
+    };
+    const Case cases[] = {
+        {"different rows, MODEL in front", true, 1, 0, 25, 35, 35, 25, ""},
+        {"different rows, DATABASE in front", false, 1, 0, 25, 35, 35, 25, ""},
+        {"same cell, MODEL in front", true, 0, 0, 25, 35, 35, 20,
+         "Both tabs changed these cells of 'Line A'; the MODEL tab's values were kept:\n\n"
+         "Num 10: Cycle Time (sec/pc)"},
+        {"same cell, DATABASE in front", false, 0, 0, 25, 35, 25, 20,
+         "Both tabs changed these cells of 'Line A'; the DATABASE tab's values were kept:\n\n"
+         "Num 10: Cycle Time (sec/pc)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs_.clear();
+        boost::json::object book;
+        book["models"] = boost::json::object{{"Line A", test::worked_example_model()}};
+        save_json_file(path.toStdString(), book);
+        WorkbookWindow* w = open_window(path);
+        ASSERT_NE(w, nullptr);
+        QPointer<WorkbookWindow> alive(w);
+        w->db_app()->choose_process(QStringLiteral("Line A"));
+        ASSERT_EQ(w->model_app()->current_model_name(), QStringLiteral("Line A"));
+        w->db_app()->sheet()->setCell(c.db_row, dbCycleTime, QString::number(c.db_value));
+        w->model_app()->process_sheet()->setCell(c.model_row, COL_CYCLE_TIME,
+                                                 QString::number(c.model_value));
+        w->tabs()->setCurrentWidget(c.model_in_front ? static_cast<QWidget*>(w->model_app())
+                                                     : static_cast<QWidget*>(w->db_app()));
+        dialogs_.queue_unsaved(UnsavedChoice::save);
+        w->_file_exit();
+        settle();
+        EXPECT_TRUE(alive.isNull());
+        const std::string text = test::text_of(path);
+        EXPECT_EQ(stored_cycle_time(text, "Line A", 0), c.cut);
+        EXPECT_EQ(stored_cycle_time(text, "Line A", 1), c.weld);
+        EXPECT_EQ(stored_cycle_time(text, "Line A", 2), 8.0);
+        const auto told = dialogs_.messages();
+        if (*c.told) {
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_EQ(told[0].title, QStringLiteral("Save"));
+            EXPECT_EQ(told[0].text, QString::fromUtf8(c.told));
+        } else {
+            EXPECT_TRUE(told.empty());
         }
         manager_.reset();
         settle();

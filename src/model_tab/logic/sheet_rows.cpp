@@ -89,7 +89,9 @@ std::vector<SheetOperation> read_sheet_operations(const QList<QStringList>& rows
     std::vector<SheetOperation> ops;
     ops.reserve(static_cast<std::size_t>(rows.size()));
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (auto op = _op_from_row(rows[i], i < origins.size() ? &origins[i] : nullptr)) {
+        const RowOrigin* origin = i < origins.size() ? &origins[i] : nullptr;
+        if (auto op = _op_from_row(rows[i], origin)) {
+            op->origin = origin ? origin->stored : std::nullopt;
             ops.push_back(std::move(*op));
         }
     }

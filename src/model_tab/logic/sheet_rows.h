@@ -24,9 +24,11 @@ struct LoadedPercent {
     double fraction = 0.0;
 };
 
-// What the percent cells (Uptime, Scrap, Rework) of one sheet row were loaded from.
+// What one sheet row was loaded from: the stored operation (its index in the stored list; none
+// for a row added since) and what its percent cells (Uptime, Scrap, Rework) stood for.
 struct RowOrigin {
     std::array<std::optional<LoadedPercent>, 3> pct;
+    std::optional<std::size_t> stored;
 };
 
 // One operation read from a sheet row, with the model tab's coercions and defaults.
@@ -44,6 +46,8 @@ struct SheetOperation {
     double uptime_pct = 1.0; // fractions 0-1
     double scrap_pct = 0.0;
     double rework_pct = 0.0;
+    // The stored operation the row was loaded from; not part of the record.
+    std::optional<std::size_t> origin;
 };
 
 // A row the computation ignores: Num reads 0 (or cannot be read) and Operation is blank.

@@ -91,6 +91,7 @@ void ProcessSheet::load_operations(const boost::json::array* operations) {
         for (const auto& op : *operations) {
             RowOrigin origin;
             rows.append(row_from_record(op, &origin));
+            origin.stored = static_cast<std::size_t>(rowOrigins.size());
             rowOrigins.append(origin);
         }
     }
@@ -231,7 +232,9 @@ bool ProcessSheet::insert_row_above() {
     const QStringList row = contextual_row(all, at);
     // The copied percent cells show the texts of the row they were copied from and stand
     // for the same fractions.
-    const RowOrigin origin = at >= 0 && at < rowOrigins.size() ? rowOrigins[at] : RowOrigin{};
+    // It is a new row, not the stored operation it copies.
+    RowOrigin origin = at >= 0 && at < rowOrigins.size() ? rowOrigins[at] : RowOrigin{};
+    origin.stored.reset();
     const int pos = std::clamp(at, 0, static_cast<int>(all.size()));
     all.insert(pos, row);
     rowOrigins.insert(pos, origin);

@@ -36,6 +36,8 @@ public:
 
     // The operations the sheet stands for, sorted by op_num, blank rows left out.
     std::vector<SheetOperation> read_operations() const;
+    // What each row was loaded from (parallel to rows(); may be shorter).
+    const QList<RowOrigin>& row_origins() const { return origins; }
 
     // Writes each row's gross capacity per day (empty for blank rows) where it changed,
     // outside the undo history. Returns whether any cell changed.

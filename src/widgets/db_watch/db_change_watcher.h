@@ -34,7 +34,7 @@
 //     ... after reading the file at construction:
 //     watcher->_bind_db_changed_event();
 //     watcher->_start_db_polling();
-//     ... after catalog.save():  watcher->remember_file_state();
+//     ... after a write of the store:  watcher->remember_file_state();
 //     watcher->_notify_models_db_changed();
 //     ... in the grid's begin-edit hook: watcher->set_editing(true); in sheet-changed: false.
 //

@@ -1,0 +1,156 @@
+#include "model_tab/logic/model_session.h"
+
+namespace zal {
+
+namespace {
+
+using Message = reports::Message;
+
+Message error(std::string text) {
+    return Message{Message::Kind::error, "Error", std::move(text)};
+}
+
+Message failed(const char* lead, const StoreResult& r) {
+    return error(std::string(lead) + "\nDetails: " + r.text());
+}
+
+std::string key_of(const QString& name) {
+    return name.toStdString();
+}
+
+// What the tab stores for the rows: each operation's record, with the row it came from.
+void read_into(const QList<QStringList>& rows, const QList<RowOrigin>& origins,
+               boost::json::array& operations, std::vector<std::optional<std::size_t>>& from) {
+    for (const auto& op : read_sheet_operations(rows, origins)) {
+        operations.push_back(to_record(op));
+        from.push_back(op.origin);
+    }
+}
+
+} // namespace
+
+ModelSession::ModelSession(std::string path) : store_(std::move(path), StoreReading::tolerant) {}
+
+void ModelSession::set_path(std::string path) {
+    store_.set_path(std::move(path));
+}
+
+const boost::json::object* ModelSession::current_record() const {
+    if (!current_) {
+        return nullptr;
+    }
+    const auto* record = store_.get(key_of(*current_));
+    return record && record->is_object() ? &record->get_object() : nullptr;
+}
+
+bool ModelSession::select(const QString& name) {
+    const auto* record = store_.get(key_of(name));
+    if (!record) {
+        return false;
+    }
+    current_ = name;
+    const auto* ops = store_.operations_of(key_of(name));
+    if (ops) {
+        baseline_ops_ = *ops;
+    } else {
+        baseline_ops_.reset();
+    }
+    return true;
+}
+
+void ModelSession::clear_model() {
+    current_.reset();
+    baseline_ops_.reset();
+}
+
+ModelEdit ModelSession::edit_of(const QList<QStringList>& rows, const QList<RowOrigin>& origins,
+                                const boost::json::value* stored) const {
+    ModelEdit edit;
+    read_into(rows, origins, edit.operations, edit.origins);
+    // The stored operations as loading them into the sheet and reading it back gives.
+    QList<QStringList> stored_rows;
+    QList<RowOrigin> stored_origins;
+    if (stored && stored->is_array()) {
+        for (const auto& op : stored->get_array()) {
+            RowOrigin origin;
+            stored_rows.append(row_from_record(op, &origin));
+            origin.stored = static_cast<std::size_t>(stored_origins.size());
+            stored_origins.append(origin);
+        }
+    }
+    read_into(stored_rows, stored_origins, edit.stored, edit.stored_origins);
+    return edit;
+}
+
+ModelEdit ModelSession::edit_of_current(const QList<QStringList>& rows,
+                                        const QList<RowOrigin>& origins) const {
+    const boost::json::object* record = current_record();
+    return edit_of(rows, origins, record ? record->if_contains("operations") : nullptr);
+}
+
+bool ModelSession::has_pending_edits(const QList<QStringList>& rows,
+                                     const QList<RowOrigin>& origins) const {
+    return current_ && zal::has_pending_edits(edit_of_current(rows, origins));
+}
+
+std::optional<Message> ModelSession::refuse_empty(const boost::json::array& operations) {
+    if (operations.empty()) {
+        return error("There are no valid operations to save.");
+    }
+    return std::nullopt;
+}
+
+std::optional<Message> ModelSession::save_current(const boost::json::array& operations) {
+    if (!current_) {
+        return std::nullopt;
+    }
+    if (auto refused = refuse_empty(operations)) {
+        return refused;
+    }
+    const StoreResult r = store_.save_model(key_of(*current_), model_tab_record(operations));
+    if (!r) {
+        return failed("Could not save.", r);
+    }
+    return std::nullopt;
+}
+
+std::optional<Message> ModelSession::save_as(const QString& raw_name,
+                                             const boost::json::array& operations) {
+    const QString name = raw_name.trimmed();
+    const StoreResult r = store_.add_model(key_of(name), model_tab_record(operations));
+    if (r) {
+        return std::nullopt;
+    }
+    switch (r.kind()) {
+    case StoreErrorKind::empty_name:
+        return error("The model name cannot be empty.");
+    case StoreErrorKind::name_taken:
+        return error("A model with the name '" + key_of(name) + "' already exists.");
+    default:
+        return failed("Could not save the new model.", r);
+    }
+}
+
+std::optional<Message> ModelSession::delete_model(const QString& name) {
+    const StoreResult r = store_.delete_model(key_of(name));
+    if (!r) {
+        if (r.kind() == StoreErrorKind::not_found) {
+            return Message{Message::Kind::info, "Notice",
+                           "That model does not exist in the database."};
+        }
+        return failed("Could not delete the model.", r);
+    }
+    clear_model();
+    return std::nullopt;
+}
+
+std::optional<Message> ModelSession::keep_gone_model(const QString& name,
+                                                     const boost::json::array& operations) {
+    const StoreResult r = store_.save_model(key_of(name), model_tab_record(operations));
+    if (!r) {
+        return failed("Could not keep the edits.", r);
+    }
+    return std::nullopt;
+}
+
+} // namespace zal

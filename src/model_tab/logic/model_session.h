@@ -1,0 +1,73 @@
+#pragma once
+
+#include "engine/model_edits.h"
+#include "engine/workbook_store.h"
+#include "model_tab/logic/sheet_rows.h"
+#include "reports/message.h"
+
+#include <boost/json/array.hpp>
+#include <boost/json/object.hpp>
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <string>
+
+// The MODEL tab without widgets: its copy of the workbook, the current model and its baseline,
+// the test for unsaved sheet edits and the model commands, each returning the message the tab
+// shows. The tab's widgets only show the session and forward the user's commands to it.
+
+namespace zal {
+
+class ModelSession {
+public:
+    using Message = reports::Message;
+
+    explicit ModelSession(std::string path);
+
+    const WorkbookStore& store() const { return store_; }
+    // Only the path; the next load reads it.
+    void set_path(std::string path);
+    // Reads the file again (missing or unreadable: an empty workbook; nothing is created).
+    void load() { store_.load(); }
+
+    const std::optional<QString>& current_model() const { return current_; }
+    // The current model's record, or null.
+    const boost::json::object* current_record() const;
+    const std::optional<boost::json::array>& baseline_ops() const { return baseline_ops_; }
+    // Makes `name` current with its stored operations as the baseline; false when it is not
+    // stored (nothing changes then).
+    bool select(const QString& name);
+    void clear_model();
+
+    // The sheet's edits of `stored` (the current model's operations when null), as the tab
+    // stores them: sorted by Num, blank rows left out.
+    ModelEdit edit_of(const QList<QStringList>& rows, const QList<RowOrigin>& origins,
+                      const boost::json::value* stored = nullptr) const;
+    ModelEdit edit_of_current(const QList<QStringList>& rows,
+                              const QList<RowOrigin>& origins) const;
+    // The sheet holds edits of the current model that are not in the file.
+    bool has_pending_edits(const QList<QStringList>& rows, const QList<RowOrigin>& origins) const;
+
+    // --- Commands: each leaves the store and the file as they were when refused ---
+    // "There are no valid operations to save." for a sheet without an operation.
+    static std::optional<Message> refuse_empty(const boost::json::array& operations);
+    // Save/Refresh: the operations as the current model.
+    std::optional<Message> save_current(const boost::json::array& operations);
+    // Save Model As: the operations as a new model (the name trimmed).
+    std::optional<Message> save_as(const QString& name, const boost::json::array& operations);
+    // Delete Model; the current model and baseline are cleared when it went.
+    std::optional<Message> delete_model(const QString& name);
+    // A gone model's sheet edits stored again under its name.
+    std::optional<Message> keep_gone_model(const QString& name,
+                                           const boost::json::array& operations);
+
+private:
+    WorkbookStore store_;
+    std::optional<QString> current_;
+    std::optional<boost::json::array> baseline_ops_;
+};
+
+} // namespace zal
