@@ -272,9 +272,7 @@ ChangeListView::ChangeListView(ChangeListModel& model, QWidget* parent)
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setDefaultSectionSize(ui_px(ROW_PITCH));
-    for (int c = 0; c < COLUMN_COUNT; ++c) {
-        horizontalHeader()->resizeSection(c, section_width(c));
-    }
+    size_sections();
     setShowGrid(false);
     setWordWrap(false);
     setSelectionMode(QAbstractItemView::NoSelection);
@@ -285,9 +283,10 @@ ChangeListView::ChangeListView(ChangeListModel& model, QWidget* parent)
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     verticalScrollBar()->setSingleStep(ui_px(SCROLL_UNIT));
     horizontalScrollBar()->setSingleStep(ui_px(SCROLL_UNIT));
-    // The header and the rows were brought to a new zoom with the window; the scroll steps
-    // follow them.
+    // The columns and rows are sized from their 100 % widths again at a new zoom: carried from
+    // a size rounded at another zoom they would drift by a pixel.
     connect(&ui_scale_signals(), &UiScaleSignals::changed, this, [this] {
+        size_sections();
         verticalScrollBar()->setSingleStep(ui_px(SCROLL_UNIT));
         horizontalScrollBar()->setSingleStep(ui_px(SCROLL_UNIT));
     });
@@ -298,6 +297,13 @@ ChangeListView::ChangeListView(ChangeListModel& model, QWidget* parent)
     pal.setColor(QPalette::Window, hex(LIST_BG));
     setPalette(pal);
     viewport()->setPalette(pal);
+}
+
+void ChangeListView::size_sections() {
+    verticalHeader()->setDefaultSectionSize(ui_px(ROW_PITCH));
+    for (int c = 0; c < COLUMN_COUNT; ++c) {
+        horizontalHeader()->resizeSection(c, section_width(c));
+    }
 }
 
 QRect ChangeListView::row_frame(int r) const {
