@@ -58,6 +58,7 @@ void BM_CapacityAnalysisWithPlan(benchmark::State& state) {
 BENCHMARK(BM_CapacityAnalysisWithPlan)
     ->Args({1000, 0})
     ->Args({1000, 1})
+    ->Args({100000, 1})
     ->Unit(benchmark::kMillisecond);
 
 // Every lever at every operation, without a demand.

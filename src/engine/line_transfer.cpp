@@ -20,7 +20,7 @@ constexpr std::size_t SHORT_TAIL = 64;
 //   R (1 - s)                  up to u K / (1 + c), where its utilization reaches its uptime,
 //   u K - R (c + s)            up to u K, where its scrap stops growing,
 //   u K - R c - s u K          up to K,
-//   u K (1 - c / u - s)        beyond K, whatever it receives,
+//   u K (1 - rework - s)       beyond K, whatever it receives,
 // never less than 0. Outside the ranges the stored fields allow, or where it passes nothing
 // today, the piece is taken as the one point of today's input: every change is computed.
 struct Piece {
@@ -128,9 +128,14 @@ void LineTransfer::build(std::size_t node, std::size_t first, std::size_t last) 
         lo = b.high / a.slope;
         hi = b.low / a.slope;
     }
-    // 0 / 0 where a bound is 0 and the slope underflowed: no change gets through.
-    s.low = std::max(a.low, std::isnan(lo) ? 0.0 : lo);
-    s.high = std::min(a.high, std::isnan(hi) ? 0.0 : hi);
+    s.low = std::max(a.low, lo);
+    s.high = std::min(a.high, hi);
+    if (!std::isfinite(s.slope)) {
+        // Slopes so steep that their product overflows: every change is followed operation by
+        // operation through this stretch.
+        s.low = 0.0;
+        s.high = 0.0;
+    }
     tree_[node] = s;
 }
 

@@ -17,6 +17,11 @@
 // pieces: the first operation a change pushes off its piece is found in logarithmic time, is
 // computed as the line computation computes it, and the search goes on behind it with the new
 // change. Today's flow is never rerun for a change that dies out or carries through unbent.
+//
+// The product of the slopes rounds differently from the operation-by-operation run: the
+// throughput it gives agrees with the line computation's within a billionth. The last 64
+// operations of the line are always run one by one, so that a change there gives the
+// computation's figure to the last bit.
 
 namespace zal {
 
