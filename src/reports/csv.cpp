@@ -326,7 +326,8 @@ bool CsvReader::next(CsvRecord& record) {
             }
             if (keep && !skipping_) {
                 if (field_.size() == MAX_CSV_FIELD_BYTES) {
-                    too_large("has a field of more than " + std::to_string(MAX_CSV_FIELD_BYTES >> 20) + " MiB");
+                    too_large("has a field of more than " +
+                              std::to_string(MAX_CSV_FIELD_BYTES >> 20) + " MiB");
                 }
                 if (++recordBytes_ > MAX_CSV_RECORD_BYTES) {
                     too_large("holds more than " + std::to_string(MAX_CSV_RECORD_BYTES >> 20) +

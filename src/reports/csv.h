@@ -37,17 +37,18 @@ std::string unguard_csv_cell(std::string_view field);
 void append_csv_record(std::string& out, const CsvRecord& fields);
 
 // Most a reader holds of one record. No table the reports write comes near: a cell past
-// 16 MiB or a row wider than a spreadsheet's 16,384 columns is not a table but a runaway
-// quote or a broken file, and would otherwise be held whole before anything could refuse it.
+// 16 MiB, a row of more than 64 MiB or one wider than a spreadsheet's 16,384 columns is not a
+// table but a runaway quote or a broken file, and would otherwise be held whole before anything
+// could refuse it.
 inline constexpr std::size_t MAX_CSV_FIELD_BYTES = std::size_t(16) << 20;
-inline constexpr std::size_t MAX_CSV_RECORD_BYTES = std::size_t(16) << 20;
+inline constexpr std::size_t MAX_CSV_RECORD_BYTES = std::size_t(64) << 20;
 inline constexpr std::size_t MAX_CSV_FIELDS = 16384;
 
 // The next piece of a CSV text each call; an empty piece ends the text. A piece stays valid
 // until the next call.
 using CsvPieces = std::function<std::string_view()>;
 
-// The whole text as one piece.
+// The whole text as one piece; `text` must outlive the pieces.
 CsvPieces csv_text_pieces(std::string_view text);
 // A file read a megabyte at a time. Throws CsvError, saying so, when it does not exist or cannot
 // be opened; the pieces throw CsvError when it cannot be read to its end.

@@ -35,13 +35,14 @@ void write_changes_csv(const std::string& path, const std::vector<DeltaChange>& 
 // as the record past the limit is read (each change held costs about half a kilobyte).
 inline constexpr std::size_t MAX_CHANGE_LIST_RECORDS = 1000000;
 
-// Changes of CSV text, read one record at a time (CsvReader): columns found by their exact header text (missing ones read as empty);
-// seq from "Seq" (cut to a whole number; the record's position when none or 0); op_num and
-// op_name from "Operation"; before/after as the unchanged texts; the three KPIs parsed from
-// their texts and pcs_per_day from the throughput; field, field_label, unit, delta and the other
-// KPIs empty. Throws CsvError when the text is not UTF-8, is empty, holds only a header, or
-// when its header has no "Operation" column (the message names the expected columns), when it
-// holds more than MAX_CHANGE_LIST_RECORDS changes or a record is larger than a CsvReader holds.
+// Changes of CSV text, read one record at a time (CsvReader): columns found by their exact header
+// text (missing ones read as empty); seq from "Seq" (cut to a whole number; the record's position
+// when none or 0); op_num and op_name from "Operation"; before/after as the unchanged texts; the
+// three KPIs parsed from their texts and pcs_per_day from the throughput; field, field_label, unit,
+// delta and the other KPIs empty. Throws CsvError when the text is not UTF-8, is empty, holds only
+// a header, or when its header has no "Operation" column (the message names the expected columns),
+// when it holds more than MAX_CHANGE_LIST_RECORDS changes or a record is larger than a CsvReader
+// holds.
 std::vector<DeltaChange> parse_changes_csv(std::string_view text);
 // The same from a reader, refused past `most` changes.
 std::vector<DeltaChange> read_changes_csv(reports::CsvReader& reader,
