@@ -172,8 +172,6 @@ std::vector<DeltaChange> read_changes_csv(reports::CsvReader& reader, std::size_
     // Any other column may be missing, but without this one no record says which operation it
     // changes: the file is some other table, whose rows would all read as "Op 0".
     if (!cols[1]) {
-        // Text that is not UTF-8 is told first, wherever it is.
-        reader.skip_rest();
         std::string names;
         for (const auto h : CHANGE_CSV_HEADER) {
             names += names.empty() ? "" : ", ";

@@ -146,8 +146,6 @@ std::vector<PlaybookLine> read_playbook(reports::CsvReader& reader) {
     if (header) {
         have = reader.next(rec);
     } else if (have && looks_like_other_header(rec)) {
-        // Text that is not UTF-8 is told first, wherever it is.
-        reader.skip_rest();
         throw reports::CsvError(wrong_columns_text(rec));
     }
     std::vector<PlaybookLine> lines;
