@@ -64,6 +64,9 @@ CsvPieces csv_file_pieces(const std::string& path);
 class CsvReader {
 public:
     CsvReader(CsvPieces pieces, bool keep_empty_lines);
+    // The piece being read may lie in the reader itself.
+    CsvReader(const CsvReader&) = delete;
+    CsvReader& operator=(const CsvReader&) = delete;
 
     // The next record into `record`; false, with `record` empty, at the end of the text.
     bool next(CsvRecord& record);
