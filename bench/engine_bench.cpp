@@ -1,6 +1,7 @@
 #include "engine/json_writer.h"
 #include "engine/line_computation.h"
 #include "engine/workbook.h"
+#include "engine/workbook_lines.h"
 #include "engine/workbook_store.h"
 
 #include "support/varied_line.h"
@@ -122,5 +123,37 @@ void BM_WorkbookLoadSave(benchmark::State& state) {
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_WorkbookLoadSave)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A workbook of n models holding one operation each, as the typed reader of `compute` reads it.
+std::string one_operation_models(int n) {
+    std::string text = "{\n  \"models\": {";
+    for (int m = 0; m < n; ++m) {
+        text += m ? ",\n    \"Model " : "\n    \"Model ";
+        text += std::to_string(m);
+        text += R"(": {"line_name": "L", "operations": [{"op_num": 10, "op_name": "Cut", )"
+                R"("equipment_available": 1, "cycle_time_sec": 30, "uptime_pct": 95}]})";
+    }
+    return text + "\n  }\n}\n";
+}
+
+void BM_ReadWorkbookLinesManyModels(benchmark::State& state) {
+    const std::string text = one_operation_models(static_cast<int>(state.range(0)));
+    state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(zal::read_workbook_lines(text).models.size());
+    }
+}
+BENCHMARK(BM_ReadWorkbookLinesManyModels)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// The same file read for one model named near its end: the others are skipped unread.
+void BM_ReadWorkbookLinesOneModel(benchmark::State& state) {
+    const auto n = static_cast<int>(state.range(0));
+    const std::string text = one_operation_models(n);
+    const std::string name = "Model " + std::to_string(n - 1);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(zal::read_workbook_lines(text, name).models.size());
+    }
+}
+BENCHMARK(BM_ReadWorkbookLinesOneModel)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 } // namespace

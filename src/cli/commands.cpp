@@ -62,8 +62,9 @@ boost::json::object read_workbook_for_cli(const std::string& path) {
 }
 
 // The same reading as read_workbook_for_cli, into the computation's typed records.
-WorkbookLines read_lines_for_cli(const std::string& path) {
-    auto r = read_workbook_lines_file(path);
+WorkbookLines read_lines_for_cli(const std::string& path,
+                                 std::optional<std::string_view> only = std::nullopt) {
+    auto r = read_workbook_lines_file(path, only);
     if (r.status != ReadStatus::ok) {
         throw CliError(r.error);
     }
@@ -194,9 +195,11 @@ int cmd_compute(const std::vector<std::string>& args, std::ostream& out) {
         return 0;
     }
     // Only the computation's fields are needed: read them straight into typed records.
-    const auto lines = read_lines_for_cli(p.positional[0]);
-    std::vector<const ModelLine*> chosen;
     const auto one = p.options.find("model");
+    const auto lines = read_lines_for_cli(
+        p.positional[0],
+        one != p.options.end() ? std::optional<std::string_view>(one->second) : std::nullopt);
+    std::vector<const ModelLine*> chosen;
     if (one != p.options.end()) {
         const auto* model = lines.find(one->second);
         if (!model) {

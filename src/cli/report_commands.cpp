@@ -175,11 +175,28 @@ int cmd_diff(const std::vector<std::string>& args, std::ostream& out) {
     if (writes_standard_output(outputs)) {
         return 0;
     }
-    boost::json::array list;
-    for (const auto& c : s.changes) {
-        list.emplace_back(phase::to_json(c));
+    // One change at a time, laid out as the whole list would be: a long list is never held as
+    // one tree or one text.
+    if (s.changes.empty()) {
+        out << "[]\n";
+        return 0;
     }
-    out << write_json(list, "\n") << '\n';
+    std::string text = "[";
+    for (const auto& c : s.changes) {
+        text += &c == &s.changes.front() ? "\n  " : ",\n  ";
+        for (const char ch : write_json(phase::to_json(c), "\n")) {
+            text += ch;
+            if (ch == '\n') {
+                text += "  ";
+            }
+        }
+        if (text.size() >= (std::size_t(1) << 20)) {
+            out.write(text.data(), static_cast<std::streamsize>(text.size()));
+            text.clear();
+        }
+    }
+    text += "\n]\n";
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
     return 0;
 }
 

@@ -269,10 +269,12 @@ WorkbookRead read_json_file(const std::string& path) {
     });
 }
 
-WorkbookLinesRead read_workbook_lines_file(const std::string& path) {
-    return read_and_parse<WorkbookLinesRead>(path, [](WorkbookLinesRead& r, JsonSource& source) {
-        r.lines = read_workbook_lines(source);
-    });
+WorkbookLinesRead read_workbook_lines_file(const std::string& path,
+                                           std::optional<std::string_view> only) {
+    return read_and_parse<WorkbookLinesRead>(path,
+                                             [only](WorkbookLinesRead& r, JsonSource& source) {
+                                                 r.lines = read_workbook_lines(source, only);
+                                             });
 }
 
 bool is_workbook(const boost::json::value& content) {

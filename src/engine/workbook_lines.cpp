@@ -5,8 +5,10 @@
 
 #include <boost/json/basic_parser_impl.hpp>
 
+#include <optional>
 #include <stdexcept>
 #include <system_error>
+#include <unordered_map>
 
 namespace zal {
 
@@ -27,6 +29,8 @@ struct LinesHandler {
 
     WorkbookLines out;
     bool isWorkbook = false;
+    // When set, every other model's record is skipped unread.
+    std::optional<std::string> only;
 
     int depth = 0;    // containers open
     int skipFrom = 0; // inside a value nobody reads, opened at this depth; 0 when not
@@ -36,23 +40,26 @@ struct LinesHandler {
     OperationInput* op = nullptr;
     std::string lastKey;
     std::string parts; // a key, string or number split across parser buffers
-    std::vector<std::pair<std::string, std::size_t>> index; // model name -> position
+    std::unordered_map<std::string, std::size_t> index; // model name -> position
 
     // The key the next value at the current depth belongs to.
     std::string_view key() const { return lastKey; }
 
-    ModelLine& model_slot(std::string_view name) {
-        for (const auto& [n, i] : index) {
-            if (n == name) {
-                auto& m = out.models[i];
-                m.shape = ModelLine::Shape::ok;
-                m.operations.clear();
-                return m;
-            }
+    // Whether the model record under `name` is read at all.
+    bool wanted(const std::string& name) const { return !only || *only == name; }
+
+    // The slot of the model named `name`: a name given again keeps its first place and takes
+    // the record that follows, as the tree reader keeps the last value of a repeated key.
+    ModelLine& model_slot(const std::string& name) {
+        const auto [it, added] = index.try_emplace(name, out.models.size());
+        if (!added) {
+            auto& m = out.models[it->second];
+            m.shape = ModelLine::Shape::ok;
+            m.operations.clear();
+            return m;
         }
-        index.emplace_back(std::string(name), out.models.size());
         auto& m = out.models.emplace_back();
-        m.name = std::string(name);
+        m.name = name;
         return m;
     }
 
@@ -68,7 +75,9 @@ struct LinesHandler {
             }
             break;
         case MODELS:
-            model_slot(key()).shape = ModelLine::Shape::not_object;
+            if (wanted(lastKey)) {
+                model_slot(lastKey).shape = ModelLine::Shape::not_object;
+            }
             break;
         case RECORD:
             if (key() == "operations") {
@@ -121,7 +130,10 @@ struct LinesHandler {
             }
             break;
         case MODELS:
-            model = &model_slot(key());
+            if (!wanted(lastKey)) {
+                break;
+            }
+            model = &model_slot(lastKey);
             if (object) {
                 return true;
             }
@@ -275,13 +287,20 @@ const ModelLine* WorkbookLines::find(std::string_view name) const {
     return nullptr;
 }
 
-WorkbookLines read_workbook_lines(std::string_view text) {
+WorkbookLines read_workbook_lines(std::string_view text, std::optional<std::string_view> only) {
     JsonSource source(text);
-    return read_workbook_lines(source);
+    return read_workbook_lines(source, only);
 }
 
 WorkbookLines read_workbook_lines(JsonSource& source) {
+    return read_workbook_lines(source, std::nullopt);
+}
+
+WorkbookLines read_workbook_lines(JsonSource& source, std::optional<std::string_view> only) {
     boost::json::basic_parser<LinesHandler> p(workbook_parse_options());
+    if (only) {
+        p.handler().only.emplace(*only);
+    }
     parse_source(p, source);
     if (!p.handler().isWorkbook) {
         return {};

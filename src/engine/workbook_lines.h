@@ -3,6 +3,7 @@
 #include "engine/line_computation.h"
 #include "engine/workbook.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,9 +34,13 @@ struct WorkbookLines {
 // Parses workbook text with the limits and exact numbers of parse_json; throws
 // std::system_error for text that is not JSON. Content that is not an object with an
 // object-valued "models" gives no models.
-WorkbookLines read_workbook_lines(std::string_view text);
+// With `only`, the models of other names are skipped unread (the text must still be JSON), so
+// the result holds that model alone, or nothing.
+WorkbookLines read_workbook_lines(std::string_view text,
+                                  std::optional<std::string_view> only = std::nullopt);
 // The same from a source read in pieces; also throws FileReadError.
 WorkbookLines read_workbook_lines(JsonSource& source);
+WorkbookLines read_workbook_lines(JsonSource& source, std::optional<std::string_view> only);
 
 struct WorkbookLinesRead {
     ReadStatus status = ReadStatus::missing;
@@ -44,7 +49,8 @@ struct WorkbookLinesRead {
 };
 
 // read_workbook_lines on a whole file.
-WorkbookLinesRead read_workbook_lines_file(const std::string& path);
+WorkbookLinesRead read_workbook_lines_file(const std::string& path,
+                                           std::optional<std::string_view> only = std::nullopt);
 
 // The computation on one read model; throws std::invalid_argument with the texts the tree
 // version gives for a model that is not an object or operations that are not a list of objects.

@@ -1,4 +1,6 @@
 #include "cli/cli_fixture.h"
+#include "engine/json_writer.h"
+#include "engine/workbook.h"
 
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
@@ -78,6 +80,14 @@ TEST_F(HandTypedPercentCli, DiffReadsTypedPercentagesAsTheComputationDoes) {
     EXPECT_EQ(list[0].at("summary"), "Increase uptime from 90.00% to 95.00%.");
     EXPECT_EQ(list[0].at("before"), 0.9);
     EXPECT_EQ(list[0].at("after"), 0.95);
+}
+
+TEST_F(ReportCli, DiffPrintsTheListInTheWorkbookLayout) {
+    const auto r = cli({"diff", book, "--baseline", "Base", "--improved", "Better"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // Printed a change at a time, the text is the one the whole list would give.
+    EXPECT_EQ(r.out, zal::write_json(zal::parse_json(r.out), "\n") + "\n");
+    EXPECT_EQ(r.out.substr(0, 19), "[\n  {\n    \"seq\": 1,");
 }
 
 TEST_F(ReportCli, DiffWithoutChangesAndBadInput) {

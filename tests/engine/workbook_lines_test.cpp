@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -111,6 +112,90 @@ TEST(WorkbookLines, RandomWorkbooksComputeAsTheTreeReaderComputes) {
         const std::string text = zal::test::RandomWorkbook(seed).text();
         ASSERT_EQ(through_lines(text, 2.0), through_tree(text, 2.0)) << "seed " << seed;
     }
+}
+
+std::string result_text(const zal::ModelLine& m) {
+    std::string out;
+    try {
+        zal::append_json(out, zal::compute_serial_line(m, 1.0), "\n");
+    } catch (const std::invalid_argument& e) {
+        out += e.what();
+    }
+    return out;
+}
+
+// Many model records under a few names, so that names repeat: records taken from random
+// workbooks, with shapes that stop the computation among them.
+std::string repeated_names_workbook(std::uint32_t seed) {
+    std::mt19937 rng(seed);
+    const char* names[] = {"A", "B", "C", "D", "\u00c9 e", "A "};
+    std::string out = R"({"models": {)";
+    const int n = 1 + static_cast<int>(rng() % 60);
+    for (int i = 0; i < n; ++i) {
+        out += i ? ", " : "";
+        out += std::string("\"") + names[rng() % std::size(names)] + "\": ";
+        switch (rng() % 6) {
+        case 0:
+            out += "4";
+            break;
+        case 1:
+            out += R"({"operations": [{"op_num": 1}, 7]})";
+            break;
+        default: {
+            const auto wb = zal::parse_json(zal::test::RandomWorkbook(rng()).text());
+            const auto& models = wb.at("models").as_object();
+            out += models.empty() ? R"({"operations": []})"
+                                  : zal::write_json(models.begin()->value(), "\n");
+        }
+        }
+    }
+    return out + "}}";
+}
+
+TEST(WorkbookLines, RepeatedNamesAmongManyModelsReadAsTheTreeReadsThem) {
+    for (std::uint32_t seed = 1; seed <= 200; ++seed) {
+        const std::string text = repeated_names_workbook(seed);
+        ASSERT_EQ(through_lines(text, 1.0), through_tree(text, 1.0)) << "seed " << seed;
+    }
+}
+
+TEST(WorkbookLines, OneModelReadAloneIsTheModelOfTheWholeReading) {
+    for (std::uint32_t seed = 1; seed <= 200; ++seed) {
+        const std::string text = repeated_names_workbook(seed);
+        const auto all = zal::read_workbook_lines(text);
+        for (const std::string name : {"A", "B", "C", "D", "\u00c9 e", "A ", "Z"}) {
+            const auto alone = zal::read_workbook_lines(text, name);
+            const auto* whole = all.find(name);
+            if (!whole) {
+                EXPECT_TRUE(alone.models.empty()) << "seed " << seed << ", " << name;
+                continue;
+            }
+            ASSERT_EQ(alone.models.size(), 1u) << "seed " << seed << ", " << name;
+            EXPECT_EQ(alone.models[0].name, name);
+            EXPECT_EQ(result_text(alone.models[0]), result_text(*whole))
+                << "seed " << seed << ", " << name;
+        }
+    }
+}
+
+TEST(WorkbookLines, OneModelReadAloneSkipsTheOthersOperations) {
+    const auto lines = zal::read_workbook_lines(
+        R"({"models": {"B": {"operations": [{"op_num": 1}]}, "A": {"operations": [{}, {}, {}]},
+            "C": 4, "B": {"operations": [{"op_num": 2}, {"op_num": 3}]}}, "models": {}})",
+        "B");
+    EXPECT_TRUE(lines.models.empty()) << "a later \"models\" replaces the first";
+    const auto b = zal::read_workbook_lines(
+        R"({"models": {"B": {"operations": [{"op_num": 1}]}, "A": {"operations": [{}, {}, {}]},
+            "C": 4, "B": {"operations": [{"op_num": 2}, {"op_num": 3}]}}})",
+        "B");
+    ASSERT_EQ(b.models.size(), 1u);
+    EXPECT_EQ(b.models[0].name, "B");
+    ASSERT_EQ(b.models[0].operations.size(), 2u);
+    EXPECT_EQ(b.models[0].operations[0].op_num, 2);
+    EXPECT_EQ(b.models[0].operations[1].op_num, 3);
+    // Text that is not JSON fails even inside a skipped model.
+    EXPECT_THROW(zal::read_workbook_lines(R"({"models": {"A": [1,], "B": {}}})", "B"),
+                 std::system_error);
 }
 
 } // namespace

@@ -274,4 +274,43 @@ TEST(ChangeListCsv, ExportAndOpenCommands) {
     EXPECT_TRUE(open_csv(s, dir.file("missing.csv")));
 }
 
+TEST(ChangeListCsv, ALongerListIsRefusedAtTheRecordPastTheLimit) {
+    // An endless list: the reader stops at the fourth change, never reading far past it.
+    std::size_t given = 0;
+    const std::string header = "Seq,Operation,Variable\r\n";
+    const std::string row = "1,Op 10 - Cut,Cycle Time\r\n";
+    zal::reports::CsvReader endless(
+        [&]() -> std::string_view {
+            const std::string_view piece = given == 0 ? header : row;
+            given += piece.size();
+            return piece;
+        },
+        false);
+    try {
+        read_changes_csv(endless, 3);
+        ADD_FAILURE() << "read";
+    } catch (const zal::reports::CsvError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "The file holds more than 3 changes, more than a change list holds.");
+    }
+    EXPECT_LE(given, 200u);
+    const std::string text = header + row + row + row;
+    zal::reports::CsvReader three(zal::reports::csv_text_pieces(text), false);
+    EXPECT_EQ(read_changes_csv(three, 3).size(), 3u);
+}
+
+TEST(ChangeListCsv, AFieldTooLargeIsRefusedWithTheListKept) {
+    TempDir dir;
+    write_text(dir.file("big.csv"),
+               "Seq,Operation,Notes\r\n1,Op 10," + std::string(17u << 20, 'n') + "\r\n");
+    PhaseSession s;
+    s.changes = sample_changes();
+    const auto before = s.changes;
+    const auto refused = open_csv(s, dir.file("big.csv"));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->text, "Could not open the CSV.\n\nDetails: The file is too large to read: "
+                             "record 2 has a field of more than 16 MiB.");
+    EXPECT_EQ(s.changes, before);
+}
+
 } // namespace

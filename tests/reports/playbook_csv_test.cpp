@@ -332,4 +332,15 @@ TEST(PlaybookCsv, ModelsAndPdfMessages) {
     EXPECT_FALSE(playbook_pdf_precheck({{"1", "a", 1.0, ""}}));
 }
 
+TEST(PlaybookCsv, AFieldTooLargeIsRefused) {
+    TempDir dir;
+    zal::test::write_text(dir.file("big.csv"),
+                          "10,Cut,1,-\r\n20,\"" + std::string(17u << 20, 'w') + "\",1,-\r\n");
+    const auto opened = open_csv(dir.file("big.csv"));
+    ASSERT_TRUE(opened.error);
+    EXPECT_EQ(opened.error->text, "No se pudo abrir el CSV.\n\nThe file is too large to read: "
+                                  "record 2 has a field of more than 16 MiB.");
+    EXPECT_TRUE(opened.lines.empty());
+}
+
 } // namespace

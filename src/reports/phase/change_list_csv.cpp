@@ -152,13 +152,11 @@ std::pair<long long, std::string> _parse_operation_text(std::string_view text) {
     return {0, std::string(t)};
 }
 
-std::vector<DeltaChange> parse_changes_csv(std::string_view text) {
-    const auto records = reports::parse_csv(text, false);
-    std::vector<DeltaChange> changes;
-    if (records.empty()) {
+std::vector<DeltaChange> read_changes_csv(reports::CsvReader& reader, std::size_t most) {
+    CsvRecord header;
+    if (!reader.next(header)) {
         throw reports::CsvError("The file is empty.");
     }
-    const CsvRecord& header = records.front();
     auto column = [&header](std::string_view name) -> std::optional<std::size_t> {
         for (std::size_t i = 0; i < header.size(); ++i) {
             if (header[i] == name) {
@@ -183,19 +181,22 @@ std::vector<DeltaChange> parse_changes_csv(std::string_view text) {
                                 "columns " +
                                 names + " (Operation at least).");
     }
-    if (records.size() == 1) {
-        throw reports::CsvError("The file holds no changes.");
-    }
-    for (std::size_t r = 1; r < records.size(); ++r) {
-        const CsvRecord& rec = records[r];
+    std::vector<DeltaChange> changes;
+    CsvRecord rec;
+    while (reader.next(rec)) {
+        if (changes.size() == most) {
+            throw reports::CsvError("The file holds more than " +
+                                    reports::format_grouped(static_cast<double>(most), 0) +
+                                    " changes, more than a change list holds.");
+        }
         auto cell = [&](std::size_t k) -> std::string {
-            return cols[k] && *cols[k] < rec.size() ? rec[*cols[k]] : std::string();
+            return cols[k] && *cols[k] < rec.size() ? std::move(rec[*cols[k]]) : std::string();
         };
         DeltaChange c;
         const auto seq = _parse_number_from_text(std::string_view(cell(0)));
         c.seq = seq ? truncate_to_integer(*seq) : 0;
         if (c.seq == 0) {
-            c.seq = static_cast<long long>(r);
+            c.seq = static_cast<long long>(changes.size() + 1);
         }
         auto [num, name] = _parse_operation_text(cell(1));
         c.op_num = num;
@@ -213,11 +214,20 @@ std::vector<DeltaChange> parse_changes_csv(std::string_view text) {
         c.notes = cell(10);
         changes.push_back(std::move(c));
     }
+    if (changes.empty()) {
+        throw reports::CsvError("The file holds no changes.");
+    }
     return changes;
 }
 
+std::vector<DeltaChange> parse_changes_csv(std::string_view text) {
+    reports::CsvReader reader(reports::csv_text_pieces(text), false);
+    return read_changes_csv(reader);
+}
+
 std::vector<DeltaChange> _load_changes_csv(const std::string& path) {
-    return parse_changes_csv(reports::read_csv_text(path));
+    reports::CsvReader reader(reports::csv_file_pieces(path), false);
+    return read_changes_csv(reader);
 }
 
 std::optional<Message> export_precheck(const std::vector<DeltaChange>& changes) {

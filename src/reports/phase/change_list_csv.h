@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reports/csv.h"
 #include "reports/message.h"
 #include "reports/phase/delta_change.h"
 #include "reports/phase/phase_session.h"
@@ -29,14 +30,25 @@ std::string changes_to_csv(const std::vector<DeltaChange>& changes);
 // Writes the file beside the target and renames it over (write_file_atomic). Throws FileError.
 void write_changes_csv(const std::string& path, const std::vector<DeltaChange>& changes);
 
-// Changes of CSV text: columns found by their exact header text (missing ones read as empty);
-// seq from "Seq" (cut to a whole number; the record's position when none or 0); op_num and
-// op_name from "Operation"; before/after as the unchanged texts; the three KPIs parsed from
-// their texts and pcs_per_day from the throughput; field, field_label, unit, delta and the other
-// KPIs empty. Throws CsvError when the text is not UTF-8, is empty, holds only a header, or
-// when its header has no "Operation" column (the message names the expected columns).
+// Most changes one file holds: ten for each operation of a 100,000-operation line, more than
+// any comparison of the lines the reports are sized for gives. A longer file is refused as soon
+// as the record past the limit is read (each change held costs about half a kilobyte).
+inline constexpr std::size_t MAX_CHANGE_LIST_RECORDS = 1000000;
+
+// Changes of CSV text, read one record at a time (CsvReader): columns found by their exact header
+// text (missing ones read as empty); seq from "Seq" (cut to a whole number; the record's position
+// when none or 0); op_num and op_name from "Operation"; before/after as the unchanged texts; the
+// three KPIs parsed from their texts and pcs_per_day from the throughput; field, field_label, unit,
+// delta and the other KPIs empty. Throws CsvError when the text is not UTF-8, is empty, holds only
+// a header, or when its header has no "Operation" column (the message names the expected columns),
+// when it holds more than MAX_CHANGE_LIST_RECORDS changes or a record is larger than a CsvReader
+// holds.
 std::vector<DeltaChange> parse_changes_csv(std::string_view text);
-// Reads a file as above. Throws CsvError.
+// The same from a reader, refused past `most` changes.
+std::vector<DeltaChange> read_changes_csv(reports::CsvReader& reader,
+                                          std::size_t most = MAX_CHANGE_LIST_RECORDS);
+// Reads a file as above, a piece at a time: the file's text is never held whole. Throws
+// CsvError.
 std::vector<DeltaChange> _load_changes_csv(const std::string& path);
 
 // First number in a text: commas removed, then the first run of an optional "-", digits and

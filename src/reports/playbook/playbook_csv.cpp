@@ -134,32 +134,30 @@ void apply_operator_choices(std::vector<PlaybookLine>& lines) {
     }
 }
 
-std::vector<PlaybookLine> parse_playbook_csv(std::string_view text) {
-    auto records = reports::parse_csv(text, true);
-    std::size_t first = 0;
-    if (!records.empty() && records[0].size() >= 4) {
-        bool header = true;
-        for (std::size_t k = 0; k < 4; ++k) {
-            header = header && lower(trim(records[0][k])) == lower(PLAYBOOK_CSV_HEADER[k]);
-        }
-        first = header ? 1 : 0;
+namespace {
+
+std::vector<PlaybookLine> read_playbook(reports::CsvReader& reader) {
+    reports::CsvRecord rec;
+    bool have = reader.next(rec);
+    bool header = have && rec.size() >= 4;
+    for (std::size_t k = 0; header && k < 4; ++k) {
+        header = lower(trim(rec[k])) == lower(PLAYBOOK_CSV_HEADER[k]);
     }
-    if (first == 0 && !records.empty() && looks_like_other_header(records[0])) {
-        throw reports::CsvError(wrong_columns_text(records[0]));
-    }
-    if (records.size() - first > MAX_PLAYBOOK_LINES) {
-        throw PlaybookTooLarge(
-            "El archivo tiene " +
-            reports::format_grouped(static_cast<double>(records.size() - first), 0) +
-            " registros; un playbook admite como máximo " +
-            reports::format_grouped(static_cast<double>(MAX_PLAYBOOK_LINES), 0) + " líneas.");
+    if (header) {
+        have = reader.next(rec);
+    } else if (have && looks_like_other_header(rec)) {
+        throw reports::CsvError(wrong_columns_text(rec));
     }
     std::vector<PlaybookLine> lines;
     std::vector<std::string> operators;
-    lines.reserve(records.size() - first);
-    operators.reserve(records.size() - first);
-    for (std::size_t r = first; r < records.size(); ++r) {
-        auto& rec = records[r];
+    for (; have; have = reader.next(rec)) {
+        if (lines.size() == MAX_PLAYBOOK_LINES) {
+            const std::size_t total = lines.size() + 1 + reader.skip_rest();
+            throw PlaybookTooLarge(
+                "El archivo tiene " + reports::format_grouped(static_cast<double>(total), 0) +
+                " registros; un playbook admite como máximo " +
+                reports::format_grouped(static_cast<double>(MAX_PLAYBOOK_LINES), 0) + " líneas.");
+        }
         rec.resize(4);
         PlaybookLine l;
         l.op_num = std::string(trim(rec[0]));
@@ -181,8 +179,16 @@ std::vector<PlaybookLine> parse_playbook_csv(std::string_view text) {
     return lines;
 }
 
+} // namespace
+
+std::vector<PlaybookLine> parse_playbook_csv(std::string_view text) {
+    reports::CsvReader reader(reports::csv_text_pieces(text), true);
+    return read_playbook(reader);
+}
+
 std::vector<PlaybookLine> read_playbook_csv(const std::string& path) {
-    return parse_playbook_csv(reports::read_csv_text(path));
+    reports::CsvReader reader(reports::csv_file_pieces(path), true);
+    return read_playbook(reader);
 }
 
 namespace {

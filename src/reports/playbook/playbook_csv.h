@@ -53,10 +53,11 @@ std::string wrong_columns_text(const std::vector<std::string>& first);
 // kept on a fractional line only when it is one of the choices of the loaded lines. A first
 // record of other column titles (no number in its operation number or quantity, and a quantity
 // text) is refused rather than read as a line. Throws CsvError when the text is not UTF-8 or
-// has other columns, and PlaybookTooLarge for more than MAX_PLAYBOOK_LINES
-// records.
+// has other columns or a record is larger than a CsvReader holds, and PlaybookTooLarge for more
+// than MAX_PLAYBOOK_LINES records (counted to the end, none of them kept past the limit).
 std::vector<PlaybookLine> parse_playbook_csv(std::string_view text);
-// Reads a file as above. Throws CsvError.
+// Reads a file as above, a piece at a time: the file's text is never held whole. Throws
+// CsvError.
 std::vector<PlaybookLine> read_playbook_csv(const std::string& path);
 
 // The path to write to: `default_ext` appended when the path has no extension; that path when
