@@ -9,12 +9,17 @@ add_library(zal_common INTERFACE)
 target_compile_features(zal_common INTERFACE cxx_std_20)
 target_compile_options(zal_common INTERFACE
     -Wall -Wextra -Wpedantic
+    -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wold-style-cast
     $<$<BOOL:${ZAL_WERROR}>:-Werror>
     $<$<CONFIG:Debug>:-O0 -g>)
 target_compile_definitions(zal_common INTERFACE
     QT_NO_CAST_FROM_ASCII
     QT_NO_CONTEXTLESS_CONNECT
     QT_NO_KEYWORDS
+    # Nothing Qt 6.4 (Debian 12) already calls deprecated.
+    QT_DISABLE_DEPRECATED_UP_TO=0x060400
+    # Bounds checks in the standard library's containers wherever a build looks for faults.
+    $<$<OR:$<CONFIG:Debug>,$<BOOL:${ZAL_SANITIZE}>>:_GLIBCXX_ASSERTIONS>
     $<$<PLATFORM_ID:Windows>:ZAL_CRLF=1>)
 target_include_directories(zal_common INTERFACE ${PROJECT_SOURCE_DIR}/src)
 
