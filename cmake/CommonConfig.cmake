@@ -18,8 +18,9 @@ target_compile_definitions(zal_common INTERFACE
     QT_NO_KEYWORDS
     # Nothing Qt 6.4 (Debian 12) already calls deprecated.
     QT_DISABLE_DEPRECATED_UP_TO=0x060400
-    # Bounds checks in the standard library's containers wherever a build looks for faults.
-    $<$<OR:$<CONFIG:Debug>,$<BOOL:${ZAL_SANITIZE}>>:_GLIBCXX_ASSERTIONS>
+    # Bounds checks in the standard library's containers wherever a build looks for faults
+    # (the sanitizer builds below as well).
+    $<$<CONFIG:Debug>:_GLIBCXX_ASSERTIONS>
     $<$<PLATFORM_ID:Windows>:ZAL_CRLF=1>)
 target_include_directories(zal_common INTERFACE ${PROJECT_SOURCE_DIR}/src)
 
@@ -27,6 +28,7 @@ if(ZAL_SANITIZE)
     target_compile_options(zal_common INTERFACE
         -fsanitize=${ZAL_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
     target_link_options(zal_common INTERFACE -fsanitize=${ZAL_SANITIZE})
+    target_compile_definitions(zal_common INTERFACE _GLIBCXX_ASSERTIONS)
     # gcc 12 reports a false -Wmaybe-uninitialized inside Boost.JSON once the sanitizers
     # instrument it; it stays a warning there.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
