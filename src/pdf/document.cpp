@@ -57,8 +57,7 @@ ParagraphStyle body_style(double size) {
 Paragraph::Paragraph(QString text, ParagraphStyle s)
     : runs{Run{std::move(text), std::nullopt, std::nullopt}}, style(s) {}
 
-Paragraph::Paragraph(std::vector<Run> r, ParagraphStyle s)
-    : runs(std::move(r)), style(s) {}
+Paragraph::Paragraph(std::vector<Run> r, ParagraphStyle s) : runs(std::move(r)), style(s) {}
 
 QString Paragraph::text() const {
     QString t;
