@@ -16,7 +16,9 @@ target_compile_definitions(zal_common INTERFACE
     QT_NO_CAST_FROM_ASCII
     QT_NO_CONTEXTLESS_CONNECT
     QT_NO_KEYWORDS
-    # Nothing Qt 6.4 (Debian 12) already calls deprecated.
+    # Nothing Qt 6.4 (Debian 12) already calls deprecated compiles: Qt 6.4 reads the first,
+    # Qt 6.5 and later the second.
+    QT_DISABLE_DEPRECATED_BEFORE=0x060500
     QT_DISABLE_DEPRECATED_UP_TO=0x060400
     # Bounds checks in the standard library's containers wherever a build looks for faults
     # (the sanitizer builds below as well).
