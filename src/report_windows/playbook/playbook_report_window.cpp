@@ -468,7 +468,7 @@ void PlaybookRowList::layout_rows() {
     // A window not shown yet has no size: fill the size it opens with.
     const int height =
         isVisible() ? viewport()->height() : std::max(viewport()->height(), WINDOW_H);
-    const std::size_t needed = static_cast<std::size_t>(height / PITCH + 2);
+    const std::size_t needed = static_cast<std::size_t>(height / PITCH) + 2;
     while (pool_.size() < needed) {
         auto* row = new PlaybookRow(choices_, on_change_, viewport());
         row->findChild<QComboBox*>()->installEventFilter(this);
@@ -703,7 +703,7 @@ void PlaybookReportWindow::on_row_choice(std::size_t row, const QString& choice)
 
 QString PlaybookReportWindow::start_folder() const {
     if (!session_.db_path.empty()) {
-        const QString folder = QFileInfo(qs(session_.db_path)).absolutePath();
+        QString folder = QFileInfo(qs(session_.db_path)).absolutePath();
         // Not the folder of a never-saved workbook's temporary file.
         const bool temporary =
             QFileInfo(qs(session_.db_path)).fileName().startsWith(QStringLiteral("zal_unsaved_"));
