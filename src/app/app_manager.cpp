@@ -185,14 +185,15 @@ void AppManager::_track(WorkbookWindow* window) {
     });
 }
 
-WorkbookWindow* AppManager::new_workbook() {
-    const QString name = _next_suggested_name();
+WorkbookWindow* AppManager::_open_never_saved(const QString& busy_text, const QString& name,
+                                              const std::function<QString()>& make_backing,
+                                              const QString& title, const QString& failure_text) {
     QString temp;
     QString failure;
     {
-        BusyScope busy(*this, QStringLiteral("Opening new model..."));
+        BusyScope busy(*this, busy_text);
         try {
-            temp = create_temporary_backing();
+            temp = make_backing();
             auto* window =
                 new WorkbookWindow(*this, dialogs_, temp, std::nullopt, name, true, root_);
             _track(window);
@@ -204,51 +205,43 @@ WorkbookWindow* AppManager::new_workbook() {
             QFile::remove(temp);
         }
     }
-    dialogs_.error(nullptr, QStringLiteral("New"),
-                   QStringLiteral("Could not create the new workbook.\n\nDetails: ") + failure);
+    dialogs_.error(nullptr, title, failure_text + QStringLiteral("\n\nDetails: ") + failure);
     return nullptr;
+}
+
+WorkbookWindow* AppManager::new_workbook() {
+    return _open_never_saved(
+        QStringLiteral("Opening new model..."), _next_suggested_name(),
+        [] { return create_temporary_backing(); }, QStringLiteral("New"),
+        QStringLiteral("Could not create the new workbook."));
 }
 
 WorkbookWindow* AppManager::open_example_workbook() {
     const QString example = example_workbook_path();
-    QString temp;
-    QString failure;
-    {
-        BusyScope busy(*this, QStringLiteral("Opening model..."));
-        try {
-            if (example.isEmpty()) {
-                throw std::runtime_error("The file '" +
-                                         QDir(resource_dir())
-                                             .filePath(QStringLiteral("examples/") +
-                                                       QLatin1StringView(EXAMPLE_WORKBOOK_NAME))
-                                             .toStdString() +
-                                         "' does not exist");
-            }
-            if (const auto problem = workbook_file_problem(example)) {
-                throw std::runtime_error(problem->toStdString());
-            }
-            const auto content = read_file(example.toStdString());
-            if (!content) {
-                throw std::runtime_error("The file '" + example.toStdString() + "' cannot be read");
-            }
-            // The window works on a copy and has never been saved: the shipped file is never
-            // written, and closing the window asks before the copy goes.
-            temp = create_temporary_backing(*content);
-            auto* window =
-                new WorkbookWindow(*this, dialogs_, temp, std::nullopt,
-                                   QString::fromLatin1(EXAMPLE_WORKBOOK_NAME), true, root_);
-            _track(window);
-            return window;
-        } catch (const std::exception& e) {
-            failure = what_of(e);
+    // The window works on a copy and has never been saved: the shipped file is never written,
+    // and closing the window asks before the copy goes.
+    auto copy_of_example = [&example] {
+        if (example.isEmpty()) {
+            throw std::runtime_error("The file '" +
+                                     QDir(resource_dir())
+                                         .filePath(QStringLiteral("examples/") +
+                                                   QLatin1StringView(EXAMPLE_WORKBOOK_NAME))
+                                         .toStdString() +
+                                     "' does not exist");
         }
-        if (!temp.isEmpty()) {
-            QFile::remove(temp);
+        if (const auto problem = workbook_file_problem(example)) {
+            throw std::runtime_error(problem->toStdString());
         }
-    }
-    dialogs_.error(nullptr, QStringLiteral("Open"),
-                   QStringLiteral("Could not open the example workbook.\n\nDetails: ") + failure);
-    return nullptr;
+        const auto content = read_file(example.toStdString());
+        if (!content) {
+            throw std::runtime_error("The file '" + example.toStdString() + "' cannot be read");
+        }
+        return create_temporary_backing(*content);
+    };
+    return _open_never_saved(QStringLiteral("Opening model..."),
+                             QString::fromLatin1(EXAMPLE_WORKBOOK_NAME), copy_of_example,
+                             QStringLiteral("Open"),
+                             QStringLiteral("Could not open the example workbook."));
 }
 
 WorkbookWindow* AppManager::open_workbook(const QString& path) {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -85,6 +86,11 @@ private:
     void _hide_loading();
     void _set_busy(bool on);
     void _track(WorkbookWindow* window);
+    // Opens a never-saved window on the temporary backing file `make_backing` creates; a
+    // failure removes that file and is told under `title` after `failure_text`.
+    WorkbookWindow* _open_never_saved(const QString& busy_text, const QString& name,
+                                      const std::function<QString()>& make_backing,
+                                      const QString& title, const QString& failure_text);
 
     DialogService& dialogs_;
     int window_counter_ = 0;

@@ -1,5 +1,8 @@
 #include "app/find_dialog.h"
 
+#include "widgets/modal_window.h"
+#include "widgets/ui_scale.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QColor>
@@ -29,10 +32,10 @@ QPushButton#closeButton:hover { background: #E5E7EB; }
 
 FindDialog::FindDialog(SheetGrid* grid, QWidget* parent) : QDialog(parent), grid_(grid) {
     setWindowTitle(QStringLiteral("Find"));
-    setFixedSize(WIDTH, HEIGHT);
+    setFixedSize(ui_px(QSize(WIDTH, HEIGHT)));
     setModal(false);
     setAttribute(Qt::WA_DeleteOnClose);
-    setStyleSheet(QString::fromLatin1(STYLE));
+    setStyleSheet(ui_css(QString::fromLatin1(STYLE)));
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -41,11 +44,11 @@ FindDialog::FindDialog(SheetGrid* grid, QWidget* parent) : QDialog(parent), grid
     outer->addWidget(panel);
 
     auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setContentsMargins(ui_px(QMargins(12, 12, 12, 12)));
     layout->setSpacing(0);
 
     auto* query_row = new QHBoxLayout;
-    query_row->setSpacing(8);
+    query_row->setSpacing(ui_px(8));
     auto* label = new QLabel(QStringLiteral("Find:"), panel);
     query_ = new QLineEdit(panel);
     query_->setAccessibleName(QStringLiteral("Find"));
@@ -54,13 +57,13 @@ FindDialog::FindDialog(SheetGrid* grid, QWidget* parent) : QDialog(parent), grid
     query_row->addWidget(query_, 1);
     layout->addLayout(query_row);
 
-    layout->addSpacing(10);
+    layout->addSpacing(ui_px(10));
     match_case_ = new QCheckBox(QStringLiteral("Match case"), panel);
     layout->addWidget(match_case_);
 
-    layout->addSpacing(12);
+    layout->addSpacing(ui_px(12));
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(12);
+    buttons->setSpacing(ui_px(12));
     find_next_ = new QPushButton(QStringLiteral("Find Next"), panel);
     find_next_->setDefault(true);
     find_next_->setAutoDefault(true);
@@ -76,6 +79,8 @@ FindDialog::FindDialog(SheetGrid* grid, QWidget* parent) : QDialog(parent), grid
     buttons->addWidget(close_);
     layout->addLayout(buttons);
     layout->addStretch(1);
+    // Text shrinks a little less than the sizes around it: the dialog grows where it must.
+    grow_to_fit(*this);
 
     connect(find_next_, &QPushButton::clicked, this, &FindDialog::find_next);
     // The notice speaks of the last search; a changed query is a new one.

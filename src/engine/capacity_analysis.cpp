@@ -1,5 +1,7 @@
 #include "engine/capacity_analysis.h"
 
+#include "engine/line_transfer.h"
+
 #include <boost/json/array.hpp>
 
 #include <algorithm>
@@ -79,161 +81,6 @@ bool same_fields(const OperationInput& a, const OperationInput& b) {
            a.uptime == b.uptime && a.scrap == b.scrap && a.rework == b.rework;
 }
 
-// Re-runs the line with one operation changed, reusing what the change cannot alter: the flow
-// before the operation, and everything after a point where the changed flow meets today's flow
-// again (an operation fed beyond its capacity passes on the same whatever it receives).
-//
-// The computation feeds a line's first operation at its own capacity; a later stretch of the line
-// is run on its own behind a feeding operation whose capacity is exactly the flow that reaches
-// it (one-hour pieces, one hour a day, no losses). When no such feeder hits the flow exactly,
-// the whole changed line is run instead.
-class LineRerun {
-public:
-    LineRerun(std::vector<OperationInput> ops, double days) : days_(days) {
-        buf_.resize(ops.size() + 1);
-        for (std::size_t j = 0; j < ops.size(); ++j) {
-            buf_[j + 1] = std::move(ops[j]);
-            buf_[j + 1].op_name.clear(); // names play no part in the flow; keep copies cheap
-        }
-        rebase();
-    }
-
-    std::size_t size() const { return buf_.size() - 1; }
-    const OperationInput& op(std::size_t i) const { return buf_[i + 1]; }
-    const LineResult& today() const { return today_; }
-    double throughput() const { return today_.line_throughput_horizon; }
-
-    // The line's throughput with operation i replaced by `changed`.
-    double with_change(std::size_t i, const OperationInput& changed) {
-        if (same_fields(changed, op(i))) {
-            return throughput();
-        }
-        const std::size_t n = size();
-        std::size_t start = i;
-        double prev = i == 0 ? 0.0 : today_.op_rows[i - 1].throughput;
-        for (;;) {
-            // A change often leaves the operation's own output as it was (one with spare
-            // capacity passes on what it receives less scrap): look right after it first.
-            const auto next = std::lower_bound(checkpoints_.begin(), checkpoints_.end(), start);
-            const std::size_t end = start == i ? i : next == checkpoints_.end() ? n - 1 : *next;
-            const auto t = run_stretch(start, end, prev, i, changed);
-            if (!t) {
-                return run_whole(i, changed);
-            }
-            if (end == n - 1) {
-                return *t;
-            }
-            if (*t == today_.op_rows[end].throughput) {
-                return throughput();
-            }
-            prev = *t;
-            start = end + 1;
-        }
-    }
-
-    void apply(std::size_t i, const OperationInput& changed) {
-        buf_[i + 1] = changed;
-        buf_[i + 1].op_name.clear();
-        rebase();
-    }
-
-private:
-    std::span<const OperationInput> line() const {
-        return std::span<const OperationInput>(buf_).subspan(1);
-    }
-
-    void rebase() {
-        today_ = compute_serial_line(line(), days_);
-        checkpoints_.clear();
-        for (std::size_t j = 0; j < today_.op_rows.size(); ++j) {
-            const auto& r = today_.op_rows[j];
-            // Beyond its capacity an operation's output no longer depends on what it receives,
-            // and nothing passes an operation that passes nothing on.
-            if (r.received > r.installed_capacity || r.throughput == 0.0) {
-                checkpoints_.push_back(j);
-            }
-        }
-    }
-
-    // A feeding operation that passes on exactly `flow`, or none.
-    std::optional<OperationInput> feeder(double flow) const {
-        if (!std::isfinite(flow) || flow < 0.0) {
-            return std::nullopt;
-        }
-        OperationInput f;
-        f.cycle_time_sec = 3600.0;
-        f.pieces_per_cycle = 1.0;
-        f.availability_hours_per_day = 1.0;
-        f.setups_per_day = 0.0;
-        f.minutes_per_setup = 0.0;
-        f.uptime = 1.0;
-        f.scrap = 0.0;
-        f.rework = 0.0;
-        const double d = normalize_days(days_);
-        double x = flow / d;
-        // The nearest quotient does not always multiply back exactly; its neighbours may.
-        const double tries[] = {x, std::nextafter(x, 0.0), std::nextafter(x, HUGE_VAL),
-                                std::nextafter(std::nextafter(x, 0.0), 0.0),
-                                std::nextafter(std::nextafter(x, HUGE_VAL), HUGE_VAL)};
-        for (double e : tries) {
-            if (e * d != flow) {
-                continue;
-            }
-            f.equipment_available = e;
-            // Checked on the computation itself, which alone decides what the feeder passes on.
-            const double passed =
-                compute_serial_line_totals(std::span<const OperationInput>(&f, 1), days_)
-                    .line_throughput_horizon;
-            if (passed == flow) {
-                return f;
-            }
-        }
-        return std::nullopt;
-    }
-
-    // Throughput at the end of operations start..end, fed `prev` (start > 0), with operation i
-    // replaced by `changed` when it is among them; none when no exact feeder exists.
-    std::optional<double> run_stretch(std::size_t start, std::size_t end, double prev,
-                                      std::size_t i, const OperationInput& changed) {
-        const bool holdsChange = start <= i && i <= end;
-        std::optional<OperationInput> savedChanged;
-        if (holdsChange) {
-            savedChanged = std::move(buf_[i + 1]);
-            buf_[i + 1] = changed;
-        }
-        std::optional<double> out;
-        if (start == 0) {
-            out = compute_serial_line_totals(line().subspan(0, end + 1), days_)
-                      .line_throughput_horizon;
-        } else if (auto f = feeder(prev)) {
-            // The feeder takes the slot of the operation before the stretch for this one run.
-            OperationInput before = std::move(buf_[start]);
-            buf_[start] = std::move(*f);
-            out = compute_serial_line_totals(
-                      std::span<const OperationInput>(buf_).subspan(start, end - start + 2), days_)
-                      .line_throughput_horizon;
-            buf_[start] = std::move(before);
-        }
-        if (savedChanged) {
-            buf_[i + 1] = std::move(*savedChanged);
-        }
-        return out;
-    }
-
-    double run_whole(std::size_t i, const OperationInput& changed) {
-        OperationInput saved = std::move(buf_[i + 1]);
-        buf_[i + 1] = changed;
-        const double t = compute_serial_line_totals(line(), days_).line_throughput_horizon;
-        buf_[i + 1] = std::move(saved);
-        return t;
-    }
-
-    double days_;
-    std::vector<OperationInput> buf_; // buf_[j + 1] is operation j; buf_[0] is room for a feeder
-    LineResult today_;
-    std::vector<std::size_t> checkpoints_;
-};
-
 std::vector<OperationInput> read_operations(const boost::json::value& model) {
     if (!model.is_object()) {
         throw std::invalid_argument("a model record is not an object");
@@ -297,31 +144,47 @@ double throughput_with(std::span<const OperationInput> ops, const std::vector<lo
 // each addition as keeps the line's throughput at `floor` or above: at the end removing any one
 // more unit anywhere brings it below. Larger steps first, so that a plan sized far above its need
 // is trimmed in a few runs per operation.
+//
+// Each round follows the line from its start: what reaches an operation is worked out from the
+// operations before it as they now stand, and the line behind it is the one the round began
+// with, whose response to a change the transfer gives without a rerun. A trial that lands within
+// a hair of the floor is computed in full, so that rounding never decides what is taken back.
 void trim_plan(std::span<const OperationInput> ops, std::vector<long long>& added, double days,
                double floor) {
     std::vector<OperationInput> changed(ops.begin(), ops.end());
     for (std::size_t j = 0; j < changed.size(); ++j) {
         changed[j].equipment_available += static_cast<double>(added[j]);
     }
-    LineRerun line(std::move(changed), days);
     for (bool again = true; again;) {
         again = false;
+        const LineTransfer line(changed, days);
+        double received = 0.0; // what reaches operation j with this round's changes before it
         for (std::size_t j = 0; j < added.size(); ++j) {
             long long step = 1;
             while (step * 2 <= added[j]) {
                 step *= 2;
             }
             while (added[j] > 0 && step > 0) {
-                OperationInput fewer = line.op(j);
+                if (step > added[j]) {
+                    step /= 2;
+                    continue;
+                }
+                OperationInput fewer = changed[j];
                 fewer.equipment_available -= static_cast<double>(step);
-                if (step <= added[j] && line.with_change(j, fewer) >= floor) {
-                    line.apply(j, fewer);
+                const double passed = line.passed_on(j, fewer, received);
+                double t = line.throughput_after(j, passed);
+                if (t != line.throughput() && std::fabs(t - floor) <= 1e-7 * std::fabs(floor)) {
+                    t = line.throughput_after_in_full(j, passed);
+                }
+                if (t >= floor) {
+                    changed[j] = fewer;
                     added[j] -= step;
                     again = true;
                 } else {
                     step /= 2;
                 }
             }
+            received = line.passed_on(j, changed[j], received);
         }
     }
 }
@@ -417,26 +280,14 @@ CapacityAnalysis analyse_capacity(std::span<const OperationInput> ops, double da
                                   std::optional<double> demand) {
     CapacityAnalysis a;
     const double horizon = analysis_days(days);
-    std::vector<std::string> names;
-    names.reserve(ops.size());
-    for (const auto& op : ops) {
-        names.push_back(op.op_name);
-    }
-    LineRerun line(std::vector<OperationInput>(ops.begin(), ops.end()), horizon);
-    const LineResult& today = line.today();
+    const LineTransfer line(ops, horizon);
+    const LineFigures& today = line.today();
     a.days = today.days;
     a.hours_per_day = today.hours_per_day;
     a.line_throughput = today.line_throughput_horizon;
     a.operators_required = today.operators_required;
-    a.bottleneck = today.bottleneck;
-    if (a.bottleneck) {
-        // The computation names the last flagged operation; the rerun line keeps no names.
-        for (std::size_t j = today.op_rows.size(); j-- > 0;) {
-            if (today.op_rows[j].bn_flag == 1) {
-                a.bottleneck->op_name = names[j];
-                break;
-            }
-        }
+    if (today.bottleneck) {
+        a.bottleneck = Bottleneck{ops[*today.bottleneck].op_num, ops[*today.bottleneck].op_name};
     }
 
     const double lt = a.line_throughput;
@@ -445,10 +296,10 @@ CapacityAnalysis analyse_capacity(std::span<const OperationInput> ops, double da
     // room to spare.
     std::optional<double> required = lt;
     for (std::size_t j = ops.size(); j-- > 0;) {
-        const auto& r = today.op_rows[j];
+        const auto& r = today.ops[j];
         OperationCapacity& c = a.operations[j];
-        c.op_num = r.op_num;
-        c.op_name = names[j];
+        c.op_num = ops[j].op_num;
+        c.op_name = ops[j].op_name;
         c.full_load_output = full_load_output(ops[j], r.installed_capacity);
         c.utilization = r.utilization;
         c.required_output = required;
@@ -482,7 +333,7 @@ CapacityAnalysis analyse_capacity(std::span<const OperationInput> ops, double da
     for (std::size_t j = 0; j < ops.size(); ++j) {
         for (Lever lever : LEVERS) {
             const OperationInput changed = apply_lever(line.op(j), lever);
-            const double t = line.with_change(j, changed);
+            const double t = same_fields(changed, line.op(j)) ? lt : line.with_change(j, changed);
             LeverOutcome o{
                 j,           lever, t, t - lt, operators_of(changed) - operators_of(line.op(j)),
                 std::nullopt};

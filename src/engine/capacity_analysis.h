@@ -14,9 +14,12 @@
 #include <vector>
 
 // Capacity against demand: where the line is held and will be held next, what one change at one
-// operation brings, and the equipment that meets a demand. Every figure is a run of the serial
-// line computation on a changed copy of the line, so it is what the model tab would show after
-// that change. Piece quantities cover the whole horizon, as the computation's do.
+// operation brings, and the equipment that meets a demand. Every figure is what the serial line
+// computation gives on a changed copy of the line, so it is what the model tab would show after
+// that change: to the last bit where the change is at most 64 operations from the end of the
+// line, and within a billionth of it further up, where the change is carried down the line by
+// the slopes of the operations it passes (engine/line_transfer.h) instead of a rerun. Piece
+// quantities cover the whole horizon, as the computation's do.
 
 namespace zal {
 
@@ -124,7 +127,8 @@ inline constexpr long long MAX_ADDED_PER_OPERATION = 100000;
 // must pass on (the target divided by the yield of every later operation), and failing that
 // until it is ten times the target; the plan is checked by one computation, and each addition
 // is then taken back as far as the line still meets the target, so that removing any one more
-// unit makes it fall short.
+// unit makes it fall short. A trial that comes within a ten-millionth of the target is decided
+// on the line computed in full.
 EquipmentPlan plan_equipment(std::span<const OperationInput> ops, double days, double target);
 
 // Throws std::invalid_argument for a model that is not an object or whose operations are not a

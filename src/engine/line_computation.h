@@ -122,6 +122,45 @@ struct Capacity {
     return std::max(0.0, c.per_day * days - c.setup_loss);
 }
 
+// One operation's figures over `days` days (already normalised): the first operation of a line
+// (`first`) is fed its own K, every later one receives `prev`, what the one before it passed on.
+// The step the line computation takes at every operation.
+[[gnu::always_inline]] inline OperationFigures
+operation_figures(const OperationInput& op, double days, bool first, double prev) {
+    const double u = op.uptime;
+    const double sigma = op.scrap;
+    const double rho = op.rework;
+
+    const Capacity capacity = operation_capacity(op, days);
+    const double S = capacity.setup_loss;
+    const double K = net_capacity(capacity, days);
+    const double R = first ? K : std::max(0.0, prev);
+    const double B = R > K ? K : R;
+    const double W = std::max(0.0, B * u * rho);
+    const double U = K <= 0.0 ? 0.0 : (R + W) / K;
+
+    // Each case's value is computed and one is picked, in the same operations as a chain
+    // of ifs would take: the cases vary from one operation to the next, and a missed
+    // branch costs more than the arithmetic.
+    const double RW = R + W;
+    const bool gap = !(RW > K) & (K - R > W);
+    const double A = std::max(0.0, gap ? K - RW : 0.0);
+
+    const double Uu = U - u;
+    const double Iover = (1.0 - u) * K;
+    const double Iwithin = Uu * K;
+    const double I = std::max(0.0, Uu < 0.0 ? 0.0 : (U > 1.0 ? Iover : Iwithin));
+
+    const double G = R > K * u ? K * u : R;
+    const double Q = std::max(0.0, G * sigma);
+
+    const double Tover = K - (W + I + Q);
+    const double Tshort = K - (A + W + I + Q);
+    const double Tflow = R - (I + Q);
+    const double T = std::max(0.0, R > K ? Tover : (A < W ? Tshort : Tflow));
+    return OperationFigures{K, S, I, Q, W, A, T, R, U, u, U >= u ? 1 : 0};
+}
+
 double installed_capacity_pday(const OperationInput& op);
 double installed_capacity_pday(const boost::json::value& op);
 double setup_loss_week(const OperationInput& op, double days);

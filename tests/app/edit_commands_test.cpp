@@ -11,7 +11,12 @@
 #include "model_tab/model_app.h"
 #include "model_tab/parts/kpi_strip.h"
 #include "model_tab/parts/process_sheet.h"
+#include "report_windows/capacity/capacity_chart.h"
+#include "report_windows/capacity/capacity_window.h"
+#include "report_windows/phase/app_message_dialog.h"
+#include "report_windows/phase/change_list_view.h"
 #include "report_windows/phase/compare_models_report_window.h"
+#include "report_windows/playbook/playbook_report_window.h"
 #include "start/splash_screen.h"
 #include "support/worked_example.h"
 #include "widgets/grid/sheet_grid.h"
@@ -21,6 +26,10 @@
 #include <QBackingStore>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QFrame>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -805,6 +814,121 @@ TEST_F(ZoomTest, DialogsOpenedAfterAZoomHaveTheirSizesAtThatZoom) {
     EXPECT_EQ(name.findChild<QLineEdit*>()->height(), 20);
     EXPECT_EQ(message.findChild<QPushButton*>()->font().pixelSize(), 7);
     splash.close();
+    close(w);
+}
+
+// What the report windows and the Find dialog hold, opened at 50 %: half their 100 % sizes,
+// with room for everything they show.
+TEST_F(ZoomTest, ReportWindowsAndFindOpenedAtHalfSizeTakeHalfTheirSizes) {
+    const QString path = file("example.zal");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZAL_EXAMPLE_WORKBOOK), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    WorkbookWindow* w = open_window(path);
+    ASSERT_NE(w, nullptr);
+    w->_view_set_zoom(QStringLiteral("50%"));
+    QCoreApplication::processEvents();
+
+    PlaybookReportWindow* playbook = w->_reports_playbook_report();
+    ASSERT_NE(playbook, nullptr);
+    capacity::CapacityWindow* capacity = w->_reports_capacity_analysis();
+    ASSERT_NE(capacity, nullptr);
+    w->_reports_compare_models();
+    phase_window::CompareModelsReportWindow* phase = nullptr;
+    QTRY_VERIFY((phase = w->findChild<phase_window::CompareModelsReportWindow*>()) &&
+                phase->isVisible());
+    QTRY_VERIFY(playbook->isVisible());
+    capacity->show();
+    phase->baseline_box()->setCurrentText(QStringLiteral("Pump housing - baseline"));
+    phase->improved_box()->setCurrentText(QStringLiteral("Pump housing - improved"));
+    phase->_generate_changes();
+    ASSERT_GT(phase->list_view()->model()->rowCount(), 0);
+    FindDialog* find = w->_edit_find();
+    ASSERT_NE(find, nullptr);
+    phase_window::AppMessageDialog message(nullptr, QStringLiteral("Error"),
+                                           QStringLiteral("Could not save."),
+                                           QStringLiteral("error"), {QStringLiteral("OK")});
+    QCoreApplication::processEvents();
+
+    const std::vector<PlaybookRow*> rows = playbook->rows();
+    ASSERT_FALSE(rows.empty());
+    phase_window::ChangeListView* list = phase->list_view();
+    const auto field = [&](const char* name) {
+        for (QLineEdit* e : capacity->findChildren<QLineEdit*>()) {
+            if (e->accessibleName() == QLatin1StringView(name)) {
+                return e->width();
+            }
+        }
+        return -1;
+    };
+    struct Case {
+        const char* what;
+        int at_half;
+        int full; // the same size at 100 %
+    };
+    for (const Case& c : {
+             Case{"playbook minimum width", playbook->minimumWidth(), 1100},
+             Case{"playbook minimum height", playbook->minimumHeight(), 660},
+             Case{"playbook row height", rows.front()->height(), 46},
+             Case{"playbook number column", rows.front()->findChildren<QWidget*>().front()->width(),
+                  160},
+             Case{"playbook row pitch", rows.size() > 1 ? rows[1]->y() - rows[0]->y() : 0, 51},
+             Case{"phase minimum width", phase->minimumWidth(), 1200},
+             Case{"phase minimum height", phase->minimumHeight(), 660},
+             Case{"phase model drop-down", phase->baseline_box()->width(), 280},
+             Case{"phase header height", list->horizontalHeader()->height(), 40},
+             Case{"phase Summary column", list->horizontalHeader()->sectionSize(6), 401},
+             Case{"phase row frame", list->row_frame(0).height(), 44},
+             Case{"phase row pitch", list->rowHeight(0), 50},
+             Case{"capacity model choice", capacity->model_selector()->minimumWidth(), 240},
+             Case{"capacity days", field("Days"), 70},
+             Case{"capacity demand", field("Demand (pcs/day)"), 110},
+             Case{"capacity chart", capacity->chart()->sizeHint().width(), 900},
+             Case{"capacity chart minimum", capacity->chart()->minimumHeight(), 200},
+             Case{"find width", find->width(), 420},
+             Case{"find margin", find->findChild<QFrame*>()->layout()->contentsMargins().left(),
+                  12},
+             Case{"message button", message.findChild<QPushButton*>()->width(), 120},
+             Case{"message least width", message.width(), 420},
+         }) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NEAR(c.at_half, c.full / 2.0, 1.0);
+    }
+    // The phase window still opens wide enough for every column (921 px at 50 %) where the
+    // screen has room for them.
+    EXPECT_EQ(phase->width(), std::min(921, phase->screen()->availableGeometry().width() - 16));
+    // Nothing they hold is cut: each window has the room its content needs.
+    for (QWidget* top :
+         std::initializer_list<QWidget*>{playbook, capacity, phase, find, &message}) {
+        SCOPED_TRACE(top->windowTitle().toStdString());
+        const QSize needed = top->layout()->totalMinimumSize();
+        EXPECT_LE(needed.width(), top->width());
+        EXPECT_LE(needed.height(), top->height());
+    }
+    EXPECT_LE(find->height(), 170 * 0.6);
+    // The capacity window opens at half its width unless its controls need more.
+    EXPECT_EQ(capacity->width(), std::max(640, capacity->layout()->totalMinimumSize().width()));
+    for (PlaybookRow* row : rows) {
+        for (QWidget* cell : row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            EXPECT_LE(cell->geometry().bottom(), row->height())
+                << cell->accessibleName().toStdString();
+        }
+        if (QComboBox* combo = row->operator_combo()) {
+            EXPECT_LE(combo->height(), row->height());
+        }
+    }
+
+    // Back at 100 %, the open windows take their full sizes again.
+    w->_view_set_zoom(QStringLiteral("100%"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(playbook->minimumSize(), QSize(1100, 660));
+    EXPECT_EQ(playbook->rows().front()->height(), 46);
+    EXPECT_EQ(list->horizontalHeader()->sectionSize(6), 401);
+    EXPECT_EQ(list->rowHeight(0), 50);
+    EXPECT_EQ(capacity->days_field()->width(), 70);
+    playbook->close();
+    capacity->close();
+    phase->close();
+    find->close();
     close(w);
 }
 

@@ -67,6 +67,40 @@ void BM_CapacityWindowDaysRecompute(benchmark::State& state) {
 }
 BENCHMARK(BM_CapacityWindowDaysRecompute)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
+// The same with scrap at every operation and a demand 50 % above today's, so that the levers
+// and the plan are both rerun on every change of the days.
+void BM_CapacityWindowDaysRecomputeScrapEverywhere(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("book.zal"));
+    auto model = zal::bench::varied_line(static_cast<int>(state.range(0)));
+    int i = 0;
+    for (auto& op : model.at("operations").as_array()) {
+        op.as_object()["scrap_pct"] = 0.001 + 0.0005 * (i++ % 4);
+    }
+    const double today = zal::compute_serial_line(model, 1.0).line_throughput_horizon;
+    {
+        std::ofstream out(path.toStdString());
+        out << zal::write_json(boost::json::object{{"models", {{"Line", model}}}});
+    }
+    zal::ScriptedDialogService dialogs;
+    zal::capacity::CapacityWindow w(dialogs, path);
+    w.resize(1280, 900);
+    w.show();
+    w.demand_field()->setText(QString::number(today * 1.5, 'f', 1));
+    w.recompute_now();
+    QApplication::processEvents();
+    int k = 0;
+    for (auto _ : state) {
+        w.days_field()->setText(++k % 2 ? QStringLiteral("5") : QStringLiteral("1"));
+        w.recompute_now();
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_CapacityWindowDaysRecomputeScrapEverywhere)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {

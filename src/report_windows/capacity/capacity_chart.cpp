@@ -1,6 +1,7 @@
 #include "report_windows/capacity/capacity_chart.h"
 
 #include "reports/text_format.h"
+#include "widgets/ui_scale.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,7 +65,7 @@ CapacityChart::CapacityChart(QWidget* parent) : QCustomPlot(parent) {
 }
 
 QSize CapacityChart::sizeHint() const {
-    return {900, 280};
+    return ui_px(QSize(900, 280));
 }
 
 void CapacityChart::plot(const CapacityAnalysis* a) {

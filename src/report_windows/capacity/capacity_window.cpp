@@ -5,6 +5,7 @@
 #include "report_windows/capacity/text_table_model.h"
 #include "reports/output_target.h"
 #include "widgets/dialog_service.h"
+#include "widgets/ui_scale.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -49,7 +50,7 @@ QTableView* table_view(TextTableModel* model, const QString& name, QWidget* pare
     v->setSelectionBehavior(QAbstractItemView::SelectRows);
     v->setAlternatingRowColors(true);
     v->verticalHeader()->setVisible(false);
-    v->verticalHeader()->setDefaultSectionSize(22);
+    v->verticalHeader()->setDefaultSectionSize(ui_px(22));
     v->horizontalHeader()->setStretchLastSection(true);
     v->setWordWrap(false);
     return v;
@@ -69,7 +70,7 @@ QWidget* titled(const QString& title, QWidget* below, QWidget* parent, QLabel* n
     auto* box = new QWidget(parent);
     auto* l = new QVBoxLayout(box);
     l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(4);
+    l->setSpacing(ui_px(4));
     l->addWidget(section_title(title, box));
     if (note) {
         l->addWidget(note);
@@ -105,7 +106,7 @@ CapacityWindow::CapacityWindow(DialogService& dialogs, const QString& db_path, Q
     timer_.setInterval(RECOMPUTE_DELAY_MS);
     connect(&timer_, &QTimer::timeout, this, &CapacityWindow::recompute_now);
     build();
-    resize(1280, 900);
+    resize(ui_px(QSize(1280, 900)));
     reload();
 }
 
@@ -113,8 +114,8 @@ CapacityWindow::~CapacityWindow() = default;
 
 void CapacityWindow::build() {
     auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(14, 12, 14, 12);
-    root->setSpacing(10);
+    root->setContentsMargins(ui_px(QMargins(14, 12, 14, 12)));
+    root->setSpacing(ui_px(10));
 
     auto* controls = new QHBoxLayout();
     auto add_field = [this, controls](const QString& caption, QWidget* field) {
@@ -126,22 +127,22 @@ void CapacityWindow::build() {
         controls->addWidget(field);
     };
     selector_ = new QComboBox(this);
-    selector_->setMinimumWidth(240);
+    selector_->setMinimumWidth(ui_px(240));
     add_field(QStringLiteral("&Model:"), selector_);
-    controls->addSpacing(16);
+    controls->addSpacing(ui_px(16));
     auto add_note = [this, controls] {
         auto* l = new QLabel(this);
-        l->setMinimumWidth(120);
+        l->setMinimumWidth(ui_px(120));
         controls->addWidget(l);
         return l;
     };
     days_ = new QLineEdit(qt(session_.days_text), this);
-    days_->setFixedWidth(70);
+    days_->setFixedWidth(ui_px(70));
     add_field(QStringLiteral("&Days:"), days_);
     days_hint_ = add_note();
-    controls->addSpacing(16);
+    controls->addSpacing(ui_px(16));
     demand_ = new QLineEdit(this);
-    demand_->setFixedWidth(110);
+    demand_->setFixedWidth(ui_px(110));
     demand_->setPlaceholderText(QStringLiteral("none"));
     add_field(QStringLiteral("D&emand (pcs/day):"), demand_);
     demand_hint_ = add_note();
@@ -160,11 +161,11 @@ void CapacityWindow::build() {
     for (std::size_t i = 0; i < headline_values_.size(); ++i) {
         auto* box = new QFrame(this);
         box->setFrameShape(QFrame::StyledPanel);
-        box->setStyleSheet(QStringLiteral(
+        box->setStyleSheet(ui_css(QStringLiteral(
             "QFrame { background: #F4F7FB; border: 1px solid #C9D4E3; border-radius: 6px; }"
-            " QLabel { border: none; background: transparent; }"));
+            " QLabel { border: none; background: transparent; }")));
         auto* l = new QVBoxLayout(box);
-        l->setContentsMargins(12, 6, 12, 6);
+        l->setContentsMargins(ui_px(QMargins(12, 6, 12, 6)));
         auto* caption = new QLabel(qt(captions[i].caption), box);
         caption->setStyleSheet(QStringLiteral("color: #4A5A70;"));
         auto* value = new QLabel(box);
@@ -186,13 +187,13 @@ void CapacityWindow::build() {
 
     auto* split = new QSplitter(Qt::Vertical, this);
     chart_ = new CapacityChart(split);
-    chart_->setMinimumHeight(200);
+    chart_->setMinimumHeight(ui_px(200));
     split->addWidget(chart_);
 
     auto* tables = new QWidget(split);
     auto* grid = new QGridLayout(tables);
-    grid->setContentsMargins(0, 4, 0, 0);
-    grid->setHorizontalSpacing(14);
+    grid->setContentsMargins(ui_px(QMargins(0, 4, 0, 0)));
+    grid->setHorizontalSpacing(ui_px(14));
     operations_ = new TextTableModel(this);
     improvements_ = new TextTableModel(this);
     lowering_ = new TextTableModel(this);
@@ -329,7 +330,7 @@ void CapacityWindow::refresh() {
     lowering_box_->setVisible(a && !a->lowering_levers.empty());
     for (auto* v : {operations_view_, improvements_view_, lowering_view_, plan_view_}) {
         v->resizeColumnsToContents();
-        v->horizontalHeader()->setMinimumSectionSize(36);
+        v->horizontalHeader()->setMinimumSectionSize(ui_px(36));
         v->setAccessibleDescription(QStringLiteral("%1 rows").arg(v->model()->rowCount()));
     }
     if (plan_->columnCount() > 1) {

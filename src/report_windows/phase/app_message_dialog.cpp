@@ -4,6 +4,7 @@
 #include "widgets/dialog_service.h"
 #include "widgets/model_dialogs.h"
 #include "widgets/pill_button.h"
+#include "widgets/ui_scale.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -74,13 +75,14 @@ AppMessageDialog::AppMessageDialog(QWidget* parent, const QString& title, const 
     schedule_apply_app_icon(this);
 
     QFrame* panel = dialog_panel(*this, 12);
-    layout()->setContentsMargins(12, 12, 12, 12);
+    const int margin = ui_px(12);
+    layout()->setContentsMargins(margin, margin, margin, margin);
     auto* col = new QVBoxLayout(panel);
-    col->setContentsMargins(16, 14, 16, 14);
-    col->setSpacing(10);
+    col->setContentsMargins(ui_px(QMargins(16, 14, 16, 14)));
+    col->setSpacing(ui_px(10));
 
     auto* head = new QHBoxLayout;
-    head->setSpacing(10);
+    head->setSpacing(ui_px(10));
     auto* sign = new QLabel(symbol(), panel);
     sign->setFont(dialog_font(28, true));
     sign->setAccessibleName(QStringLiteral("Message kind"));
@@ -96,20 +98,20 @@ AppMessageDialog::AppMessageDialog(QWidget* parent, const QString& title, const 
     text->setTextFormat(Qt::PlainText);
     text->setFont(dialog_font(14));
     text->setWordWrap(true);
-    text->setMaximumWidth(500);
+    text->setMaximumWidth(ui_px(500));
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     col->addWidget(text, 1);
 
     auto* row = new QHBoxLayout;
-    row->setSpacing(10);
+    row->setSpacing(ui_px(10));
     row->addStretch(1);
     for (const QString& b : buttons) {
         const bool primary = is_primary(b);
         auto* button = dialog_button(panel, b, primary ? DIALOG_PRIMARY : DIALOG_NEUTRAL,
                                      primary ? DIALOG_PRIMARY_HOVER : DIALOG_NEUTRAL_HOVER,
                                      primary ? "#FFFFFF" : DIALOG_DARK, 120);
-        button->setFixedWidth(120);
+        button->setFixedWidth(ui_px(120));
         connect(button, &QAbstractButton::clicked, this, [this, b] {
             result_text_ = b;
             done(Accepted);
@@ -124,10 +126,12 @@ AppMessageDialog::AppMessageDialog(QWidget* parent, const QString& title, const 
     }
 
     const QSize want = panel->sizeHint();
-    const int w = std::clamp(want.width() + 24, MIN_W, MAX_W);
-    const int h = std::clamp(panel->heightForWidth(w - 24) > 0 ? panel->heightForWidth(w - 24) + 24
-                                                               : want.height() + 24,
-                             MIN_H, MAX_H);
+    const int frame = 2 * margin;
+    const int w = std::clamp(want.width() + frame, ui_px(MIN_W), ui_px(MAX_W));
+    const int h =
+        std::clamp(panel->heightForWidth(w - frame) > 0 ? panel->heightForWidth(w - frame) + frame
+                                                        : want.height() + frame,
+                   ui_px(MIN_H), ui_px(MAX_H));
     setFixedSize(w, h);
     center_window(this, w, h, parentWidget());
 }

@@ -2,6 +2,7 @@
 
 #include "report_windows/phase/change_rows.h"
 #include "widgets/theme.h"
+#include "widgets/ui_scale.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -39,14 +40,14 @@ QFont small_font() {
 
 // The row frame inside a cell's rect: the spacing is split above and below.
 QRect frame_part(const QRect& cell) {
-    return QRect(cell.x(), cell.y() + ROW_SPACING / 2, cell.width(), ROW_HEIGHT);
+    return QRect(cell.x(), cell.y() + ui_px(ROW_SPACING) / 2, cell.width(), ui_px(ROW_HEIGHT));
 }
 
 // The cell without its separator strip.
 QRect inner_cell(const QRect& cell, int column) {
     QRect r = frame_part(cell);
     if (column < COLUMN_COUNT - 1) {
-        r.setWidth(COL_WIDTHS[static_cast<std::size_t>(column)]);
+        r.setWidth(column_width(column));
     }
     return r;
 }
@@ -59,7 +60,7 @@ ChangeHeader::ChangeHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent
     setHighlightSections(false);
     setSectionResizeMode(QHeaderView::Fixed);
     setStretchLastSection(false);
-    setFixedHeight(HEIGHT);
+    setFixedHeight(ui_px(HEIGHT));
     QFont f = cell_font();
     f.setBold(true);
     setFont(f);
@@ -67,7 +68,7 @@ ChangeHeader::ChangeHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent
 }
 
 QSize ChangeHeader::sizeHint() const {
-    return {ROW_TOTAL_WIDTH, HEIGHT};
+    return {row_total_width(), ui_px(HEIGHT)};
 }
 
 void ChangeHeader::paintEvent(QPaintEvent* event) {
@@ -76,7 +77,8 @@ void ChangeHeader::paintEvent(QPaintEvent* event) {
         p.fillRect(viewport()->rect(), hex(LIST_BG));
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
-        path.addRoundedRect(QRectF(-offset(), 0, ROW_TOTAL_WIDTH, HEIGHT), 12, 12);
+        path.addRoundedRect(QRectF(-offset(), 0, row_total_width(), height()), ui_px(12),
+                            ui_px(12));
         p.fillPath(path, hex(HEADER_BG));
     }
     QHeaderView::paintEvent(event);
@@ -84,17 +86,19 @@ void ChangeHeader::paintEvent(QPaintEvent* event) {
 
 void ChangeHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
     painter->save();
-    const int w = COL_WIDTHS[static_cast<std::size_t>(logicalIndex)];
+    const int w = column_width(logicalIndex);
+    const int margin = ui_px(CELL_MARGIN);
     const QRect text_rect(rect.x(), rect.y(), w, rect.height());
     painter->setFont(font());
     painter->setPen(hex(TEXT_COLOR));
     const bool left = is_left_aligned(logicalIndex);
-    const QRect r = left ? text_rect.adjusted(CELL_MARGIN, 0, -CELL_MARGIN, 0) : text_rect;
+    const QRect r = left ? text_rect.adjusted(margin, 0, -margin, 0) : text_rect;
     painter->drawText(r, Qt::AlignVCenter | (left ? Qt::AlignLeft : Qt::AlignHCenter),
                       header_texts()[logicalIndex]);
     if (logicalIndex < COLUMN_COUNT - 1) {
-        painter->fillRect(QRect(rect.x() + w, rect.y() + 8, SEP_WIDTH, rect.height() - 16),
-                          hex(SEP_COLOR));
+        painter->fillRect(
+            QRect(rect.x() + w, rect.y() + ui_px(8), ui_px(SEP_WIDTH), rect.height() - ui_px(16)),
+            hex(SEP_COLOR));
     }
     painter->restore();
 }
@@ -104,13 +108,16 @@ ChangeRowDelegate::ChangeRowDelegate(ChangeListModel& model, QObject* parent)
 
 QRect ChangeRowDelegate::phase_rect(const QRect& cell) {
     const QRect f = frame_part(cell);
-    return QRect(f.x() + 4, f.y() + (f.height() - 30) / 2, COL_WIDTHS[COL_PHASE] - 8, 30);
+    const int h = ui_px(30);
+    return QRect(f.x() + ui_px(4), f.y() + (f.height() - h) / 2, column_width(COL_PHASE) - ui_px(8),
+                 h);
 }
 
 QRect ChangeRowDelegate::notes_rect(const QRect& cell) {
     const QRect f = frame_part(cell);
-    return QRect(f.x() + 4, f.y() + (f.height() - ENTRY_HEIGHT) / 2, COL_WIDTHS[COL_NOTES] - 8,
-                 ENTRY_HEIGHT);
+    const int h = ui_px(ENTRY_HEIGHT);
+    return QRect(f.x() + ui_px(4), f.y() + (f.height() - h) / 2, column_width(COL_NOTES) - ui_px(8),
+                 h);
 }
 
 void ChangeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -123,7 +130,7 @@ void ChangeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QRect cell = inner_cell(option.rect, col);
     painter->save();
     if (col < COLUMN_COUNT - 1) {
-        painter->fillRect(QRect(cell.right() + 1, cell.y(), SEP_WIDTH, cell.height()),
+        painter->fillRect(QRect(cell.right() + 1, cell.y(), ui_px(SEP_WIDTH), cell.height()),
                           hex(SEP_COLOR));
     }
     const QWidget* w = option.widget;
@@ -152,7 +159,7 @@ void ChangeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         style->drawPrimitive(QStyle::PE_PanelLineEdit, &frame, painter, w);
         painter->setFont(small_font());
         painter->setPen(hex(TEXT_COLOR));
-        const QRect t = frame.rect.adjusted(4, 0, -4, 0);
+        const QRect t = frame.rect.adjusted(ui_px(4), 0, -ui_px(4), 0);
         painter->drawText(
             t, Qt::AlignCenter,
             painter->fontMetrics().elidedText(row.text(col), Qt::ElideRight, t.width()));
@@ -166,8 +173,8 @@ void ChangeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         const bool left = is_left_aligned(col);
         QRect t = cell;
         if (is_clipped(col)) {
-            t = left ? cell.adjusted(CELL_MARGIN, 0, -CELL_MARGIN, 0)
-                     : cell.adjusted(0, 0, -CELL_MARGIN, 0);
+            const int margin = ui_px(CELL_MARGIN);
+            t = left ? cell.adjusted(margin, 0, -margin, 0) : cell.adjusted(0, 0, -margin, 0);
         }
         const QString& text = row.shown_text(col, t.width(), f);
         painter->drawText(t, Qt::AlignVCenter | (left ? Qt::AlignLeft : Qt::AlignHCenter), text);
@@ -202,7 +209,7 @@ QWidget* ChangeRowDelegate::createEditor(QWidget* parent, const QStyleOptionView
         auto* entry = new QLineEdit(parent);
         entry->setFont(small_font());
         entry->setAlignment(Qt::AlignCenter);
-        entry->setFixedHeight(ENTRY_HEIGHT);
+        entry->setFixedHeight(ui_px(ENTRY_HEIGHT));
         entry->setAccessibleName(QStringLiteral("Notes of change ") + seq);
         // Every key typed is kept, as if the notes were saved on each key release.
         auto* self = const_cast<ChangeRowDelegate*>(this);
@@ -264,11 +271,8 @@ ChangeListView::ChangeListView(ChangeListModel& model, QWidget* parent)
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setMinimumSectionSize(1);
-    verticalHeader()->setDefaultSectionSize(ROW_PITCH);
-    for (int c = 0; c < COLUMN_COUNT; ++c) {
-        const int w = COL_WIDTHS[static_cast<std::size_t>(c)];
-        horizontalHeader()->resizeSection(c, c < COLUMN_COUNT - 1 ? w + SEP_WIDTH : w);
-    }
+    verticalHeader()->setDefaultSectionSize(ui_px(ROW_PITCH));
+    size_sections();
     setShowGrid(false);
     setWordWrap(false);
     setSelectionMode(QAbstractItemView::NoSelection);
@@ -277,8 +281,15 @@ ChangeListView::ChangeListView(ChangeListModel& model, QWidget* parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    verticalScrollBar()->setSingleStep(SCROLL_UNIT);
-    horizontalScrollBar()->setSingleStep(SCROLL_UNIT);
+    verticalScrollBar()->setSingleStep(ui_px(SCROLL_UNIT));
+    horizontalScrollBar()->setSingleStep(ui_px(SCROLL_UNIT));
+    // The columns and rows are sized from their 100 % widths again at a new zoom: carried from
+    // a size rounded at another zoom they would drift by a pixel.
+    connect(&ui_scale_signals(), &UiScaleSignals::changed, this, [this] {
+        size_sections();
+        verticalScrollBar()->setSingleStep(ui_px(SCROLL_UNIT));
+        horizontalScrollBar()->setSingleStep(ui_px(SCROLL_UNIT));
+    });
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(false);
     QPalette pal = palette();
@@ -288,10 +299,17 @@ ChangeListView::ChangeListView(ChangeListModel& model, QWidget* parent)
     viewport()->setPalette(pal);
 }
 
+void ChangeListView::size_sections() {
+    verticalHeader()->setDefaultSectionSize(ui_px(ROW_PITCH));
+    for (int c = 0; c < COLUMN_COUNT; ++c) {
+        horizontalHeader()->resizeSection(c, section_width(c));
+    }
+}
+
 QRect ChangeListView::row_frame(int r) const {
     const int x = columnViewportPosition(0);
-    const int width = std::max(ROW_TOTAL_WIDTH, viewport()->width() - x);
-    return QRect(x, rowViewportPosition(r) + ROW_SPACING / 2, width, ROW_HEIGHT);
+    const int width = std::max(row_total_width(), viewport()->width() - x);
+    return QRect(x, rowViewportPosition(r) + ui_px(ROW_SPACING) / 2, width, ui_px(ROW_HEIGHT));
 }
 
 int ChangeListView::row_middle_global(int r) const {
@@ -313,12 +331,12 @@ void ChangeListView::paintEvent(QPaintEvent* event) {
             const QRectF f = QRectF(row_frame(r));
             QPainterPath path;
             if (row.dragging()) {
-                path.addRoundedRect(f.adjusted(1, 1, -1, -1), 10, 10);
+                path.addRoundedRect(f.adjusted(1, 1, -1, -1), ui_px(10), ui_px(10));
                 p.fillPath(path, hex(ROW_DRAGGING));
                 p.setPen(QPen(hex(DRAG_BORDER), 2));
                 p.drawPath(path);
             } else {
-                path.addRoundedRect(f, 10, 10);
+                path.addRoundedRect(f, ui_px(10), ui_px(10));
                 p.fillPath(path, hex(row.selected() ? ROW_SELECTED : ROW_NORMAL));
             }
         }
@@ -399,10 +417,11 @@ void ChangeListView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void ChangeListView::scroll_units(int vertical, int horizontal) {
     if (vertical != 0) {
-        verticalScrollBar()->setValue(verticalScrollBar()->value() + vertical * SCROLL_UNIT);
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + vertical * ui_px(SCROLL_UNIT));
     }
     if (horizontal != 0) {
-        horizontalScrollBar()->setValue(horizontalScrollBar()->value() + horizontal * SCROLL_UNIT);
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() +
+                                        horizontal * ui_px(SCROLL_UNIT));
     }
 }
 

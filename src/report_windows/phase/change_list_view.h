@@ -92,6 +92,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The columns and the row pitch at the zoom of the moment.
+    void size_sections();
     ChangeListModel& model_;
     bool handle_down_ = false;
     int wheel_rest_v_ = 0; // parts of a notch not yet scrolled

@@ -2,6 +2,7 @@
 
 #include "reports/phase/change_format.h"
 #include "reports/phase/phase_plan.h"
+#include "widgets/ui_scale.h"
 
 #include <QFontMetrics>
 
@@ -37,10 +38,24 @@ const QStringList& column_captions() {
     return captions;
 }
 
+int section_width(int column) {
+    const int w = COL_WIDTHS[static_cast<std::size_t>(column)];
+    return ui_px(column < COLUMN_COUNT - 1 ? w + SEP_WIDTH : w);
+}
+
+int column_width(int column) {
+    const int section = section_width(column);
+    return column < COLUMN_COUNT - 1 ? section - ui_px(SEP_WIDTH) : section;
+}
+
+int row_total_width() {
+    return column_left(COLUMN_COUNT);
+}
+
 int column_left(int column) {
     int x = 0;
     for (int c = 0; c < column && c < COLUMN_COUNT; ++c) {
-        x += COL_WIDTHS[static_cast<std::size_t>(c)] + SEP_WIDTH;
+        x += section_width(c);
     }
     return x;
 }
@@ -137,8 +152,8 @@ void ChangeRow::refresh_kpi_labels(const phase::DeltaChange& c) {
 }
 
 int ChangeRow::clip_width(int column) {
-    const int margins = is_left_aligned(column) ? 2 * CELL_MARGIN : CELL_MARGIN;
-    return COL_WIDTHS[static_cast<std::size_t>(column)] - margins;
+    const int margins = ui_px(CELL_MARGIN) * (is_left_aligned(column) ? 2 : 1);
+    return column_width(column) - margins;
 }
 
 const QString& ChangeRow::shown_text(int column, int inner_width, const QFont& font) const {

@@ -32,7 +32,9 @@ enum Column : int {
     COLUMN_COUNT
 };
 
-// Width of each column in pixels; a 1 px separator strip lies between two columns.
+// Width of each column in pixels at 100 %; a 1 px separator strip lies between two columns.
+// The sizes here are drawn through `ui_px`: the functions below give them at the zoom of the
+// moment.
 inline constexpr std::array<int, COLUMN_COUNT> COL_WIDTHS = {41,  40,  300, 150, 100, 100,
                                                              400, 100, 100, 100, 115, 180};
 inline constexpr int SEP_WIDTH = 1;
@@ -46,6 +48,11 @@ inline constexpr int CELL_MARGIN = 6; // inner margin of clipped cells
 // Header texts, and what a screen reader calls each column.
 const QStringList& header_texts();
 const QStringList& column_captions();
+// A column's header section (its separator strip included, but for the last column), the
+// column without its separator, and a whole row, at the zoom of the moment.
+int section_width(int column);
+int column_width(int column);
+int row_total_width();
 // Left x of a column inside a row, separators included.
 int column_left(int column);
 // Cells whose text is clipped to the cell, the mark a clipped text ends with ("..." for

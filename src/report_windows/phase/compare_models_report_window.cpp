@@ -11,6 +11,7 @@
 #include "widgets/dialog_service.h"
 #include "widgets/pill_button.h"
 #include "widgets/theme.h"
+#include "widgets/ui_scale.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -54,9 +55,9 @@ QFont ui_font(int points, bool bold = false) {
 QFrame* panel(QWidget* parent, const QString& name) {
     auto* f = new QFrame(parent);
     f->setObjectName(name);
-    f->setStyleSheet(QStringLiteral("#%1 { background: #FFFFFF; border-radius: 14px; }"
-                                    "QLabel { background: transparent; color: #111827; }")
-                         .arg(name));
+    f->setStyleSheet(ui_css(QStringLiteral("#%1 { background: #FFFFFF; border-radius: 14px; }"
+                                           "QLabel { background: transparent; color: #111827; }")
+                                .arg(name)));
     return f;
 }
 
@@ -75,8 +76,8 @@ CompareModelsReportWindow::CompareModelsReportWindow(QWidget* master, const QStr
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Generate Phase Report"));
     setAccessibleName(QStringLiteral("Generate Phase Report"));
-    resize(WIDTH, HEIGHT);
-    setMinimumSize(MIN_W, MIN_H);
+    resize(ui_px(QSize(WIDTH, HEIGHT)));
+    setMinimumSize(ui_px(QSize(MIN_W, MIN_H)));
     // Some window managers replace a new window's icon once it is mapped.
     for (const int ms : ICON_RETRY_MS) {
         QTimer::singleShot(ms, this, [this] { apply_app_icon(this); });
@@ -99,15 +100,16 @@ CompareModelsReportWindow::CompareModelsReportWindow(QWidget* master, const QStr
         screen = QGuiApplication::primaryScreen();
     }
     const int width = opening_width(screen ? screen->availableGeometry().width() : 0);
-    center_window(this, width, HEIGHT, master);
+    center_window(this, width, ui_px(HEIGHT), master);
 }
 
 int CompareModelsReportWindow::opening_width(int available_width) {
     // Every column, the list's margins on both sides, the vertical scrollbar's gutter and the
-    // window's own margins.
-    const int all_columns = ROW_TOTAL_WIDTH + 2 * OUTER_MARGIN + LIST_MARGIN + HEADER_PADX_EXTRA +
-                            LIST_MARGIN + SCROLLBAR_GUTTER;
-    return std::max(WIDTH, std::min(all_columns, available_width - FRAME_ALLOWANCE));
+    // window's own margins, at the zoom of the moment; the frame keeps its size.
+    const int all_columns =
+        row_total_width() +
+        ui_px(2 * OUTER_MARGIN + LIST_MARGIN + HEADER_PADX_EXTRA + LIST_MARGIN + SCROLLBAR_GUTTER);
+    return std::max(ui_px(WIDTH), std::min(all_columns, available_width - FRAME_ALLOWANCE));
 }
 
 CompareModelsReportWindow::~CompareModelsReportWindow() = default;
@@ -116,8 +118,9 @@ void CompareModelsReportWindow::_build_layout() {
     setObjectName(QStringLiteral("phaseReport"));
     setStyleSheet(QStringLiteral("#phaseReport { background: #EBEBEB; }"));
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(OUTER_MARGIN, OUTER_MARGIN, OUTER_MARGIN, OUTER_MARGIN);
-    outer->setSpacing(10);
+    outer->setContentsMargins(
+        ui_px(QMargins(OUTER_MARGIN, OUTER_MARGIN, OUTER_MARGIN, OUTER_MARGIN)));
+    outer->setSpacing(ui_px(10));
 
     const auto add_button = [this](QWidget* parent, QHBoxLayout* row, const QString& text,
                                    void (CompareModelsReportWindow::*command)()) {
@@ -132,13 +135,13 @@ void CompareModelsReportWindow::_build_layout() {
     QFrame* top = panel(this, QStringLiteral("topPanel"));
     top->setAccessibleName(QStringLiteral("Report files"));
     auto* top_row = new QHBoxLayout(top);
-    top_row->setContentsMargins(16, 12, 16, 12);
+    top_row->setContentsMargins(ui_px(QMargins(16, 12, 16, 12)));
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(4);
+    texts->setSpacing(ui_px(4));
     texts->addWidget(label(top, QStringLiteral("Phase Report"), ui_font(18, true)));
     description_ = label(top, q(std::string(phase::DESCRIPTION)), ui_font(11));
     description_->setWordWrap(true);
-    description_->setMaximumWidth(900);
+    description_->setMaximumWidth(ui_px(900));
     texts->addWidget(description_);
     top_row->addLayout(texts, 1);
     add_button(top, top_row, QStringLiteral("Open CSV"), &CompareModelsReportWindow::_open_csv);
@@ -149,12 +152,12 @@ void CompareModelsReportWindow::_build_layout() {
     QFrame* sel = panel(this, QStringLiteral("selectionPanel"));
     sel->setAccessibleName(QStringLiteral("Model selection"));
     auto* sel_row = new QHBoxLayout(sel);
-    sel_row->setContentsMargins(16, 10, 16, 10);
-    sel_row->setSpacing(8);
+    sel_row->setContentsMargins(ui_px(QMargins(16, 10, 16, 10)));
+    sel_row->setSpacing(ui_px(8));
     const auto add_choice = [this, sel, sel_row](const QString& caption, const QString& name) {
         QLabel* l = label(sel, caption, ui_font(11, true));
         auto* box = new QComboBox(sel);
-        box->setFixedWidth(DROPDOWN_W);
+        box->setFixedWidth(ui_px(DROPDOWN_W));
         box->setFont(ui_font(11));
         box->setAccessibleName(name);
         // On Linux a drop-down's accessible name is its value; the description says what it is.
@@ -164,7 +167,7 @@ void CompareModelsReportWindow::_build_layout() {
         box->installEventFilter(view_);
         sel_row->addWidget(l);
         sel_row->addWidget(box);
-        sel_row->addSpacing(12);
+        sel_row->addSpacing(ui_px(12));
         return box;
     };
 
@@ -183,8 +186,9 @@ void CompareModelsReportWindow::_build_layout() {
     outer->addWidget(sel);
 
     auto* list_col = new QVBoxLayout(list);
-    list_col->setContentsMargins(LIST_MARGIN + HEADER_PADX_EXTRA, 10, LIST_MARGIN, 10);
-    list_col->setSpacing(10);
+    list_col->setContentsMargins(
+        ui_px(QMargins(LIST_MARGIN + HEADER_PADX_EXTRA, 10, LIST_MARGIN, 10)));
+    list_col->setSpacing(ui_px(10));
     list_col->addWidget(view_, 1);
     auto* footer = new QHBoxLayout;
     hint_ = label(list,
@@ -295,13 +299,14 @@ void CompareModelsReportWindow::_make_ghost(const QString& text) {
     delete ghost_.data();
     ghost_ = new QFrame(this);
     ghost_->setObjectName(QStringLiteral("dragGhost"));
-    ghost_->setStyleSheet(QStringLiteral("#dragGhost { background: #D7E8FF; border-radius: 10px; }"
-                                         "QLabel { background: transparent; color: #111827; }"));
-    ghost_->setFixedHeight(42);
+    ghost_->setStyleSheet(
+        ui_css(QStringLiteral("#dragGhost { background: #D7E8FF; border-radius: 10px; }"
+                              "QLabel { background: transparent; color: #111827; }")));
+    ghost_->setFixedHeight(ui_px(42));
     ghost_->setAttribute(Qt::WA_TransparentForMouseEvents);
     ghost_->setAccessibleName(QStringLiteral("Dragged change"));
     auto* row = new QHBoxLayout(ghost_);
-    row->setContentsMargins(10, 8, 10, 8);
+    row->setContentsMargins(ui_px(QMargins(10, 8, 10, 8)));
     row->addWidget(label(ghost_, text, ui_font(11)));
     ghost_->adjustSize();
 }
@@ -522,10 +527,10 @@ int CompareModelsReportWindow::_drop_target(int global_y) const {
     }
     // Rows are evenly spaced, so the nearest middle is one of the rows around the pointer.
     const int first_mid = view_->row_middle_global(0);
-    const int guess = std::clamp(
-        (global_y - first_mid + ChangeListView::ROW_PITCH / 2) / ChangeListView::ROW_PITCH +
-            (global_y < first_mid - ChangeListView::ROW_PITCH / 2 ? -1 : 0),
-        0, n - 1);
+    const int pitch = ui_px(ChangeListView::ROW_PITCH);
+    const int guess = std::clamp((global_y - first_mid + pitch / 2) / pitch +
+                                     (global_y < first_mid - pitch / 2 ? -1 : 0),
+                                 0, n - 1);
     int best = -1;
     int best_dist = 0;
     for (int r = std::max(0, guess - 1); r <= std::min(n - 1, guess + 1); ++r) {

@@ -5,6 +5,7 @@
 #include "reports/playbook/playbook_csv.h"
 #include "widgets/pill_button.h"
 #include "widgets/process_drop_down.h"
+#include "widgets/ui_scale.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -75,7 +76,8 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(border_.isValid() ? QPen(border_, 1) : QPen(Qt::NoPen));
         p.setBrush(fill_);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius_, radius_);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), ui_px(radius_),
+                          ui_px(radius_));
     }
 
 private:
@@ -89,28 +91,28 @@ private:
 void add_columns(QHBoxLayout* layout, QWidget* num, QWidget* name, QWidget* qty, QWidget* op,
                  QWidget* total, int gutter) {
     layout->setSpacing(0);
-    num->setFixedWidth(OPNUM_W);
-    qty->setFixedWidth(QTY_W);
-    name->setMinimumWidth(40);
+    num->setFixedWidth(ui_px(OPNUM_W));
+    qty->setFixedWidth(ui_px(QTY_W));
+    name->setMinimumWidth(ui_px(40));
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(num);
-    layout->addSpacing(SEP_W);
+    layout->addSpacing(ui_px(SEP_W));
     layout->addWidget(name, 1);
-    layout->addSpacing(SEP_W);
+    layout->addSpacing(ui_px(SEP_W));
     layout->addWidget(qty);
-    layout->addSpacing(SEP_W);
-    op->setFixedWidth(OPERATOR_W);
+    layout->addSpacing(ui_px(SEP_W));
+    op->setFixedWidth(ui_px(OPERATOR_W));
     layout->addWidget(op);
-    layout->addSpacing(SEP_W);
-    total->setFixedWidth(TOTAL_W);
+    layout->addSpacing(ui_px(SEP_W));
+    total->setFixedWidth(ui_px(TOTAL_W));
     layout->addWidget(total);
-    layout->addSpacing(gutter);
+    layout->addSpacing(ui_px(gutter));
 }
 
 // Separators at the four column gaps of a laid-out row or header.
 void paint_separators(QPainter& p, const QWidget* num, const QWidget* name, const QWidget* qty,
                       const QWidget* op, int top, int bottom) {
-    p.setPen(QPen(SEPARATOR, SEP_W));
+    p.setPen(QPen(SEPARATOR, ui_px(SEP_W)));
     for (const QWidget* w : {num, name, qty, op}) {
         const int x = w->geometry().right() + 1;
         p.drawLine(x, top, x, bottom);
@@ -127,7 +129,7 @@ QLabel* cell_label(QWidget* parent, const QString& text, Qt::Alignment align) {
 class HeaderStrip : public QWidget {
 public:
     explicit HeaderStrip(QWidget* parent) : QWidget(parent) {
-        setFixedHeight(40);
+        setFixedHeight(ui_px(40));
         setFont(ui_font(10, true));
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -149,9 +151,9 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(HEADER_STRIP);
-        p.drawRoundedRect(QRectF(rect()), 12, 12);
+        p.drawRoundedRect(QRectF(rect()), ui_px(12), ui_px(12));
         p.setRenderHint(QPainter::Antialiasing, false);
-        paint_separators(p, num_, name_, qty_, op_, 8, height() - 9);
+        paint_separators(p, num_, name_, qty_, op_, ui_px(8), height() - ui_px(9));
     }
 
 private:
@@ -215,9 +217,9 @@ public:
         }
         QFont f = font();
         f.setBold(marked_);
-        return QFontMetrics(f).elidedText(line, Qt::ElideRight, std::max(0, width() - 8));
+        return QFontMetrics(f).elidedText(line, Qt::ElideRight, std::max(0, width() - ui_px(8)));
     }
-    QSize sizeHint() const override { return {OPNUM_W, 20}; }
+    QSize sizeHint() const override { return ui_px(QSize(OPNUM_W, 20)); }
     QSize minimumSizeHint() const override { return {0, 0}; }
 
 protected:
@@ -229,7 +231,7 @@ protected:
             f.setBold(true);
             p.setFont(f);
         }
-        const QRect r = rect().adjusted(4, 0, -4, 0);
+        const QRect r = rect().adjusted(ui_px(4), 0, -ui_px(4), 0);
         p.drawText(r, static_cast<int>(align_) | Qt::TextSingleLine, shown_text());
     }
 
@@ -272,23 +274,23 @@ QAccessibleInterface* cell_text_accessible(const QString&, QObject* object) {
 
 PlaybookRow::PlaybookRow(QStringListModel* choices, ChangeCallback on_change, QWidget* parent)
     : QWidget(parent) {
-    setFixedHeight(ROW_H);
+    setFixedHeight(ui_px(ROW_H));
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(ROW_LEFT_NUDGE, 0, 0, 0);
+    layout->setContentsMargins(ui_px(ROW_LEFT_NUDGE), 0, 0, 0);
     num_ = new CellText(this, {}, Qt::AlignHCenter, QStringLiteral("Operation Number"));
     name_ = new CellText(this, {}, Qt::AlignLeft, QStringLiteral("Operation"));
     qty_ = new CellText(this, {}, Qt::AlignHCenter, QStringLiteral("Operator Quantity"));
     // The operator cell holds both the dash of a full line and the drop-down of a part-time
     // one; binding shows the one the line needs.
     combo_cell_ = new QWidget(this);
-    combo_cell_->setFixedWidth(OPERATOR_W);
+    combo_cell_->setFixedWidth(ui_px(OPERATOR_W));
     auto* cell = new QHBoxLayout(combo_cell_);
     cell->setContentsMargins(0, 0, 0, 0);
     dash_ = new CellText(combo_cell_, QStringLiteral("-"), Qt::AlignHCenter,
                          QStringLiteral("Operator"));
     combo_ = new QComboBox(combo_cell_);
     combo_->setModel(choices);
-    combo_->setFixedSize(OPERATOR_W, 28);
+    combo_->setFixedSize(ui_px(QSize(OPERATOR_W, 28)));
     // Sized without measuring every choice: the rows share hundreds of them.
     combo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     combo_->setMinimumContentsLength(12);
@@ -372,17 +374,22 @@ void PlaybookRow::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(ROW_BORDER, 1));
     p.setBrush(PANEL);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), ui_px(10), ui_px(10));
     p.setRenderHint(QPainter::Antialiasing, false);
-    paint_separators(p, num_, name_, qty_, combo_cell_, 9, height() - 10);
+    paint_separators(p, num_, name_, qty_, combo_cell_, ui_px(9), height() - ui_px(10));
 }
 
 // ---------------------------------------------------------------------------------------------
 
 namespace {
 
-constexpr int LIST_PAD_Y = 10;
-constexpr int PITCH = ROW_H + ROW_SPACING;
+// The list's own spacing at the zoom of the moment.
+int list_pad_y() {
+    return ui_px(10);
+}
+int pitch() {
+    return ui_px(ROW_H) + ui_px(ROW_SPACING);
+}
 
 } // namespace
 
@@ -395,7 +402,13 @@ PlaybookRowList::PlaybookRowList(QStringListModel* choices, PlaybookRow::ChangeC
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);
     setAccessibleName(QStringLiteral("Operator lines"));
-    verticalScrollBar()->setSingleStep(PITCH / 2);
+    verticalScrollBar()->setSingleStep(pitch() / 2);
+    // The rows are placed by hand: after a zoom they take their places at the new sizes.
+    connect(&ui_scale_signals(), &UiScaleSignals::changed, this, [this] {
+        verticalScrollBar()->setSingleStep(pitch() / 2);
+        update_range();
+        layout_rows();
+    });
 }
 
 void PlaybookRowList::set_line_count(std::size_t count) {
@@ -410,12 +423,14 @@ void PlaybookRowList::rebind() {
 }
 
 void PlaybookRowList::scroll_to_line(std::size_t line) {
-    const int top = LIST_PAD_Y + static_cast<int>(line) * PITCH;
+    const int pad = list_pad_y();
+    const int row_h = ui_px(ROW_H);
+    const int top = pad + static_cast<int>(line) * pitch();
     QScrollBar* bar = verticalScrollBar();
     if (top < bar->value()) {
-        bar->setValue(top - LIST_PAD_Y);
-    } else if (top + ROW_H > bar->value() + viewport()->height()) {
-        bar->setValue(top + ROW_H + LIST_PAD_Y - viewport()->height());
+        bar->setValue(top - pad);
+    } else if (top + row_h > bar->value() + viewport()->height()) {
+        bar->setValue(top + row_h + pad - viewport()->height());
     }
 }
 
@@ -457,7 +472,8 @@ bool PlaybookRowList::eventFilter(QObject* watched, QEvent* event) {
 
 void PlaybookRowList::update_range() {
     const int content =
-        count_ == 0 ? 0 : 2 * LIST_PAD_Y + static_cast<int>(count_) * PITCH - ROW_SPACING;
+        count_ == 0 ? 0
+                    : 2 * list_pad_y() + static_cast<int>(count_) * pitch() - ui_px(ROW_SPACING);
     QScrollBar* bar = verticalScrollBar();
     const int page = std::max(1, viewport()->height());
     bar->setPageStep(page);
@@ -467,8 +483,10 @@ void PlaybookRowList::update_range() {
 void PlaybookRowList::layout_rows() {
     // A window not shown yet has no size: fill the size it opens with.
     const int height =
-        isVisible() ? viewport()->height() : std::max(viewport()->height(), WINDOW_H);
-    const std::size_t needed = static_cast<std::size_t>(height / PITCH) + 2;
+        isVisible() ? viewport()->height() : std::max(viewport()->height(), ui_px(WINDOW_H));
+    const int step = pitch();
+    const int pad = list_pad_y();
+    const std::size_t needed = static_cast<std::size_t>(height / step) + 2;
     while (pool_.size() < needed) {
         auto* row = new PlaybookRow(choices_, on_change_, viewport());
         row->findChild<QComboBox*>()->installEventFilter(this);
@@ -476,12 +494,13 @@ void PlaybookRowList::layout_rows() {
         pool_.push_back(row);
     }
     const int top = verticalScrollBar()->value();
-    const std::size_t first = static_cast<std::size_t>(std::max(0, (top - LIST_PAD_Y) / PITCH));
+    const std::size_t first = static_cast<std::size_t>(std::max(0, (top - pad) / step));
     // The scroll bar takes its room from the right margin, so that the rows end where the
     // header does whether it shows or not.
     const int bar = width() - viewport()->width();
-    const int right = std::max(0, HEADER_SIDE_PAD - bar);
-    const int row_width = std::max(0, viewport()->width() - HEADER_SIDE_PAD - right);
+    const int side = ui_px(HEADER_SIDE_PAD);
+    const int right = std::max(0, side - bar);
+    const int row_width = std::max(0, viewport()->width() - side - right);
     for (std::size_t k = 0; k < pool_.size(); ++k) {
         PlaybookRow* row = pool_[k];
         const std::size_t line = first + k;
@@ -490,8 +509,7 @@ void PlaybookRowList::layout_rows() {
             continue;
         }
         bind_(*row, line);
-        row->setGeometry(HEADER_SIDE_PAD, LIST_PAD_Y + static_cast<int>(line) * PITCH - top,
-                         row_width, ROW_H);
+        row->setGeometry(side, pad + static_cast<int>(line) * step - top, row_width, ui_px(ROW_H));
         row->show();
     }
 }
@@ -507,8 +525,8 @@ PlaybookReportWindow::PlaybookReportWindow(DialogService& dialogs, QWidget* mast
     }();
     (void)factory_installed;
     setWindowTitle(QStringLiteral("Playbook Report"));
-    resize(WINDOW_W, WINDOW_H);
-    setMinimumSize(WINDOW_MIN_W, WINDOW_MIN_H);
+    resize(ui_px(QSize(WINDOW_W, WINDOW_H)));
+    setMinimumSize(ui_px(QSize(WINDOW_MIN_W, WINDOW_MIN_H)));
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, WINDOW_BACKGROUND);
@@ -522,15 +540,15 @@ PlaybookReportWindow::PlaybookReportWindow(DialogService& dialogs, QWidget* mast
 
 void PlaybookReportWindow::build_layout() {
     auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(16, 16, 16, 16);
-    root->setSpacing(10);
+    root->setContentsMargins(ui_px(QMargins(16, 16, 16, 16)));
+    root->setSpacing(ui_px(10));
 
     // Top panel: title, description and the CSV buttons.
     auto* top = new RoundedPanel(this, PANEL, 14);
     auto* top_layout = new QHBoxLayout(top);
-    top_layout->setContentsMargins(18, 14, 18, 14);
+    top_layout->setContentsMargins(ui_px(QMargins(18, 14, 18, 14)));
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(4);
+    texts->setSpacing(ui_px(4));
     auto* title = new QLabel(QStringLiteral("Playbook Report"), top);
     title->setFont(ui_font(18, true));
     auto* description = new QLabel(QString::fromUtf8(playbook::PLAYBOOK_DESCRIPTION), top);
@@ -545,21 +563,21 @@ void PlaybookReportWindow::build_layout() {
     open_csv_ = model_ui::_pill_button(top, QStringLiteral("Open CSV"), [this] { _open_csv(); });
     save_csv_ = model_ui::_pill_button(top, QStringLiteral("Save CSV"), [this] { _save_csv(); });
     top_layout->addWidget(open_csv_, 0, Qt::AlignVCenter);
-    top_layout->addSpacing(8);
+    top_layout->addSpacing(ui_px(8));
     top_layout->addWidget(save_csv_, 0, Qt::AlignVCenter);
     root->addWidget(top);
 
     // Selection panel.
     auto* selection = new RoundedPanel(this, PANEL, 14);
     auto* sel_layout = new QHBoxLayout(selection);
-    sel_layout->setContentsMargins(18, 10, 18, 10);
+    sel_layout->setContentsMargins(ui_px(QMargins(18, 10, 18, 10)));
     auto* model_label = new QLabel(QStringLiteral("Model:"), selection);
     model_label->setFont(ui_font(11, true));
     model_combo_ = new ProcessDropDown(selection, QSize(MODEL_COMBO_W, 30), 8, ui_font(10));
     model_combo_->setAccessibleName(QStringLiteral("Model"));
     model_label->setBuddy(model_combo_);
     sel_layout->addWidget(model_label);
-    sel_layout->addSpacing(8);
+    sel_layout->addSpacing(ui_px(8));
     sel_layout->addWidget(model_combo_);
     sel_layout->addStretch(1);
     root->addWidget(selection);
@@ -569,15 +587,16 @@ void PlaybookReportWindow::build_layout() {
     // List panel: header strip, the rows, and the footer.
     auto* panel = new RoundedPanel(this, PANEL, 14);
     auto* panel_layout = new QVBoxLayout(panel);
-    panel_layout->setContentsMargins(0, 10, 0, 12);
-    panel_layout->setSpacing(6);
+    panel_layout->setContentsMargins(ui_px(QMargins(0, 10, 0, 12)));
+    panel_layout->setSpacing(ui_px(6));
     auto* header = new HeaderStrip(panel);
     QPalette tp = header->palette();
     tp.setColor(QPalette::WindowText, TEXT);
     header->setPalette(tp);
     auto* header_row = new QHBoxLayout;
-    header_row->setContentsMargins(HEADER_SIDE_PAD + HEADER_LEFT_EXTRA + ROW_LEFT_NUDGE, 0,
-                                   HEADER_SIDE_PAD + HEADER_RIGHT_EXTRA + SCROLLBAR_GUTTER, 0);
+    header_row->setContentsMargins(
+        ui_px(QMargins(HEADER_SIDE_PAD + HEADER_LEFT_EXTRA + ROW_LEFT_NUDGE, 0,
+                       HEADER_SIDE_PAD + HEADER_RIGHT_EXTRA + SCROLLBAR_GUTTER, 0)));
     header_row->addWidget(header);
     panel_layout->addLayout(header_row);
 
@@ -595,7 +614,7 @@ void PlaybookReportWindow::build_layout() {
     panel_layout->addWidget(list_, 1);
 
     auto* footer = new QHBoxLayout;
-    footer->setContentsMargins(18, 0, 18, 0);
+    footer->setContentsMargins(ui_px(QMargins(18, 0, 18, 0)));
     footer->addStretch(1);
     generate_ = new PillButton(QStringLiteral("Generate Playbook"), button_style(10),
                                QSize(170, 36), panel);

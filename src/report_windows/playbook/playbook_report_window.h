@@ -21,7 +21,7 @@ namespace zal {
 class PillButton;
 class CellText;
 
-// Column widths and margins of the list, in pixels.
+// Column widths and margins of the list, in pixels at 100 % (drawn through `ui_px`).
 namespace playbook_ui {
 inline constexpr int OPNUM_W = 160;
 inline constexpr int OP_W = 620;
