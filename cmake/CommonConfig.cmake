@@ -9,12 +9,20 @@ add_library(zal_common INTERFACE)
 target_compile_features(zal_common INTERFACE cxx_std_20)
 target_compile_options(zal_common INTERFACE
     -Wall -Wextra -Wpedantic
+    -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wold-style-cast
     $<$<BOOL:${ZAL_WERROR}>:-Werror>
     $<$<CONFIG:Debug>:-O0 -g>)
 target_compile_definitions(zal_common INTERFACE
     QT_NO_CAST_FROM_ASCII
     QT_NO_CONTEXTLESS_CONNECT
     QT_NO_KEYWORDS
+    # Nothing Qt 6.4 (Debian 12) already calls deprecated compiles: Qt 6.4 reads the first,
+    # Qt 6.5 and later the second.
+    QT_DISABLE_DEPRECATED_BEFORE=0x060500
+    QT_DISABLE_DEPRECATED_UP_TO=0x060400
+    # Bounds checks in the standard library's containers wherever a build looks for faults
+    # (the sanitizer builds below as well).
+    $<$<CONFIG:Debug>:_GLIBCXX_ASSERTIONS>
     $<$<PLATFORM_ID:Windows>:ZAL_CRLF=1>)
 target_include_directories(zal_common INTERFACE ${PROJECT_SOURCE_DIR}/src)
 
@@ -22,6 +30,7 @@ if(ZAL_SANITIZE)
     target_compile_options(zal_common INTERFACE
         -fsanitize=${ZAL_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
     target_link_options(zal_common INTERFACE -fsanitize=${ZAL_SANITIZE})
+    target_compile_definitions(zal_common INTERFACE _GLIBCXX_ASSERTIONS)
     # gcc 12 reports a false -Wmaybe-uninitialized inside Boost.JSON once the sanitizers
     # instrument it; it stays a warning there.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

@@ -35,6 +35,7 @@ struct Run {
 // Runs argv with stdout to /dev/null; throws when it does not exit with 0.
 Run run_process(const std::vector<std::string>& argv) {
     std::vector<char*> cargv;
+    cargv.reserve(argv.size() + 1);
     for (const auto& a : argv) {
         cargv.push_back(const_cast<char*>(a.c_str()));
     }

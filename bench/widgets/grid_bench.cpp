@@ -46,7 +46,7 @@ QList<QStringList> makeRows(int variant) {
 
 QList<zal::CellChange> changesFrom(const QList<QStringList>& rows) {
     QList<zal::CellChange> changes;
-    changes.reserve(ROWS * COLUMNS);
+    changes.reserve(qsizetype{ROWS} * COLUMNS);
     for (int r = 0; r < ROWS; ++r) {
         for (int c = 0; c < COLUMNS; ++c) {
             changes.append(zal::CellChange{r, c, rows[r][c]});

@@ -44,7 +44,7 @@ QString create_temporary_backing(const std::optional<std::string>& content = std
         throw std::runtime_error("Cannot create a temporary file in '" + folder.toStdString() +
                                  "': " + tmp.errorString().toStdString());
     }
-    const QString path = QFileInfo(tmp.fileName()).absoluteFilePath();
+    QString path = QFileInfo(tmp.fileName()).absoluteFilePath();
     tmp.close();
     try {
         if (content) {

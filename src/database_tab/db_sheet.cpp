@@ -117,7 +117,7 @@ double percentage_cell_value(std::string_view text) {
 }
 
 std::string format_display(std::size_t column, const Cell& cell) {
-    const std::string text = shown_text(cell);
+    std::string text = shown_text(cell);
     switch (display_class(column)) {
     case DisplayClass::whole:
         return format_whole(text);

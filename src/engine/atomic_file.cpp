@@ -303,9 +303,9 @@ void write_file_atomic(const std::string& pathText, std::string_view content) {
         throw FileError(describe("Cannot write", pathText, err));
     }
     if (::rename(tmpText.c_str(), path_to_utf8(target).c_str()) != 0) {
-        const int err = errno;
+        const int rename_err = errno;
         ::unlink(tmpText.c_str());
-        throw FileError(describe("Cannot replace", pathText, err));
+        throw FileError(describe("Cannot replace", pathText, rename_err));
     }
 #else
     {

@@ -218,10 +218,12 @@ void reserve_json_buffer(std::string& out, std::size_t n) {
 #ifdef ZAL_HUGE_PAGE_HINT
     constexpr std::uintptr_t PAGE = 4096;
     if (out.capacity() >= (std::size_t(4) << 20)) {
-        const auto begin = (reinterpret_cast<std::uintptr_t>(out.data()) + PAGE - 1) & ~(PAGE - 1);
-        const auto end =
-            (reinterpret_cast<std::uintptr_t>(out.data()) + out.capacity()) & ~(PAGE - 1);
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+        // The whole pages inside the buffer, found by offsets from its start.
+        char* const data = out.data();
+        const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(data);
+        const std::size_t lead = (PAGE - address % PAGE) % PAGE;
+        const std::size_t length = (out.capacity() - lead) & ~(PAGE - 1);
+        ::madvise(data + lead, length, MADV_HUGEPAGE);
     }
 #endif
 }

@@ -22,15 +22,17 @@ void insert_at(boost::json::object& obj, std::size_t index, std::string_view key
                boost::json::value value) {
     boost::json::object rebuilt(obj.storage());
     rebuilt.reserve(obj.size() + 1);
+    const std::size_t at = std::min(index, obj.size());
     std::size_t i = 0;
     for (auto& kv : obj) {
-        if (i++ == index) {
-            rebuilt.emplace(key, std::move(value));
+        if (i++ == at) {
+            break;
         }
         rebuilt.emplace(kv.key(), std::move(kv.value()));
     }
-    if (index >= obj.size()) {
-        rebuilt.emplace(key, std::move(value));
+    rebuilt.emplace(key, std::move(value));
+    for (auto it = obj.begin() + static_cast<std::ptrdiff_t>(at); it != obj.end(); ++it) {
+        rebuilt.emplace(it->key(), std::move(it->value()));
     }
     obj = std::move(rebuilt);
 }

@@ -55,10 +55,9 @@ ParagraphStyle body_style(double size) {
 }
 
 Paragraph::Paragraph(QString text, ParagraphStyle s)
-    : runs{Run{std::move(text), std::nullopt, std::nullopt}}, style(std::move(s)) {}
+    : runs{Run{std::move(text), std::nullopt, std::nullopt}}, style(s) {}
 
-Paragraph::Paragraph(std::vector<Run> r, ParagraphStyle s)
-    : runs(std::move(r)), style(std::move(s)) {}
+Paragraph::Paragraph(std::vector<Run> r, ParagraphStyle s) : runs(std::move(r)), style(s) {}
 
 QString Paragraph::text() const {
     QString t;
@@ -70,7 +69,7 @@ QString Paragraph::text() const {
 
 Cell::Cell(Paragraph p) : content{std::move(p)} {}
 
-Cell::Cell(QString text, ParagraphStyle s) : content{Paragraph(std::move(text), std::move(s))} {}
+Cell::Cell(QString text, ParagraphStyle s) : content{Paragraph(std::move(text), s)} {}
 
 Cell& Cell::span(int rows, int cols) {
     row_span = rows;

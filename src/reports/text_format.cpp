@@ -26,7 +26,7 @@ std::string format_fixed(double v, int decimals) {
 }
 
 std::string format_grouped(double v, int decimals) {
-    const std::string plain = format_fixed(v, decimals);
+    std::string plain = format_fixed(v, decimals);
     std::size_t start = plain.empty() || plain[0] != '-' ? 0 : 1;
     std::size_t end = plain.find('.');
     if (end == std::string::npos) {

@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 namespace zal {
@@ -189,7 +190,7 @@ void SplashScreen::_set_status(const QString& text) {
 
 void SplashScreen::_set_progress(double value) {
     const double held = std::clamp(value, 0.0, 1.0);
-    bar_->setValue(static_cast<int>(held * BAR_STEPS + 0.5));
+    bar_->setValue(static_cast<int>(std::lround(held * BAR_STEPS)));
     bar_->setAccessibleDescription(QStringLiteral("%1 percent").arg(qRound(held * 100)));
     bar_->repaint();
 }

@@ -153,7 +153,7 @@ QUrl tutorials_url() {
     const QString stored = QSettings().value(QLatin1StringView(TUTORIALS_URL_KEY)).toString();
     if (!stored.trimmed().isEmpty()) {
         // Only pages: an address that would have the desktop run something is not taken.
-        const QUrl url = QUrl::fromUserInput(stored.trimmed(), QDir::currentPath());
+        QUrl url = QUrl::fromUserInput(stored.trimmed(), QDir::currentPath());
         const QString scheme = url.scheme().toLower();
         if (url.isValid() &&
             (scheme == QLatin1StringView("https") || scheme == QLatin1StringView("http") ||
@@ -797,6 +797,8 @@ void StartPage::_open_file() {
     _open_recent_path(path);
 }
 
+// A copy: opening rewrites the recent list, which a caller's reference may point into.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void StartPage::_open_recent_path(QString path) {
     if (path.isEmpty()) {
         return;

@@ -25,11 +25,11 @@ QString resource_dir() {
     if (!override_dir().isEmpty()) {
         return override_dir();
     }
-    const QString own = QCoreApplication::applicationDirPath();
+    QString own = QCoreApplication::applicationDirPath();
 #ifdef ZAL_DATA_DIR_FROM_BIN
     // An installed program keeps its images in the data folder of its prefix, not beside it.
     if (!QFileInfo(QDir(own).filePath(QStringLiteral("assets"))).isDir()) {
-        const QString installed =
+        QString installed =
             QDir::cleanPath(QDir(own).filePath(QStringLiteral(ZAL_DATA_DIR_FROM_BIN)));
         if (QFileInfo(QDir(installed).filePath(QStringLiteral("assets"))).isDir()) {
             return installed;
@@ -66,7 +66,7 @@ QString find_app_icon_file() {
 }
 
 QString writable_data_dir() {
-    const QString dir = resource_dir();
+    QString dir = resource_dir();
     if (QFileInfo(dir).isWritable()) {
         return dir;
     }

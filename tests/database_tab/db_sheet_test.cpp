@@ -114,6 +114,7 @@ TEST(DbSheet, NormalisationKeepsLoadedValuesWhoseTextIsAlreadyTheDisplayText) {
     EXPECT_EQ(rows[0][UPTIME], value("95.00"));
     // Only the cells whose text changed are reported; a second pass changes nothing.
     std::vector<std::size_t> columns;
+    columns.reserve(changes.size());
     for (const auto& ch : changes) {
         columns.push_back(ch.column);
     }

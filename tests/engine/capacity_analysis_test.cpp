@@ -412,7 +412,7 @@ std::vector<zal::OperationInput> random_line(std::mt19937& rng, int n) {
     std::vector<zal::OperationInput> ops;
     for (int j = 0; j < n; ++j) {
         zal::OperationInput op;
-        op.op_num = (j + 1) * 10;
+        op.op_num = (j + 1) * 10LL;
         op.op_name = "Op " + std::to_string(j + 1);
         op.equipment_available = 1 + static_cast<int>(unit(rng) * 3);
         op.pieces_per_cycle = 1 + static_cast<int>(unit(rng) * 3);

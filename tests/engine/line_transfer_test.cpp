@@ -40,7 +40,7 @@ std::vector<OperationInput> random_line(std::mt19937& rng, int n, Kind kind) {
     std::vector<OperationInput> ops;
     for (int j = 0; j < n; ++j) {
         OperationInput op;
-        op.op_num = (j + 1) * 10;
+        op.op_num = (j + 1) * 10LL;
         op.op_name = "Op " + std::to_string(j + 1);
         op.equipment_available = 1 + static_cast<int>(unit(rng) * 3);
         op.operators_per_equipment = 1;

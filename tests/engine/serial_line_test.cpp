@@ -350,7 +350,7 @@ TEST(SerialLine, FiguresTextMatchesTheResultTextWholeOrInPieces) {
     for (int copy = 0; copy < 4000; ++copy) {
         for (const auto& op : model.at("operations").as_array()) {
             ops.push_back(zal::read_operation(op));
-            ops.back().op_num += copy * 100;
+            ops.back().op_num += copy * 100LL;
         }
     }
     std::vector<zal::OperationInput> idleLine(1);

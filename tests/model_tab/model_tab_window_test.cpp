@@ -265,8 +265,15 @@ TEST_F(ModelTabWindowTest, AtTheSmallestWindowThePlotAndFiveRowsStayReadable) {
         w->resize(1200, 650);
         ModelApp* m = w->model_app();
         QTRY_COMPARE(m->chart()->bar_count(), n);
-        QTest::qWait(100);
         ThroughputChart* chart = m->chart();
+        // Once the window has its new size and the tab has been laid out in it.
+        static_cast<void>(QTest::qWaitFor(
+            [&] {
+                return w->size() == QSize(1200, 650) && chart->axisRect()->height() >= 200 &&
+                       m->process_sheet()->height() >= 50 + 5 * 30;
+            },
+            test::WAIT_MS));
+        EXPECT_EQ(w->size(), QSize(1200, 650));
         EXPECT_GE(chart->axisRect()->height(), 200);
         EXPECT_GE(m->process_sheet()->height(), 50 + 5 * 30);
 

@@ -38,7 +38,7 @@ protected:
 LineResult line_of(int n) {
     std::vector<OperationInput> ops(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
-        ops[static_cast<std::size_t>(i)].op_num = (i + 1) * 10;
+        ops[static_cast<std::size_t>(i)].op_num = (i + 1) * 10LL;
         ops[static_cast<std::size_t>(i)].cycle_time_sec = 10.0 + i % 7;
     }
     return compute_serial_line(ops, 1.0);

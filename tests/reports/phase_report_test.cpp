@@ -86,6 +86,7 @@ TEST(PhaseGroups, OrderLabelsAndResults) {
                                         change(7, "")};
     const auto groups = phase_groups(changes);
     std::vector<std::string> labels;
+    labels.reserve(groups.size());
     for (const auto& g : groups) {
         labels.push_back(g.label);
     }
@@ -134,6 +135,7 @@ TEST(PhaseGroups, VariationSignsAndColours) {
 
 std::vector<Kind> kinds(const std::vector<PhaseTableRow>& rows) {
     std::vector<Kind> out;
+    out.reserve(rows.size());
     for (const auto& r : rows) {
         out.push_back(r.kind);
     }

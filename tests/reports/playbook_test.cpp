@@ -24,6 +24,7 @@ std::vector<std::string> singles(std::string_view letters) {
 
 std::vector<double> quantities(const std::vector<PlaybookLine>& lines) {
     std::vector<double> q;
+    q.reserve(lines.size());
     for (const auto& l : lines) {
         q.push_back(l.qty);
     }
@@ -212,6 +213,7 @@ TEST(PlaybookData, ModelsOfAWorkbook) {
     for (const auto& c : cases) {
         std::vector<std::string> names;
         const auto models = _extract_models(parse(c.content));
+        names.reserve(models.size());
         for (const auto& m : models) {
             names.push_back(m.name);
         }
@@ -358,6 +360,7 @@ TEST(PlaybookPdfData, LettersOfTheLinesAndTheirShares) {
     ASSERT_EQ(sets.letters, (std::vector<std::string>{"A", "B", "C", "D", "E", "F"}));
     const auto letters = line_letters(lines, sets);
     std::vector<std::string> shown;
+    shown.reserve(letters.size());
     for (const auto& l : letters) {
         shown.push_back(l ? sets.letters[*l] : "");
     }

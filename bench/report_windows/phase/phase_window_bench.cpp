@@ -39,7 +39,7 @@ QString write_book(const QTemporaryDir& dir) {
     }
     boost::json::object book;
     book["models"] = boost::json::object{{"A", baseline}, {"B", improved}};
-    const QString path = dir.filePath(QStringLiteral("book.zal"));
+    QString path = dir.filePath(QStringLiteral("book.zal"));
     std::ofstream(path.toStdString()) << boost::json::serialize(book);
     return path;
 }

@@ -65,7 +65,7 @@ void BM_ChooseLongModel(benchmark::State& state) {
         w.window->_on_model_change(k++ % 2 ? QStringLiteral("Line A") : QStringLiteral("Line B"));
         w.settle();
     }
-    if (w.window->row_list()->line_count() != static_cast<std::size_t>(2 * operations) ||
+    if (w.window->row_list()->line_count() != 2 * static_cast<std::size_t>(operations) ||
         w.window->rows().empty()) {
         state.SkipWithError("the lines are not shown");
     }

@@ -150,7 +150,7 @@ void CapacityChart::plot(const CapacityAnalysis* a) {
 }
 
 QImage CapacityChart::render_image(int width, int height, double scale) {
-    const QImage image = toPixmap(width, height, scale).toImage();
+    QImage image = toPixmap(width, height, scale).toImage();
     // Back to the window's own size for what it shows next.
     label_every_ = 0;
     replot();

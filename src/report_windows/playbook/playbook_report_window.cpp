@@ -486,7 +486,7 @@ void PlaybookRowList::layout_rows() {
         isVisible() ? viewport()->height() : std::max(viewport()->height(), ui_px(WINDOW_H));
     const int step = pitch();
     const int pad = list_pad_y();
-    const std::size_t needed = static_cast<std::size_t>(height / step + 2);
+    const std::size_t needed = static_cast<std::size_t>(height / step) + 2;
     while (pool_.size() < needed) {
         auto* row = new PlaybookRow(choices_, on_change_, viewport());
         row->findChild<QComboBox*>()->installEventFilter(this);
@@ -722,7 +722,7 @@ void PlaybookReportWindow::on_row_choice(std::size_t row, const QString& choice)
 
 QString PlaybookReportWindow::start_folder() const {
     if (!session_.db_path.empty()) {
-        const QString folder = QFileInfo(qs(session_.db_path)).absolutePath();
+        QString folder = QFileInfo(qs(session_.db_path)).absolutePath();
         // Not the folder of a never-saved workbook's temporary file.
         const bool temporary =
             QFileInfo(qs(session_.db_path)).fileName().startsWith(QStringLiteral("zal_unsaved_"));

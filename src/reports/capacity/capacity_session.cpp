@@ -240,8 +240,9 @@ TextTable operations_table(const CapacityAnalysis& a) {
         {},
         {"", "", "", "Pieces passed on when the operation receives its net capacity",
          std::string("Load: ").append(LOAD_DEFINITION),
-         "Output at full load against what the operation must pass on for today's line "
-         "throughput (that throughput divided by the yield of every later operation)",
+         std::string("Output at full load against what the operation must pass on for today's "
+                     "line throughput (that throughput divided by the yield of every later "
+                     "operation)"),
          "Whether the load reaches the operation's uptime"}};
     for (std::size_t j : a.constraint_order) {
         const auto& c = a.operations[j];

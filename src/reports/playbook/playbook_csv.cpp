@@ -249,19 +249,19 @@ std::string with_default_extension(const std::string& path, std::string_view def
 
 std::string _ensure_writable_path(const std::string& path, std::string_view default_ext,
                                   std::time_t now) {
-    const std::string first = with_default_extension(path, default_ext);
+    std::string first = with_default_extension(path, default_ext);
     const fs::path p = utf8_to_path(first);
     if (writable(p)) {
         return first;
     }
     const std::string ext = path_to_utf8(p.extension());
     const std::string base = first.substr(0, first.size() - ext.size());
-    const std::string stamped = base + "_" + stamp(now) + ext;
+    std::string stamped = base + "_" + stamp(now) + ext;
     if (writable(utf8_to_path(stamped))) {
         return stamped;
     }
     for (int i = 1; i <= 99; ++i) {
-        const std::string numbered = base + " (" + std::to_string(i) + ")" + ext;
+        std::string numbered = base + " (" + std::to_string(i) + ")" + ext;
         if (writable(utf8_to_path(numbered))) {
             return numbered;
         }

@@ -168,6 +168,7 @@ std::vector<NamedModel> _extract_models(const boost::json::value& workbook) {
 
 std::vector<std::string> sorted_model_names(const std::vector<NamedModel>& models) {
     std::vector<std::string> names;
+    names.reserve(models.size());
     for (const auto& m : models) {
         names.push_back(m.name);
     }

@@ -12,7 +12,7 @@ CellEditor::CellEditor(const QModelIndex& cell, QWidget* parent) : QLineEdit(par
     setFrame(false);
 }
 
-SheetDelegate::SheetDelegate(SheetGrid* grid) : QStyledItemDelegate(grid), grid(grid) {}
+SheetDelegate::SheetDelegate(SheetGrid* owner) : QStyledItemDelegate(owner), grid(owner) {}
 
 QWidget* SheetDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& /*option*/,
                                      const QModelIndex& index) const {

@@ -16,8 +16,8 @@ class SetCellsCommand : public QUndoCommand {
 public:
     static constexpr int COMMAND_ID = 0x5e17;
 
-    SetCellsCommand(SheetModel* model, QList<SheetModel::Write> writes, const QString& text)
-        : QUndoCommand(text), model(model), writes(std::move(writes)) {}
+    SetCellsCommand(SheetModel* sheet, QList<SheetModel::Write> cell_writes, const QString& text)
+        : QUndoCommand(text), model(sheet), writes(std::move(cell_writes)) {}
 
     void redo() override {
         if (pending) {

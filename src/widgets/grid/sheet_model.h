@@ -160,7 +160,7 @@ private:
 // loop of single-cell writes (a clean-up pass over the sheet).
 class SheetUpdatePass {
 public:
-    explicit SheetUpdatePass(SheetModel* model) : model(model) { model->beginPass(); }
+    explicit SheetUpdatePass(SheetModel* sheet) : model(sheet) { model->beginPass(); }
     ~SheetUpdatePass() { model->endPass(); }
     SheetUpdatePass(const SheetUpdatePass&) = delete;
     SheetUpdatePass& operator=(const SheetUpdatePass&) = delete;

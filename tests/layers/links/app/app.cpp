@@ -1,0 +1,1 @@
+// The shell, which may use the widgets.

@@ -1,0 +1,1 @@
+// Its library links the shell's (CMakeLists.txt beside it): the layer check must refuse it.
