@@ -196,7 +196,7 @@ std::vector<DeltaChange> read_changes_csv(reports::CsvReader& reader, std::size_
         const auto seq = _parse_number_from_text(std::string_view(cell(0)));
         c.seq = seq ? truncate_to_integer(*seq) : 0;
         if (c.seq == 0) {
-            c.seq = static_cast<long long>(changes.size() + 1);
+            c.seq = static_cast<long long>(changes.size()) + 1;
         }
         auto [num, name] = _parse_operation_text(cell(1));
         c.op_num = num;
