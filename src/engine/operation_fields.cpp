@@ -99,20 +99,20 @@ std::string name_text(std::string_view text) {
 // which the coercions read alike.
 template <std::size_t F, typename X>
 [[gnu::always_inline]] inline void set_field(OperationInput& op, const X& x) {
-    constexpr OperationFieldSpec spec = OPERATION_FIELDS[F];
-    if constexpr (spec.reading == FieldReading::integer) {
-        op.op_num = _i(x, static_cast<long long>(spec.fallback));
-    } else if constexpr (spec.reading == FieldReading::text) {
+    constexpr OperationFieldSpec row = OPERATION_FIELDS[F];
+    if constexpr (row.reading == FieldReading::integer) {
+        op.op_num = _i(x, static_cast<long long>(row.fallback));
+    } else if constexpr (row.reading == FieldReading::text) {
         op.op_name = name_text(x);
-    } else if constexpr (spec.reading == FieldReading::number) {
-        op.*NUMBER_MEMBERS[F] = _f(x, spec.fallback);
-    } else if constexpr (spec.reading == FieldReading::number_floored) {
-        op.*NUMBER_MEMBERS[F] = std::max(0.0, _f(x, spec.fallback));
-    } else if constexpr (spec.reading == FieldReading::fraction) {
-        op.*NUMBER_MEMBERS[F] = _clamp01(_pct01(x, spec.fallback));
+    } else if constexpr (row.reading == FieldReading::number) {
+        op.*NUMBER_MEMBERS[F] = _f(x, row.fallback);
+    } else if constexpr (row.reading == FieldReading::number_floored) {
+        op.*NUMBER_MEMBERS[F] = std::max(0.0, _f(x, row.fallback));
+    } else if constexpr (row.reading == FieldReading::fraction) {
+        op.*NUMBER_MEMBERS[F] = _clamp01(_pct01(x, row.fallback));
     } else {
-        static_assert(spec.reading == FieldReading::fraction_floored);
-        op.*NUMBER_MEMBERS[F] = std::max(0.0, _pct01(x, spec.fallback));
+        static_assert(row.reading == FieldReading::fraction_floored);
+        op.*NUMBER_MEMBERS[F] = std::max(0.0, _pct01(x, row.fallback));
     }
 }
 
@@ -156,13 +156,13 @@ template <typename X>
 // Every field back to its default, the name cleared in place so it keeps its buffer.
 template <std::size_t... F> void reset_fields(OperationInput& op, std::index_sequence<F...>) {
     const auto reset = [&op](auto f) {
-        constexpr OperationFieldSpec spec = OPERATION_FIELDS[decltype(f)::value];
-        if constexpr (spec.reading == FieldReading::integer) {
-            op.op_num = static_cast<long long>(spec.fallback);
-        } else if constexpr (spec.reading == FieldReading::text) {
+        constexpr OperationFieldSpec row = OPERATION_FIELDS[decltype(f)::value];
+        if constexpr (row.reading == FieldReading::integer) {
+            op.op_num = static_cast<long long>(row.fallback);
+        } else if constexpr (row.reading == FieldReading::text) {
             op.op_name.clear();
         } else {
-            op.*NUMBER_MEMBERS[decltype(f)::value] = spec.fallback;
+            op.*NUMBER_MEMBERS[decltype(f)::value] = row.fallback;
         }
     };
     (reset(std::integral_constant<std::size_t, F>{}), ...);
