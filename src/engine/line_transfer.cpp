@@ -80,11 +80,16 @@ double TransferFunction::operator()(double x) const {
 
 TransferFunction TransferFunction::then(const TransferFunction& next) const {
     TransferFunction out;
+    then_into(next, out);
+    return out;
+}
+
+void TransferFunction::then_into(const TransferFunction& next, TransferFunction& out) const {
+    out.xs_.clear();
+    out.ys_.clear();
     if (empty() || next.empty()) {
-        return out;
+        return;
     }
-    out.xs_.reserve(xs_.size() + next.xs_.size());
-    out.ys_.reserve(xs_.size() + next.xs_.size());
     const auto& zs = next.xs_;
     for (std::size_t j = 0; j + 1 < xs_.size(); ++j) {
         out.add(xs_[j], next(ys_[j]));
@@ -119,7 +124,6 @@ TransferFunction TransferFunction::then(const TransferFunction& next) const {
     if (out.xs_.empty()) {
         out.add(0.0, next(ys_.front()));
     }
-    return out;
 }
 
 } // namespace zal

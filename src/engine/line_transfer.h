@@ -68,6 +68,8 @@ public:
 
     // x -> next(this(x)).
     TransferFunction then(const TransferFunction& next) const;
+    // The same into a held function, whose room is reused; `out` is not this one.
+    void then_into(const TransferFunction& next, TransferFunction& out) const;
 
     double operator()(double x) const;
 

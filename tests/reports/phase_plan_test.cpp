@@ -189,6 +189,86 @@ TEST(PhaseKpis, AfterTheLastChangeTheLineIsTheImprovedModel) {
     }
 }
 
+// Long lines, where most steps are worked out through the composed flow of whole stretches:
+// every step's KPIs agree with applying the changes to a copy and computing it in full.
+TEST(PhaseKpis, LongLinesAgreeWithTheFullComputationAtEveryStep) {
+    std::mt19937 rng(424242);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const auto op = [&](int num, bool lossy) {
+        boost::json::object o;
+        o["op_num"] = num;
+        o["op_name"] = "Op" + std::to_string(num);
+        o["equipment_available"] = 1 + static_cast<int>(rng() % 3);
+        o["operators_per_equipment"] = unit(rng) < 0.5 ? 1.0 : 0.5;
+        o["cycle_time_sec"] = !lossy && unit(rng) < 0.02 ? 0.0 : 20.0 + 40.0 * unit(rng);
+        o["availability_hours_per_day"] = unit(rng) < 0.7 ? 8.0 : 7.995 + 0.01 * unit(rng);
+        o["setups_per_day"] = static_cast<int>(rng() % 3);
+        o["minutes_per_setup"] = 10.0 * unit(rng);
+        o["uptime_pct"] = 0.8 + 0.2 * unit(rng);
+        o["scrap_pct"] = lossy ? 0.005 * unit(rng) : 0.0;
+        o["rework_pct"] = unit(rng) < 0.1 ? 2.0 * unit(rng) : 0.03 * unit(rng);
+        return o;
+    };
+    for (int trial = 0; trial < 6; ++trial) {
+        const int n = 150 + static_cast<int>(rng() % 350);
+        // Half the lines lose pieces at every operation and are fed by a slow first one, so
+        // that no later operation is filled and a change reaches the line's end.
+        const bool lossy = trial % 2 == 0;
+        boost::json::array baseOps;
+        boost::json::array imprOps;
+        for (int i = 0; i < n; ++i) {
+            const int num = 10 * (i + 1);
+            auto b = op(num, lossy);
+            if (lossy) {
+                b["equipment_available"] = i == 0 ? 1 : 3;
+                b["cycle_time_sec"] = i == 0 ? 90.0 : b["cycle_time_sec"].as_double() / 2.0;
+            }
+            auto m = b;
+            const double r = unit(rng);
+            if (r < 0.05) {
+                baseOps.push_back(b); // removed
+                continue;
+            }
+            if (r < 0.1) {
+                imprOps.push_back(m); // added
+                continue;
+            }
+            if (r < 0.8) {
+                m = op(num, lossy);
+                m["op_name"] = b["op_name"];
+                m["equipment_available"] = b["equipment_available"];
+                m["cycle_time_sec"] = b["cycle_time_sec"];
+            }
+            baseOps.push_back(b);
+            imprOps.push_back(m);
+        }
+        const value base = boost::json::object{{"operations", baseOps}};
+        const value impr = boost::json::object{{"operations", imprOps}};
+        auto changes = _detect_changes(base, impr);
+        ASSERT_GT(changes.size(), 100u);
+        if (trial >= 2) {
+            std::shuffle(changes.begin(), changes.end(), rng);
+        }
+        recompute_cumulative_kpis(&base, changes);
+        value working = base;
+        for (std::size_t i = 0; i < changes.size(); ++i) {
+            _apply_change(working, changes[i]);
+            const Kpis plain = _compute_kpis(working);
+            const Kpis fast = kpis_of(changes[i]);
+            const auto close = [](double a, double b) {
+                return std::fabs(a - b) <= 1e-9 * std::max({std::fabs(a), std::fabs(b), 1.0});
+            };
+            ASSERT_TRUE(close(fast.pcs_per_day, plain.pcs_per_day) &&
+                        close(fast.pcs_per_hour, plain.pcs_per_hour) &&
+                        close(fast.productivity, plain.productivity) &&
+                        fast.operators_required == plain.operators_required &&
+                        fast.hours_per_day == plain.hours_per_day)
+                << "trial " << trial << ", step " << i << " (" << changes[i].summary
+                << "): " << fast.pcs_per_day << " pcs against " << plain.pcs_per_day;
+        }
+    }
+}
+
 TEST(PhaseKpis, WithoutASnapshotTheKpisStay) {
     std::vector<DeltaChange> changes(2);
     changes[0].throughput_hr = 12.0;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -201,7 +202,7 @@ struct CumulativeLine::Impl {
 
     // How many operations one evaluation runs one at a time before it turns to the blocks'
     // functions: within it the figures are those of the plain computation to the last bit.
-    static constexpr std::size_t EXACT_RUN = 256;
+    static constexpr std::size_t EXACT_RUN = 128;
 
     // A block whose function needs more points than this is run one operation at a time:
     // lines whose operations turn the flow back and forth can multiply the points.
@@ -210,7 +211,7 @@ struct CumulativeLine::Impl {
     // A snapshot the computation cannot read: no change alters what it sees, so the line keeps
     // the snapshot's own KPIs.
     std::optional<Kpis> fixed;
-    std::vector<std::unique_ptr<Op>> pool;
+    std::deque<Op> pool; // never moves an operation
     std::vector<std::unique_ptr<Block>> blocks;
     std::size_t block_size = 64;
     std::unordered_map<long long, std::vector<Op*>> by_num;
@@ -218,6 +219,7 @@ struct CumulativeLine::Impl {
     std::set<std::pair<long long, double>> hour_rank; // (-count, hours): the first one wins
     std::size_t unsummed_ops = 0;                     // operations without a function
     std::size_t count = 0;
+    mutable TransferFunction scratch; // room for composing a block's function
 
     explicit Impl(const boost::json::value& snapshot) {
         const auto ops = computable_operations(snapshot);
@@ -226,21 +228,19 @@ struct CumulativeLine::Impl {
             return;
         }
         const std::size_t n = (*ops)->size();
-        block_size = std::max<std::size_t>(
-            32, static_cast<std::size_t>(std::sqrt(static_cast<double>(n)) / 2.0));
-        pool.reserve(n);
+        block_size =
+            std::max<std::size_t>(32, static_cast<std::size_t>(std::sqrt(static_cast<double>(n))));
         for (const auto& op : **ops) {
-            auto o = std::make_unique<Op>();
+            Op* o = &pool.emplace_back();
             o->record = &op;
             if (blocks.empty() || blocks.back()->ops.size() >= block_size) {
                 blocks.push_back(std::make_unique<Block>());
                 blocks.back()->order = blocks.size() - 1;
             }
             o->block = blocks.back().get();
-            blocks.back()->ops.push_back(o.get());
+            blocks.back()->ops.push_back(o);
             read(*o);
             attach(*o);
-            pool.push_back(std::move(o));
         }
         for (auto& b : blocks) {
             refresh_max_num(*b);
@@ -346,7 +346,7 @@ struct CumulativeLine::Impl {
         if (!change.added_operation.is_object()) {
             return;
         }
-        auto o = std::make_unique<Op>();
+        Op* o = &pool.emplace_back();
         o->owned = std::make_unique<boost::json::value>(change.added_operation);
         o->record = o->owned.get();
         // Before the first operation with a larger number; those without one are passed over.
@@ -370,10 +370,9 @@ struct CumulativeLine::Impl {
         }
         Block& b = *blocks[bi];
         o->block = &b;
-        b.ops.insert(b.ops.begin() + static_cast<std::ptrdiff_t>(at), o.get());
+        b.ops.insert(b.ops.begin() + static_cast<std::ptrdiff_t>(at), o);
         read(*o);
         attach(*o);
-        pool.push_back(std::move(o));
         refresh_max_num(b);
         if (b.ops.size() > 2 * block_size) {
             split(bi);
@@ -452,12 +451,13 @@ struct CumulativeLine::Impl {
         }
     }
 
-    static void compose(Block& b) {
+    void compose(Block& b) const {
         b.fn_dirty = false;
         b.summed = false;
         b.fn = b.ops.front()->fn;
         for (std::size_t i = 1; i < b.ops.size(); ++i) {
-            b.fn = b.fn.then(b.ops[i]->fn);
+            b.fn.then_into(b.ops[i]->fn, scratch);
+            std::swap(b.fn, scratch);
             if (b.fn.empty() || b.fn.points() > MAX_POINTS) {
                 return;
             }
