@@ -517,4 +517,15 @@ TEST_F(PhaseSessionFile, PhasePlanNeedsChanges) {
               "Could not generate the PDF.\n\nDetails: disk full");
 }
 
+// The command-line tool writes the PDF of a list it has just generated: the check alone, and
+// the KPIs stay as generation left them.
+TEST_F(PhaseSessionFile, PhasePlanCheckLeavesTheKpis) {
+    EXPECT_EQ(phase_plan_precheck(s), (Message{Message::Kind::info, "Phase Report",
+                                               "There are no changes to generate the report."}));
+    ASSERT_TRUE(generate_changes(s).empty());
+    s.changes[0].pcs_per_day = 1.5;
+    EXPECT_FALSE(phase_plan_precheck(s));
+    EXPECT_EQ(s.changes[0].pcs_per_day, 1.5);
+}
+
 } // namespace
