@@ -13,11 +13,18 @@ namespace zal {
 // every figure is fixed. The floor at 0 adds a turn where the unfloored T crosses 0.
 TransferFunction TransferFunction::of(const OperationFlow& f) {
     TransferFunction t;
+    of_into(f, t);
+    return t;
+}
+
+void TransferFunction::of_into(const OperationFlow& f, TransferFunction& t) {
+    t.xs_.clear();
+    t.ys_.clear();
     const double K = f.capacity;
     const double ur = f.uptime * f.rework;
     if (!std::isfinite(K) || !std::isfinite(f.uptime) || !std::isfinite(f.scrap) ||
         !std::isfinite(f.rework) || !std::isfinite(ur)) {
-        return t;
+        return;
     }
     std::array<double, 6> turns{
         0.0, f.uptime * K / (1.0 + ur), K / (1.0 + ur), K / (1.0 + 2.0 * ur), K * f.uptime, K};
@@ -43,9 +50,9 @@ TransferFunction TransferFunction::of(const OperationFlow& f) {
         prevRaw = raw;
     }
     if (!std::all_of(t.ys_.begin(), t.ys_.end(), [](double y) { return std::isfinite(y); })) {
-        return {};
+        t.xs_.clear();
+        t.ys_.clear();
     }
-    return t;
 }
 
 void TransferFunction::add(double x, double y) {

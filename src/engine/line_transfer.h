@@ -65,6 +65,8 @@ public:
     // gives it) at every point. Empty when a figure is not finite: such an operation cannot be
     // summed up and the caller runs it one operation at a time.
     static TransferFunction of(const OperationFlow& f);
+    // The same into a held function, whose room is reused.
+    static void of_into(const OperationFlow& f, TransferFunction& out);
 
     // x -> next(this(x)).
     TransferFunction then(const TransferFunction& next) const;

@@ -178,7 +178,7 @@ struct CumulativeLine::Impl {
         std::optional<long long> num;
         OperationInput input;
         OperationFlow flow;
-        TransferFunction fn; // empty: run one operation at a time, or the whole line
+        bool summable = false; // whether its flow has a function (every figure finite)
         double operators = 0.0;
         std::optional<double> hours; // the rounded availability, when above 0
         Block* block = nullptr;
@@ -197,7 +197,9 @@ struct CumulativeLine::Impl {
         // whether both were worked out one operation at a time, as the plain computation does.
         double received = 0.0;
         double passed = 0.0;
+        bool cached = false;
         bool exact = false;
+        bool ran = false; // run once since it changed, its function not yet composed
     };
 
     // How many operations one evaluation runs one at a time before it turns to the blocks'
@@ -214,12 +216,13 @@ struct CumulativeLine::Impl {
     std::deque<Op> pool; // never moves an operation
     std::vector<std::unique_ptr<Block>> blocks;
     std::size_t block_size = 64;
-    std::unordered_map<long long, std::vector<Op*>> by_num;
+    std::unordered_multimap<long long, Op*> by_num;
     std::map<double, long long> hour_counts;
     std::set<std::pair<long long, double>> hour_rank; // (-count, hours): the first one wins
     std::size_t unsummed_ops = 0;                     // operations without a function
     std::size_t count = 0;
     mutable TransferFunction scratch; // room for composing a block's function
+    mutable TransferFunction scratch_op;
 
     explicit Impl(const boost::json::value& snapshot) {
         const auto ops = computable_operations(snapshot);
@@ -251,7 +254,8 @@ struct CumulativeLine::Impl {
         o.input = read_operation(*o.record);
         o.num = _get_op_num(o.record->get_object());
         o.flow = operation_flow(o.input, 1.0);
-        o.fn = TransferFunction::of(o.flow);
+        TransferFunction::of_into(o.flow, scratch);
+        o.summable = !scratch.empty();
         const OperationInput& in = o.input;
         o.operators =
             std::max(0.0, in.equipment_available * in.operators_per_equipment * in.shifts_per_day);
@@ -278,32 +282,33 @@ struct CumulativeLine::Impl {
     void attach(Op& o) {
         ++count;
         if (o.num) {
-            by_num[*o.num].push_back(&o);
+            by_num.emplace(*o.num, &o);
         }
         if (o.hours) {
             count_hours(*o.hours, 1);
         }
-        unsummed_ops += o.fn.empty() ? 1 : 0;
+        unsummed_ops += o.summable ? 0 : 1;
         o.block->dirty = true;
         o.block->fn_dirty = true;
+        o.block->ran = false;
     }
 
     void detach(Op& o) {
         --count;
         if (o.num) {
-            auto it = by_num.find(*o.num);
-            auto& list = it->second;
-            list.erase(std::find(list.begin(), list.end(), &o));
-            if (list.empty()) {
-                by_num.erase(it);
+            auto [it, end] = by_num.equal_range(*o.num);
+            while (it->second != &o) {
+                ++it;
             }
+            by_num.erase(it);
         }
         if (o.hours) {
             count_hours(*o.hours, -1);
         }
-        unsummed_ops -= o.fn.empty() ? 1 : 0;
+        unsummed_ops -= o.summable ? 0 : 1;
         o.block->dirty = true;
         o.block->fn_dirty = true;
+        o.block->ran = false;
     }
 
     static void refresh_max_num(Block& b) {
@@ -322,12 +327,10 @@ struct CumulativeLine::Impl {
 
     // The first operation in line order whose number is `num`.
     Op* find(long long num) const {
-        const auto it = by_num.find(num);
-        if (it == by_num.end()) {
-            return nullptr;
-        }
         Op* best = nullptr;
-        for (Op* o : it->second) {
+        const auto [first, end] = by_num.equal_range(num);
+        for (auto it = first; it != end; ++it) {
+            Op* o = it->second;
             if (!best || o->block->order < best->block->order ||
                 (o->block == best->block && place_in_block(*o) < place_in_block(*best))) {
                 best = o;
@@ -390,6 +393,7 @@ struct CumulativeLine::Impl {
         }
         b.dirty = true;
         b.fn_dirty = true;
+        b.ran = false;
         refresh_max_num(b);
         refresh_max_num(*half);
         blocks.insert(blocks.begin() + static_cast<std::ptrdiff_t>(bi + 1), std::move(half));
@@ -454,9 +458,10 @@ struct CumulativeLine::Impl {
     void compose(Block& b) const {
         b.fn_dirty = false;
         b.summed = false;
-        b.fn = b.ops.front()->fn;
+        TransferFunction::of_into(b.ops.front()->flow, b.fn);
         for (std::size_t i = 1; i < b.ops.size(); ++i) {
-            b.fn.then_into(b.ops[i]->fn, scratch);
+            TransferFunction::of_into(b.ops[i]->flow, scratch_op);
+            b.fn.then_into(scratch_op, scratch);
             std::swap(b.fn, scratch);
             if (b.fn.empty() || b.fn.points() > MAX_POINTS) {
                 return;
@@ -500,27 +505,34 @@ struct CumulativeLine::Impl {
             Block& b = *bp;
             if (b.dirty) {
                 count_operators(b);
-                b.exact = false;
+                b.cached = false;
             }
             operators += b.operators;
-            if (exact && b.exact && b.received == passed) {
+            if (b.cached && b.received == passed && (b.exact || !exact)) {
                 passed = b.passed;
                 continue;
             }
             b.received = passed;
+            b.exact = false;
             if (exact && allowance >= b.ops.size()) {
                 allowance -= b.ops.size();
                 passed = run(b, passed);
                 b.exact = true;
+            } else if (b.fn_dirty && !b.ran) {
+                // Composing costs more than one run: worth it only for a block that is run
+                // again unchanged.
+                exact = false;
+                passed = run(b, passed);
+                b.ran = true;
             } else {
                 exact = false;
                 if (b.fn_dirty) {
                     compose(b);
                 }
                 passed = b.summed ? b.fn(passed) : run(b, passed);
-                b.exact = false;
             }
             b.passed = passed;
+            b.cached = true;
         }
         LineResult r;
         r.days = 1.0;
