@@ -213,7 +213,8 @@ struct CumulativeLine::Impl {
     // A snapshot the computation cannot read: no change alters what it sees, so the line keeps
     // the snapshot's own KPIs.
     std::optional<Kpis> fixed;
-    std::deque<Op> pool; // never moves an operation
+    std::vector<Op> snapshot_ops; // sized once: never moves an operation
+    std::deque<Op> added_ops;
     std::vector<std::unique_ptr<Block>> blocks;
     std::size_t block_size = 64;
     std::unordered_multimap<long long, Op*> by_num;
@@ -233,8 +234,10 @@ struct CumulativeLine::Impl {
         const std::size_t n = (*ops)->size();
         block_size =
             std::max<std::size_t>(32, static_cast<std::size_t>(std::sqrt(static_cast<double>(n))));
+        snapshot_ops.resize(n);
+        std::size_t k = 0;
         for (const auto& op : **ops) {
-            Op* o = &pool.emplace_back();
+            Op* o = &snapshot_ops[k++];
             o->record = &op;
             if (blocks.empty() || blocks.back()->ops.size() >= block_size) {
                 blocks.push_back(std::make_unique<Block>());
@@ -254,8 +257,12 @@ struct CumulativeLine::Impl {
         o.input = read_operation(*o.record);
         o.num = _get_op_num(o.record->get_object());
         o.flow = operation_flow(o.input, 1.0);
-        TransferFunction::of_into(o.flow, scratch);
-        o.summable = !scratch.empty();
+        // A function is made for finite figures; should one still come out empty (a product
+        // too large), its block runs one operation at a time.
+        const OperationFlow& f = o.flow;
+        o.summable = std::isfinite(f.capacity) && std::isfinite(f.uptime) &&
+                     std::isfinite(f.scrap) && std::isfinite(f.rework) &&
+                     std::isfinite(f.uptime * f.rework);
         const OperationInput& in = o.input;
         o.operators =
             std::max(0.0, in.equipment_available * in.operators_per_equipment * in.shifts_per_day);
@@ -349,7 +356,7 @@ struct CumulativeLine::Impl {
         if (!change.added_operation.is_object()) {
             return;
         }
-        Op* o = &pool.emplace_back();
+        Op* o = &added_ops.emplace_back();
         o->owned = std::make_unique<boost::json::value>(change.added_operation);
         o->record = o->owned.get();
         // Before the first operation with a larger number; those without one are passed over.
