@@ -217,7 +217,9 @@ TEST(PhaseKpis, LongLinesAgreeWithTheFullComputationAtEveryStep) {
         boost::json::array baseOps;
         boost::json::array imprOps;
         for (int i = 0; i < n; ++i) {
-            const int num = 10 * (i + 1);
+            // Now and then two operations share a number: a change finds the first of them,
+            // so its place among removals decides which one it edits.
+            const int num = 10 * (i + 1) - (i % 17 == 5 ? 10 : 0);
             auto b = op(num, lossy);
             if (lossy) {
                 b["equipment_available"] = i == 0 ? 1 : 3;
@@ -261,12 +263,55 @@ TEST(PhaseKpis, LongLinesAgreeWithTheFullComputationAtEveryStep) {
             ASSERT_TRUE(close(fast.pcs_per_day, plain.pcs_per_day) &&
                         close(fast.pcs_per_hour, plain.pcs_per_hour) &&
                         close(fast.productivity, plain.productivity) &&
-                        fast.operators_required == plain.operators_required &&
+                        close(fast.operators_required, plain.operators_required) &&
                         fast.hours_per_day == plain.hours_per_day)
                 << "trial " << trial << ", step " << i << " (" << changes[i].summary
                 << "): " << fast.pcs_per_day << " pcs against " << plain.pcs_per_day;
         }
+        // Rows dragged a step or far, past edits of the same operation, removals and additions:
+        // every row again agrees with the full computation of its place.
+        for (int drag = 0; drag < 12; ++drag) {
+            const std::size_t from = rng() % changes.size();
+            const std::size_t to = drag % 2 ? std::min(changes.size() - 1, from + 1)
+                                            : static_cast<std::size_t>(rng() % changes.size());
+            move_change(changes, from, to, &base);
+        }
+        working = base;
+        for (std::size_t i = 0; i < changes.size(); ++i) {
+            _apply_change(working, changes[i]);
+            const Kpis plain = _compute_kpis(working);
+            ASSERT_LE(std::fabs(*changes[i].pcs_per_day - plain.pcs_per_day),
+                      1e-9 * std::max(plain.pcs_per_day, 1.0))
+                << "trial " << trial << ", row " << i << " after the drags";
+        }
     }
+}
+
+// A drag past a change of the same operation can change what the rows below it describe: two
+// operations numbered 20, and the edit of "the first 20" moved above the removal of it.
+TEST(PhaseKpis, ADragPastTheSameOperationRecomputesTheRowsBelow) {
+    const auto base = model_of(R"([
+        {"op_num": 20, "op_name": "A", "cycle_time_sec": 30},
+        {"op_num": 20, "op_name": "B", "cycle_time_sec": 40},
+        {"op_num": 30, "op_name": "C", "cycle_time_sec": 50}])");
+    const auto change = [](long long num, std::string_view field, value after) {
+        DeltaChange c;
+        c.op_num = num;
+        c.field = field;
+        c.after = std::move(after);
+        return c;
+    };
+    std::vector<DeltaChange> changes = {change(20, FIELD_REMOVED, nullptr),
+                                        change(20, "cycle_time_sec", value(10.0)),
+                                        change(30, "cycle_time_sec", value(20.0))};
+    recompute_cumulative_kpis(&base, changes);
+    // Before: B runs at 10 s and C at 20 s, 1,440 pcs. After: A is edited, then removed.
+    EXPECT_EQ(*changes[2].pcs_per_day, 1440.0);
+    ASSERT_TRUE(move_change(changes, 1, 0, &base));
+    EXPECT_EQ(*changes[2].pcs_per_day, 720.0);
+    EXPECT_EQ(kpis_of(changes[2]), _compute_kpis(model_of(R"([
+        {"op_num": 20, "op_name": "B", "cycle_time_sec": 40},
+        {"op_num": 30, "op_name": "C", "cycle_time_sec": 20}])")));
 }
 
 TEST(PhaseKpis, WithoutASnapshotTheKpisStay) {

@@ -8,6 +8,7 @@
 #include <boost/json/object.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <deque>
 #include <map>
@@ -576,6 +577,27 @@ void recompute_cumulative_kpis(const boost::json::value* snapshot,
     }
 }
 
+namespace {
+
+// A change that alters one field of one operation found by its number, and no number: two such
+// changes of different operations give the same line in either order.
+bool edits_one_field(const DeltaChange& c) {
+    if (c.field.empty() || c.field == FIELD_ADDED || c.field == FIELD_REMOVED) {
+        return false;
+    }
+    std::string lower(c.field);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+    return lower.find("num") == std::string::npos;
+}
+
+bool has_kpis(const DeltaChange& c) {
+    return c.pcs_per_day && c.pcs_per_hour && c.operators_req && c.productivity &&
+           c.hours_per_day && c.throughput_hr;
+}
+
+} // namespace
+
 bool move_change(std::vector<DeltaChange>& changes, std::size_t from, std::size_t to,
                  const boost::json::value* snapshot) {
     if (changes.empty()) {
@@ -590,7 +612,31 @@ bool move_change(std::vector<DeltaChange>& changes, std::size_t from, std::size_
     changes.erase(changes.begin() + static_cast<std::ptrdiff_t>(from));
     changes.insert(changes.begin() + static_cast<std::ptrdiff_t>(to), std::move(moved));
     renumber(changes);
-    recompute_cumulative_kpis(snapshot, changes);
+    if (!snapshot) {
+        return true;
+    }
+    // Above the two places the line is as it was; below them too when the moved change and
+    // those it passed edit different operations, and then only the rows between are computed
+    // again. Otherwise, or when a row has no KPIs to keep, the whole list is.
+    const std::size_t lo = std::min(from, to);
+    const std::size_t hi = std::max(from, to);
+    const DeltaChange& m = changes[to];
+    bool onlyBetween = edits_one_field(m) && std::all_of(changes.begin(), changes.end(), has_kpis);
+    for (std::size_t k = lo; onlyBetween && k <= hi; ++k) {
+        onlyBetween = k == to || (edits_one_field(changes[k]) && changes[k].op_num != m.op_num);
+    }
+    if (!onlyBetween) {
+        recompute_cumulative_kpis(snapshot, changes);
+        return true;
+    }
+    CumulativeLine line(*snapshot);
+    for (std::size_t k = 0; k < lo; ++k) {
+        line.apply(changes[k]);
+    }
+    for (std::size_t k = lo; k <= hi; ++k) {
+        line.apply(changes[k]);
+        store_kpis(changes[k], line.kpis());
+    }
     return true;
 }
 
