@@ -1,7 +1,7 @@
 #include "reports/phase/phase_plan.h"
 
 #include "engine/line_computation.h"
-#include "engine/line_transfer.h"
+#include "engine/transfer_function.h"
 #include "engine/workbook.h"
 
 #include <boost/json/array.hpp>
@@ -166,7 +166,7 @@ std::optional<const boost::json::array*> computable_operations(const boost::json
 // model would.
 //
 // The line is held in blocks of neighbouring operations. Each block keeps what its operations
-// pass on as one function of what the block receives (see engine/line_transfer.h) and their
+// pass on as one function of what the block receives (see engine/transfer_function.h) and their
 // operator count, so the line's throughput is the blocks' functions applied in turn: a change
 // costs its own block and one evaluation per block, not a run over the whole line. The
 // scheduled hours are the most frequent rounded availability, kept as counts.

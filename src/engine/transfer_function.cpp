@@ -1,4 +1,4 @@
-#include "engine/line_transfer.h"
+#include "engine/transfer_function.h"
 
 #include <algorithm>
 #include <array>
