@@ -1,5 +1,6 @@
 #include "reports/phase/delta_change.h"
 #include "reports/phase/phase_plan.h"
+#include "reports/phase/phase_session.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/json.hpp>
@@ -65,7 +66,42 @@ void BM_CumulativeRecomputation(benchmark::State& state) {
     }
     state.counters["changes"] = static_cast<double>(changes.size());
 }
-BENCHMARK(BM_CumulativeRecomputation)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CumulativeRecomputation)
+    ->Arg(500)
+    ->Arg(5000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+
+// What `diff` does between two models of n operations that differ in one field of each: read
+// both from the workbook, detect the n changes, compute their cumulative KPIs and write the
+// list as JSON.
+void BM_Diff(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const boost::json::value db = boost::json::object{
+        {"models", boost::json::object{{"A", make_model(n, false)}, {"B", make_model(n, true)}}}};
+    const std::string baseline = "A";
+    const std::string improved = "B";
+    std::size_t written = 0;
+    for (auto _ : state) {
+        zal::phase::PhaseSession s;
+        s.baseline_selection = baseline;
+        s.improved_selection = improved;
+        s.db = db;
+        s.models = zal::phase::_extract_models_from_db(s.db);
+        zal::phase::generate_changes(s);
+        boost::json::array list;
+        for (const auto& c : s.changes) {
+            list.emplace_back(zal::phase::to_json(c));
+        }
+        written = boost::json::serialize(list).size();
+        if (s.changes.size() != static_cast<std::size_t>(n)) {
+            state.SkipWithError("unexpected number of changes");
+            return;
+        }
+    }
+    state.counters["JSON_MB"] = static_cast<double>(written) / 1e6;
+}
+BENCHMARK(BM_Diff)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_DetectChanges(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));

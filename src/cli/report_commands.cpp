@@ -165,7 +165,8 @@ int cmd_diff(const std::vector<std::string>& args, std::ostream& out) {
         }
     }
     if (pdf != p.options.end()) {
-        if (const auto info = phase::prepare_phase_plan(s)) {
+        // The list was generated or read just above: its KPIs stand as they are.
+        if (const auto info = phase::phase_plan_precheck(s)) {
             std::cerr << "zalvenn-cli: " << one_line(info->text) << '\n';
         } else {
             write_phase_report_pdf(s, pdf->second);

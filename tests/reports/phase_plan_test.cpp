@@ -189,6 +189,131 @@ TEST(PhaseKpis, AfterTheLastChangeTheLineIsTheImprovedModel) {
     }
 }
 
+// Long lines, where most steps are worked out through the composed flow of whole stretches:
+// every step's KPIs agree with applying the changes to a copy and computing it in full.
+TEST(PhaseKpis, LongLinesAgreeWithTheFullComputationAtEveryStep) {
+    std::mt19937 rng(424242);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const auto op = [&](int num, bool lossy) {
+        boost::json::object o;
+        o["op_num"] = num;
+        o["op_name"] = "Op" + std::to_string(num);
+        o["equipment_available"] = 1 + static_cast<int>(rng() % 3);
+        o["operators_per_equipment"] = unit(rng) < 0.5 ? 1.0 : 0.5;
+        o["cycle_time_sec"] = !lossy && unit(rng) < 0.02 ? 0.0 : 20.0 + 40.0 * unit(rng);
+        o["availability_hours_per_day"] = unit(rng) < 0.7 ? 8.0 : 7.995 + 0.01 * unit(rng);
+        o["setups_per_day"] = static_cast<int>(rng() % 3);
+        o["minutes_per_setup"] = 10.0 * unit(rng);
+        o["uptime_pct"] = 0.8 + 0.2 * unit(rng);
+        o["scrap_pct"] = lossy ? 0.005 * unit(rng) : 0.0;
+        o["rework_pct"] = unit(rng) < 0.1 ? 2.0 * unit(rng) : 0.03 * unit(rng);
+        return o;
+    };
+    for (int trial = 0; trial < 6; ++trial) {
+        const int n = 150 + static_cast<int>(rng() % 350);
+        // Half the lines lose pieces at every operation and are fed by a slow first one, so
+        // that no later operation is filled and a change reaches the line's end.
+        const bool lossy = trial % 2 == 0;
+        boost::json::array baseOps;
+        boost::json::array imprOps;
+        for (int i = 0; i < n; ++i) {
+            // Now and then two operations share a number: a change finds the first of them,
+            // so its place among removals decides which one it edits.
+            const int num = 10 * (i + 1) - (i % 17 == 5 ? 10 : 0);
+            auto b = op(num, lossy);
+            if (lossy) {
+                b["equipment_available"] = i == 0 ? 1 : 3;
+                b["cycle_time_sec"] = i == 0 ? 90.0 : b["cycle_time_sec"].as_double() / 2.0;
+            }
+            auto m = b;
+            const double r = unit(rng);
+            if (r < 0.05) {
+                baseOps.push_back(b); // removed
+                continue;
+            }
+            if (r < 0.1) {
+                imprOps.push_back(m); // added
+                continue;
+            }
+            if (r < 0.8) {
+                m = op(num, lossy);
+                m["op_name"] = b["op_name"];
+                m["equipment_available"] = b["equipment_available"];
+                m["cycle_time_sec"] = b["cycle_time_sec"];
+            }
+            baseOps.push_back(b);
+            imprOps.push_back(m);
+        }
+        const value base = boost::json::object{{"operations", baseOps}};
+        const value impr = boost::json::object{{"operations", imprOps}};
+        auto changes = _detect_changes(base, impr);
+        ASSERT_GT(changes.size(), 100u);
+        if (trial >= 2) {
+            std::shuffle(changes.begin(), changes.end(), rng);
+        }
+        recompute_cumulative_kpis(&base, changes);
+        value working = base;
+        for (std::size_t i = 0; i < changes.size(); ++i) {
+            _apply_change(working, changes[i]);
+            const Kpis plain = _compute_kpis(working);
+            const Kpis fast = kpis_of(changes[i]);
+            const auto close = [](double a, double b) {
+                return std::fabs(a - b) <= 1e-9 * std::max({std::fabs(a), std::fabs(b), 1.0});
+            };
+            ASSERT_TRUE(close(fast.pcs_per_day, plain.pcs_per_day) &&
+                        close(fast.pcs_per_hour, plain.pcs_per_hour) &&
+                        close(fast.productivity, plain.productivity) &&
+                        close(fast.operators_required, plain.operators_required) &&
+                        fast.hours_per_day == plain.hours_per_day)
+                << "trial " << trial << ", step " << i << " (" << changes[i].summary
+                << "): " << fast.pcs_per_day << " pcs against " << plain.pcs_per_day;
+        }
+        // Rows dragged a step or far, past edits of the same operation, removals and additions:
+        // every row again agrees with the full computation of its place.
+        for (int drag = 0; drag < 12; ++drag) {
+            const std::size_t from = rng() % changes.size();
+            const std::size_t to = drag % 2 ? std::min(changes.size() - 1, from + 1)
+                                            : static_cast<std::size_t>(rng() % changes.size());
+            move_change(changes, from, to, &base);
+        }
+        working = base;
+        for (std::size_t i = 0; i < changes.size(); ++i) {
+            _apply_change(working, changes[i]);
+            const Kpis plain = _compute_kpis(working);
+            ASSERT_LE(std::fabs(*changes[i].pcs_per_day - plain.pcs_per_day),
+                      1e-9 * std::max(plain.pcs_per_day, 1.0))
+                << "trial " << trial << ", row " << i << " after the drags";
+        }
+    }
+}
+
+// A drag past a change of the same operation can change what the rows below it describe: two
+// operations numbered 20, and the edit of "the first 20" moved above the removal of it.
+TEST(PhaseKpis, ADragPastTheSameOperationRecomputesTheRowsBelow) {
+    const auto base = model_of(R"([
+        {"op_num": 20, "op_name": "A", "cycle_time_sec": 30},
+        {"op_num": 20, "op_name": "B", "cycle_time_sec": 40},
+        {"op_num": 30, "op_name": "C", "cycle_time_sec": 50}])");
+    const auto change = [](long long num, std::string_view field, value after) {
+        DeltaChange c;
+        c.op_num = num;
+        c.field = field;
+        c.after = std::move(after);
+        return c;
+    };
+    std::vector<DeltaChange> changes = {change(20, FIELD_REMOVED, nullptr),
+                                        change(20, "cycle_time_sec", value(10.0)),
+                                        change(30, "cycle_time_sec", value(20.0))};
+    recompute_cumulative_kpis(&base, changes);
+    // Before: B runs at 10 s and C at 20 s, 1,440 pcs. After: A is edited, then removed.
+    EXPECT_EQ(*changes[2].pcs_per_day, 1440.0);
+    ASSERT_TRUE(move_change(changes, 1, 0, &base));
+    EXPECT_EQ(*changes[2].pcs_per_day, 720.0);
+    EXPECT_EQ(kpis_of(changes[2]), _compute_kpis(model_of(R"([
+        {"op_num": 20, "op_name": "B", "cycle_time_sec": 40},
+        {"op_num": 30, "op_name": "C", "cycle_time_sec": 20}])")));
+}
+
 TEST(PhaseKpis, WithoutASnapshotTheKpisStay) {
     std::vector<DeltaChange> changes(2);
     changes[0].throughput_hr = 12.0;
@@ -435,6 +560,17 @@ TEST_F(PhaseSessionFile, PhasePlanNeedsChanges) {
     EXPECT_TRUE(s.changes[0].pcs_per_day);
     EXPECT_EQ(phase_plan_failure("disk full").text,
               "Could not generate the PDF.\n\nDetails: disk full");
+}
+
+// The command-line tool writes the PDF of a list it has just generated: the check alone, and
+// the KPIs stay as generation left them.
+TEST_F(PhaseSessionFile, PhasePlanCheckLeavesTheKpis) {
+    EXPECT_EQ(phase_plan_precheck(s), (Message{Message::Kind::info, "Phase Report",
+                                               "There are no changes to generate the report."}));
+    ASSERT_TRUE(generate_changes(s).empty());
+    s.changes[0].pcs_per_day = 1.5;
+    EXPECT_FALSE(phase_plan_precheck(s));
+    EXPECT_EQ(s.changes[0].pcs_per_day, 1.5);
 }
 
 } // namespace

@@ -21,12 +21,14 @@ namespace {
 
 using zal::phase_window::CompareModelsReportWindow;
 
+// The list of the memory and showing figures, and the long line of generation and dragging.
 constexpr int N = 500;
+constexpr int LONG = 5000;
 
-// A workbook with a 500-operation baseline "A" and an improved "B" that differs in one field
-// of every operation, so the report lists 500 changes.
-QString write_book(const QTemporaryDir& dir) {
-    auto baseline = zal::bench::varied_line(N);
+// A workbook with an n-operation baseline "A" and an improved "B" that differs in one field
+// of every operation, so the report lists n changes.
+QString write_book(const QTemporaryDir& dir, int n) {
+    auto baseline = zal::bench::varied_line(n);
     auto improved = baseline;
     auto& ops = improved.as_object()["operations"].as_array();
     for (std::size_t i = 0; i < ops.size(); ++i) {
@@ -56,8 +58,8 @@ struct Fixture {
     zal::ScriptedDialogService dialogs;
     std::unique_ptr<CompareModelsReportWindow> window;
 
-    Fixture() {
-        window = std::make_unique<CompareModelsReportWindow>(nullptr, write_book(dir), dialogs);
+    explicit Fixture(int n = N) {
+        window = std::make_unique<CompareModelsReportWindow>(nullptr, write_book(dir, n), dialogs);
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         window->show();
         QApplication::processEvents();
@@ -97,9 +99,10 @@ void BM_ShowChangeList(benchmark::State& state) {
 }
 BENCHMARK(BM_ShowChangeList)->Unit(benchmark::kMillisecond);
 
-// "Generate Rebalance Actions" as a whole: detection, the cumulative KPIs and showing the list.
+// "Generate Rebalance Actions" as a whole on 5,000 operations: detection, the cumulative KPIs
+// and showing the list.
 void BM_GenerateAndShow(benchmark::State& state) {
-    Fixture f;
+    Fixture f(LONG);
     for (auto _ : state) {
         f.window->_generate_changes();
         f.window->list_view()->viewport()->repaint();
@@ -108,11 +111,15 @@ void BM_GenerateAndShow(benchmark::State& state) {
 BENCHMARK(BM_GenerateAndShow)->Unit(benchmark::kMillisecond);
 
 // One reorder step while a row in the middle is dragged: move, renumber, recompute the
-// cumulative KPIs of all 500 changes and redraw the visible rows.
+// cumulative KPIs of all 5,000 changes and redraw the visible rows.
 void BM_ReorderStep(benchmark::State& state) {
-    Fixture f;
+    Fixture f(LONG);
+    if (f.window->change_model().rowCount() != LONG) {
+        state.SkipWithError("unexpected number of changes");
+        return;
+    }
     auto* view = f.window->list_view();
-    const int row = N / 2;
+    const int row = LONG / 2;
     // The dragged row in the middle of the list, away from the auto-scroll edges.
     view->scrollTo(f.window->change_model().index(row, 0), QAbstractItemView::PositionAtCenter);
     QApplication::processEvents();

@@ -1,15 +1,22 @@
 #include "reports/phase/phase_plan.h"
 
 #include "engine/line_computation.h"
+#include "engine/transfer_function.h"
 #include "engine/workbook.h"
 
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <deque>
+#include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
+#include <unordered_map>
+#include <utility>
 
 namespace zal::phase {
 
@@ -157,14 +164,67 @@ std::optional<const boost::json::array*> computable_operations(const boost::json
 // snapshot and read again only when a change touches it. Applying a change to a record and
 // reading it back with the engine's reader gives exactly what a full re-read of the edited
 // model would.
+//
+// The line is held in blocks of neighbouring operations. Each block keeps what its operations
+// pass on as one function of what the block receives (see engine/transfer_function.h) and their
+// operator count, so the line's throughput is the blocks' functions applied in turn: a change
+// costs its own block and one evaluation per block, not a run over the whole line. The
+// scheduled hours are the most frequent rounded availability, kept as counts.
 struct CumulativeLine::Impl {
+    struct Block;
+
+    struct Op {
+        const boost::json::value* record = nullptr;
+        std::unique_ptr<boost::json::value> owned;
+        std::optional<long long> num;
+        OperationInput input;
+        OperationFlow flow;
+        bool summable = false; // whether its flow has a function (every figure finite)
+        double operators = 0.0;
+        std::optional<double> hours; // the rounded availability, when above 0
+        Block* block = nullptr;
+    };
+
+    struct Block {
+        std::vector<Op*> ops;
+        std::size_t order = 0; // place among the blocks
+        bool dirty = true;     // operators and the function are to be worked out again
+        bool fn_dirty = true;
+        bool summed = false; // whether fn stands for the block's operations
+        TransferFunction fn;
+        double operators = 0.0;
+        std::optional<long long> max_num;
+        // What the block received and passed on when the line was last evaluated, and
+        // whether both were worked out one operation at a time, as the plain computation does.
+        double received = 0.0;
+        double passed = 0.0;
+        bool cached = false;
+        bool exact = false;
+        bool ran = false; // run once since it changed, its function not yet composed
+    };
+
+    // How many operations one evaluation runs one at a time before it turns to the blocks'
+    // functions: within it the figures are those of the plain computation to the last bit.
+    static constexpr std::size_t EXACT_RUN = 128;
+
+    // A block whose function needs more points than this is run one operation at a time:
+    // lines whose operations turn the flow back and forth can multiply the points.
+    static constexpr std::size_t MAX_POINTS = 96;
+
     // A snapshot the computation cannot read: no change alters what it sees, so the line keeps
     // the snapshot's own KPIs.
     std::optional<Kpis> fixed;
-    std::vector<const boost::json::value*> records;
-    std::vector<std::unique_ptr<boost::json::value>> owned;
-    std::vector<std::optional<long long>> nums;
-    std::vector<OperationInput> inputs;
+    std::vector<Op> snapshot_ops; // sized once: never moves an operation
+    std::deque<Op> added_ops;
+    std::vector<std::unique_ptr<Block>> blocks;
+    std::size_t block_size = 64;
+    std::unordered_multimap<long long, Op*> by_num;
+    std::map<double, long long> hour_counts;
+    std::set<std::pair<long long, double>> hour_rank; // (-count, hours): the first one wins
+    std::size_t unsummed_ops = 0;                     // operations without a function
+    std::size_t count = 0;
+    mutable TransferFunction scratch; // room for composing a block's function
+    mutable TransferFunction scratch_op;
 
     explicit Impl(const boost::json::value& snapshot) {
         const auto ops = computable_operations(snapshot);
@@ -173,14 +233,123 @@ struct CumulativeLine::Impl {
             return;
         }
         const std::size_t n = (*ops)->size();
-        records.reserve(n);
-        owned.resize(n);
-        nums.reserve(n);
-        inputs.reserve(n);
+        block_size =
+            std::max<std::size_t>(32, static_cast<std::size_t>(std::sqrt(static_cast<double>(n))));
+        snapshot_ops.resize(n);
+        std::size_t k = 0;
         for (const auto& op : **ops) {
-            records.push_back(&op);
-            nums.push_back(_get_op_num(op.get_object()));
-            inputs.push_back(read_operation(op));
+            Op* o = &snapshot_ops[k++];
+            o->record = &op;
+            if (blocks.empty() || blocks.back()->ops.size() >= block_size) {
+                blocks.push_back(std::make_unique<Block>());
+                blocks.back()->order = blocks.size() - 1;
+            }
+            o->block = blocks.back().get();
+            blocks.back()->ops.push_back(o);
+            read(*o);
+            attach(*o);
+        }
+        for (auto& b : blocks) {
+            refresh_max_num(*b);
+        }
+    }
+
+    void read(Op& o) {
+        o.input = read_operation(*o.record);
+        o.num = _get_op_num(o.record->get_object());
+        o.flow = operation_flow(o.input, 1.0);
+        // A function is made for finite figures; should one still come out empty (a product
+        // too large), its block runs one operation at a time.
+        const OperationFlow& f = o.flow;
+        o.summable = std::isfinite(f.capacity) && std::isfinite(f.uptime) &&
+                     std::isfinite(f.scrap) && std::isfinite(f.rework) &&
+                     std::isfinite(f.uptime * f.rework);
+        const OperationInput& in = o.input;
+        o.operators =
+            std::max(0.0, in.equipment_available * in.operators_per_equipment * in.shifts_per_day);
+        o.hours.reset();
+        if (in.availability_hours_per_day > 0.0) {
+            o.hours = round_half_even(in.availability_hours_per_day, 2);
+        }
+    }
+
+    void count_hours(double h, long long by) {
+        long long& c = hour_counts[h];
+        if (c > 0) {
+            hour_rank.erase({-c, h});
+        }
+        c += by;
+        if (c > 0) {
+            hour_rank.insert({-c, h});
+        } else {
+            hour_counts.erase(h);
+        }
+    }
+
+    // Counts the operation into the line's lookups and totals, or out of them.
+    void attach(Op& o) {
+        ++count;
+        if (o.num) {
+            by_num.emplace(*o.num, &o);
+        }
+        if (o.hours) {
+            count_hours(*o.hours, 1);
+        }
+        unsummed_ops += o.summable ? 0 : 1;
+        o.block->dirty = true;
+        o.block->fn_dirty = true;
+        o.block->ran = false;
+    }
+
+    void detach(Op& o) {
+        --count;
+        if (o.num) {
+            auto [it, end] = by_num.equal_range(*o.num);
+            while (it->second != &o) {
+                ++it;
+            }
+            by_num.erase(it);
+        }
+        if (o.hours) {
+            count_hours(*o.hours, -1);
+        }
+        unsummed_ops -= o.summable ? 0 : 1;
+        o.block->dirty = true;
+        o.block->fn_dirty = true;
+        o.block->ran = false;
+    }
+
+    static void refresh_max_num(Block& b) {
+        b.max_num.reset();
+        for (const Op* o : b.ops) {
+            if (o->num && (!b.max_num || *o->num > *b.max_num)) {
+                b.max_num = o->num;
+            }
+        }
+    }
+
+    static std::size_t place_in_block(const Op& o) {
+        const auto& ops = o.block->ops;
+        return static_cast<std::size_t>(std::find(ops.begin(), ops.end(), &o) - ops.begin());
+    }
+
+    // The first operation in line order whose number is `num`.
+    Op* find(long long num) const {
+        Op* best = nullptr;
+        const auto [first, end] = by_num.equal_range(num);
+        for (auto it = first; it != end; ++it) {
+            Op* o = it->second;
+            if (!best || o->block->order < best->block->order ||
+                (o->block == best->block && place_in_block(*o) < place_in_block(*best))) {
+                best = o;
+            }
+        }
+        return best;
+    }
+
+    void renumber_blocks(std::size_t from) {
+        for (std::size_t i = from; i < blocks.size(); ++i) {
+            blocks[i]->order = i;
         }
     }
 
@@ -188,14 +357,69 @@ struct CumulativeLine::Impl {
         if (!change.added_operation.is_object()) {
             return;
         }
-        const std::size_t i =
-            insertion_place(nums.size(), change.op_num, [this](std::size_t k) { return nums[k]; });
-        const auto at = static_cast<std::ptrdiff_t>(i);
-        auto record = std::make_unique<boost::json::value>(change.added_operation);
-        records.insert(records.begin() + at, record.get());
-        nums.insert(nums.begin() + at, _get_op_num(record->get_object()));
-        inputs.insert(inputs.begin() + at, read_operation(*record));
-        owned.insert(owned.begin() + at, std::move(record));
+        Op* o = &added_ops.emplace_back();
+        o->owned = std::make_unique<boost::json::value>(change.added_operation);
+        o->record = o->owned.get();
+        // Before the first operation with a larger number; those without one are passed over.
+        std::size_t bi = 0;
+        while (bi < blocks.size() &&
+               !(blocks[bi]->max_num && *blocks[bi]->max_num > change.op_num)) {
+            ++bi;
+        }
+        std::size_t at = 0;
+        if (bi < blocks.size()) {
+            const auto& ops = blocks[bi]->ops;
+            while (!(ops[at]->num && *ops[at]->num > change.op_num)) {
+                ++at;
+            }
+        } else if (!blocks.empty()) {
+            bi = blocks.size() - 1;
+            at = blocks[bi]->ops.size();
+        } else {
+            blocks.push_back(std::make_unique<Block>());
+            bi = 0;
+        }
+        Block& b = *blocks[bi];
+        o->block = &b;
+        b.ops.insert(b.ops.begin() + static_cast<std::ptrdiff_t>(at), o);
+        read(*o);
+        attach(*o);
+        refresh_max_num(b);
+        if (b.ops.size() > 2 * block_size) {
+            split(bi);
+        }
+    }
+
+    void split(std::size_t bi) {
+        Block& b = *blocks[bi];
+        auto half = std::make_unique<Block>();
+        const auto mid = b.ops.begin() + static_cast<std::ptrdiff_t>(b.ops.size() / 2);
+        half->ops.assign(mid, b.ops.end());
+        b.ops.erase(mid, b.ops.end());
+        for (Op* o : half->ops) {
+            o->block = half.get();
+        }
+        b.dirty = true;
+        b.fn_dirty = true;
+        b.ran = false;
+        refresh_max_num(b);
+        refresh_max_num(*half);
+        blocks.insert(blocks.begin() + static_cast<std::ptrdiff_t>(bi + 1), std::move(half));
+        renumber_blocks(bi + 1);
+    }
+
+    void remove(Op& o) {
+        detach(o);
+        Block& b = *o.block;
+        b.ops.erase(b.ops.begin() + static_cast<std::ptrdiff_t>(place_in_block(o)));
+        if (b.ops.empty()) {
+            const std::size_t bi = b.order;
+            blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(bi));
+            renumber_blocks(bi);
+        } else {
+            refresh_max_num(b);
+        }
+        o.block = nullptr;
     }
 
     void apply(const DeltaChange& change) {
@@ -206,35 +430,125 @@ struct CumulativeLine::Impl {
             insert(change);
             return;
         }
-        std::size_t i = 0;
-        while (i < nums.size() && nums[i] != change.op_num) {
-            ++i;
-        }
-        if (i == nums.size()) {
+        Op* o = find(change.op_num);
+        if (!o) {
             return;
         }
         if (change.field == FIELD_REMOVED) {
-            const auto at = static_cast<std::ptrdiff_t>(i);
-            records.erase(records.begin() + at);
-            owned.erase(owned.begin() + at);
-            nums.erase(nums.begin() + at);
-            inputs.erase(inputs.begin() + at);
+            remove(*o);
             return;
         }
         if (change.field.empty()) {
             return;
         }
-        if (!owned[i]) {
-            owned[i] = std::make_unique<boost::json::value>(*records[i]);
-            records[i] = owned[i].get();
+        if (!o->owned) {
+            o->owned = std::make_unique<boost::json::value>(*o->record);
+            o->record = o->owned.get();
         }
-        apply_to_operation(owned[i]->get_object(), change);
-        nums[i] = _get_op_num(owned[i]->get_object());
-        inputs[i] = read_operation(*owned[i]);
+        apply_to_operation(o->owned->get_object(), change);
+        const auto oldNum = o->num;
+        detach(*o);
+        read(*o);
+        attach(*o);
+        if (o->num != oldNum) {
+            refresh_max_num(*o->block);
+        }
+    }
+
+    static void count_operators(Block& b) {
+        b.dirty = false;
+        b.operators = 0.0;
+        for (const Op* o : b.ops) {
+            b.operators += o->operators;
+        }
+    }
+
+    void compose(Block& b) const {
+        b.fn_dirty = false;
+        b.summed = false;
+        TransferFunction::of_into(b.ops.front()->flow, b.fn);
+        for (std::size_t i = 1; i < b.ops.size(); ++i) {
+            TransferFunction::of_into(b.ops[i]->flow, scratch_op);
+            b.fn.then_into(scratch_op, scratch);
+            std::swap(b.fn, scratch);
+            if (b.fn.empty() || b.fn.points() > MAX_POINTS) {
+                return;
+            }
+        }
+        b.summed = true;
+    }
+
+    static double run(const Block& b, double received) {
+        for (const Op* o : b.ops) {
+            received = passed_on(o->flow, received);
+        }
+        return received;
     }
 
     Kpis kpis() const {
-        return fixed ? *fixed : kpis_from_line(compute_serial_line_totals(inputs, 1.0));
+        if (fixed) {
+            return *fixed;
+        }
+        if (count == 0 || unsummed_ops > 0) {
+            // An empty line, or a figure that is not finite: the plain computation says what
+            // the line gives.
+            std::vector<OperationInput> inputs;
+            inputs.reserve(count);
+            for (const auto& b : blocks) {
+                for (const Op* o : b->ops) {
+                    inputs.push_back(o->input);
+                }
+            }
+            return kpis_from_line(compute_serial_line_totals(inputs, 1.0));
+        }
+        // Block by block from the first operation, fed its own K. A block that receives what
+        // it received last time and has not changed passes on what it passed on then; the
+        // others run one operation at a time while the allowance lasts, and after it through
+        // their functions.
+        double operators = 0.0;
+        double passed = blocks.front()->ops.front()->flow.capacity;
+        bool exact = true;
+        std::size_t allowance = EXACT_RUN;
+        for (const auto& bp : blocks) {
+            Block& b = *bp;
+            if (b.dirty) {
+                count_operators(b);
+                b.cached = false;
+            }
+            operators += b.operators;
+            if (b.cached && b.received == passed && (b.exact || !exact)) {
+                passed = b.passed;
+                continue;
+            }
+            b.received = passed;
+            b.exact = false;
+            if (exact && allowance >= b.ops.size()) {
+                allowance -= b.ops.size();
+                passed = run(b, passed);
+                b.exact = true;
+            } else if (b.fn_dirty && !b.ran) {
+                // Composing costs more than one run: worth it only for a block that is run
+                // again unchanged.
+                exact = false;
+                passed = run(b, passed);
+                b.ran = true;
+            } else {
+                exact = false;
+                if (b.fn_dirty) {
+                    compose(b);
+                }
+                passed = b.summed ? b.fn(passed) : run(b, passed);
+            }
+            b.passed = passed;
+            b.cached = true;
+        }
+        LineResult r;
+        r.days = 1.0;
+        r.hours_per_day = std::max(0.0001, hour_rank.empty() ? 8.0 : hour_rank.begin()->second);
+        r.operators_required = operators;
+        r.line_throughput_horizon = passed;
+        r.line_throughput_phour = passed / r.hours_per_day;
+        return kpis_from_line(r);
     }
 };
 
@@ -263,6 +577,27 @@ void recompute_cumulative_kpis(const boost::json::value* snapshot,
     }
 }
 
+namespace {
+
+// A change that alters one field of one operation found by its number, and no number: two such
+// changes of different operations give the same line in either order.
+bool edits_one_field(const DeltaChange& c) {
+    if (c.field.empty() || c.field == FIELD_ADDED || c.field == FIELD_REMOVED) {
+        return false;
+    }
+    std::string lower(c.field);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+    return lower.find("num") == std::string::npos;
+}
+
+bool has_kpis(const DeltaChange& c) {
+    return c.pcs_per_day && c.pcs_per_hour && c.operators_req && c.productivity &&
+           c.hours_per_day && c.throughput_hr;
+}
+
+} // namespace
+
 bool move_change(std::vector<DeltaChange>& changes, std::size_t from, std::size_t to,
                  const boost::json::value* snapshot) {
     if (changes.empty()) {
@@ -277,7 +612,31 @@ bool move_change(std::vector<DeltaChange>& changes, std::size_t from, std::size_
     changes.erase(changes.begin() + static_cast<std::ptrdiff_t>(from));
     changes.insert(changes.begin() + static_cast<std::ptrdiff_t>(to), std::move(moved));
     renumber(changes);
-    recompute_cumulative_kpis(snapshot, changes);
+    if (!snapshot) {
+        return true;
+    }
+    // Above the two places the line is as it was; below them too when the moved change and
+    // those it passed edit different operations, and then only the rows between are computed
+    // again. Otherwise, or when a row has no KPIs to keep, the whole list is.
+    const std::size_t lo = std::min(from, to);
+    const std::size_t hi = std::max(from, to);
+    const DeltaChange& m = changes[to];
+    bool onlyBetween = edits_one_field(m) && std::all_of(changes.begin(), changes.end(), has_kpis);
+    for (std::size_t k = lo; onlyBetween && k <= hi; ++k) {
+        onlyBetween = k == to || (edits_one_field(changes[k]) && changes[k].op_num != m.op_num);
+    }
+    if (!onlyBetween) {
+        recompute_cumulative_kpis(snapshot, changes);
+        return true;
+    }
+    CumulativeLine line(*snapshot);
+    for (std::size_t k = 0; k < lo; ++k) {
+        line.apply(changes[k]);
+    }
+    for (std::size_t k = lo; k <= hi; ++k) {
+        line.apply(changes[k]);
+        store_kpis(changes[k], line.kpis());
+    }
     return true;
 }
 

@@ -191,10 +191,17 @@ std::vector<Message> reload_changes(PhaseSession& s) {
     return out;
 }
 
-std::optional<Message> prepare_phase_plan(PhaseSession& s) {
+std::optional<Message> phase_plan_precheck(const PhaseSession& s) {
     if (s.changes.empty()) {
         return Message{Message::Kind::info, "Phase Report",
                        "There are no changes to generate the report."};
+    }
+    return std::nullopt;
+}
+
+std::optional<Message> prepare_phase_plan(PhaseSession& s) {
+    if (auto m = phase_plan_precheck(s)) {
+        return m;
     }
     recompute_kpis(s);
     return std::nullopt;

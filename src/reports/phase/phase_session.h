@@ -101,6 +101,9 @@ std::vector<reports::Message> reload_changes(PhaseSession& s);
 // report (the command stops); otherwise recomputes the KPIs and returns nothing, and the window
 // asks for the file and writes the PDF.
 std::optional<reports::Message> prepare_phase_plan(PhaseSession& s);
+// The same message without the recomputation, for a caller whose list was just generated (its
+// KPIs are those of its order already).
+std::optional<reports::Message> phase_plan_precheck(const PhaseSession& s);
 
 // Results of "Generate Phase Plan" after the PDF was written, or when writing failed.
 reports::Message phase_plan_success();
