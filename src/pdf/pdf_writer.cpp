@@ -1248,6 +1248,38 @@ QString base_font_name(const QRawFont& f) {
     return PLAIN.contains(style) ? family : family + QLatin1Char('-') + style;
 }
 
+// Whether a font maps characters beyond U+FFFF at all: only character maps of 32-bit codes
+// (formats 8, 10, 12 and 13) reach them. True where the map cannot be read.
+bool maps_wide_characters(const QRawFont& font) {
+    const QByteArray cmap = font.fontTable("cmap");
+    auto number = [&](qsizetype at, int bytes) -> qint64 {
+        if (at < 0 || at + bytes > cmap.size()) {
+            return -1;
+        }
+        qint64 n = 0;
+        for (int i = 0; i < bytes; ++i) {
+            n = n * 256 + static_cast<uchar>(cmap[at + i]);
+        }
+        return n;
+    };
+    const qint64 tables = number(2, 2);
+    if (tables < 0) {
+        return true;
+    }
+    for (qint64 i = 0; i < tables; ++i) {
+        const qint64 format = number(number(4 + 8 * i + 4, 4), 2);
+        if (format < 0 || format == 8 || format == 10 || format == 12 || format == 13) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The Latin-1 characters that print: neither control characters nor delete.
+constexpr bool printed_latin1(char32_t c) {
+    return (c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c <= 0xFF);
+}
+
 // Follows the glyphs of each font in the order they are drawn, page by page, and gives per
 // font name the codes of its glyphs that draw characters beyond U+FFFF.
 class WideGlyphs {
@@ -1256,6 +1288,14 @@ public:
         for (const auto& t : page.texts) {
             const QTextLine line = t.layout->lineAt(t.line);
             const QString text = t.layout->text().mid(line.textStart(), line.textLength());
+            // Most lines are Latin-1 in one face, drawn by the face's own font; where that font
+            // has no glyph beyond U+FFFF, the order of its glyphs makes no difference.
+            const bool latin = std::all_of(text.begin(), text.end(), [](QChar c) {
+                return printed_latin1(c.unicode()) || c == QLatin1Char('\t');
+            });
+            if (latin && t.layout->formats().isEmpty() && narrow_face(t.layout->font())) {
+                continue;
+            }
             const bool any_wide = std::any_of(text.begin(), text.end(),
                                               [](QChar c) { return c.isHighSurrogate(); });
             if (any_wide) {
@@ -1307,6 +1347,20 @@ public:
     }
 
 private:
+    // Whether the face's own font draws every Latin-1 character and none beyond U+FFFF.
+    bool narrow_face(const QFont& f) {
+        const int key = (f.bold() ? 2 : 0) + (f.italic() ? 1 : 0);
+        if (narrow_[key] < 0) {
+            const QRawFont raw = QRawFont::fromFont(f);
+            bool narrow = raw.isValid() && !maps_wide_characters(raw);
+            for (char32_t c = 0x20; narrow && c <= 0xFF; ++c) {
+                narrow = !printed_latin1(c) || raw.supportsCharacter(c);
+            }
+            narrow_[key] = narrow ? 1 : 0;
+        }
+        return narrow_[key] == 1;
+    }
+
     struct Font {
         QString name;
         QRawFont font;               // as first drawn
@@ -1334,6 +1388,7 @@ private:
         return last_;
     }
 
+    int narrow_[4] = {-1, -1, -1, -1}; // per bold and italic: unknown, no, yes
     std::vector<char32_t> wide_;
     std::deque<Font> fonts_;
     Font* last_ = nullptr;
