@@ -129,9 +129,9 @@ double peak_megabytes() {
 
 void BM_ModelReportPdf(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    zal::ModelReport report = zal::stored_model_report(
-        QStringLiteral("Line"), zal::bench::varied_line(n), QStringLiteral("1"),
-        QStringLiteral("0"), nullptr);
+    zal::ModelReport report =
+        zal::stored_model_report(QStringLiteral("Line"), zal::bench::varied_line(n),
+                                 QStringLiteral("1"), QStringLiteral("0"), nullptr);
     report.chart = QImage(1200, 308, QImage::Format_RGB32);
     report.chart.fill(Qt::white);
     QTemporaryDir dir;

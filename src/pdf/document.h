@@ -159,7 +159,7 @@ struct RowSource {
 struct Table {
     std::vector<double> col_widths;
     std::vector<Row> rows;
-    RowSource more; // the rows after `rows`
+    RowSource more;      // the rows after `rows`
     int header_rows = 0; // the first rows, repeated at the top of every page the table reaches
     Padding padding;
     Rule grid; // around and between all cells

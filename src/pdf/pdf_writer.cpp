@@ -589,11 +589,11 @@ private:
         int kept = 0; // rows held to the end: those of the header as the table gives it
 
         // Deques, so that what the cells point at stays where it is while rows come and go.
-        std::deque<RowData> head;       // rows [0, kept)
-        std::deque<RowData> body;       // rows [first, first + body.size())
-        int first = 0;                  // the first body row held
+        std::deque<RowData> head;        // rows [0, kept)
+        std::deque<RowData> body;        // rows [first, first + body.size())
+        int first = 0;                   // the first body row held
         std::deque<CellInfo> head_cells; // cells [0, head_cells.size())
-        std::deque<CellInfo> cells;     // cells of the body rows held, from `first_cell`
+        std::deque<CellInfo> cells;      // cells of the body rows held, from `first_cell`
         int first_cell = 0;
         int measured = 0;           // rows [0, measured) have their cells and heights
         std::deque<int> groups;     // the starts of the groups of body rows held
@@ -1296,8 +1296,8 @@ public:
             if (latin && t.layout->formats().isEmpty() && narrow_face(t.layout->font())) {
                 continue;
             }
-            const bool any_wide = std::any_of(text.begin(), text.end(),
-                                              [](QChar c) { return c.isHighSurrogate(); });
+            const bool any_wide =
+                std::any_of(text.begin(), text.end(), [](QChar c) { return c.isHighSurrogate(); });
             if (any_wide) {
                 for (const char32_t c : text.toUcs4()) {
                     if (c > 0xFFFF && std::find(wide_.begin(), wide_.end(), c) == wide_.end()) {
@@ -1363,8 +1363,8 @@ private:
 
     struct Font {
         QString name;
-        QRawFont font;               // as first drawn
-        QHash<quint32, int> seen;    // glyph -> code, the missing glyph's code 0 first
+        QRawFont font;            // as first drawn
+        QHash<quint32, int> seen; // glyph -> code, the missing glyph's code 0 first
     };
 
     Font* font_of(const QRawFont& raw) {
@@ -1556,7 +1556,6 @@ private:
     bool holding_ = false;
     bool failed_ = false;
 };
-
 
 // Lays the document out page by page, each page drawn and passed on to `target` as soon as the
 // layout leaves it.

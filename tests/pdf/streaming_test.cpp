@@ -105,7 +105,9 @@ TEST(TableRowSource, PrintsTheRowsAsTheSameTableGivenWhole) {
         sourced.rows.push_back(varied_row(i));
     }
     sourced.more.count = N - 10;
-    sourced.more.make = [](int i) { return varied_row(i + 10); };
+    sourced.more.make = [](int i) {
+        return varied_row(i + 10);
+    };
     pulled.blocks.push_back(Paragraph(QStringLiteral("Before the table"), small(12)));
     pulled.blocks.push_back(sourced);
     pulled.blocks.push_back(Paragraph(QStringLiteral("After the table"), small(12)));
