@@ -573,6 +573,8 @@ private:
         std::vector<Owner> owner;
         std::vector<int> cells; // cells starting in the row
         double height = 0.0;
+        double own_height = 0.0; // before the spans ending in the row made it taller
+        std::vector<std::pair<int, double>> added; // what each of those spans added
     };
 
     // The rows of a table within reach of the layout: the header rows always, the body from the
@@ -595,9 +597,12 @@ private:
         std::deque<CellInfo> head_cells; // cells [0, head_cells.size())
         std::deque<CellInfo> cells;      // cells of the body rows held, from `first_cell`
         int first_cell = 0;
-        int measured = 0;           // rows [0, measured) have their cells and heights
-        std::deque<int> groups;     // the starts of the groups of body rows held
-        std::vector<int> new_cells; // of the group being measured
+        int measured = 0;            // rows [0, measured) have their cells and heights
+        std::deque<int> groups;      // the starts of the groups of body rows held
+        std::vector<int> long_spans; // spans that may break, until the rows they cover are gone
+        int trimmed = 0;             // rows before it have let go of their content where they may
+        std::vector<int> untrimmed;  // rows before `trimmed` whose cells reach further
+        std::vector<int> new_cells;  // of the group being measured
 
         RowData& at(int r) {
             return r < kept ? head[static_cast<std::size_t>(r)]
@@ -727,6 +732,15 @@ private:
                 added.row = &*added.made;
             }
             added.owner.assign(static_cast<std::size_t>(ts.ncols), Owner{});
+            // Spans that may break reach rows not made when they start.
+            for (int ci : ts.long_spans) {
+                const CellInfo& info = ts.cell(ci);
+                if (info.row < k && k < info.row + info.rows) {
+                    for (int j = info.col; j < info.col + info.cols; ++j) {
+                        added.owner[static_cast<std::size_t>(j)] = Owner{info.row, info.col, ci};
+                    }
+                }
+            }
         }
     }
 
@@ -737,7 +751,7 @@ private:
         }
     }
 
-    // The next rows that no span leaves: their cells and heights.
+    // The next rows that no span leaves, but one that may break: their cells and heights.
     void measure_group(TableState& ts) {
         const Table& t = *ts.table;
         const int nrows = ts.nrows;
@@ -767,8 +781,12 @@ private:
                     }
                 }
                 int rows = std::clamp(cell.row_span, 1, span_end - r);
-                for (int k = r + 1; k < r + rows; ++k) {
-                    fetch_to(ts, k);
+                if (!cell.span_may_break) {
+                    fetch_to(ts, r + rows - 1); // the rows it covers are measured with it
+                }
+                // Rows not made yet have no owner but those of the spans that may break, and
+                // these cover the rows before too: such a row is never taken.
+                for (int k = r + 1; k < std::min(r + rows, ts.held_end()); ++k) {
                     bool taken = false;
                     for (int j = c; j < c + cols; ++j) {
                         taken = taken || ts.at(k).owner[j].row >= 0;
@@ -781,7 +799,7 @@ private:
                 const bool in_head = r < ts.kept;
                 const int ci = in_head ? static_cast<int>(ts.head_cells.size())
                                        : ts.first_cell + static_cast<int>(ts.cells.size());
-                for (int k = r; k < r + rows; ++k) {
+                for (int k = r; k < std::min(r + rows, ts.held_end()); ++k) {
                     for (int j = c; j < c + cols; ++j) {
                         ts.at(k).owner[j] = Owner{r, c, ci};
                     }
@@ -799,7 +817,11 @@ private:
                 ts.at(r).cells.push_back(ci);
                 ts.new_cells.push_back(ci);
                 (in_head ? ts.head_cells : ts.cells).push_back(std::move(info));
-                end = std::max(end, r + rows);
+                if (rows > 1 && cell.span_may_break) {
+                    ts.long_spans.push_back(ci);
+                } else {
+                    end = std::max(end, r + rows);
+                }
             }
         }
         for (int r = start; r < end; ++r) {
@@ -811,19 +833,44 @@ private:
                     d.height = std::max(d.height, needed(info));
                 }
             }
+            d.own_height = d.height;
         }
-        // A spanning cell taller than its rows makes its last row taller.
+        // A spanning cell taller than its rows makes its last row taller. The spans that end in
+        // these rows are taken in the order of the cells, each over its rows' heights with what
+        // the spans before it added, as if the whole table were measured at once.
+        std::vector<int> ending;
         for (int ci : ts.new_cells) {
             const auto& info = ts.cell(ci);
-            if (info.rows > 1) {
-                double sum = 0.0;
-                for (int k = info.row; k < info.row + info.rows; ++k) {
-                    sum += ts.height(k);
+            if (info.rows > 1 && info.row + info.rows <= end) {
+                ending.push_back(ci);
+            }
+        }
+        for (int ci : ts.long_spans) {
+            const auto& info = ts.cell(ci);
+            const int last = info.row + info.rows - 1;
+            if (info.row < start && last >= start && last < end) {
+                ending.push_back(ci);
+            }
+        }
+        std::sort(ending.begin(), ending.end());
+        ending.erase(std::unique(ending.begin(), ending.end()), ending.end());
+        for (int ci : ending) {
+            const auto& info = ts.cell(ci);
+            double sum = 0.0;
+            for (int k = info.row; k < info.row + info.rows; ++k) {
+                const RowData& d = ts.at(k);
+                sum += d.own_height;
+                for (const auto& [by, amount] : d.added) {
+                    if (by < ci) {
+                        sum += amount;
+                    }
                 }
-                const double deficit = needed(info) - sum;
-                if (deficit > 0) {
-                    ts.at(info.row + info.rows - 1).height += deficit;
-                }
+            }
+            const double deficit = needed(info) - sum;
+            if (deficit > 0) {
+                RowData& last = ts.at(info.row + info.rows - 1);
+                last.height += deficit;
+                last.added.emplace_back(ci, deficit);
             }
         }
         ts.measured = end;
@@ -838,7 +885,16 @@ private:
                 break;
             }
         }
-        while (ts.groups.size() >= 2 && ts.groups[1] <= bound) {
+        // A span that may break keeps the row it starts in, and those after it.
+        std::erase_if(ts.long_spans, [&](int ci) {
+            const CellInfo& info = ts.cell(ci);
+            return info.row + info.rows <= bound;
+        });
+        int keep_from = bound;
+        for (int ci : ts.long_spans) {
+            keep_from = std::min(keep_from, ts.cell(ci).row);
+        }
+        while (ts.groups.size() >= 2 && ts.groups[1] <= keep_from) {
             const int until = ts.groups[1];
             while (ts.first < until) {
                 ts.body.pop_front();
@@ -850,6 +906,36 @@ private:
             }
             ts.groups.pop_front();
         }
+        // Inside the group still held (a span that may break joins all the rows it covers),
+        // the rows already written keep only what is asked of them again: owners and heights.
+        std::erase_if(ts.untrimmed, [&](int k) { return k < ts.first || trim(ts, k, bound); });
+        for (int k = std::max(ts.trimmed, ts.first); k < bound; ++k) {
+            if (!trim(ts, k, bound)) {
+                ts.untrimmed.push_back(k);
+            }
+        }
+        ts.trimmed = std::max(ts.trimmed, bound);
+    }
+
+    // Lets go of the content of row `k` and of its cells, unless one of them reaches row
+    // `bound` or beyond.
+    static bool trim(TableState& ts, int k, int bound) {
+        RowData& d = ts.at(k);
+        for (int ci : d.cells) {
+            const CellInfo& info = ts.cell(ci);
+            if (info.row + info.rows > bound) {
+                return false;
+            }
+        }
+        for (int ci : d.cells) {
+            CellInfo& info = ts.cell(ci);
+            info.stack.pieces = {};
+            info.cell = nullptr;
+        }
+        if (d.made) {
+            d.made->cells = {};
+        }
+        return true;
     }
 
     static double needed(const CellInfo& info) {

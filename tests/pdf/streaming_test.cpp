@@ -148,7 +148,8 @@ void row_gone(void* pixels) {
     delete[] static_cast<uchar*>(pixels);
 }
 
-TEST(TableRowSource, PagesAreWrittenAndRowsLetGoAsTheTableFlows) {
+// With `one_group`, a label spans the whole table and may break: its rows form one group.
+void expect_rows_let_go(bool one_group) {
     constexpr int N = 20000;
     Document d = letter();
     Table t = varied_table_head();
@@ -162,6 +163,15 @@ TEST(TableRowSource, PagesAreWrittenAndRowsLetGoAsTheTableFlows) {
             received_at_last_row = device.received;
         }
         Row r = varied_row(i);
+        if (one_group) {
+            // No other span: the label's is the only one.
+            r.cells[0] = Cell(QStringLiteral("n%1").arg(i), small());
+            r.cells[2] = Cell(QStringLiteral("v%1").arg(i), small());
+            if (i == 0) {
+                r.cells[0] = Cell(QStringLiteral("Everything"), small()).span(N, 1);
+                r.cells[0].span_may_break = true;
+            }
+        }
         // A one-pixel picture that tells when the last copy of the row's cells is gone.
         auto* pixels = new uchar[4]{0, 0, 0, 0xFF};
         ++live_rows;
@@ -179,6 +189,14 @@ TEST(TableRowSource, PagesAreWrittenAndRowsLetGoAsTheTableFlows) {
     // Everything but the end of the document (the fonts, the list of pages and objects) was
     // written before the last row was made.
     EXPECT_GT(received_at_last_row, device.received * 8 / 10);
+}
+
+TEST(TableRowSource, PagesAreWrittenAndRowsLetGoAsTheTableFlows) {
+    expect_rows_let_go(false);
+}
+
+TEST(TableRowSource, RowsUnderASpanThatMayBreakAreLetGoOnceWritten) {
+    expect_rows_let_go(true);
 }
 
 } // namespace
