@@ -497,7 +497,11 @@ private:
             failed_ = true;
         }
         ++pages_;
-        page_ = Page();
+        // The next page reuses the room of this one's lists.
+        page_.fills.clear();
+        page_.lines.clear();
+        page_.texts.clear();
+        page_.pictures.clear();
     }
 
     void new_page() {
