@@ -1,12 +1,19 @@
-// Writing the two report PDFs: a Phase Report of 1,000 changes and a Playbook of 500
-// operators, each wanted in under a second (the user waits for them after choosing the file).
+// Writing the report PDFs: a Phase Report of 1,000 changes and a Playbook of 500 operators, each
+// wanted in under a second (the user waits for them after choosing the file), and the model
+// report of a long line, whose pages are written as its table flows: its peak memory, printed as
+// "peak_MB" (the process's high-water mark, so run one size per process to read it), stays under
+// 150 MB at 10,000 rows and under 300 MB at 100,000.
+#include "model_tab/report/model_report_pdf.h"
+#include "pdf/pdf_writer.h"
 #include "report_pdf/phase_report_pdf.h"
 #include "report_pdf/playbook_pdf.h"
 #include "reports/phase/phase_plan.h"
 
 #include "support/qt_bench_main.h"
+#include "support/varied_line.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -105,6 +112,42 @@ void BM_PlaybookPdf(benchmark::State& state) {
     state.counters["lines"] = static_cast<double>(lines.size());
 }
 BENCHMARK(BM_PlaybookPdf)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// The process's peak resident memory in MB, from /proc (0 where it cannot be read).
+double peak_megabytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0.0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        }
+    }
+    return 0.0;
+}
+
+void BM_ModelReportPdf(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    zal::ModelReport report =
+        zal::stored_model_report(QStringLiteral("Line"), zal::bench::varied_line(n),
+                                 QStringLiteral("1"), QStringLiteral("0"), nullptr);
+    report.chart = QImage(1200, 308, QImage::Format_RGB32);
+    report.chart.fill(Qt::white);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("model.pdf"));
+    for (auto _ : state) {
+        const auto r = zal::pdf::write_pdf_file(zal::model_report_document(report), path);
+        if (!r.ok()) {
+            state.SkipWithError(r.error.toStdString().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(r.pages);
+    }
+    state.counters["rows"] = n;
+    state.counters["peak_MB"] = peak_megabytes();
+}
+BENCHMARK(BM_ModelReportPdf)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -228,14 +228,21 @@ void refuse_read_only_target(const std::string& pathText) {
 }
 
 void write_file_atomic(const std::string& pathText, std::string_view content) {
+    write_file_atomic(pathText, [content](const ContentWriter& write) { write(content); });
+}
+
+void write_file_atomic(const std::string& pathText, const ContentProducer& produce) {
     if (pathText.empty()) {
         throw FileError("No file name was given.");
     }
 #ifdef ZAL_POSIX_IO
     if (pathText == STANDARD_OUTPUT) {
-        if (const int err = write_all(STDOUT_FILENO, content); err != 0) {
-            throw FileError(std::string("Cannot write to standard output: ") + std::strerror(err));
-        }
+        produce([](std::string_view piece) {
+            if (const int err = write_all(STDOUT_FILENO, piece); err != 0) {
+                throw FileError(std::string("Cannot write to standard output: ") +
+                                std::strerror(err));
+            }
+        });
         return;
     }
     // A pipe or a device is written into, never replaced: renaming a regular file over it
@@ -248,11 +255,17 @@ void write_file_atomic(const std::string& pathText, std::string_view content) {
         if (fd < 0) {
             throw FileError(describe("Cannot write", pathText, errno));
         }
-        const int err = write_all(fd, content);
-        ::close(fd);
-        if (err != 0) {
-            throw FileError(describe("Cannot write", pathText, err));
+        try {
+            produce([&](std::string_view piece) {
+                if (const int err = write_all(fd, piece); err != 0) {
+                    throw FileError(describe("Cannot write", pathText, err));
+                }
+            });
+        } catch (...) {
+            ::close(fd);
+            throw;
         }
+        ::close(fd);
         return;
     }
 #endif
@@ -289,10 +302,16 @@ void write_file_atomic(const std::string& pathText, std::string_view content) {
     if (::stat(path_to_utf8(target).c_str(), &existing) == 0) {
         ::fchmod(fd, existing.st_mode & 07777);
     }
-    if (const int err = write_all(fd, content); err != 0) {
+    try {
+        produce([&](std::string_view piece) {
+            if (const int err = write_all(fd, piece); err != 0) {
+                throw FileError(describe("Cannot write", pathText, err));
+            }
+        });
+    } catch (...) {
         ::close(fd);
         ::unlink(tmpText.c_str());
-        throw FileError(describe("Cannot write", pathText, err));
+        throw;
     }
     int err = ::fsync(fd) != 0 ? errno : 0;
     if (::close(fd) != 0 && err == 0) {
@@ -313,7 +332,18 @@ void write_file_atomic(const std::string& pathText, std::string_view content) {
         if (!out) {
             throw FileError("Cannot write '" + pathText + "'");
         }
-        out.write(content.data(), static_cast<std::streamsize>(content.size()));
+        try {
+            produce([&](std::string_view piece) {
+                out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+                if (!out) {
+                    throw FileError("Cannot write '" + pathText + "'");
+                }
+            });
+        } catch (...) {
+            out.close();
+            fs::remove(tmp, ec);
+            throw;
+        }
         out.flush();
         if (!out) {
             out.close();

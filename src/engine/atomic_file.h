@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -39,6 +40,13 @@ inline constexpr std::string_view STANDARD_OUTPUT = "-";
 // existing target that is not a regular file (a pipe, a device, a link to one) is written into
 // directly, so the node stays what it is. Throws FileError, also for an empty path.
 void write_file_atomic(const std::string& path, std::string_view content);
+
+// The same with the content made piece by piece, so that a large file is never held whole:
+// `produce` hands each piece to the writer it is given, in order. An exception, from the writer
+// or from `produce` itself, leaves `path` as it was, removes the temporary file and is passed on.
+using ContentWriter = std::function<void(std::string_view)>;
+using ContentProducer = std::function<void(const ContentWriter&)>;
+void write_file_atomic(const std::string& path, const ContentProducer& produce);
 
 // Removes the temporary files beside `target` that a write to it (write_file_atomic, or a
 // probe with prefix "." and suffix ".probe") left behind when its process died: names of

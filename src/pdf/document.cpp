@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 
+#include <algorithm>
 #include <numeric>
 
 namespace zal::pdf {
@@ -79,6 +80,10 @@ Cell& Cell::span(int rows, int cols) {
 
 double Table::width() const {
     return std::accumulate(col_widths.begin(), col_widths.end(), 0.0);
+}
+
+int Table::row_count() const {
+    return static_cast<int>(rows.size()) + std::max(0, more.count);
 }
 
 QSizeF PageSetup::page_size() const {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <variant>
@@ -147,9 +148,18 @@ struct Row {
     bool keep_with_next = false;
 };
 
+// Rows a table makes only when the layout reaches them, so that a long table never holds all
+// its cells at once: `count` rows, the i-th (from 0) made by `make(i)`. Each is asked for once,
+// in order, and let go once its page is written.
+struct RowSource {
+    int count = 0;
+    std::function<Row(int)> make;
+};
+
 struct Table {
     std::vector<double> col_widths;
     std::vector<Row> rows;
+    RowSource more;      // the rows after `rows`
     int header_rows = 0; // the first rows, repeated at the top of every page the table reaches
     Padding padding;
     Rule grid; // around and between all cells
@@ -157,6 +167,7 @@ struct Table {
     HAlign align = HAlign::Center; // placement in the frame when narrower or wider than it
 
     double width() const;
+    int row_count() const; // `rows` and `more` together
 };
 
 using Block = std::variant<Paragraph, Spacer, Image, Table>;

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -101,7 +103,11 @@ bool replace_unprintable(QString& text) {
     return changed;
 }
 
-// ---- Drawing operations, collected per page and painted once the layout is complete.
+// ---- Drawing operations, collected per page and painted as soon as the page is complete.
+
+// A laid-out text, shared by the pieces and drawing operations that show it and freed with the
+// last of them.
+using LayoutPtr = std::shared_ptr<const QTextLayout>;
 
 struct FillOp {
     QRectF rect;
@@ -115,14 +121,14 @@ struct LineOp {
 };
 
 struct TextOp {
-    const QTextLayout* layout;
+    LayoutPtr layout;
     int line;
     QPointF pos; // top-left of the line box
     QColor color;
 };
 
 struct PictureOp {
-    const QImage* image;
+    QImage image;
     QRectF rect;
 };
 
@@ -138,12 +144,12 @@ struct Page {
 struct Piece {
     enum Kind { Gap, Line, Picture } kind = Gap;
     double height = 0.0;
-    const QTextLayout* layout = nullptr;
+    LayoutPtr layout;
     int line = 0;
     double x = 0.0;         // offset from the content's left edge
     double glyph_top = 0.0; // offset of the line box inside the piece
     QColor color;
-    const QImage* image = nullptr;
+    QImage image; // null draws nothing
     double width = 0.0;
 };
 
@@ -161,9 +167,6 @@ struct Stack {
 class Measurer {
 public:
     explicit Measurer(const QPaintDevice* device) : device_(device) {}
-
-    // The laid-out texts that the collected drawing operations point at.
-    std::vector<std::unique_ptr<QTextLayout>> take_layouts() { return std::move(layouts_); }
 
     void paragraph(const Paragraph& in, double width, Stack& out) {
         // Line ends from files ("\r\n", "\r") break lines like "\n" does.
@@ -224,7 +227,7 @@ public:
         pc.kind = Piece::Picture;
         pc.height = img.height;
         pc.width = img.width;
-        pc.image = img.image.isNull() ? nullptr : &img.image;
+        pc.image = img.image;
         pc.x = align_offset(img.align, width, img.width);
         out.pieces.push_back(pc);
     }
@@ -300,8 +303,8 @@ private:
         return out;
     }
 
-    QTextLayout* layout(const QString& text, const Paragraph& p,
-                        const QList<QTextLayout::FormatRange>& fmts, double width) {
+    LayoutPtr layout(const QString& text, const Paragraph& p,
+                     const QList<QTextLayout::FormatRange>& fmts, double width) {
         // Table cells repeat the same few texts ("1.00", "0.00"); each is laid out once.
         QString key;
         if (fmts.isEmpty()) {
@@ -316,7 +319,7 @@ private:
             }
         }
         auto owned =
-            std::make_unique<QTextLayout>(text, make_font(p.style.face, p.style.size), device_);
+            std::make_shared<QTextLayout>(text, make_font(p.style.face, p.style.size), device_);
         QTextOption opt;
         opt.setUseDesignMetrics(true);
         switch (p.style.wrap) {
@@ -343,14 +346,18 @@ private:
             line.setPosition(QPointF(0, 0));
         }
         owned->endLayout();
-        layouts_.push_back(std::move(owned));
         if (!key.isEmpty()) {
-            cache_.insert(key, layouts_.back().get());
+            // Long tables have a new text in nearly every cell: the cache starts afresh once it
+            // is full, rather than keep them all. A text laid out again comes out the same.
+            if (cache_.size() >= CACHE_LIMIT) {
+                cache_.clear();
+            }
+            cache_.insert(key, owned);
         }
-        return layouts_.back().get();
+        return owned;
     }
 
-    static double natural_width(const QTextLayout* l) {
+    static double natural_width(const LayoutPtr& l) {
         double w = 0.0;
         for (int i = 0; i < l->lineCount(); ++i) {
             w = std::max(w, l->lineAt(i).naturalTextWidth());
@@ -362,7 +369,7 @@ private:
         const QString full = p.text();
         QString text = full.mid(start, end - start);
         auto fmts = formats(p, start, end);
-        QTextLayout* l = layout(text, p, fmts, width);
+        LayoutPtr l = layout(text, p, fmts, width);
         if (p.style.wrap == Wrap::None && natural_width(l) > width + EPS) {
             l = cut_to_fit(p, text, fmts, width);
         }
@@ -382,8 +389,8 @@ private:
     }
 
     // The longest prefix that fits together with "...", found by bisection.
-    QTextLayout* cut_to_fit(const Paragraph& p, const QString& text,
-                            const QList<QTextLayout::FormatRange>& fmts, double width) {
+    LayoutPtr cut_to_fit(const Paragraph& p, const QString& text,
+                         const QList<QTextLayout::FormatRange>& fmts, double width) {
         auto candidate = [&](int n) {
             QString t = text.left(n);
             while (!t.isEmpty() && t.back().isSpace()) {
@@ -404,11 +411,11 @@ private:
         };
         int lo = 0;
         int hi = static_cast<int>(text.size()) - 1;
-        QTextLayout* best = nullptr;
+        LayoutPtr best;
         while (lo <= hi) {
             const int mid = (lo + hi) / 2;
             const QString t = mid == 0 ? QString() : candidate(mid);
-            QTextLayout* l = layout(t, p, clipped(static_cast<int>(t.size())), width);
+            LayoutPtr l = layout(t, p, clipped(static_cast<int>(t.size())), width);
             if (natural_width(l) <= width + EPS) {
                 best = l;
                 lo = mid + 1;
@@ -419,9 +426,10 @@ private:
         return best ? best : layout(QString(), p, {}, width);
     }
 
+    static constexpr qsizetype CACHE_LIMIT = 4096;
+
     const QPaintDevice* device_;
-    std::vector<std::unique_ptr<QTextLayout>> layouts_;
-    QHash<QString, QTextLayout*> cache_;
+    QHash<QString, LayoutPtr> cache_;
 };
 
 void place_pieces(Page& page, const std::vector<Piece>& pieces, std::size_t from, std::size_t to,
@@ -432,7 +440,7 @@ void place_pieces(Page& page, const std::vector<Piece>& pieces, std::size_t from
         if (pc.kind == Piece::Line) {
             page.texts.push_back(
                 TextOp{pc.layout, pc.line, QPointF(left + pc.x, y + pc.glyph_top), pc.color});
-        } else if (pc.kind == Piece::Picture && pc.image) {
+        } else if (pc.kind == Piece::Picture && !pc.image.isNull()) {
             page.pictures.push_back(
                 PictureOp{pc.image, QRectF(left + pc.x, y, pc.width, pc.height)});
         }
@@ -442,14 +450,16 @@ void place_pieces(Page& page, const std::vector<Piece>& pieces, std::size_t from
 
 // ---- Pagination of the whole document.
 
+// Receives each page once the layout has left it; false when it could not be written.
+using PageSink = std::function<bool(Page&)>;
+
 class Flow {
 public:
-    Flow(const Document& doc, Measurer& m) : m_(m) {
+    Flow(const Document& doc, Measurer& m, PageSink sink) : m_(m), sink_(std::move(sink)) {
         const QSizeF size = doc.page.page_size();
         const auto& mg = doc.page.margins;
         frame_ = QRectF(mg.left(), mg.top(), std::max(1.0, size.width() - mg.left() - mg.right()),
                         std::max(1.0, size.height() - mg.top() - mg.bottom()));
-        pages_.emplace_back();
         y_ = frame_.top();
     }
 
@@ -471,15 +481,31 @@ public:
         }
     }
 
-    std::vector<Page> take_pages() { return std::move(pages_); }
+    // Hands on the last page. Returns the number of pages, or -1 when one could not be written.
+    int finish() {
+        emit_page();
+        return failed_ ? -1 : pages_;
+    }
 
 private:
     double bottom() const { return frame_.bottom(); }
     bool at_page_top() const { return y_ <= frame_.top() + EPS; }
-    Page& page() { return pages_.back(); }
+    Page& page() { return page_; }
+
+    void emit_page() {
+        if (!failed_ && !sink_(page_)) {
+            failed_ = true;
+        }
+        ++pages_;
+        // The next page reuses the room of this one's lists.
+        page_.fills.clear();
+        page_.lines.clear();
+        page_.texts.clear();
+        page_.pictures.clear();
+    }
 
     void new_page() {
-        pages_.emplace_back();
+        emit_page();
         y_ = frame_.top();
     }
 
@@ -508,7 +534,6 @@ private:
         fitted.height *= std::min(sx, sy);
         Stack st;
         m_.image(fitted, frame_.width(), st);
-        st.pieces.back().image = im.image.isNull() ? nullptr : &im.image;
         flow_pieces(st);
     }
 
@@ -530,26 +555,74 @@ private:
         Stack stack;
     };
 
+    // The pieces of one cell that a part of a split row shows.
+    struct CellRange {
+        int cell = 0;
+        std::size_t from = 0;
+        std::size_t to = 0;
+    };
+
     struct Slice {
         int row = 0;
         double height = 0.0;
         bool first_part = true; // the row's top edge lies in this slice
         bool last_part = true;  // the row's bottom edge lies in this slice
-        // For a row split across pages: which pieces of each cell this part shows.
-        std::vector<std::pair<std::size_t, std::size_t>> ranges; // indexed by cell index
+        // For a row split across pages: which pieces of each of its cells this part shows.
+        std::vector<CellRange> ranges;
     };
 
+    struct RowData {
+        std::optional<Row> made; // a row of the table's source, held while it is in reach
+        const Row* row = nullptr;
+        std::vector<Owner> owner;
+        std::vector<int> cells; // cells starting in the row
+        double height = 0.0;
+        double own_height = 0.0; // before the spans ending in the row made it taller
+        std::vector<std::pair<int, double>> added; // what each of those spans added
+    };
+
+    // The rows of a table within reach of the layout: the header rows always, the body from the
+    // start of the oldest group of rows still needed. Rows joined by a span form one group,
+    // measured together; a group is let go once the pages it reaches are written.
     struct TableState {
         const Table* table = nullptr;
         int ncols = 0;
+        int nrows = 0;
         std::vector<double> col_x;
         double x0 = 0.0;
-        std::vector<std::vector<Owner>> owner;
-        std::vector<CellInfo> cells;
-        std::vector<std::vector<int>> cells_in_row; // cells starting in each row
-        std::vector<double> height;
         int header = 0; // rows repeated on every page
         double header_h = 0.0;
+        int kept = 0; // rows held to the end: those of the header as the table gives it
+
+        // Deques, so that what the cells point at stays where it is while rows come and go.
+        std::deque<RowData> head;        // rows [0, kept)
+        std::deque<RowData> body;        // rows [first, first + body.size())
+        int first = 0;                   // the first body row held
+        std::deque<CellInfo> head_cells; // cells [0, head_cells.size())
+        std::deque<CellInfo> cells;      // cells of the body rows held, from `first_cell`
+        int first_cell = 0;
+        int measured = 0;            // rows [0, measured) have their cells and heights
+        std::deque<int> groups;      // the starts of the groups of body rows held
+        std::vector<int> long_spans; // spans that may break, until the rows they cover are gone
+        int trimmed = 0;             // rows before it have let go of their content where they may
+        std::vector<int> untrimmed;  // rows before `trimmed` whose cells reach further
+        std::vector<int> new_cells;  // of the group being measured
+
+        RowData& at(int r) {
+            return r < kept ? head[static_cast<std::size_t>(r)]
+                            : body[static_cast<std::size_t>(r - first)];
+        }
+        const Row& row(int r) { return *at(r).row; }
+        double height(int r) { return at(r).height; }
+        CellInfo& cell(int ci) {
+            const auto in_head = static_cast<int>(head_cells.size());
+            return ci < in_head ? head_cells[static_cast<std::size_t>(ci)]
+                                : cells[static_cast<std::size_t>(ci - first_cell)];
+        }
+        int held_end() const {
+            return static_cast<int>(head.size()) < kept ? static_cast<int>(head.size())
+                                                        : first + static_cast<int>(body.size());
+        }
     };
 
     void add_table(const Table& t) {
@@ -557,11 +630,14 @@ private:
         if (!prepare(t, ts)) {
             return;
         }
-        const int nrows = static_cast<int>(t.rows.size());
+        const int nrows = ts.nrows;
         const double fresh_capacity = frame_.height() - ts.header_h;
 
         // Never leave the header alone at the foot of a page.
-        const double first_h = ts.header < nrows ? ts.height[ts.header] : 0.0;
+        if (ts.header < nrows) {
+            measure_to(ts, ts.header);
+        }
+        const double first_h = ts.header < nrows ? ts.height(ts.header) : 0.0;
         if (!at_page_top() && y_ + ts.header_h + first_h > bottom() + EPS) {
             new_page();
         }
@@ -571,20 +647,23 @@ private:
         // when it fits on one.
         int r = ts.header;
         while (r < nrows) {
+            release(ts, r);
             int end = r + 1;
             for (int k = r; k < end; ++k) {
-                for (int ci : ts.cells_in_row[k]) {
-                    if (!ts.cells[ci].cell->span_may_break) {
-                        end = std::max(end, ts.cells[ci].row + ts.cells[ci].rows);
+                measure_to(ts, k);
+                for (int ci : ts.at(k).cells) {
+                    const CellInfo& info = ts.cell(ci);
+                    if (!info.cell->span_may_break) {
+                        end = std::max(end, info.row + info.rows);
                     }
                 }
-                if (t.rows[k].keep_with_next && k + 1 < nrows) {
+                if (ts.row(k).keep_with_next && k + 1 < nrows) {
                     end = std::max(end, k + 2);
                 }
             }
             double seg_h = 0.0;
             for (int k = r; k < end; ++k) {
-                seg_h += ts.height[k];
+                seg_h += ts.height(k);
             }
             if (y_ + seg_h > bottom() + EPS && !chunk_fresh_ && seg_h <= fresh_capacity + EPS) {
                 next_chunk(ts);
@@ -600,7 +679,8 @@ private:
     bool prepare(const Table& t, TableState& ts) {
         ts.table = &t;
         ts.ncols = static_cast<int>(t.col_widths.size());
-        const int nrows = static_cast<int>(t.rows.size());
+        ts.nrows = t.row_count();
+        const int nrows = ts.nrows;
         if (ts.ncols == 0 || nrows == 0) {
             return false;
         }
@@ -621,15 +701,77 @@ private:
             break;
         }
         ts.header = std::clamp(t.header_rows, 0, nrows);
-        ts.owner.assign(nrows, std::vector<Owner>(ts.ncols));
-        ts.cells_in_row.assign(nrows, {});
+        ts.kept = ts.header;
+        ts.first = ts.kept;
+        ts.groups.push_back(ts.kept);
+        if (ts.header > 0) {
+            measure_to(ts, ts.header - 1);
+        }
+        ts.first_cell = static_cast<int>(ts.head_cells.size());
+        ts.header_h = 0.0;
+        for (int r = 0; r < ts.header; ++r) {
+            ts.header_h += ts.height(r);
+        }
+        // A header that would leave little room for the body is not repeated.
+        if (ts.header_h > frame_.height() / 2.0) {
+            ts.header = 0;
+            ts.header_h = 0.0;
+        }
+        return true;
+    }
 
-        for (int r = 0; r < nrows; ++r) {
-            const auto& row = t.rows[r];
+    // Makes the rows up to `r` reachable, each with a free owner for every column.
+    void fetch_to(TableState& ts, int r) {
+        const Table& t = *ts.table;
+        const int given = static_cast<int>(t.rows.size());
+        while (ts.held_end() <= r) {
+            const int k = ts.held_end();
+            auto& to = k < ts.kept ? ts.head : ts.body;
+            to.emplace_back();
+            RowData& added = to.back();
+            if (k < given) {
+                added.row = &t.rows[static_cast<std::size_t>(k)];
+            } else {
+                added.made = t.more.make ? t.more.make(k - given) : Row();
+                added.row = &*added.made;
+            }
+            added.owner.assign(static_cast<std::size_t>(ts.ncols), Owner{});
+            // Spans that may break reach rows not made when they start.
+            for (int ci : ts.long_spans) {
+                const CellInfo& info = ts.cell(ci);
+                if (info.row < k && k < info.row + info.rows) {
+                    for (int j = info.col; j < info.col + info.cols; ++j) {
+                        added.owner[static_cast<std::size_t>(j)] = Owner{info.row, info.col, ci};
+                    }
+                }
+            }
+        }
+    }
+
+    // Measures whole groups of rows until row `r` is measured.
+    void measure_to(TableState& ts, int r) {
+        while (ts.measured <= r) {
+            measure_group(ts);
+        }
+    }
+
+    // The next rows that no span leaves, but one that may break: their cells and heights.
+    void measure_group(TableState& ts) {
+        const Table& t = *ts.table;
+        const int nrows = ts.nrows;
+        const int start = ts.measured;
+        if (start >= ts.kept && ts.groups.back() != start) {
+            ts.groups.push_back(start);
+        }
+        ts.new_cells.clear();
+        int end = start + 1;
+        for (int r = start; r < end; ++r) {
+            fetch_to(ts, r);
+            const Row& row = ts.row(r);
             // Spans stay inside the header or inside the body.
-            const int span_end = r < ts.header ? ts.header : nrows;
+            const int span_end = r < ts.kept ? ts.kept : nrows;
             for (int c = 0; c < ts.ncols; ++c) {
-                if (ts.owner[r][c].row >= 0) {
+                if (ts.at(r).owner[c].row >= 0) {
                     continue;
                 }
                 static const Cell EMPTY_CELL;
@@ -637,25 +779,33 @@ private:
                     c < static_cast<int>(row.cells.size()) ? row.cells[c] : EMPTY_CELL;
                 int cols = std::clamp(cell.col_span, 1, ts.ncols - c);
                 for (int k = c + 1; k < c + cols; ++k) {
-                    if (ts.owner[r][k].row >= 0) {
+                    if (ts.at(r).owner[k].row >= 0) {
                         cols = k - c;
                         break;
                     }
                 }
                 int rows = std::clamp(cell.row_span, 1, span_end - r);
-                for (int k = r + 1; k < r + rows; ++k) {
+                if (!cell.span_may_break) {
+                    fetch_to(ts, r + rows - 1); // the rows it covers are measured with it
+                }
+                // Rows not made yet have no owner but those of the spans that may break, and
+                // these cover the rows before too: such a row is never taken.
+                for (int k = r + 1; k < std::min(r + rows, ts.held_end()); ++k) {
                     bool taken = false;
                     for (int j = c; j < c + cols; ++j) {
-                        taken = taken || ts.owner[k][j].row >= 0;
+                        taken = taken || ts.at(k).owner[j].row >= 0;
                     }
                     if (taken) {
                         rows = k - r;
                         break;
                     }
                 }
-                for (int k = r; k < r + rows; ++k) {
+                const bool in_head = r < ts.kept;
+                const int ci = in_head ? static_cast<int>(ts.head_cells.size())
+                                       : ts.first_cell + static_cast<int>(ts.cells.size());
+                for (int k = r; k < std::min(r + rows, ts.held_end()); ++k) {
                     for (int j = c; j < c + cols; ++j) {
-                        ts.owner[k][j] = Owner{r, c, static_cast<int>(ts.cells.size())};
+                        ts.at(k).owner[j] = Owner{r, c, ci};
                     }
                 }
                 CellInfo info;
@@ -668,42 +818,126 @@ private:
                 const double inner = std::max(1.0, ts.col_x[c + cols] - ts.col_x[c] -
                                                        info.pad.left - info.pad.right);
                 info.stack = m_.cell(cell.content, inner);
-                ts.cells_in_row[r].push_back(static_cast<int>(ts.cells.size()));
-                ts.cells.push_back(std::move(info));
+                ts.at(r).cells.push_back(ci);
+                ts.new_cells.push_back(ci);
+                (in_head ? ts.head_cells : ts.cells).push_back(std::move(info));
+                if (rows > 1 && cell.span_may_break) {
+                    ts.long_spans.push_back(ci);
+                } else {
+                    end = std::max(end, r + rows);
+                }
             }
         }
-
-        ts.height.assign(nrows, 0.0);
-        for (int r = 0; r < nrows; ++r) {
-            ts.height[r] = std::max(0.0, t.rows[r].min_height);
-            for (int ci : ts.cells_in_row[r]) {
-                const auto& info = ts.cells[ci];
+        for (int r = start; r < end; ++r) {
+            RowData& d = ts.at(r);
+            d.height = std::max(0.0, d.row->min_height);
+            for (int ci : d.cells) {
+                const auto& info = ts.cell(ci);
                 if (info.rows == 1) {
-                    ts.height[r] = std::max(ts.height[r], needed(info));
+                    d.height = std::max(d.height, needed(info));
                 }
             }
+            d.own_height = d.height;
         }
-        // A spanning cell taller than its rows makes its last row taller.
-        for (const auto& info : ts.cells) {
-            if (info.rows > 1) {
-                double sum = 0.0;
-                for (int k = info.row; k < info.row + info.rows; ++k) {
-                    sum += ts.height[k];
-                }
-                const double deficit = needed(info) - sum;
-                if (deficit > 0) {
-                    ts.height[info.row + info.rows - 1] += deficit;
-                }
+        // A spanning cell taller than its rows makes its last row taller. The spans that end in
+        // these rows are taken in the order of the cells, each over its rows' heights with what
+        // the spans before it added, as if the whole table were measured at once.
+        std::vector<int> ending;
+        for (int ci : ts.new_cells) {
+            const auto& info = ts.cell(ci);
+            if (info.rows > 1 && info.row + info.rows <= end) {
+                ending.push_back(ci);
             }
         }
-        ts.header_h = 0.0;
-        for (int r = 0; r < ts.header; ++r) {
-            ts.header_h += ts.height[r];
+        for (int ci : ts.long_spans) {
+            const auto& info = ts.cell(ci);
+            const int last = info.row + info.rows - 1;
+            if (info.row < start && last >= start && last < end) {
+                ending.push_back(ci);
+            }
         }
-        // A header that would leave little room for the body is not repeated.
-        if (ts.header_h > frame_.height() / 2.0) {
-            ts.header = 0;
-            ts.header_h = 0.0;
+        std::sort(ending.begin(), ending.end());
+        ending.erase(std::unique(ending.begin(), ending.end()), ending.end());
+        for (int ci : ending) {
+            const auto& info = ts.cell(ci);
+            double sum = 0.0;
+            for (int k = info.row; k < info.row + info.rows; ++k) {
+                const RowData& d = ts.at(k);
+                sum += d.own_height;
+                for (const auto& [by, amount] : d.added) {
+                    if (by < ci) {
+                        sum += amount;
+                    }
+                }
+            }
+            const double deficit = needed(info) - sum;
+            if (deficit > 0) {
+                RowData& last = ts.at(info.row + info.rows - 1);
+                last.height += deficit;
+                last.added.emplace_back(ci, deficit);
+            }
+        }
+        ts.measured = end;
+    }
+
+    // Lets go of the groups of body rows before `r` that the page in progress does not show.
+    void release(TableState& ts, int r) {
+        int bound = r;
+        for (const Slice& s : chunk_) {
+            if (s.row >= ts.kept) {
+                bound = std::min(bound, s.row);
+                break;
+            }
+        }
+        // A span that may break keeps the row it starts in, and those after it.
+        std::erase_if(ts.long_spans, [&](int ci) {
+            const CellInfo& info = ts.cell(ci);
+            return info.row + info.rows <= bound;
+        });
+        int keep_from = bound;
+        for (int ci : ts.long_spans) {
+            keep_from = std::min(keep_from, ts.cell(ci).row);
+        }
+        while (ts.groups.size() >= 2 && ts.groups[1] <= keep_from) {
+            const int until = ts.groups[1];
+            while (ts.first < until) {
+                ts.body.pop_front();
+                ++ts.first;
+            }
+            while (!ts.cells.empty() && ts.cells.front().row < until) {
+                ts.cells.pop_front();
+                ++ts.first_cell;
+            }
+            ts.groups.pop_front();
+        }
+        // Inside the group still held (a span that may break joins all the rows it covers),
+        // the rows already written keep only what is asked of them again: owners and heights.
+        std::erase_if(ts.untrimmed, [&](int k) { return k < ts.first || trim(ts, k, bound); });
+        for (int k = std::max(ts.trimmed, ts.first); k < bound; ++k) {
+            if (!trim(ts, k, bound)) {
+                ts.untrimmed.push_back(k);
+            }
+        }
+        ts.trimmed = std::max(ts.trimmed, bound);
+    }
+
+    // Lets go of the content of row `k` and of its cells, unless one of them reaches row
+    // `bound` or beyond.
+    static bool trim(TableState& ts, int k, int bound) {
+        RowData& d = ts.at(k);
+        for (int ci : d.cells) {
+            const CellInfo& info = ts.cell(ci);
+            if (info.row + info.rows > bound) {
+                return false;
+            }
+        }
+        for (int ci : d.cells) {
+            CellInfo& info = ts.cell(ci);
+            info.stack.pieces = {};
+            info.cell = nullptr;
+        }
+        if (d.made) {
+            d.made->cells = {};
         }
         return true;
     }
@@ -712,33 +946,33 @@ private:
         return info.stack.height() + info.pad.top + info.pad.bottom;
     }
 
-    void begin_chunk(const TableState& ts) {
+    void begin_chunk(TableState& ts) {
         chunk_.clear();
         chunk_y_ = y_;
         chunk_fresh_ = true;
         for (int r = 0; r < ts.header; ++r) {
-            chunk_.push_back(Slice{r, ts.height[r], true, true, {}});
-            y_ += ts.height[r];
+            chunk_.push_back(Slice{r, ts.height(r), true, true, {}});
+            y_ += ts.height(r);
         }
     }
 
-    void end_chunk(const TableState& ts) {
+    void end_chunk(TableState& ts) {
         // A chunk of header rows only is dropped: the header comes again on the next page.
-        if (chunk_fresh_ && ts.header > 0 && static_cast<int>(ts.table->rows.size()) > ts.header) {
+        if (chunk_fresh_ && ts.header > 0 && ts.nrows > ts.header) {
             y_ = chunk_y_;
             return;
         }
         emit_chunk(ts);
     }
 
-    void next_chunk(const TableState& ts) {
+    void next_chunk(TableState& ts) {
         end_chunk(ts);
         new_page();
         begin_chunk(ts);
     }
 
-    void place_row(const TableState& ts, int r, double fresh_capacity) {
-        const double h = ts.height[r];
+    void place_row(TableState& ts, int r, double fresh_capacity) {
+        const double h = ts.height(r);
         if (y_ + h > bottom() + EPS && (!chunk_fresh_ || !at_chunk_page_top())) {
             if (h <= fresh_capacity + EPS || !chunk_fresh_) {
                 next_chunk(ts);
@@ -757,37 +991,41 @@ private:
 
     // A row taller than a page: each cell shows the pieces that fit, the rest continues under
     // the repeated header on the next page.
-    void split_row(const TableState& ts, int r) {
-        const auto& in_row = ts.cells_in_row[r];
-        std::vector<std::size_t> cursor(ts.cells.size(), 0);
+    void split_row(TableState& ts, int r) {
+        const std::vector<int> in_row = ts.at(r).cells;
+        std::vector<std::size_t> cursor(in_row.size(), 0);
         bool first = true;
         while (true) {
             const double cap = bottom() - y_;
             Slice s;
             s.row = r;
             s.first_part = first;
-            s.ranges.assign(ts.cells.size(), {0, 0});
             double used = 0.0;
             bool done = true;
-            for (int ci : in_row) {
-                const auto& info = ts.cells[ci];
+            for (std::size_t n = 0; n < in_row.size(); ++n) {
+                const int ci = in_row[n];
+                const auto& info = ts.cell(ci);
                 if (info.rows > 1) {
                     continue; // spanning cells show in every part of their span
                 }
                 const auto& pieces = info.stack.pieces;
-                std::size_t k = cursor[ci];
+                std::size_t k = cursor[n];
                 const std::size_t from = k;
                 double h = info.pad.top + info.pad.bottom;
                 while (k < pieces.size() && (h + pieces[k].height <= cap + EPS || k == from)) {
                     h += pieces[k].height;
                     ++k;
                 }
-                s.ranges[ci] = {from, k};
-                cursor[ci] = k;
+                s.ranges.push_back(CellRange{ci, from, k});
+                cursor[n] = k;
                 used = std::max(used, h);
                 done = done && k >= pieces.size();
             }
-            s.height = done ? std::max(used, ts.table->rows[r].min_height) : std::max(used, cap);
+            if (s.ranges.empty()) {
+                // A part that shows no piece of its own still draws as a split part.
+                s.ranges.push_back(CellRange{-1, 0, 0});
+            }
+            s.height = done ? std::max(used, ts.row(r).min_height) : std::max(used, cap);
             s.last_part = done;
             chunk_.push_back(std::move(s));
             chunk_fresh_ = false;
@@ -800,7 +1038,7 @@ private:
         }
     }
 
-    void emit_chunk(const TableState& ts) {
+    void emit_chunk(TableState& ts) {
         if (chunk_.empty()) {
             return;
         }
@@ -820,11 +1058,11 @@ private:
             }
             std::vector<Rule> rules;
             if (i > 0 && chunk_[i - 1].last_part &&
-                t.rows[chunk_[i - 1].row].line_below.width > 0) {
-                rules.push_back(t.rows[chunk_[i - 1].row].line_below);
+                ts.row(chunk_[i - 1].row).line_below.width > 0) {
+                rules.push_back(ts.row(chunk_[i - 1].row).line_below);
             }
-            if (t.rows[s.row].line_above.width > 0) {
-                rules.push_back(t.rows[s.row].line_above);
+            if (ts.row(s.row).line_above.width > 0) {
+                rules.push_back(ts.row(s.row).line_above);
             }
             if (rules.empty()) {
                 rules.push_back(t.grid);
@@ -833,8 +1071,8 @@ private:
         };
         auto rule_at_bottom = [&](int i) -> Rule {
             const Slice& s = chunk_[i];
-            if (s.last_part && t.rows[s.row].line_below.width > 0) {
-                return t.rows[s.row].line_below;
+            if (s.last_part && ts.row(s.row).line_below.width > 0) {
+                return ts.row(s.row).line_below;
             }
             return t.grid;
         };
@@ -847,13 +1085,13 @@ private:
         for (int i = 0; i < n; ++i) {
             const int r = chunk_[i].row;
             for (int c = 0; c < ts.ncols; ++c) {
-                const Owner o = ts.owner[r][c];
+                const Owner o = ts.at(r).owner[c];
                 // A cell shows where it starts, or at the first row of the chunk its span reaches.
                 if (o.col != c || !(o.row == r || i == 0 || chunk_[i - 1].row < o.row)) {
                     continue;
                 }
                 const int ci = o.cell;
-                const CellInfo& info = ts.cells[ci];
+                const CellInfo& info = ts.cell(ci);
                 int j = i;
                 while (j + 1 < n && chunk_[j + 1].row < info.row + info.rows &&
                        chunk_[j + 1].row > chunk_[j].row) {
@@ -864,7 +1102,7 @@ private:
                 const QRectF rect(x, ys[i], w, ys[j + 1] - ys[i]);
 
                 const auto bg =
-                    info.cell->background ? info.cell->background : t.rows[info.row].background;
+                    info.cell->background ? info.cell->background : ts.row(info.row).background;
                 if (bg && bg->alpha() > 0) {
                     pg.fills.push_back(FillOp{rect, *bg});
                 }
@@ -904,8 +1142,11 @@ private:
         const QRectF inner =
             rect.adjusted(info.pad.left, info.pad.top, -info.pad.right, -info.pad.bottom);
         if (!whole) {
-            const auto [from, to] = s.ranges[ci];
-            place_pieces(pg, pieces, from, to, inner.left(), inner.top());
+            for (const CellRange& range : s.ranges) {
+                if (range.cell == ci) {
+                    place_pieces(pg, pieces, range.from, range.to, inner.left(), inner.top());
+                }
+            }
             return;
         }
         const double h = info.stack.height();
@@ -929,8 +1170,11 @@ private:
     }
 
     Measurer& m_;
+    PageSink sink_;
     QRectF frame_;
-    std::vector<Page> pages_;
+    Page page_;
+    int pages_ = 0;
+    bool failed_ = false;
     double y_ = 0.0;
 
     std::vector<Slice> chunk_;
@@ -971,7 +1215,7 @@ void paint(QPainter& p, const Page& page, const QTransform& base) {
         p.drawLines(lines.data(), static_cast<int>(lines.size()));
     }
     for (const auto& im : page.pictures) {
-        p.drawImage(im.rect, *im.image);
+        p.drawImage(im.rect, im.image);
     }
     // Texts are laid out at TEXT_SCALE times their size: drawn in a frame scaled down by as much.
     p.setTransform(QTransform::fromScale(1.0 / TEXT_SCALE, 1.0 / TEXT_SCALE) * base);
@@ -1094,58 +1338,151 @@ QString base_font_name(const QRawFont& f) {
     return PLAIN.contains(style) ? family : family + QLatin1Char('-') + style;
 }
 
-// Per font name, the codes of its glyphs that draw characters beyond U+FFFF.
-QHash<QString, std::vector<WideGlyph>> wide_glyphs(const std::vector<Page>& pages) {
-    QHash<QString, std::vector<WideGlyph>> out;
-    std::vector<char32_t> wide;
-    for (const auto& page : pages) {
+// Whether a font maps characters beyond U+FFFF at all: only character maps of 32-bit codes
+// (formats 8, 10, 12 and 13) reach them. True where the map cannot be read.
+bool maps_wide_characters(const QRawFont& font) {
+    const QByteArray cmap = font.fontTable("cmap");
+    auto number = [&](qsizetype at, int bytes) -> qint64 {
+        if (at < 0 || at + bytes > cmap.size()) {
+            return -1;
+        }
+        qint64 n = 0;
+        for (int i = 0; i < bytes; ++i) {
+            n = n * 256 + static_cast<uchar>(cmap[at + i]);
+        }
+        return n;
+    };
+    const qint64 tables = number(2, 2);
+    if (tables < 0) {
+        return true;
+    }
+    for (qint64 i = 0; i < tables; ++i) {
+        const qint64 format = number(number(4 + 8 * i + 4, 4), 2);
+        if (format < 0 || format == 8 || format == 10 || format == 12 || format == 13) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The Latin-1 characters that print: neither control characters nor delete.
+constexpr bool printed_latin1(char32_t c) {
+    return (c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c <= 0xFF);
+}
+
+// Follows the glyphs of each font in the order they are drawn, page by page, and gives per
+// font name the codes of its glyphs that draw characters beyond U+FFFF.
+class WideGlyphs {
+public:
+    void add(const Page& page) {
         for (const auto& t : page.texts) {
             const QTextLine line = t.layout->lineAt(t.line);
             const QString text = t.layout->text().mid(line.textStart(), line.textLength());
-            for (const char32_t c : text.toUcs4()) {
-                if (c > 0xFFFF && std::find(wide.begin(), wide.end(), c) == wide.end()) {
-                    wide.push_back(c);
+            // Most lines are Latin-1 in one face, drawn by the face's own font; where that font
+            // has no glyph beyond U+FFFF, the order of its glyphs makes no difference.
+            const bool latin = std::all_of(text.begin(), text.end(), [](QChar c) {
+                return printed_latin1(c.unicode()) || c == QLatin1Char('\t');
+            });
+            if (latin && t.layout->formats().isEmpty() && narrow_face(t.layout->font())) {
+                continue;
+            }
+            const bool any_wide =
+                std::any_of(text.begin(), text.end(), [](QChar c) { return c.isHighSurrogate(); });
+            if (any_wide) {
+                for (const char32_t c : text.toUcs4()) {
+                    if (c > 0xFFFF && std::find(wide_.begin(), wide_.end(), c) == wide_.end()) {
+                        wide_.push_back(c);
+                    }
+                }
+            }
+            for (const QGlyphRun& run : line.glyphRuns()) {
+                const QRawFont font = run.rawFont();
+                Font* f = font_of(font);
+                for (const quint32 g : run.glyphIndexes()) {
+                    if (!f->seen.contains(g)) {
+                        f->seen.insert(g, static_cast<int>(f->seen.size()));
+                    }
                 }
             }
         }
     }
-    if (wide.empty()) {
+
+    QHash<QString, std::vector<WideGlyph>> result() const {
+        QHash<QString, std::vector<WideGlyph>> out;
+        if (wide_.empty()) {
+            return out;
+        }
+        for (const auto& f : fonts_) {
+            QHash<quint32, char32_t> glyphs; // the font's glyphs of the wide characters
+            for (const char32_t c : wide_) {
+                const auto found = f.font.glyphIndexesForString(QString::fromUcs4(&c, 1));
+                if (found.size() == 1 && found[0] != 0) {
+                    glyphs.insert(found[0], c);
+                }
+            }
+            std::vector<WideGlyph> codes;
+            for (auto it = glyphs.constBegin(); it != glyphs.constEnd(); ++it) {
+                if (const auto code = f.seen.constFind(it.key()); code != f.seen.constEnd()) {
+                    codes.push_back({code.value(), it.value()});
+                }
+            }
+            if (codes.empty()) {
+                continue;
+            }
+            std::sort(codes.begin(), codes.end(),
+                      [](const WideGlyph& x, const WideGlyph& y) { return x.code < y.code; });
+            out.insert(f.name, std::move(codes));
+        }
         return out;
     }
-    QHash<QString, QList<quint32>> order;             // glyphs of each font as first drawn
-    QHash<QString, QHash<quint32, char32_t>> of_font; // a font's glyphs of the wide characters
-    for (const auto& page : pages) {
-        for (const auto& t : page.texts) {
-            for (const QGlyphRun& run : t.layout->lineAt(t.line).glyphRuns()) {
-                const QRawFont font = run.rawFont();
-                const QString name = base_font_name(font);
-                if (!of_font.contains(name)) {
-                    QHash<quint32, char32_t> glyphs;
-                    for (const char32_t c : wide) {
-                        const auto found = font.glyphIndexesForString(QString::fromUcs4(&c, 1));
-                        if (found.size() == 1 && found[0] != 0) {
-                            glyphs.insert(found[0], c);
-                        }
-                    }
-                    of_font.insert(name, glyphs);
-                    order.insert(name, {0});
-                }
-                auto& seen = order[name];
-                const auto& glyphs = of_font[name];
-                for (const quint32 g : run.glyphIndexes()) {
-                    if (seen.contains(g)) {
-                        continue;
-                    }
-                    seen.push_back(g);
-                    if (const auto it = glyphs.constFind(g); it != glyphs.constEnd()) {
-                        out[name].push_back({static_cast<int>(seen.size() - 1), it.value()});
-                    }
-                }
+
+private:
+    // Whether the face's own font draws every Latin-1 character and none beyond U+FFFF.
+    bool narrow_face(const QFont& f) {
+        const int key = (f.bold() ? 2 : 0) + (f.italic() ? 1 : 0);
+        if (narrow_[key] < 0) {
+            const QRawFont raw = QRawFont::fromFont(f);
+            bool narrow = raw.isValid() && !maps_wide_characters(raw);
+            for (char32_t c = 0x20; narrow && c <= 0xFF; ++c) {
+                narrow = !printed_latin1(c) || raw.supportsCharacter(c);
+            }
+            narrow_[key] = narrow ? 1 : 0;
+        }
+        return narrow_[key] == 1;
+    }
+
+    struct Font {
+        QString name;
+        QRawFont font;            // as first drawn
+        QHash<quint32, int> seen; // glyph -> code, the missing glyph's code 0 first
+    };
+
+    Font* font_of(const QRawFont& raw) {
+        // Runs of one text share their font: the last one found is tried first.
+        if (last_ && last_->font == raw) {
+            return last_;
+        }
+        const QString name = base_font_name(raw);
+        for (auto& f : fonts_) {
+            if (f.name == name) {
+                last_ = &f;
+                return last_;
             }
         }
+        Font f;
+        f.name = name;
+        f.font = raw;
+        f.seen.insert(0, 0);
+        fonts_.push_back(std::move(f));
+        last_ = &fonts_.back();
+        return last_;
     }
-    return out;
-}
+
+    int narrow_[4] = {-1, -1, -1, -1}; // per bold and italic: unknown, no, yes
+    std::vector<char32_t> wide_;
+    std::deque<Font> fonts_;
+    Font* last_ = nullptr;
+};
 
 // The number written after `key` at or after `from` ("/ToUnicode 29 0 R" gives 29), or -1.
 qsizetype number_after(const QByteArray& pdf, const QByteArray& key, qsizetype from) {
@@ -1165,9 +1502,9 @@ qsizetype number_after(const QByteArray& pdf, const QByteArray& key, qsizetype f
 }
 
 // Replaces `length` bytes at `at` by `text`, moving the offsets of the cross-reference table
-// and of its start that lie after them. False, leaving the file alone, where its layout is not
-// the one Qt writes.
-bool splice(QByteArray& pdf, qsizetype at, qsizetype length, const QByteArray& text) {
+// and of its start that lie after them. `pdf` is the end of the file from offset `base` on.
+// False, leaving the file alone, where its layout is not the one Qt writes.
+bool splice(QByteArray& pdf, qint64 base, qsizetype at, qsizetype length, const QByteArray& text) {
     const qsizetype xref = pdf.lastIndexOf("\nxref\n0 ");
     const qsizetype start_key = pdf.lastIndexOf("\nstartxref\n");
     if (xref < 0 || start_key < xref || at + length > xref) {
@@ -1181,8 +1518,8 @@ bool splice(QByteArray& pdf, qsizetype at, qsizetype length, const QByteArray& t
     }
     for (qsizetype k = 0; k < count; ++k, entries += 20) {
         bool ok = false;
-        const qsizetype offset = pdf.mid(entries, 10).toLongLong(&ok);
-        if (ok && pdf[entries + 17] == 'n' && offset > at) {
+        const qint64 offset = pdf.mid(entries, 10).toLongLong(&ok);
+        if (ok && pdf[entries + 17] == 'n' && offset > base + at) {
             char moved[24];
             std::snprintf(moved, sizeof moved, "%010lld", static_cast<long long>(offset + delta));
             pdf.replace(entries, 10, QByteArray(moved, 10));
@@ -1203,7 +1540,8 @@ bool splice(QByteArray& pdf, qsizetype at, qsizetype length, const QByteArray& t
     return true;
 }
 
-void map_wide_characters(QByteArray& pdf, const QHash<QString, std::vector<WideGlyph>>& wide) {
+void map_wide_characters(QByteArray& pdf, qint64 base,
+                         const QHash<QString, std::vector<WideGlyph>>& wide) {
     for (auto it = wide.constBegin(); it != wide.constEnd(); ++it) {
         const QByteArray font = "/Subtype /Type0\n/BaseFont /" + it.key().toLatin1() + "\n";
         const qsizetype at = pdf.indexOf(font);
@@ -1238,38 +1576,91 @@ void map_wide_characters(QByteArray& pdf, const QHash<QString, std::vector<WideG
         map.insert(end, entries);
         const QByteArray rebuilt =
             head.mid(1) + QByteArray::number(map.size()) + " >>\nstream\n" + map;
-        splice(pdf, begin + 1, data + length - (begin + 1), rebuilt);
+        splice(pdf, base, begin + 1, data + length - (begin + 1), rebuilt);
     }
 }
 
-} // namespace
-
-WriteResult render_pdf(const Document& doc, QByteArray& out) {
-    WriteResult result;
-    out.clear();
-    QBuffer buffer(&out);
-    if (!buffer.open(QIODevice::WriteOnly)) {
-        result.error = QStringLiteral("Cannot prepare the PDF document in memory.");
-        return result;
+// Passes what Qt writes on to the target as it comes, the page boxes corrected on the way.
+// What it writes as the document ends (the last page, the fonts with their ToUnicode maps, the
+// cross-reference table) is held and corrected as a whole before it follows.
+class FixingDevice : public QIODevice {
+public:
+    FixingDevice(QIODevice& target, const PageBoxFix& box) : target_(target), box_(box) {
+        open(QIODevice::WriteOnly);
     }
+
+    // From here on, everything is held until finish().
+    void hold_rest() {
+        pass_on(true);
+        holding_ = true;
+    }
+
+    // Corrects the held end and writes it. False when the target refused some of the bytes.
+    bool finish(const QHash<QString, std::vector<WideGlyph>>& wide) {
+        box_.apply(held_);
+        map_spaces_as_spaces(held_);
+        map_wide_characters(held_, passed_, wide);
+        send(held_.constData(), held_.size());
+        held_.clear();
+        return !failed_;
+    }
+
+    bool failed() const { return failed_; }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 writeData(const char* data, qint64 len) override {
+        held_.append(data, static_cast<qsizetype>(len));
+        if (!holding_ && held_.size() >= CHUNK) {
+            pass_on(false);
+        }
+        return len;
+    }
+    qint64 readData(char*, qint64) override { return -1; }
+
+private:
+    static constexpr qsizetype CHUNK = 1 << 16;
+
+    // Writes the held bytes, but for a tail that may be the start of a page box (unless `all`).
+    void pass_on(bool all) {
+        box_.apply(held_);
+        const qsizetype keep = all ? 0 : std::min(held_.size(), box_.written.size());
+        send(held_.constData(), held_.size() - keep);
+        held_.remove(0, held_.size() - keep);
+    }
+
+    void send(const char* data, qsizetype n) {
+        if (n <= 0) {
+            return;
+        }
+        if (!failed_ && target_.write(data, n) != n) {
+            failed_ = true;
+        }
+        passed_ += n;
+    }
+
+    QIODevice& target_;
+    const PageBoxFix& box_;
+    QByteArray held_;
+    qint64 passed_ = 0; // bytes written before held_
+    bool holding_ = false;
+    bool failed_ = false;
+};
+
+// Lays the document out page by page, each page drawn and passed on to `target` as soon as the
+// layout leaves it.
+WriteResult stream_pdf(const Document& doc, QIODevice& target) {
+    WriteResult result;
     const PageBoxFix box_fix(doc.page.page_size());
-    QHash<QString, std::vector<WideGlyph>> wide;
+    FixingDevice device(target, box_fix);
+    WideGlyphs wide;
     {
-        QPdfWriter writer(&buffer);
+        QPdfWriter writer(&device);
         writer.setResolution(72);
         writer.setPageLayout(QPageLayout(doc.page.size, doc.page.orientation, QMarginsF(0, 0, 0, 0),
                                          QPageLayout::Point));
         writer.setTitle(doc.title);
         writer.setCreator(QStringLiteral("Zalvenn"));
-
-        Measurer measurer(&writer);
-        Flow flow(doc, measurer);
-        for (const auto& b : doc.blocks) {
-            flow.add(b);
-        }
-        const auto pages = flow.take_pages();
-        const auto layouts = measurer.take_layouts();
-        wide = wide_glyphs(pages);
 
         QPainter painter;
         if (!painter.begin(&writer)) {
@@ -1282,53 +1673,108 @@ WriteResult render_pdf(const Document& doc, QByteArray& out) {
         // has an image plugin for JPEG (which Qt would otherwise load to write it).
         painter.setRenderHint(QPainter::LosslessImageRendering);
         const QTransform base = QTransform::fromTranslate(0.0, box_fix.lift);
-        for (std::size_t i = 0; i < pages.size(); ++i) {
-            if (i > 0 && !writer.newPage()) {
+        int painted = 0;
+        auto sink = [&](Page& page) {
+            if (painted > 0 && !writer.newPage()) {
                 result.error = QStringLiteral("Cannot add a page to the PDF document.");
-                return result;
+                return false;
             }
-            paint(painter, pages[i], base);
+            wide.add(page);
+            paint(painter, page, base);
+            ++painted;
+            return true;
+        };
+        Measurer measurer(&writer);
+        Flow flow(doc, measurer, sink);
+        for (const auto& b : doc.blocks) {
+            flow.add(b);
         }
+        const int pages = flow.finish();
+        if (pages < 0) {
+            painter.end();
+            return result;
+        }
+        device.hold_rest();
         if (!painter.end()) {
             result.error = QStringLiteral("Cannot finish the PDF document.");
             return result;
         }
-        result.pages = static_cast<int>(pages.size());
+        result.pages = pages;
     }
-    box_fix.apply(out);
-    map_spaces_as_spaces(out);
-    map_wide_characters(out, wide);
+    if (!device.finish(wide.result()) && result.ok()) {
+        result.error = target.errorString();
+        if (result.error.isEmpty() || result.error == QStringLiteral("Unknown error")) {
+            result.error = QStringLiteral("Cannot write the PDF document.");
+        }
+    }
     return result;
+}
+
+// A device that hands every write to a file writer and keeps the first failure it reports.
+class WriterDevice : public QIODevice {
+public:
+    explicit WriterDevice(const ContentWriter& write) : write_(write) {
+        open(QIODevice::WriteOnly);
+    }
+    bool isSequential() const override { return true; }
+    const std::exception_ptr& failure() const { return failure_; }
+
+protected:
+    qint64 writeData(const char* data, qint64 len) override {
+        if (failure_) {
+            return -1;
+        }
+        try {
+            write_(std::string_view(data, static_cast<std::size_t>(len)));
+        } catch (...) {
+            failure_ = std::current_exception();
+            return -1;
+        }
+        return len;
+    }
+    qint64 readData(char*, qint64) override { return -1; }
+
+private:
+    const ContentWriter& write_;
+    std::exception_ptr failure_;
+};
+
+} // namespace
+
+WriteResult render_pdf(const Document& doc, QByteArray& out) {
+    out.clear();
+    QBuffer buffer(&out);
+    if (!buffer.open(QIODevice::WriteOnly)) {
+        return WriteResult{QStringLiteral("Cannot prepare the PDF document in memory."), 0};
+    }
+    return stream_pdf(doc, buffer);
 }
 
 WriteResult write_pdf(const Document& doc, QIODevice& device) {
     if (!device.isOpen() || !device.isWritable()) {
         return WriteResult{QStringLiteral("The PDF target is not open for writing."), 0};
     }
-    QByteArray bytes;
-    WriteResult r = render_pdf(doc, bytes);
-    if (!r.ok()) {
-        return r;
-    }
-    if (device.write(bytes) != bytes.size()) {
-        r.error = device.errorString();
-        if (r.error.isEmpty()) {
-            r.error = QStringLiteral("Cannot write the PDF document.");
-        }
-    }
-    return r;
+    return stream_pdf(doc, device);
 }
 
 WriteResult write_pdf_file(const Document& doc, const QString& path) {
-    QByteArray bytes;
-    WriteResult r = render_pdf(doc, bytes);
-    if (!r.ok()) {
-        return r;
-    }
+    // A layout failure is no file failure: it leaves the file alone through an exception of
+    // its own, caught here.
+    struct LayoutFailed {};
+    WriteResult r;
     try {
-        write_file_atomic(
-            path.toStdString(),
-            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        write_file_atomic(path.toStdString(), [&](const ContentWriter& write) {
+            WriterDevice device(write);
+            r = stream_pdf(doc, device);
+            if (device.failure()) {
+                std::rethrow_exception(device.failure());
+            }
+            if (!r.ok()) {
+                throw LayoutFailed{};
+            }
+        });
+    } catch (const LayoutFailed&) {
+        return r;
     } catch (const std::exception& e) {
         r.error = QString::fromStdString(e.what());
     }

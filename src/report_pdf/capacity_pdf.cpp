@@ -3,6 +3,9 @@
 #include "pdf/pdf_writer.h"
 
 #include <exception>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace zal::capacity {
 
@@ -54,17 +57,24 @@ pdf::Table table_of(const TextTable& t) {
     table.rows.push_back(std::move(header));
     ParagraphStyle body = pdf::paragraph_style(Face::Regular, 8.5, 10.5);
     body.wrap = pdf::Wrap::None;
-    for (const auto& cells : t.rows) {
+    // Names and lever texts read from the left; figures line up on the right.
+    std::vector<HAlign> aligns;
+    for (const auto& h : t.header) {
+        aligns.push_back(h == "Operation" || h == "Lever" ? HAlign::Left : HAlign::Right);
+    }
+    // The rows are made as the pages reach them, from a copy of the texts.
+    const auto rows = std::make_shared<const std::vector<std::vector<std::string>>>(t.rows);
+    table.more.count = static_cast<int>(rows->size());
+    table.more.make = [rows, body, aligns](int n) {
+        const auto& cells = (*rows)[static_cast<std::size_t>(n)];
         Row row;
         for (std::size_t c = 0; c < cells.size(); ++c) {
             ParagraphStyle s = body;
-            // Names and lever texts read from the left; figures line up on the right.
-            const bool text = t.header[c] == "Operation" || t.header[c] == "Lever";
-            s.align = text ? HAlign::Left : HAlign::Right;
+            s.align = c < aligns.size() ? aligns[c] : HAlign::Right;
             row.cells.push_back(Cell(from_utf8(cells[c]), s));
         }
-        table.rows.push_back(std::move(row));
-    }
+        return row;
+    };
     return table;
 }
 

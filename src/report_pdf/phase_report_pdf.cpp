@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <exception>
+#include <memory>
 
 namespace zal::phase {
 
@@ -179,15 +180,21 @@ pdf::Document phase_report_document(const PhaseSession& s, const QImage& logo) {
     }
     t.rows.push_back(std::move(header));
 
-    const auto rows = phase_table_rows(s.changes, s.snapshot());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        t.rows.push_back(table_row(rows[i], st));
+    // The table's rows are made as the pages reach them, from the texts computed here.
+    const auto rows = std::make_shared<const std::vector<PhaseTableRow>>(
+        phase_table_rows(s.changes, s.snapshot()));
+    t.more.count = static_cast<int>(rows->size());
+    t.more.make = [rows, st](int n) {
+        const auto i = static_cast<std::size_t>(n);
+        const auto& all = *rows;
+        Row row = table_row(all[i], st);
         // A group's result row never starts a page without the group's last change above it.
-        if (rows[i].kind == PhaseTableRow::Kind::change && i + 1 < rows.size() &&
-            rows[i + 1].kind == PhaseTableRow::Kind::result) {
-            t.rows.back().keep_with_next = true;
+        if (all[i].kind == PhaseTableRow::Kind::change && i + 1 < all.size() &&
+            all[i + 1].kind == PhaseTableRow::Kind::result) {
+            row.keep_with_next = true;
         }
-    }
+        return row;
+    };
     doc.blocks.push_back(std::move(t));
     return doc;
 }

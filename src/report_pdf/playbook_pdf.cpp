@@ -4,6 +4,9 @@
 #include "reports/playbook/playbook_assignments.h"
 
 #include <exception>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace zal::playbook {
 
@@ -74,9 +77,14 @@ pdf::Document playbook_document(const std::string& model_name, const boost::json
     ParagraphStyle body = pdf::paragraph_style(Face::Regular, PLAYBOOK_PDF_BODY_FONT_SIZE, 9.0);
     body.wrap = pdf::Wrap::None;
     const long long max_chars = activity_max_chars(PLAYBOOK_PDF_COLUMN_WIDTHS[1], body.size);
-    const auto rows = playbook_table_rows(build_assignments(lines), max_chars);
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        const auto& cells = rows[r];
+    // The table's rows are made as the pages reach them, from the texts computed here.
+    const auto rows = std::make_shared<const std::vector<PlaybookTableRow>>(
+        playbook_table_rows(build_assignments(lines), max_chars));
+    t.more.count = static_cast<int>(rows->size());
+    t.more.make = [rows, body](int n) {
+        const auto r = static_cast<std::size_t>(n);
+        const auto& all = *rows;
+        const auto& cells = all[r];
         Row row;
         for (std::size_t c = 0; c < cells.size(); ++c) {
             ParagraphStyle s = body;
@@ -87,7 +95,7 @@ pdf::Document playbook_document(const std::string& model_name, const boost::json
         // fit on one, and a page they continue on names the operator again.
         if (!cells[0].empty()) {
             std::size_t span = 1;
-            while (r + span < rows.size() && rows[r + span][0].empty()) {
+            while (r + span < all.size() && all[r + span][0].empty()) {
                 ++span;
             }
             if (span > 1) {
@@ -97,8 +105,8 @@ pdf::Document playbook_document(const std::string& model_name, const boost::json
                 }
             }
         }
-        t.rows.push_back(std::move(row));
-    }
+        return row;
+    };
     doc.blocks.push_back(std::move(t));
     return doc;
 }

@@ -141,8 +141,11 @@ pdf::Table model_report_process_table(const QList<QStringList>& rows) {
         head.cells.push_back(Cell(title, header));
     }
     t.rows.push_back(std::move(head));
-    t.rows.reserve(static_cast<std::size_t>(rows.size()) + 1);
-    for (const auto& cells : rows) {
+    // The rows are made as the pages reach them (the list is shared, not copied), so a long
+    // sheet never stands in the document twice.
+    t.more.count = static_cast<int>(rows.size());
+    t.more.make = [rows, operation, body](int i) {
+        const QStringList& cells = rows[i];
         Row row;
         row.background = Qt::white;
         row.cells.reserve(SHEET_COLUMN_COUNT);
@@ -151,8 +154,8 @@ pdf::Table model_report_process_table(const QList<QStringList>& rows) {
             row.cells.push_back(Cell(c < cells.size() ? cells[c] : QString(),
                                      c == COL_OPERATION ? operation : body));
         }
-        t.rows.push_back(std::move(row));
-    }
+        return row;
+    };
     return t;
 }
 
