@@ -1,4 +1,5 @@
 #include "app/workbook_window.h"
+#include "widgets/modal_window.h"
 #include "widgets/ui_scale.h"
 
 #include "app/app_manager.h"
@@ -250,6 +251,8 @@ void WorkbookWindow::_build_menu() {
 capacity::CapacityWindow* WorkbookWindow::_reports_capacity_analysis() {
     try {
         auto* w = new capacity::CapacityWindow(dialogs_, db_path_, this);
+        // Over its workbook window, as the other report windows open.
+        center_window_on_parent(w, this);
         w->show();
         w->raise();
         w->activateWindow();

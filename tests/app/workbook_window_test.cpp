@@ -146,6 +146,17 @@ TEST_F(ShellTest, CapacityAnalysisOpensOnTheBackingFile) {
     EXPECT_TRUE(windows[0]->isVisible());
     EXPECT_EQ(windows[0]->windowTitle(), QStringLiteral("Capacity Analysis"));
     EXPECT_EQ(windows[0]->session().db_path, w->db_path().toStdString());
+    // Centred over its workbook window (or at the screen's edge where it is the larger).
+    const QRect over = w->frameGeometry();
+    const QRect report = windows[0]->frameGeometry();
+    if (report.width() < over.width()) {
+        EXPECT_NEAR(report.center().x(), over.center().x(), 2);
+    }
+    if (report.height() < over.height()) {
+        EXPECT_NEAR(report.center().y(), over.center().y(), 2);
+    }
+    EXPECT_GE(report.x(), 0);
+    EXPECT_GE(report.y(), 0);
     windows[0]->close();
 }
 
