@@ -173,15 +173,16 @@ int cmd_compute(const std::vector<std::string>& args, std::ostream& out) {
         if (!all_finite(result)) {
             throw overflow(name);
         }
-        append_json(text, result, "\n");
         // The report's two entry cards print the texts as given, as the tab's fields do.
         const auto days_text = p.options.find("days");
         const auto indirect = p.options.find("indirect");
         write_model_report_pdf(pdf->second, name, *model,
                                days_text != p.options.end() ? days_text->second : "1.00",
                                indirect != p.options.end() ? indirect->second : "0.00");
-        // A report sent to standard output takes it alone.
+        // A report sent to standard output takes it alone. The text is made only now, so a
+        // long line's JSON is not held while its report is laid out.
         if (!writes_standard_output(outputs)) {
+            append_json(text, result, "\n");
             text += '\n';
             out.write(text.data(), static_cast<std::streamsize>(text.size()));
         }
