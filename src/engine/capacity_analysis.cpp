@@ -1,5 +1,6 @@
 #include "engine/capacity_analysis.h"
 
+#include "engine/json_writer.h"
 #include "engine/line_transfer.h"
 
 #include <boost/json/array.hpp>
@@ -386,21 +387,13 @@ void set_demand(CapacityAnalysis& a, const boost::json::value& model,
     set_demand(a, std::span<const OperationInput>(ops), demand);
 }
 
-namespace {
-
-boost::json::value number_or_null(const std::optional<double>& v) {
-    return v ? boost::json::value(*v) : boost::json::value(nullptr);
-}
-
-} // namespace
-
 boost::json::object to_json(const CapacityAnalysis& a, std::size_t top) {
     boost::json::object o;
     o.emplace("line_throughput", a.line_throughput);
-    o.emplace("takt_time_sec", number_or_null(a.takt_time_sec));
+    o.emplace("takt_time_sec", optional_number(a.takt_time_sec));
     o.emplace("demand_met",
               a.demand_met ? boost::json::value(*a.demand_met) : boost::json::value(nullptr));
-    o.emplace("gap", number_or_null(a.gap));
+    o.emplace("gap", optional_number(a.gap));
     boost::json::array ops;
     for (const auto& c : a.operations) {
         boost::json::object r;
@@ -408,7 +401,7 @@ boost::json::object to_json(const CapacityAnalysis& a, std::size_t top) {
         r.emplace("op_name", c.op_name);
         r.emplace("full_load_output", c.full_load_output);
         r.emplace("utilization", c.utilization);
-        r.emplace("headroom", number_or_null(c.headroom));
+        r.emplace("headroom", optional_number(c.headroom));
         r.emplace("bn_flag", c.bn_flag);
         r.emplace("constraint_rank", c.constraint_rank);
         ops.emplace_back(std::move(r));
@@ -426,7 +419,7 @@ boost::json::object to_json(const CapacityAnalysis& a, std::size_t top) {
             r.emplace("throughput", m.throughput);
             r.emplace("gain", m.gain);
             r.emplace("operators_added", m.operators_added);
-            r.emplace("throughput_per_operator", number_or_null(m.throughput_per_operator));
+            r.emplace("throughput_per_operator", optional_number(m.throughput_per_operator));
             rows.emplace_back(std::move(r));
         }
         return rows;
