@@ -118,15 +118,15 @@ std::optional<QString> workbook_file_problem(const QString& path) {
 class BusyScope {
 public:
     BusyScope(AppManager& m, const QString& text) : m_(m) {
-        m_._show_loading(text);
-        m_._set_busy(true);
+        m_.show_loading(text);
+        m_.set_busy(true);
     }
     ~BusyScope() { end(); }
     void end() {
         if (active_) {
             active_ = false;
-            m_._set_busy(false);
-            m_._hide_loading();
+            m_.set_busy(false);
+            m_.hide_loading();
         }
     }
     BusyScope(const BusyScope&) = delete;
@@ -162,7 +162,7 @@ int AppManager::next_module_suffix() {
     return ++window_counter_;
 }
 
-QString AppManager::_next_suggested_name() {
+QString AppManager::next_suggested_name() {
     int n = new_workbook_counter_;
     const QDir dir(resource_dir());
     while (QFileInfo::exists(dir.filePath(suggested_workbook_name(n)))) {
@@ -172,7 +172,7 @@ QString AppManager::_next_suggested_name() {
     return suggested_workbook_name(n);
 }
 
-void AppManager::_track(WorkbookWindow* window) {
+void AppManager::track(WorkbookWindow* window) {
     windows_.push_back(window);
     connect(window, &QObject::destroyed, this, [this](QObject* gone) {
         std::erase_if(windows_,
@@ -185,7 +185,7 @@ void AppManager::_track(WorkbookWindow* window) {
     });
 }
 
-WorkbookWindow* AppManager::_open_never_saved(const QString& busy_text, const QString& name,
+WorkbookWindow* AppManager::open_never_saved(const QString& busy_text, const QString& name,
                                               const std::function<QString()>& make_backing,
                                               const QString& title, const QString& failure_text) {
     QString temp;
@@ -196,7 +196,7 @@ WorkbookWindow* AppManager::_open_never_saved(const QString& busy_text, const QS
             temp = make_backing();
             auto* window =
                 new WorkbookWindow(*this, dialogs_, temp, std::nullopt, name, true, root_);
-            _track(window);
+            track(window);
             return window;
         } catch (const std::exception& e) {
             failure = what_of(e);
@@ -210,8 +210,8 @@ WorkbookWindow* AppManager::_open_never_saved(const QString& busy_text, const QS
 }
 
 WorkbookWindow* AppManager::new_workbook() {
-    return _open_never_saved(
-        QStringLiteral("Opening new model..."), _next_suggested_name(),
+    return open_never_saved(
+        QStringLiteral("Opening new model..."), next_suggested_name(),
         [] { return create_temporary_backing(); }, QStringLiteral("New"),
         QStringLiteral("Could not create the new workbook."));
 }
@@ -238,7 +238,7 @@ WorkbookWindow* AppManager::open_example_workbook() {
         }
         return create_temporary_backing(*content);
     };
-    return _open_never_saved(QStringLiteral("Opening model..."),
+    return open_never_saved(QStringLiteral("Opening model..."),
                              QString::fromLatin1(EXAMPLE_WORKBOOK_NAME), copy_of_example,
                              QStringLiteral("Open"),
                              QStringLiteral("Could not open the example workbook."));
@@ -267,7 +267,7 @@ WorkbookWindow* AppManager::open_workbook(const QString& path) {
             }
             auto* window = new WorkbookWindow(*this, dialogs_, abs, abs, QFileInfo(abs).fileName(),
                                               false, root_);
-            _track(window);
+            track(window);
             return window;
         } catch (const std::exception& e) {
             failure = what_of(e);
@@ -284,10 +284,10 @@ void AppManager::on_splash_done() {
     }
     const QString path = *startup_open_path_;
     startup_open_path_.reset();
-    QTimer::singleShot(STARTUP_OPEN_DELAY_MS, this, [this, path] { _open_startup_path(path); });
+    QTimer::singleShot(STARTUP_OPEN_DELAY_MS, this, [this, path] { open_startup_path(path); });
 }
 
-void AppManager::_open_startup_path(const QString& path) {
+void AppManager::open_startup_path(const QString& path) {
     if (!root_) {
         return;
     }
@@ -345,7 +345,7 @@ void AppManager::show_start_screen() {
     if (root_) {
         root_->show_page();
     }
-    _hide_loading();
+    hide_loading();
 }
 
 void AppManager::shutdown() {
@@ -390,7 +390,7 @@ void AppManager::shutdown() {
     Q_EMIT finished();
 }
 
-void AppManager::_show_loading(const QString& text) {
+void AppManager::show_loading(const QString& text) {
     if (!root_) {
         return;
     }
@@ -414,14 +414,14 @@ void AppManager::_show_loading(const QString& text) {
     QCoreApplication::processEvents();
 }
 
-void AppManager::_hide_loading() {
+void AppManager::hide_loading() {
     if (loading_label_) {
         loading_label_->hide();
         QCoreApplication::processEvents();
     }
 }
 
-void AppManager::_set_busy(bool on) {
+void AppManager::set_busy(bool on) {
     if (on) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
     } else {

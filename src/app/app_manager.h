@@ -72,7 +72,7 @@ public:
     // The loading text on the start page, once it was first shown.
     QLabel* loading_label() const { return loading_label_; }
 
-    QString _next_suggested_name();
+    QString next_suggested_name();
 
 Q_SIGNALS:
     // The program should end: shutdown() has run.
@@ -81,14 +81,14 @@ Q_SIGNALS:
 private:
     friend class BusyScope;
 
-    void _open_startup_path(const QString& path);
-    void _show_loading(const QString& text);
-    void _hide_loading();
-    void _set_busy(bool on);
-    void _track(WorkbookWindow* window);
+    void open_startup_path(const QString& path);
+    void show_loading(const QString& text);
+    void hide_loading();
+    void set_busy(bool on);
+    void track(WorkbookWindow* window);
     // Opens a never-saved window on the temporary backing file `make_backing` creates; a
     // failure removes that file and is told under `title` after `failure_text`.
-    WorkbookWindow* _open_never_saved(const QString& busy_text, const QString& name,
+    WorkbookWindow* open_never_saved(const QString& busy_text, const QString& name,
                                       const std::function<QString()>& make_backing,
                                       const QString& title, const QString& failure_text);
 

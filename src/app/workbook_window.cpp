@@ -110,11 +110,11 @@ WorkbookWindow::WorkbookWindow(AppManager& manager, DialogService& dialogs, cons
     }
     resize(ui_px(INITIAL_W), ui_px(INITIAL_H));
     setMinimumSize(ui_px(MIN_W), ui_px(MIN_H));
-    _refresh_title();
+    refresh_title();
     QTimer::singleShot(0, this, [this] { setWindowState(windowState() | Qt::WindowMaximized); });
     apply_app_icon(this);
-    _build_menu();
-    _build_tabs();
+    build_menu();
+    build_tabs();
 }
 
 WorkbookWindow::~WorkbookWindow() {
@@ -136,11 +136,11 @@ QString WorkbookWindow::title_for(const std::optional<QString>& save_path,
     return QStringLiteral("Zalvenn \u2014 ") + name;
 }
 
-void WorkbookWindow::_refresh_title() {
+void WorkbookWindow::refresh_title() {
     setWindowTitle(title_for(save_path_, suggested_name_));
 }
 
-QAction* WorkbookWindow::_add_action(QMenu* menu, const QString& text, const QString& command,
+QAction* WorkbookWindow::add_action(QMenu* menu, const QString& text, const QString& command,
                                      const QList<QKeySequence>& keys) {
     auto* a = menu->addAction(text);
     if (!keys.isEmpty()) {
@@ -151,7 +151,7 @@ QAction* WorkbookWindow::_add_action(QMenu* menu, const QString& text, const QSt
     return a;
 }
 
-void WorkbookWindow::_build_menu() {
+void WorkbookWindow::build_menu() {
     QMenuBar* bar = menuBar();
     bar->setFont(menu_font());
     bar->setAccessibleName(QStringLiteral("Menu bar"));
@@ -163,22 +163,22 @@ void WorkbookWindow::_build_menu() {
     };
     QMenu* file = add_menu(QStringLiteral("&File"));
     auto* start =
-        _add_action(file, QStringLiteral("Start Menu"), QStringLiteral("_file_start_menu"),
+        add_action(file, QStringLiteral("Start Menu"), QStringLiteral("_file_start_menu"),
                     {QKeySequence(Qt::ALT | Qt::Key_Home)});
     file->addSeparator();
-    auto* new_ = _add_action(file, QStringLiteral("New"), QStringLiteral("_file_new"),
+    auto* new_ = add_action(file, QStringLiteral("New"), QStringLiteral("_file_new"),
                              {QKeySequence(Qt::CTRL | Qt::Key_N)});
     file->addSeparator();
-    auto* save = _add_action(file, QStringLiteral("Save"), QStringLiteral("_file_save"),
+    auto* save = add_action(file, QStringLiteral("Save"), QStringLiteral("_file_save"),
                              {QKeySequence(Qt::CTRL | Qt::Key_S)});
-    auto* save_as = _add_action(file, QStringLiteral("Save As"), QStringLiteral("_file_save_as"),
+    auto* save_as = add_action(file, QStringLiteral("Save As"), QStringLiteral("_file_save_as"),
                                 {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)});
-    auto* open = _add_action(file, QStringLiteral("Open"), QStringLiteral("_file_open"),
+    auto* open = add_action(file, QStringLiteral("Open"), QStringLiteral("_file_open"),
                              {QKeySequence(Qt::CTRL | Qt::Key_O)});
-    auto* print = _add_action(file, QStringLiteral("Print"), QStringLiteral("_file_print"),
+    auto* print = add_action(file, QStringLiteral("Print"), QStringLiteral("_file_print"),
                               {QKeySequence(Qt::CTRL | Qt::Key_P)});
     file->addSeparator();
-    auto* exit = _add_action(file, QStringLiteral("Exit"), QStringLiteral("_file_exit"),
+    auto* exit = add_action(file, QStringLiteral("Exit"), QStringLiteral("_file_exit"),
                              {QKeySequence(Qt::CTRL | Qt::Key_Q)});
 
     connect(start, &QAction::triggered, this, &WorkbookWindow::_file_start_menu);
@@ -190,23 +190,23 @@ void WorkbookWindow::_build_menu() {
     connect(print, &QAction::triggered, this, &WorkbookWindow::_file_print);
 
     QMenu* edit = add_menu(QStringLiteral("&Edit"));
-    auto* undo = _add_action(edit, QStringLiteral("Undo"), QStringLiteral("_edit_undo"),
+    auto* undo = add_action(edit, QStringLiteral("Undo"), QStringLiteral("_edit_undo"),
                              {QKeySequence(Qt::CTRL | Qt::Key_Z)});
-    auto* redo = _add_action(
+    auto* redo = add_action(
         edit, QStringLiteral("Redo"), QStringLiteral("_edit_redo"),
         {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     edit->addSeparator();
-    auto* cut = _add_action(edit, QStringLiteral("Cut"), QStringLiteral("_edit_cut"),
+    auto* cut = add_action(edit, QStringLiteral("Cut"), QStringLiteral("_edit_cut"),
                             {QKeySequence(Qt::CTRL | Qt::Key_X)});
-    auto* copy = _add_action(edit, QStringLiteral("Copy"), QStringLiteral("_edit_copy"),
+    auto* copy = add_action(edit, QStringLiteral("Copy"), QStringLiteral("_edit_copy"),
                              {QKeySequence(Qt::CTRL | Qt::Key_C)});
-    auto* paste = _add_action(edit, QStringLiteral("Paste"), QStringLiteral("_edit_paste"),
+    auto* paste = add_action(edit, QStringLiteral("Paste"), QStringLiteral("_edit_paste"),
                               {QKeySequence(Qt::CTRL | Qt::Key_V)});
     edit->addSeparator();
-    auto* find = _add_action(edit, QStringLiteral("Find..."), QStringLiteral("_edit_find"),
+    auto* find = add_action(edit, QStringLiteral("Find..."), QStringLiteral("_edit_find"),
                              {QKeySequence(Qt::CTRL | Qt::Key_F)});
     edit->addSeparator();
-    auto* models = _add_action(edit, QStringLiteral("Models..."), QStringLiteral("_edit_models"));
+    auto* models = add_action(edit, QStringLiteral("Models..."), QStringLiteral("_edit_models"));
     // A focused text field or the grid takes these keys itself (ShortcutOverride) before the
     // window's shortcut sees them, so one key press acts once.
     connect(undo, &QAction::triggered, this, &WorkbookWindow::_edit_undo);
@@ -233,22 +233,22 @@ void WorkbookWindow::_build_menu() {
     }
 
     QMenu* reports = add_menu(QStringLiteral("&Reports"));
-    auto* phase_report = _add_action(reports, QStringLiteral("Generate Phase Report"),
+    auto* phase_report = add_action(reports, QStringLiteral("Generate Phase Report"),
                                      QStringLiteral("_reports_compare_models"));
     connect(phase_report, &QAction::triggered, this, &WorkbookWindow::_reports_compare_models);
-    auto* playbook_report = _add_action(reports, QStringLiteral("Generate Playbook Report"),
+    auto* playbook_report = add_action(reports, QStringLiteral("Generate Playbook Report"),
                                         QStringLiteral("_reports_playbook_report"));
     connect(playbook_report, &QAction::triggered, this, &WorkbookWindow::_reports_playbook_report);
-    auto* capacity = _add_action(reports, QStringLiteral("Capacity Analysis"),
-                                 QStringLiteral("_reports_capacity_analysis"));
-    connect(capacity, &QAction::triggered, this, &WorkbookWindow::_reports_capacity_analysis);
+    auto* capacity = add_action(reports, QStringLiteral("Capacity Analysis"),
+                                 QStringLiteral("reports_capacity_analysis"));
+    connect(capacity, &QAction::triggered, this, &WorkbookWindow::reports_capacity_analysis);
 
     QMenu* help = add_menu(QStringLiteral("&Help"));
-    auto* about = _add_action(help, QStringLiteral("About"), QStringLiteral("_help_about"));
+    auto* about = add_action(help, QStringLiteral("About"), QStringLiteral("_help_about"));
     connect(about, &QAction::triggered, this, &WorkbookWindow::_help_about);
 }
 
-capacity::CapacityWindow* WorkbookWindow::_reports_capacity_analysis() {
+capacity::CapacityWindow* WorkbookWindow::reports_capacity_analysis() {
     try {
         auto* w = new capacity::CapacityWindow(dialogs_, db_path_, this);
         // Over its workbook window, as the other report windows open.
@@ -264,7 +264,7 @@ capacity::CapacityWindow* WorkbookWindow::_reports_capacity_analysis() {
     }
 }
 
-void WorkbookWindow::_build_tabs() {
+void WorkbookWindow::build_tabs() {
     auto* frame = new QFrame(this);
     frame->setObjectName(QStringLiteral("workbookFrame"));
     frame->setStyleSheet(QString::fromLatin1(TAB_STYLE));
@@ -387,7 +387,7 @@ void WorkbookWindow::_switch_db_path(const QString& path) {
     if (model_app_) {
         model_app_->set_db_path(db_path_);
     }
-    _refresh_title();
+    refresh_title();
     // One tab failing to reload must not keep the other on the old file.
     try {
         if (db_app_) {
@@ -442,27 +442,27 @@ void WorkbookWindow::_reports_compare_models() {
 }
 
 UnsavedChoice WorkbookWindow::_confirm_discard_unsaved_workbook() {
-    if (!(unsaved_ && !save_path_) && !_has_pending_sheet_edits()) {
+    if (!(unsaved_ && !save_path_) && !has_pending_sheet_edits()) {
         return UnsavedChoice::discard;
     }
     return dialogs_.confirm_discard_unsaved_workbook(this);
 }
 
-bool WorkbookWindow::_has_pending_sheet_edits() {
+bool WorkbookWindow::has_pending_sheet_edits() {
     // Both tabs are asked: a sheet keeps its edits when the user moves to the other tab.
     const bool db = db_app_ && db_app_->has_pending_sheet_edits();
     const bool model = model_app_ && model_app_->has_pending_sheet_edits();
     return db || model;
 }
 
-bool WorkbookWindow::_store_pending_sheet_edits() {
+bool WorkbookWindow::store_pending_sheet_edits() {
     try {
         const bool model_in_front = model_app_ && tabs_->currentWidget() == model_app_;
         const bool model_pending = model_app_ && model_app_->has_pending_sheet_edits();
         const bool db_pending = db_app_ && db_app_->has_pending_sheet_edits();
         if (model_pending && db_pending &&
             db_app_->process_var().trimmed() == model_app_->current_model_name()) {
-            return _store_edits_of_both_tabs(model_in_front);
+            return store_edits_of_both_tabs(model_in_front);
         }
         // Edits of different models: each tab stores its own; the second reads the file the
         // first one wrote before it writes.
@@ -485,10 +485,10 @@ bool WorkbookWindow::_store_pending_sheet_edits() {
         return false;
     }
     // A tab that refused (and said why) still holds its edits: the window stays.
-    return !_has_pending_sheet_edits();
+    return !has_pending_sheet_edits();
 }
 
-bool WorkbookWindow::_store_edits_of_both_tabs(bool model_in_front) {
+bool WorkbookWindow::store_edits_of_both_tabs(bool model_in_front) {
     // Both tabs edited the same model: their changes are taken together cell by cell against
     // the stored model, and the tab in front stores the result in its own form. Where both
     // changed one cell the tab in front wins, and the user is told which cells those were.
@@ -515,19 +515,19 @@ bool WorkbookWindow::_store_edits_of_both_tabs(bool model_in_front) {
                 .arg(name, model_in_front ? QStringLiteral("MODEL") : QStringLiteral("DATABASE"),
                      QString::fromStdString(describe_clashes(merged.clashes))));
     }
-    return !_has_pending_sheet_edits();
+    return !has_pending_sheet_edits();
 }
 
-bool WorkbookWindow::_resolve_unsaved_before_close() {
+bool WorkbookWindow::resolve_unsaved_before_close() {
     const bool never_saved = unsaved_ && !save_path_;
-    if (!never_saved && !_has_pending_sheet_edits()) {
+    if (!never_saved && !has_pending_sheet_edits()) {
         return true;
     }
     switch (_confirm_discard_unsaved_workbook()) {
     case UnsavedChoice::cancel:
         return false;
     case UnsavedChoice::save:
-        if (!_store_pending_sheet_edits()) {
+        if (!store_pending_sheet_edits()) {
             return false;
         }
         if (never_saved) {
@@ -547,7 +547,7 @@ bool WorkbookWindow::_on_close() {
     if (closed_) {
         return false;
     }
-    if (!_resolve_unsaved_before_close()) {
+    if (!resolve_unsaved_before_close()) {
         return false;
     }
     // The question ran the event loop; the window may have been closed meanwhile.

@@ -81,16 +81,16 @@ public:
     // disk now.
     void _reports_compare_models();
     // Reports > "Capacity Analysis": a new window on the backing file as it is on disk.
-    capacity::CapacityWindow* _reports_capacity_analysis();
+    capacity::CapacityWindow* reports_capacity_analysis();
     // The close procedure; true when the window was closed.
     bool _on_close();
     // Asked for a never-saved workbook and for sheet edits of either tab that are not in the
     // file; "discard" at once otherwise.
     UnsavedChoice _confirm_discard_unsaved_workbook();
     // Either tab's sheet differs from what showing its stored model gives.
-    bool _has_pending_sheet_edits();
+    bool has_pending_sheet_edits();
     // The question before closing, and the save it may ask for; true when the window may go.
-    bool _resolve_unsaved_before_close();
+    bool resolve_unsaved_before_close();
     // Stores the active tab's pending sheet edits into the backing file.
     void _save_current_edits_to_backing();
     void _mark_saved_to_path(const QString& path);
@@ -128,15 +128,15 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void _build_menu();
+    void build_menu();
     // Each tab with pending sheet edits stores them through its own save; false when one
     // could not (the user was told why).
-    bool _store_pending_sheet_edits();
+    bool store_pending_sheet_edits();
     // Both tabs hold edits of one model: stores them together; false when that failed.
-    bool _store_edits_of_both_tabs(bool model_in_front);
-    void _build_tabs();
-    void _refresh_title();
-    QAction* _add_action(QMenu* menu, const QString& text, const QString& command,
+    bool store_edits_of_both_tabs(bool model_in_front);
+    void build_tabs();
+    void refresh_title();
+    QAction* add_action(QMenu* menu, const QString& text, const QString& command,
                          const QList<QKeySequence>& keys = {});
 
     AppManager& manager_;

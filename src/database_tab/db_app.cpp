@@ -91,7 +91,7 @@ DBApp::DBApp(DialogService& dialogs, const QString& db_path, QWidget* parent)
     build_bottom_bar();
 
     _reload_combo_values();
-    _show_blank_template();
+    show_blank_template();
 
     watcher_ = new DbChangeWatcher(this, utf8(db_path_),
                                    [this] { _reload_db_from_disk_and_refresh_ui(); });
@@ -176,7 +176,7 @@ void DBApp::build_sheet_area() {
 
     connect(sheet_, &SheetGrid::editBegun, this, &DBApp::_on_begin_edit_cell);
     connect(sheet_, &SheetGrid::editEnded, this, [this](int, int) { _on_sheet_changed(); });
-    connect(sheet_, &SheetGrid::editCancelled, this, [this](int, int) { _on_edit_cancelled(); });
+    connect(sheet_, &SheetGrid::editCancelled, this, [this](int, int) { on_edit_cancelled(); });
     connect(sheet_, &SheetGrid::pasted, this, &DBApp::_on_sheet_changed);
     connect(sheet_, &SheetGrid::cellsCleared, this, &DBApp::_on_sheet_changed);
     connect(sheet_, &SheetGrid::returnPressed, this, [this](int, int) { _on_enter_move_down(); });
@@ -247,7 +247,7 @@ void DBApp::set_current(const QString& name) {
     session_.set_current_model(utf8(name));
 }
 
-void DBApp::_select_stored_model(const QString& name, const boost::json::value& operations) {
+void DBApp::select_stored_model(const QString& name, const boost::json::value& operations) {
     set_baseline(name, operations);
     set_current(name);
     _reload_combo_values();
@@ -311,7 +311,7 @@ void DBApp::_apply_sheet_layout() {
     editor_->apply_layout();
 }
 
-void DBApp::_show_blank_template() {
+void DBApp::show_blank_template() {
     editor_->replace_rows({});
 }
 
@@ -336,7 +336,7 @@ void DBApp::_on_sheet_changed() {
     _normalize_pct_cells_in_sheet();
 }
 
-void DBApp::_on_edit_cancelled() {
+void DBApp::on_edit_cancelled() {
     // No editor is open any more, so a change seen meanwhile may reload.
     if (watcher_) {
         watcher_->set_editing(false);
@@ -490,7 +490,7 @@ void DBApp::on_process_selected() {
     set_process_text(target);
     const boost::json::value* record = stored_model(target);
     if (!record) {
-        _show_blank_template();
+        show_blank_template();
         clear_baseline_and_current();
         return;
     }
@@ -541,7 +541,7 @@ void DBApp::add_model() {
         return;
     }
     remember_own_write();
-    _select_stored_model(name, record.at("operations"));
+    select_stored_model(name, record.at("operations"));
     dialogs_.info(this, QStringLiteral("Done"),
                   QStringLiteral("Model '%1' added correctly.").arg(name));
 }
@@ -637,7 +637,7 @@ void DBApp::delete_model() {
     remember_own_write();
     process_combo_->setCurrentIndex(-1);
     _reload_combo_values();
-    _show_blank_template();
+    show_blank_template();
     clear_baseline_and_current();
     _notify_models_db_changed();
     dialogs_.info(this, QStringLiteral("Done"), QStringLiteral("Model deleted correctly."));
@@ -673,7 +673,7 @@ void DBApp::save_or_update_model() {
                        QStringLiteral("Could not save the model.\nDetails: ") + what_of(e));
         return;
     }
-    _select_stored_model(name, record.at("operations"));
+    select_stored_model(name, record.at("operations"));
 }
 
 bool DBApp::save_or_update_model_silent() {
@@ -684,7 +684,7 @@ bool DBApp::save_or_update_model_silent() {
     }
     const boost::json::object record = _sheet_to_model_dict(name);
     write_model(name, record);
-    _select_stored_model(name, record.at("operations"));
+    select_stored_model(name, record.at("operations"));
     return true;
 }
 
@@ -697,7 +697,7 @@ void DBApp::store_operations(const boost::json::array& operations) {
     const QString name = process_var().trimmed();
     const boost::json::object record = database_record(utf8(name), operations);
     write_model(name, record);
-    _select_stored_model(name, record.at("operations"));
+    select_stored_model(name, record.at("operations"));
 }
 
 bool DBApp::has_pending_sheet_edits() {
@@ -793,13 +793,13 @@ void DBApp::_reload_db_from_disk_and_refresh_ui() {
         load_model();
         return;
     }
-    if (shown_before && _keep_edits_of_gone_model(previous, *shown_before)) {
+    if (shown_before && keep_edits_of_gone_model(previous, *shown_before)) {
         return;
     }
-    _show_first_model();
+    show_first_model();
 }
 
-bool DBApp::_keep_edits_of_gone_model(const QString& name, const boost::json::value& before) {
+bool DBApp::keep_edits_of_gone_model(const QString& name, const boost::json::value& before) {
     const ModelEdit edit =
         session_.edit_of(editor_->rows(), editor_->origins(), utf8(name), &before);
     if (!has_pending_edits(edit) || edit.operations.empty()) {
@@ -822,15 +822,15 @@ bool DBApp::_keep_edits_of_gone_model(const QString& name, const boost::json::va
                        QStringLiteral("Could not keep the edits.\nDetails: ") + what_of(e));
         return false;
     }
-    _select_stored_model(name, boost::json::value(operations_of(&record)));
+    select_stored_model(name, boost::json::value(operations_of(&record)));
     return true;
 }
 
-void DBApp::_show_first_model() {
+void DBApp::show_first_model() {
     const auto names = session_.store().names();
     if (names.empty()) {
         process_combo_->setCurrentIndex(-1);
-        _show_blank_template();
+        show_blank_template();
         clear_baseline_and_current();
         return;
     }

@@ -124,13 +124,13 @@ private:
     // The model `name` shown in the sheet is gone from the file: when the sheet holds edits
     // of it (against `before`, the record as last read), asks whether to keep them as that
     // model in the file, and does so. True when the edits were kept and the model is shown.
-    bool _keep_edits_of_gone_model(const QString& name, const boost::json::value& before);
+    bool keep_edits_of_gone_model(const QString& name, const boost::json::value& before);
     // The first model by name, or the blank template when the file holds none.
-    void _show_first_model();
+    void show_first_model();
     // A new store on the backing file and a refreshed list; failures go to the caller.
     void reload_db_silent_or_throw();
     void set_process_text(const QString& name);
-    void _show_blank_template();
+    void show_blank_template();
     bool _persist_sheet_to_model(const QString& name, PersistOptions options = {});
     bool _persist_current_sheet_if_needed(bool notify = false);
     std::optional<QString> _prompt_text(const QString& title, const QString& label);
@@ -149,13 +149,13 @@ private:
     void clear_baseline_and_current();
     // After `name` was stored with `operations`: baseline, current model and selection become
     // it, and the listeners are told.
-    void _select_stored_model(const QString& name, const boost::json::value& operations);
+    void select_stored_model(const QString& name, const boost::json::value& operations);
 
     // What is typed in an open cell editor belongs to the sheet a command reads or rebuilds.
     void commit_open_cell_edit();
     void _on_begin_edit_cell(int row, int column);
     void _on_sheet_changed();
-    void _on_edit_cancelled();
+    void on_edit_cancelled();
     void _on_enter_move_down();
     void _show_row_context_menu(const QPoint& viewport_pos, const QPoint& global_pos);
 

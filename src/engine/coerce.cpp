@@ -297,7 +297,7 @@ double _f(std::string_view text, double def) {
     });
 }
 
-double _f_slow(const boost::json::value& v, double def) {
+double f_slow(const boost::json::value& v, double def) {
     if (const auto n = json_number(v)) {
         return std::isfinite(*n) ? *n : def;
     }
@@ -368,7 +368,7 @@ double _pct01(std::string_view text, double def) {
     });
 }
 
-double _pct01_slow(const boost::json::value& v, double def) {
+double pct01_slow(const boost::json::value& v, double def) {
     if (const auto n = json_number(v)) {
         return _pct01(*n, def);
     }

@@ -41,7 +41,7 @@ inline std::optional<double> json_number(const boost::json::value& v) {
 std::optional<std::string> text_form(const boost::json::value& v);
 
 double _f(std::string_view text, double def = 0.0);
-double _f_slow(const boost::json::value& v, double def);
+double f_slow(const boost::json::value& v, double def);
 // Stored numbers are the common case and stay inline; texts take the slow path.
 inline double _f(const boost::json::value& v, double def = 0.0) {
     if (v.is_double()) {
@@ -51,7 +51,7 @@ inline double _f(const boost::json::value& v, double def = 0.0) {
     if (v.is_int64()) {
         return static_cast<double>(v.get_int64());
     }
-    return _f_slow(v, def);
+    return f_slow(v, def);
 }
 inline double _f(const char* text, double def = 0.0) {
     return _f(std::string_view(text), def);
@@ -68,7 +68,7 @@ inline long long _i(const char* text, long long def = 0) {
 long long _i(double v, long long def = 0);
 
 double _pct01(std::string_view text, double def = 0.0);
-double _pct01_slow(const boost::json::value& v, double def);
+double pct01_slow(const boost::json::value& v, double def);
 inline double _pct01(const boost::json::value& v, double def = 0.0) {
     if (v.is_double()) {
         const double d = v.get_double();
@@ -78,7 +78,7 @@ inline double _pct01(const boost::json::value& v, double def = 0.0) {
         const double x = d > 1.0 ? d / 100.0 : d;
         return x < 0.0 ? 0.0 : (x > 1.0 ? 1.0 : x);
     }
-    return _pct01_slow(v, def);
+    return pct01_slow(v, def);
 }
 inline double _pct01(const char* text, double def = 0.0) {
     return _pct01(std::string_view(text), def);

@@ -348,7 +348,7 @@ void ModelApp::_load_db() {
     session_.load();
 }
 
-bool ModelApp::_show_outcome(const std::optional<ModelSession::Message>& refused) {
+bool ModelApp::show_outcome(const std::optional<ModelSession::Message>& refused) {
     if (refused) {
         const QString title = QString::fromStdString(refused->title);
         const QString text = QString::fromStdString(refused->text);
@@ -459,7 +459,7 @@ void ModelApp::_reload_db_from_disk_and_refresh_ui() {
                                                : nullptr);
         run(false);
     } else {
-        if (current && shown_before && _keep_edits_of_gone_model(*current, *shown_before)) {
+        if (current && shown_before && keep_edits_of_gone_model(*current, *shown_before)) {
             return;
         }
         session_.clear_model();
@@ -472,12 +472,12 @@ void ModelApp::_reload_db_from_disk_and_refresh_ui() {
         if (!models().empty()) {
             _reload_combo();
         } else {
-            _show_blank_figures();
+            show_blank_figures();
         }
     }
 }
 
-bool ModelApp::_keep_edits_of_gone_model(const QString& name, const boost::json::object& before) {
+bool ModelApp::keep_edits_of_gone_model(const QString& name, const boost::json::object& before) {
     const ModelEdit edit =
         session_.edit_of(sheet_->rows(), sheet_->row_origins(), before.if_contains("operations"));
     if (!has_pending_edits(edit) || edit.operations.empty()) {
@@ -492,7 +492,7 @@ bool ModelApp::_keep_edits_of_gone_model(const QString& name, const boost::json:
         return false;
     }
     // The dialog ran the event loop: the copy is the one read last, from the file as it is.
-    if (!_show_outcome(session_.keep_gone_model(name, edit.operations))) {
+    if (!show_outcome(session_.keep_gone_model(name, edit.operations))) {
         return false;
     }
     watcher_->remember_file_state();
@@ -507,7 +507,7 @@ bool ModelApp::_keep_edits_of_gone_model(const QString& name, const boost::json:
     return true;
 }
 
-void ModelApp::_show_blank_figures() {
+void ModelApp::show_blank_figures() {
     const LineResult blank =
         compute_serial_line(std::vector<OperationInput>{}, read_days(strip_->days_text()));
     const double indirect = read_indirect_labor(strip_->indirect_text());
@@ -519,10 +519,10 @@ void ModelApp::_show_blank_figures() {
         // A reload never reports; the next run draws again.
     }
     last_result_ = blank;
-    _update_order_note();
+    update_order_note();
 }
 
-void ModelApp::_update_order_note() {
+void ModelApp::update_order_note() {
     const auto* rec = current_model();
     orderNote_->setVisible(rec && !operations_in_num_order(*rec));
 }
@@ -620,7 +620,7 @@ void ModelApp::run(bool reportChartErrors) {
     _update_kpi_trends(result.line_throughput_horizon, result.line_throughput_phour,
                        result.operators_required, productivity(result, indirect));
     _highlight_bottleneck_row(result.bottleneck);
-    _update_order_note();
+    update_order_note();
     try {
         chart_->plot(result);
     } catch (const std::exception& e) {
@@ -651,11 +651,11 @@ void ModelApp::_highlight_bottleneck_row(const std::optional<Bottleneck>& bottle
 // ---------------------------------------------------------------------------------------
 // Saving
 
-std::optional<boost::json::object> ModelApp::_sheet_record_to_save() {
+std::optional<boost::json::object> ModelApp::sheet_record_to_save() {
     sheet_->commitEditor();
     sheet_->format_all();
     boost::json::object record = _read_model_from_sheet();
-    if (!_show_outcome(ModelSession::refuse_empty(record.at("operations").as_array()))) {
+    if (!show_outcome(ModelSession::refuse_empty(record.at("operations").as_array()))) {
         return std::nullopt;
     }
     return record;
@@ -675,7 +675,7 @@ ModelEdit ModelApp::pending_edit() {
 }
 
 bool ModelApp::store_operations(const boost::json::array& operations) {
-    if (!_show_outcome(session_.save_current(operations))) {
+    if (!show_outcome(session_.save_current(operations))) {
         return false;
     }
     watcher_->remember_file_state();
@@ -692,7 +692,7 @@ void ModelApp::save_update_model() {
         show_info(QStringLiteral("Attention"), QStringLiteral("Please select a model first."));
         return;
     }
-    std::optional<boost::json::object> sheet_record = _sheet_record_to_save();
+    std::optional<boost::json::object> sheet_record = sheet_record_to_save();
     if (!sheet_record) {
         return;
     }
@@ -705,7 +705,7 @@ void ModelApp::save_model_as() {
         show_info(QStringLiteral("Attention"), QStringLiteral("Please select a model first."));
         return;
     }
-    std::optional<boost::json::object> sheet_record = _sheet_record_to_save();
+    std::optional<boost::json::object> sheet_record = sheet_record_to_save();
     if (!sheet_record) {
         return;
     }
@@ -716,7 +716,7 @@ void ModelApp::save_model_as() {
         return;
     }
     const QString new_name = answer->trimmed();
-    if (!_show_outcome(session_.save_as(new_name, sheet_record->at("operations").get_array()))) {
+    if (!show_outcome(session_.save_as(new_name, sheet_record->at("operations").get_array()))) {
         return;
     }
     watcher_->remember_file_state();
@@ -746,7 +746,7 @@ void ModelApp::delete_model() {
     }
     // The dialog ran the event loop: a reload may have replaced the copy meanwhile, so the
     // session looks the model up again.
-    if (!_show_outcome(session_.delete_model(name))) {
+    if (!show_outcome(session_.delete_model(name))) {
         return;
     }
     watcher_->remember_file_state();
@@ -757,7 +757,7 @@ void ModelApp::delete_model() {
     _load_db();
     _reload_combo();
     _reset_kpi_trends();
-    _update_order_note();
+    update_order_note();
     _notify_models_db_changed();
     show_info(QStringLiteral("Done"), QStringLiteral("Model deleted successfully."));
 }
@@ -769,7 +769,7 @@ void ModelApp::_notify_models_db_changed() {
 // ---------------------------------------------------------------------------------------
 // PDF report
 
-std::array<QString, MODEL_REPORT_CARD_COUNT> ModelApp::_pdf_card_values() const {
+std::array<QString, MODEL_REPORT_CARD_COUNT> ModelApp::pdf_card_values() const {
     std::array<QString, MODEL_REPORT_CARD_COUNT> values;
     for (int i = 0; i < MODEL_REPORT_CARD_COUNT; ++i) {
         values[static_cast<std::size_t>(i)] = strip_->value_text(static_cast<KpiStrip::Card>(i));
@@ -778,7 +778,7 @@ std::array<QString, MODEL_REPORT_CARD_COUNT> ModelApp::_pdf_card_values() const 
 }
 
 pdf::Table ModelApp::_pdf_kpi_cards() const {
-    return model_report_kpi_cards(_pdf_card_values());
+    return model_report_kpi_cards(pdf_card_values());
 }
 
 pdf::Table ModelApp::_pdf_process_conditions_table() const {
@@ -816,7 +816,7 @@ void ModelApp::export_to_pdf() {
     }
     ModelReport report;
     report.model_name = *session_.current_model();
-    report.card_values = _pdf_card_values();
+    report.card_values = pdf_card_values();
     report.rows = sheet_->rows();
     const QString error = export_model_report_pdf(*chart_, std::move(report), path);
     if (!error.isEmpty()) {

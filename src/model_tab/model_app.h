@@ -126,24 +126,24 @@ private:
     QWidget* build_middle();
     void _load_db();
     // Shows a refusal of the session; true when there was none.
-    bool _show_outcome(const std::optional<ModelSession::Message>& refused);
+    bool show_outcome(const std::optional<ModelSession::Message>& refused);
     // The sheet, with any open edit taken in and every cell in display form, as the record a
     // save stores; nullopt, after saying so, when it has no valid operation.
-    std::optional<boost::json::object> _sheet_record_to_save();
+    std::optional<boost::json::object> sheet_record_to_save();
     void _reload_combo();
     // The current model `name` is gone from the file: when the sheet holds edits of it
     // (against `before`, the record as last read), asks whether to keep them as that model in
     // the file, and does so. True when the edits were kept and stay shown.
-    bool _keep_edits_of_gone_model(const QString& name, const boost::json::object& before);
+    bool keep_edits_of_gone_model(const QString& name, const boost::json::object& before);
     void _load_sheet_from_model(const boost::json::value* operations);
     void select_name(const QString& name);
     void run(bool reportChartErrors);
     // The cards and the chart of a line without operations.
-    void _show_blank_figures();
-    void _update_order_note();
+    void show_blank_figures();
+    void update_order_note();
     void show_info(const QString& title, const QString& text);
     void show_error(const QString& title, const QString& text);
-    std::array<QString, MODEL_REPORT_CARD_COUNT> _pdf_card_values() const;
+    std::array<QString, MODEL_REPORT_CARD_COUNT> pdf_card_values() const;
     const boost::json::object& models() const;
 
     DialogService& dialogs_;

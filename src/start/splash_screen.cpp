@@ -166,7 +166,7 @@ SplashScreen::SplashScreen(QWidget* parent, int min_display_ms, std::function<vo
     col->addWidget(rights);
     col->addStretch(1);
 
-    _set_status(QStringLiteral("LOADING APP"));
+    set_status(QStringLiteral("LOADING APP"));
     move(centred_position(this, width(), height()));
     show();
     raise();
@@ -181,14 +181,14 @@ double SplashScreen::progress() const {
     return static_cast<double>(bar_->value()) / BAR_STEPS;
 }
 
-void SplashScreen::_set_status(const QString& text) {
+void SplashScreen::set_status(const QString& text) {
     const QString shown = text.isEmpty() ? QStringLiteral("Loading app") : text;
     status_->setText(shown);
     status_->setAccessibleName(QStringLiteral("Start-up status, ") + shown);
     status_->repaint();
 }
 
-void SplashScreen::_set_progress(double value) {
+void SplashScreen::set_progress(double value) {
     const double held = std::clamp(value, 0.0, 1.0);
     bar_->setValue(static_cast<int>(std::lround(held * BAR_STEPS)));
     bar_->setAccessibleDescription(QStringLiteral("%1 percent").arg(qRound(held * 100)));
@@ -200,13 +200,13 @@ void SplashScreen::_run_next_task() {
         return;
     }
     if (next_ >= tasks_.size()) {
-        _set_status(QStringLiteral("Loading app"));
-        _set_progress(1.0);
+        set_status(QStringLiteral("Loading app"));
+        set_progress(1.0);
         _wait_min_time_then_close();
         return;
     }
     const SplashTask& task = tasks_[next_];
-    _set_status(task.label);
+    set_status(task.label);
     try {
         if (task.action) {
             task.action();
@@ -216,7 +216,7 @@ void SplashScreen::_run_next_task() {
     }
     ++next_;
     const auto total = std::max<std::size_t>(1, tasks_.size());
-    _set_progress(static_cast<double>(next_) / static_cast<double>(total));
+    set_progress(static_cast<double>(next_) / static_cast<double>(total));
     QTimer::singleShot(SPLASH_STEP_MS, this, &SplashScreen::_run_next_task);
 }
 

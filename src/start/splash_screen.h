@@ -68,8 +68,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void _set_status(const QString& text);
-    void _set_progress(double value);
+    void set_status(const QString& text);
+    void set_progress(double value);
 
     QWidget* parent_window_;
     int min_display_ms_;

@@ -176,22 +176,22 @@ StartPage::StartPage(StartPageHost& manager, DialogService& dialogs)
     pal.setColor(QPalette::Window, hex(APP_BG));
     setPalette(pal);
     apply_app_icon(this);
-    _center_on_screen();
+    center_on_screen();
 
     opener_ = new UrlOpener(this);
     recents_path_ = get_recents_path();
     recent_files_ = load_recent_files(recents_path_);
-    _load_images();
-    _build();
+    load_images();
+    build();
     _show_view(QLatin1StringView(VIEW_START));
     hide();
 
     const int min_ms = splash_minimum_override().value_or(SPLASH_MIN_DISPLAY_MS);
     splash_ = new SplashScreen(
-        this, min_ms, [this] { _after_splash(); }, _build_splash_preload_tasks());
+        this, min_ms, [this] { after_splash(); }, _build_splash_preload_tasks());
 }
 
-QPixmap StartPage::_load_image(const QString& name, int w, int h) {
+QPixmap StartPage::load_image(const QString& name, int w, int h) {
     const QString file = find_asset(name);
     const QImage img = file.isEmpty() ? QImage() : QImage(file);
     if (img.isNull()) {
@@ -201,7 +201,7 @@ QPixmap StartPage::_load_image(const QString& name, int w, int h) {
         img.scaled(ui_px(w), ui_px(h), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
-void StartPage::_load_images() {
+void StartPage::load_images() {
     struct Wanted {
         const char* name;
         int w;
@@ -219,7 +219,7 @@ void StartPage::_load_images() {
     };
     for (const Wanted& w : wanted) {
         const QString name = QLatin1StringView(w.name);
-        images_.insert(name, _load_image(name, w.w, w.h));
+        images_.insert(name, load_image(name, w.w, w.h));
     }
 }
 
@@ -240,10 +240,10 @@ void StartPage::_preload_brand_assets() {
     const QString splash_logo = QStringLiteral("Logo Splash Screen.png");
     const QString mark = QStringLiteral("Logo Sin Texto Color.png");
     const QString tutorial = QStringLiteral("tutorial card.png");
-    images_.insert(splash_logo + QStringLiteral("@520x150"), _load_image(splash_logo, 520, 150));
-    images_.insert(mark + QStringLiteral("@66x66"), _load_image(mark, 66, 66));
+    images_.insert(splash_logo + QStringLiteral("@520x150"), load_image(splash_logo, 520, 150));
+    images_.insert(mark + QStringLiteral("@66x66"), load_image(mark, 66, 66));
     if (images_.value(tutorial).isNull()) {
-        images_.insert(tutorial, _load_image(tutorial, 420, 192));
+        images_.insert(tutorial, load_image(tutorial, 420, 192));
     }
 }
 
@@ -255,11 +255,11 @@ void StartPage::_preload_recent_files() {
     }
 }
 
-void StartPage::_build() {
+void StartPage::build() {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    row->addWidget(_build_sidebar());
+    row->addWidget(build_sidebar());
 
     auto* area = new QWidget(this);
     area->setObjectName(QStringLiteral("content_area"));
@@ -274,7 +274,7 @@ void StartPage::_build() {
     row->addWidget(area, 1);
 }
 
-QWidget* StartPage::_build_sidebar() {
+QWidget* StartPage::build_sidebar() {
     auto* sidebar = new QFrame(this);
     sidebar->setObjectName(QStringLiteral("sidebar"));
     sidebar->setFixedWidth(ui_px(260));
@@ -315,7 +315,7 @@ QWidget* StartPage::_build_sidebar() {
     return sidebar;
 }
 
-QWidget* StartPage::_page(const QString& title, const QString& subtitle) {
+QWidget* StartPage::make_page(const QString& title, const QString& subtitle) {
     auto* page = new QWidget(content_);
     page->setObjectName(title);
     page->setAccessibleName(title + QStringLiteral(" view"));
@@ -356,11 +356,11 @@ void StartPage::_show_view(const QString& name) {
     QWidget* page = view(name);
     if (!page) {
         if (name == QLatin1StringView(VIEW_START)) {
-            page = _build_start_view();
+            page = build_start_view();
         } else if (name == QLatin1StringView(VIEW_FEATURES)) {
-            page = _build_features_view();
+            page = build_features_view();
         } else {
-            page = _build_exit_view();
+            page = build_exit_view();
         }
         views_[name] = page;
     }
@@ -371,7 +371,7 @@ void StartPage::_show_view(const QString& name) {
     }
 }
 
-ClickSurface* StartPage::_action_card(QWidget* parent, const QString& title, const QString& text,
+ClickSurface* StartPage::action_card(QWidget* parent, const QString& title, const QString& text,
                                       const QString& icon) {
     auto* card = new ClickSurface(parent, hex(CARD), hex(CARD_HOVER), hex(BORDER), 18);
     card->setFixedHeight(ui_px(110));
@@ -418,8 +418,8 @@ ClickSurface* StartPage::_action_card(QWidget* parent, const QString& title, con
     return card;
 }
 
-QWidget* StartPage::_build_start_view() {
-    QWidget* page = _page(QLatin1StringView(VIEW_START),
+QWidget* StartPage::build_start_view() {
+    QWidget* page = make_page(QLatin1StringView(VIEW_START),
                           QStringLiteral("Create a new model, open an existing file, or continue "
                                          "from a recent file."));
     auto* col = static_cast<QVBoxLayout*>(page->layout());
@@ -428,9 +428,9 @@ QWidget* StartPage::_build_start_view() {
     auto* cards = new QHBoxLayout;
     cards->setSpacing(ui_px(28));
     ClickSurface* new_card =
-        _action_card(page, QStringLiteral("New Model"), QStringLiteral("Create a new ZAL file."),
+        action_card(page, QStringLiteral("New Model"), QStringLiteral("Create a new ZAL file."),
                      QStringLiteral("New Icon.png"));
-    ClickSurface* open_card = _action_card(page, QStringLiteral("Open Model"),
+    ClickSurface* open_card = action_card(page, QStringLiteral("Open Model"),
                                            QStringLiteral("Open an existing .zal or .json file."),
                                            QStringLiteral("Open Icon.png"));
     new_card->setObjectName(QStringLiteral("new_model_card"));
@@ -493,7 +493,7 @@ QWidget* StartPage::_build_start_view() {
     return page;
 }
 
-QWidget* StartPage::_recent_row(QWidget* parent, const RecentEntry& entry) {
+QWidget* StartPage::recent_row(QWidget* parent, const RecentEntry& entry) {
     auto* row = new Surface(parent, hex(CARD_2), hex(BORDER), 14);
     row->setFixedHeight(ui_px(62));
     row->setAccessibleName(QStringLiteral("Recent file, %1").arg(entry.name));
@@ -565,14 +565,14 @@ void StartPage::_build_recent_items() {
             if (shown++ >= RECENT_SHOWN) {
                 break;
             }
-            recent_layout_->addWidget(_recent_row(recent_holder_, e));
+            recent_layout_->addWidget(recent_row(recent_holder_, e));
         }
     }
     recent_layout_->addStretch(1);
-    _scroll_recent_to_top();
+    scroll_recent_to_top();
 }
 
-void StartPage::_scroll_recent_to_top() {
+void StartPage::scroll_recent_to_top() {
     // The newest files are at the top: that is where the list starts whenever it is shown.
     if (recent_scroll_) {
         recent_scroll_->verticalScrollBar()->setValue(0);
@@ -592,8 +592,8 @@ QList<QWidget*> StartPage::recent_rows() const {
     return rows;
 }
 
-QWidget* StartPage::_build_features_view() {
-    QWidget* page = _page(QLatin1StringView(VIEW_FEATURES),
+QWidget* StartPage::build_features_view() {
+    QWidget* page = make_page(QLatin1StringView(VIEW_FEATURES),
                           QStringLiteral("Explore the main software capabilities and open the "
                                          "tutorials playlist."));
     auto* col = static_cast<QVBoxLayout*>(page->layout());
@@ -650,7 +650,7 @@ QWidget* StartPage::_build_features_view() {
                                        "where you like."));
     connect(example, &QAbstractButton::clicked, this, [this] {
         try {
-            _open_example();
+            open_example();
         } catch (const std::exception&) {
         }
     });
@@ -698,7 +698,7 @@ QWidget* StartPage::_build_features_view() {
         picture->setStyleSheet(colour_rule(ACCENT));
     }
     frame->pass_mouse_through();
-    connect(frame, &QAbstractButton::clicked, this, &StartPage::_open_tutorials);
+    connect(frame, &QAbstractButton::clicked, this, &StartPage::open_tutorials);
     rcol->addWidget(frame, 0, Qt::AlignHCenter);
     rcol->addStretch(1);
 
@@ -711,8 +711,8 @@ QWidget* StartPage::_build_features_view() {
     return page;
 }
 
-QWidget* StartPage::_build_exit_view() {
-    QWidget* page = _page(QLatin1StringView(VIEW_EXIT), QStringLiteral("Close Zalvenn."));
+QWidget* StartPage::build_exit_view() {
+    QWidget* page = make_page(QLatin1StringView(VIEW_EXIT), QStringLiteral("Close Zalvenn."));
     auto* col = static_cast<QVBoxLayout*>(page->layout());
     col->addSpacing(ui_px(36));
     auto* card = new Surface(page, hex(CARD), hex(BORDER), 18);
@@ -749,22 +749,22 @@ QWidget* StartPage::_build_exit_view() {
     return page;
 }
 
-void StartPage::_center_on_screen() {
+void StartPage::center_on_screen() {
     move(centred_position(this, ui_px(START_W), ui_px(START_H)));
 }
 
 void StartPage::show_page() {
-    _scroll_recent_to_top();
+    scroll_recent_to_top();
     show();
     raise();
     activateWindow();
 }
 
-void StartPage::_after_splash() {
+void StartPage::after_splash() {
     show_page();
     setFocus();
     resize(ui_px(START_W), ui_px(START_H));
-    _center_on_screen();
+    center_on_screen();
     try {
         manager_.on_splash_done();
     } catch (const std::exception&) {
@@ -778,7 +778,7 @@ void StartPage::_start_modeling() {
     }
 }
 
-void StartPage::_open_example() {
+void StartPage::open_example() {
     if (manager_.open_example_workbook()) {
         hide();
     }
@@ -822,7 +822,7 @@ void StartPage::_clear_recent() {
     _build_recent_items();
 }
 
-void StartPage::_open_tutorials() {
+void StartPage::open_tutorials() {
     const QUrl url = tutorials_url();
     const QString title = QStringLiteral("Tutorials");
     const QString failed = QStringLiteral("Could not open the tutorials page.\n\nDetails: ");

@@ -106,9 +106,9 @@ public:
     void _push_recent(const QString& path, int limit = RECENT_SHOWN);
     void _clear_recent();
     void _build_recent_items();
-    void _open_tutorials();
+    void open_tutorials();
     // "Open the example workbook": a copy of it; the page steps aside when its window opened.
-    void _open_example();
+    void open_example();
     std::vector<SplashTask> _build_splash_preload_tasks();
     void _preload_brand_assets();
     void _preload_recent_files();
@@ -129,20 +129,20 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QPixmap _load_image(const QString& name, int w, int h);
-    void _load_images();
-    void _build();
-    QWidget* _build_sidebar();
-    QWidget* _page(const QString& title, const QString& subtitle);
-    QWidget* _build_start_view();
-    QWidget* _build_features_view();
-    QWidget* _build_exit_view();
-    ClickSurface* _action_card(QWidget* parent, const QString& title, const QString& text,
+    QPixmap load_image(const QString& name, int w, int h);
+    void load_images();
+    void build();
+    QWidget* build_sidebar();
+    QWidget* make_page(const QString& title, const QString& subtitle);
+    QWidget* build_start_view();
+    QWidget* build_features_view();
+    QWidget* build_exit_view();
+    ClickSurface* action_card(QWidget* parent, const QString& title, const QString& text,
                                const QString& icon);
-    QWidget* _recent_row(QWidget* parent, const RecentEntry& entry);
-    void _after_splash();
-    void _scroll_recent_to_top();
-    void _center_on_screen();
+    QWidget* recent_row(QWidget* parent, const RecentEntry& entry);
+    void after_splash();
+    void scroll_recent_to_top();
+    void center_on_screen();
 
     StartPageHost& manager_;
     DialogService& dialogs_;

@@ -71,7 +71,7 @@ QSize ElidedLabel::minimumSizeHint() const {
 
 void ElidedLabel::resizeEvent(QResizeEvent* event) {
     QLabel::resizeEvent(event);
-    _elide();
+    elide();
 }
 
 void ElidedLabel::changeEvent(QEvent* event) {
@@ -79,12 +79,12 @@ void ElidedLabel::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
         updateGeometry();
         if (testAttribute(Qt::WA_Resized)) {
-            _elide();
+            elide();
         }
     }
 }
 
-void ElidedLabel::_elide() {
+void ElidedLabel::elide() {
     const int room = contentsRect().width();
     const QString shown = QFontMetrics(font()).elidedText(full_, Qt::ElideMiddle, room);
     if (shown != text()) {
@@ -181,14 +181,14 @@ NavItem::NavItem(QWidget* parent, const QString& text, const QPixmap& icon)
     col->addWidget(label_, 0, Qt::AlignHCenter);
     col->addStretch(1);
     let_mouse_through(this);
-    _restyle();
+    restyle();
 }
 
 void NavItem::set_active(bool active) {
     active_ = active;
     setAccessibleDescription(active ? QStringLiteral("Current view")
                                     : QStringLiteral("Shows the %1 view").arg(text()));
-    _restyle();
+    restyle();
 }
 
 QColor NavItem::frame_color() const {
@@ -210,7 +210,7 @@ QColor NavItem::label_color() const {
     return active_ ? hex(SIDEBAR_TEXT_ACTIVE) : hex(SIDEBAR_TEXT);
 }
 
-void NavItem::_restyle() {
+void NavItem::restyle() {
     label_->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
                               .arg(label_color().name(QColor::HexRgb)));
     update();

@@ -85,7 +85,7 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    void _restyle();
+    void restyle();
 
     QLabel* icon_ = nullptr;
     QLabel* label_ = nullptr;
@@ -111,7 +111,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void _elide();
+    void elide();
 
     QString full_;
 };

@@ -77,9 +77,9 @@ TEST_F(ShellTest, SuggestedNamesCountUpWhateverHappenedToEarlierWorkbooks) {
 TEST_F(ShellTest, SuggestedNamesSkipFilesThatExistInTheResourceFolder) {
     write(res_dir() + QStringLiteral("/zal1.zal"), EMPTY_BOOK);
     write(res_dir() + QStringLiteral("/zal3.zal"), EMPTY_BOOK);
-    EXPECT_EQ(manager()._next_suggested_name(), QStringLiteral("zal2.zal"));
-    EXPECT_EQ(manager()._next_suggested_name(), QStringLiteral("zal4.zal"));
-    EXPECT_EQ(manager()._next_suggested_name(), QStringLiteral("zal5.zal"));
+    EXPECT_EQ(manager().next_suggested_name(), QStringLiteral("zal2.zal"));
+    EXPECT_EQ(manager().next_suggested_name(), QStringLiteral("zal4.zal"));
+    EXPECT_EQ(manager().next_suggested_name(), QStringLiteral("zal5.zal"));
 }
 
 TEST_F(ShellTest, NewWorkbookWorksOnATemporaryEmptyWorkbook) {
@@ -400,7 +400,7 @@ TEST_F(ShellTest, TheExampleWorkbookOpensAsANeverSavedCopy) {
     write(example, shipped);
     wait_started();
     zal::StartPage* root = manager().root();
-    root->_open_example();
+    root->open_example();
     ASSERT_EQ(manager().windows().size(), 1u);
     WorkbookWindow* w = manager().windows().front();
     EXPECT_FALSE(root->isVisible());

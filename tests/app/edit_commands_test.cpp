@@ -830,7 +830,7 @@ TEST_F(ZoomTest, ReportWindowsAndFindOpenedAtHalfSizeTakeHalfTheirSizes) {
 
     PlaybookReportWindow* playbook = w->_reports_playbook_report();
     ASSERT_NE(playbook, nullptr);
-    capacity::CapacityWindow* capacity = w->_reports_capacity_analysis();
+    capacity::CapacityWindow* capacity = w->reports_capacity_analysis();
     ASSERT_NE(capacity, nullptr);
     w->_reports_compare_models();
     phase_window::CompareModelsReportWindow* phase = nullptr;

@@ -137,7 +137,7 @@ TEST_F(ShellTest, WindowHasItsTabsGeometryAndMenus) {
 TEST_F(ShellTest, CapacityAnalysisOpensOnTheBackingFile) {
     WorkbookWindow* w = new_window();
     ASSERT_NE(w, nullptr);
-    QAction* a = w->action(QStringLiteral("_reports_capacity_analysis"));
+    QAction* a = w->action(QStringLiteral("reports_capacity_analysis"));
     ASSERT_NE(a, nullptr);
     EXPECT_TRUE(a->isEnabled());
     a->trigger();

@@ -124,16 +124,16 @@ void BM_ReorderStep(benchmark::State& state) {
     view->scrollTo(f.window->change_model().index(row, 0), QAbstractItemView::PositionAtCenter);
     QApplication::processEvents();
     const int x = view->viewport()->mapToGlobal(QPoint(20, 0)).x();
-    f.window->_on_drag_start(row, QPoint(x, view->row_middle_global(row)));
+    f.window->on_drag_start(row, QPoint(x, view->row_middle_global(row)));
     int target = row - 1;
     for (auto _ : state) {
-        f.window->_on_drag_motion(QPoint(x, view->row_middle_global(target)));
-        f.window->_reorder_step();
+        f.window->on_drag_motion(QPoint(x, view->row_middle_global(target)));
+        f.window->reorder_step();
         view->viewport()->repaint();
         QApplication::processEvents(); // the ghost's move
         target = target == row - 1 ? row + 1 : row - 1;
     }
-    f.window->_on_drag_release();
+    f.window->on_drag_release();
 }
 BENCHMARK(BM_ReorderStep)->Unit(benchmark::kMillisecond);
 

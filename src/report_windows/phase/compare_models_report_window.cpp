@@ -86,10 +86,10 @@ CompareModelsReportWindow::CompareModelsReportWindow(QWidget* master, const QStr
 
     reorder_timer_.setSingleShot(true);
     reorder_timer_.setInterval(REORDER_THROTTLE_MS);
-    connect(&reorder_timer_, &QTimer::timeout, this, &CompareModelsReportWindow::_reorder_step);
+    connect(&reorder_timer_, &QTimer::timeout, this, &CompareModelsReportWindow::reorder_step);
 
-    _build_layout();
-    _refresh_model_choices();
+    build_layout();
+    refresh_model_choices();
 
     const std::string path = phase::initial_db_path(db_path.toStdString());
     if (!path.empty()) {
@@ -114,7 +114,7 @@ int CompareModelsReportWindow::opening_width(int available_width) {
 
 CompareModelsReportWindow::~CompareModelsReportWindow() = default;
 
-void CompareModelsReportWindow::_build_layout() {
+void CompareModelsReportWindow::build_layout() {
     setObjectName(QStringLiteral("phaseReport"));
     setStyleSheet(QStringLiteral("#phaseReport { background: #EBEBEB; }"));
     auto* outer = new QVBoxLayout(this);
@@ -204,15 +204,15 @@ void CompareModelsReportWindow::_build_layout() {
 
     connect(view_, &ChangeListView::row_clicked, this, &CompareModelsReportWindow::_select_row);
     connect(view_, &ChangeListView::handle_pressed, this,
-            &CompareModelsReportWindow::_on_drag_start);
-    connect(view_, &ChangeListView::drag_moved, this, &CompareModelsReportWindow::_on_drag_motion);
+            &CompareModelsReportWindow::on_drag_start);
+    connect(view_, &ChangeListView::drag_moved, this, &CompareModelsReportWindow::on_drag_motion);
     connect(view_, &ChangeListView::drag_released, this,
-            &CompareModelsReportWindow::_on_drag_release);
+            &CompareModelsReportWindow::on_drag_release);
     // Reordering without a mouse; the window's shortcuts also reach it from the list's editors.
     for (const auto& [key, step] : {std::pair{Qt::Key_Up, -1}, std::pair{Qt::Key_Down, 1}}) {
         auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | key), this);
         shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this, s = step] { _move_selected(s); });
+        connect(shortcut, &QShortcut::activated, this, [this, s = step] { move_selected(s); });
     }
     connect(baseline_, &QComboBox::currentTextChanged, this,
             [this](const QString& t) { session_.baseline_selection = t.toStdString(); });
@@ -239,20 +239,20 @@ int CompareModelsReportWindow::selected_row() const {
     return -1;
 }
 
-void CompareModelsReportWindow::_show_message(const reports::Message& m) {
+void CompareModelsReportWindow::show_message(const reports::Message& m) {
     const QString kind = m.kind == reports::Message::Kind::error     ? QStringLiteral("error")
                          : m.kind == reports::Message::Kind::warning ? QStringLiteral("warning")
                                                                      : QStringLiteral("info");
     show_app_message(dialogs_, this, kind, q(m.title), q(m.text));
 }
 
-void CompareModelsReportWindow::_show_messages(const std::vector<reports::Message>& messages) {
+void CompareModelsReportWindow::show_messages(const std::vector<reports::Message>& messages) {
     for (const auto& m : messages) {
-        _show_message(m);
+        show_message(m);
     }
 }
 
-void CompareModelsReportWindow::_set_choice(QComboBox* box, const QString& name) {
+void CompareModelsReportWindow::set_choice(QComboBox* box, const QString& name) {
     const QSignalBlocker block(box);
     const int i = box->findText(name);
     if (i >= 0 && !name.isEmpty()) {
@@ -265,7 +265,7 @@ void CompareModelsReportWindow::_set_choice(QComboBox* box, const QString& name)
     box->setCurrentIndex(name.isEmpty() && box->count() > 0 ? 0 : -1);
 }
 
-void CompareModelsReportWindow::_refresh_model_choices() {
+void CompareModelsReportWindow::refresh_model_choices() {
     for (QComboBox* box : {baseline_, improved_}) {
         const QSignalBlocker block(box);
         box->clear();
@@ -274,11 +274,11 @@ void CompareModelsReportWindow::_refresh_model_choices() {
             box->addItem(q(name));
         }
     }
-    _set_choice(baseline_, q(session_.baseline_selection));
-    _set_choice(improved_, q(session_.improved_selection));
+    set_choice(baseline_, q(session_.baseline_selection));
+    set_choice(improved_, q(session_.improved_selection));
 }
 
-void CompareModelsReportWindow::_read_selections() {
+void CompareModelsReportWindow::read_selections() {
     const auto text = [](QComboBox* box) {
         return box->currentIndex() >= 0 ? box->currentText() : box->placeholderText();
     };
@@ -288,14 +288,14 @@ void CompareModelsReportWindow::_read_selections() {
 
 void CompareModelsReportWindow::_load_db(const QString& path) {
     if (const auto err = phase::load_db(session_, path.toStdString())) {
-        _show_message(*err);
+        show_message(*err);
         return;
     }
     description_->setText(q(std::string(phase::DESCRIPTION)));
-    _refresh_model_choices();
+    refresh_model_choices();
 }
 
-void CompareModelsReportWindow::_make_ghost(const QString& text) {
+void CompareModelsReportWindow::make_ghost(const QString& text) {
     delete ghost_.data();
     ghost_ = new QFrame(this);
     ghost_->setObjectName(QStringLiteral("dragGhost"));
@@ -311,7 +311,7 @@ void CompareModelsReportWindow::_make_ghost(const QString& text) {
     ghost_->adjustSize();
 }
 
-void CompareModelsReportWindow::_end_drag() {
+void CompareModelsReportWindow::end_drag() {
     reorder_timer_.stop();
     delete ghost_.data();
     if (dragged_row_ >= 0 && dragged_row_ < model_->rowCount()) {
@@ -321,7 +321,7 @@ void CompareModelsReportWindow::_end_drag() {
     last_drop_index_ = -1;
 }
 
-void CompareModelsReportWindow::_clip_all_rows() {
+void CompareModelsReportWindow::clip_all_rows() {
     const QFont font = cell_font();
     for (const ChangeRow& r : model_->rows()) {
         for (const int c : {COL_OP, COL_VAR, COL_ORIG, COL_IMPR, COL_SUMMARY}) {
@@ -331,9 +331,9 @@ void CompareModelsReportWindow::_clip_all_rows() {
 }
 
 void CompareModelsReportWindow::_render_changes() {
-    _end_drag();
+    end_drag();
     model_->rebuild();
-    _clip_all_rows();
+    clip_all_rows();
     view_->viewport()->update();
 }
 
@@ -356,7 +356,7 @@ void CompareModelsReportWindow::_refresh_row_positions(bool update_seq) {
     view_->viewport()->update();
 }
 
-bool CompareModelsReportWindow::_confirm_replace(const QString& command) {
+bool CompareModelsReportWindow::confirm_replace(const QString& command) {
     if (session_.changes.empty() || !phase::has_unsaved_edits(session_)) {
         return true;
     }
@@ -378,7 +378,7 @@ bool CompareModelsReportWindow::_confirm_replace(const QString& command) {
 
 bool CompareModelsReportWindow::_save_csv() {
     if (const auto m = phase::export_precheck(session_.changes)) {
-        _show_message(*m);
+        show_message(*m);
         return false;
     }
     FileDialogRequest req;
@@ -390,11 +390,11 @@ bool CompareModelsReportWindow::_save_csv() {
     }
     if (const auto m =
             reports::refuse_workbook_as_output("Export", path.toStdString(), session_.db_path)) {
-        _show_message(*m);
+        show_message(*m);
         return false;
     }
     if (const auto m = phase::export_csv(path.toStdString(), session_.changes)) {
-        _show_message(*m);
+        show_message(*m);
         return false;
     }
     phase::mark_list_saved(session_);
@@ -402,10 +402,10 @@ bool CompareModelsReportWindow::_save_csv() {
 }
 
 void CompareModelsReportWindow::_generate_changes() {
-    if (!_confirm_replace(QStringLiteral("Generate Rebalance Actions"))) {
+    if (!confirm_replace(QStringLiteral("Generate Rebalance Actions"))) {
         return;
     }
-    _read_selections();
+    read_selections();
     const auto messages = phase::generate_changes(session_);
     const bool stopped = std::any_of(messages.begin(), messages.end(), [](const auto& m) {
         return m.kind == reports::Message::Kind::warning;
@@ -413,16 +413,16 @@ void CompareModelsReportWindow::_generate_changes() {
     if (!stopped) {
         _render_changes();
     }
-    _show_messages(messages);
+    show_messages(messages);
 }
 
 void CompareModelsReportWindow::_reload_changes() {
-    if (!_confirm_replace(QStringLiteral("Reload"))) {
+    if (!confirm_replace(QStringLiteral("Reload"))) {
         return;
     }
-    _read_selections();
+    read_selections();
     const auto messages = phase::reload_changes(session_);
-    _refresh_model_choices();
+    refresh_model_choices();
     // The list was replaced when both selections are set and no warning stopped the
     // comparison; a file that could not be read again still compares the models read before.
     const auto set = [](const std::string& t) {
@@ -434,12 +434,12 @@ void CompareModelsReportWindow::_reload_changes() {
     if (set(session_.baseline_selection) && set(session_.improved_selection) && !warned) {
         _render_changes();
     }
-    _show_messages(messages);
+    show_messages(messages);
 }
 
 void CompareModelsReportWindow::_generate_phase_plan() {
     if (const auto m = phase::prepare_phase_plan(session_)) {
-        _show_message(*m);
+        show_message(*m);
         return;
     }
     _refresh_row_positions(false);
@@ -453,11 +453,11 @@ void CompareModelsReportWindow::_generate_phase_plan() {
     }
     if (const auto m = reports::refuse_workbook_as_output("Phase Report", path.toStdString(),
                                                           session_.db_path)) {
-        _show_message(*m);
+        show_message(*m);
         return;
     }
     const QString error = phase::_export_phase_report_pdf(session_, path);
-    _show_message(error.isEmpty() ? phase::phase_plan_success()
+    show_message(error.isEmpty() ? phase::phase_plan_success()
                                   : phase::phase_plan_failure(error.toStdString()));
 }
 
@@ -466,7 +466,7 @@ void CompareModelsReportWindow::_export_csv() {
 }
 
 void CompareModelsReportWindow::_open_csv() {
-    if (!_confirm_replace(QStringLiteral("Open CSV"))) {
+    if (!confirm_replace(QStringLiteral("Open CSV"))) {
         return;
     }
     FileDialogRequest req;
@@ -477,31 +477,31 @@ void CompareModelsReportWindow::_open_csv() {
         return;
     }
     if (const auto m = phase::open_csv(session_, path.toStdString())) {
-        _show_message(*m);
+        show_message(*m);
         return;
     }
     _render_changes();
     description_->setText(q(std::string(phase::DESCRIPTION)));
 }
 
-void CompareModelsReportWindow::_on_drag_start(int row, QPoint global_pos) {
+void CompareModelsReportWindow::on_drag_start(int row, QPoint global_pos) {
     if (row < 0 || row >= model_->rowCount()) {
         return;
     }
-    _end_drag();
+    end_drag();
     dragged_row_ = row;
     last_drop_index_ = row;
     model_->row(row).set_dragging(true);
     _select_row(row);
     const ChangeRow& r = model_->row(row);
-    _make_ghost(r.text(COL_SEQ) + QStringLiteral("  ") + r.text(COL_OP) +
+    make_ghost(r.text(COL_SEQ) + QStringLiteral("  ") + r.text(COL_OP) +
                 QStringLiteral("  \u2014  ") + r.text(COL_SUMMARY));
     ghost_->move(mapFromGlobal(global_pos) + QPoint(GHOST_DX, GHOST_DY));
     ghost_->show();
     ghost_->raise();
 }
 
-void CompareModelsReportWindow::_on_drag_motion(QPoint global_pos) {
+void CompareModelsReportWindow::on_drag_motion(QPoint global_pos) {
     if (dragged_row_ < 0 || !ghost_) {
         return;
     }
@@ -520,7 +520,7 @@ void CompareModelsReportWindow::_on_drag_motion(QPoint global_pos) {
     }
 }
 
-int CompareModelsReportWindow::_drop_target(int global_y) const {
+int CompareModelsReportWindow::drop_target(int global_y) const {
     const int n = model_->rowCount();
     if (n == 0) {
         return -1;
@@ -543,12 +543,12 @@ int CompareModelsReportWindow::_drop_target(int global_y) const {
     return best_dist > MAX_DROP_DISTANCE ? -1 : best;
 }
 
-void CompareModelsReportWindow::_reorder_step() {
+void CompareModelsReportWindow::reorder_step() {
     reorder_timer_.stop(); // the pending mark
     if (dragged_row_ < 0) {
         return;
     }
-    const int target = _drop_target(pending_y_);
+    const int target = drop_target(pending_y_);
     if (target < 0 || target == last_drop_index_) {
         return;
     }
@@ -559,7 +559,7 @@ void CompareModelsReportWindow::_reorder_step() {
     }
 }
 
-void CompareModelsReportWindow::_move_selected(int step) {
+void CompareModelsReportWindow::move_selected(int step) {
     if (dragged_row_ >= 0) {
         return; // a drag under way owns the order
     }
@@ -582,11 +582,11 @@ void CompareModelsReportWindow::_move_selected(int step) {
     view_->viewport()->update();
 }
 
-void CompareModelsReportWindow::_on_drag_release() {
+void CompareModelsReportWindow::on_drag_release() {
     if (dragged_row_ < 0) {
         return;
     }
-    _end_drag();
+    end_drag();
     phase::recompute_kpis(session_);
     _refresh_row_positions(true);
 }

@@ -73,15 +73,15 @@ public:
     void _open_csv();
 
     // Drag and drop on a row's handle, in screen coordinates.
-    void _on_drag_start(int row, QPoint global_pos);
-    void _on_drag_motion(QPoint global_pos);
-    void _on_drag_release();
-    void _reorder_step();
+    void on_drag_start(int row, QPoint global_pos);
+    void on_drag_motion(QPoint global_pos);
+    void on_drag_release();
+    void reorder_step();
     // The row whose middle is nearest to a screen y, or -1 when none is within 450 px.
-    int _drop_target(int global_y) const;
+    int drop_target(int global_y) const;
     // Alt+Up / Alt+Down: moves the selected change (else the one the keyboard is on) one place
     // up (-1) or down (+1), renumbering and recomputing as a drag does; it stays selected.
-    void _move_selected(int step);
+    void move_selected(int step);
 
     // Width the window opens with on a screen of this available width: wide enough for every
     // column when the screen allows, never below WIDTH.
@@ -93,19 +93,19 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    void _build_layout();
-    void _show_messages(const std::vector<reports::Message>& messages);
-    void _show_message(const reports::Message& m);
-    void _refresh_model_choices();
-    void _read_selections();
-    void _clip_all_rows();
-    void _end_drag();
+    void build_layout();
+    void show_messages(const std::vector<reports::Message>& messages);
+    void show_message(const reports::Message& m);
+    void refresh_model_choices();
+    void read_selections();
+    void clip_all_rows();
+    void end_drag();
     // Before a command replaces an edited list: asks to save it first. False when the command
     // must stop (cancelled, or saving did not happen).
-    bool _confirm_replace(const QString& command);
+    bool confirm_replace(const QString& command);
     bool _save_csv();
-    void _make_ghost(const QString& text);
-    static void _set_choice(QComboBox* box, const QString& name);
+    void make_ghost(const QString& text);
+    static void set_choice(QComboBox* box, const QString& name);
 
     DialogService& dialogs_;
     phase::PhaseSession session_;

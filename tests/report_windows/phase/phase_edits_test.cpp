@@ -106,7 +106,7 @@ TEST_F(PhaseEditsTest, AListAsGeneratedReadOrSavedIsReplacedWithoutAQuestion) {
     EXPECT_EQ(w.session().changes[0].phase, "");
     // A move is an edit like any other.
     w._select_row(0);
-    w._move_selected(1);
+    w.move_selected(1);
     answer_question("Cancel");
     w._generate_changes();
     EXPECT_EQ(shown_.size(), 1U);
