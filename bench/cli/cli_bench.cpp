@@ -29,7 +29,7 @@ using zal::bench::TempFolder;
 
 struct Run {
     double ms = 0.0;
-    double peakMB = 0.0;
+    double peak_mb = 0.0;
 };
 
 // Runs argv with stdout to /dev/null; throws when it does not exit with 0.
@@ -81,7 +81,7 @@ struct Fixtures {
     TempFolder dir{"zal_cli_bench"};
     std::string workbook = dir.file("big.zal");
     std::string line = dir.file("line.zal");
-    double workbookMB = 0.0;
+    double workbook_mb = 0.0;
     Fixtures() {
         // Written by a child process: a spawned program's peak memory counts the memory of
         // this process at the moment of the spawn, which must stay small.
@@ -93,7 +93,7 @@ struct Fixtures {
         }
         int status = 0;
         waitpid(pid, &status, 0);
-        workbookMB = static_cast<double>(std::filesystem::file_size(workbook)) / 1e6;
+        workbook_mb = static_cast<double>(std::filesystem::file_size(workbook)) / 1e6;
     }
 };
 
@@ -103,14 +103,14 @@ Fixtures& fixtures() {
 }
 
 // `work(copyPath)` gives the two command lines (zalvenn-cli, python) for one pair.
-template <typename Work> void side_by_side(benchmark::State& state, Work work, bool freshCopy) {
+template <typename Work> void side_by_side(benchmark::State& state, Work work, bool fresh_copy) {
     auto& fx = fixtures();
-    std::vector<double> cli, py, peak, pyPeak;
+    std::vector<double> cli, py, peak, py_peak;
     for (auto _ : state) {
         for (int pair = 0; pair < 5; ++pair) {
             const std::string a = fx.dir.file("a.zal");
             const std::string b = fx.dir.file("b.zal");
-            if (freshCopy) {
+            if (fresh_copy) {
                 std::filesystem::copy_file(fx.workbook, a,
                                            std::filesystem::copy_options::overwrite_existing);
                 std::filesystem::copy_file(fx.workbook, b,
@@ -120,17 +120,17 @@ template <typename Work> void side_by_side(benchmark::State& state, Work work, b
             const Run c = run_process(cliArgs);
             const Run p = run_process(pyArgs);
             cli.push_back(c.ms);
-            peak.push_back(c.peakMB);
+            peak.push_back(c.peak_mb);
             py.push_back(p.ms);
-            pyPeak.push_back(p.peakMB);
+            py_peak.push_back(p.peak_mb);
         }
     }
     state.counters["cli_ms"] = median(cli);
     state.counters["cli_peak_MB"] = median(peak);
     state.counters["python_ms"] = median(py);
-    state.counters["python_peak_MB"] = median(pyPeak);
+    state.counters["python_peak_MB"] = median(py_peak);
     state.counters["ratio"] = median(py) / median(cli);
-    state.counters["file_MB"] = fx.workbookMB;
+    state.counters["file_MB"] = fx.workbook_mb;
 }
 
 using Args = std::vector<std::string>;

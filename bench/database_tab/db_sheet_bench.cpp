@@ -41,7 +41,7 @@ void BM_ShowModel(benchmark::State& state) {
     zal::DbSheetEditor editor(&grid);
     for (auto _ : state) {
         editor.show_model(model);
-        benchmark::DoNotOptimize(grid.rowCount());
+        benchmark::DoNotOptimize(grid.row_count());
     }
 }
 BENCHMARK(BM_ShowModel)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
@@ -54,8 +54,8 @@ void BM_NormaliseAfterEdit(benchmark::State& state) {
     editor.show_model(model);
     int i = 0;
     for (auto _ : state) {
-        grid.sheetModel()->applyUserChanges(
-            {{i % grid.rowCount(), 11, QString::number(i % 90) + QStringLiteral("%")}},
+        grid.sheet_model()->apply_user_changes(
+            {{i % grid.row_count(), 11, QString::number(i % 90) + QStringLiteral("%")}},
             QStringLiteral("Edit"));
         editor.normalize();
         ++i;

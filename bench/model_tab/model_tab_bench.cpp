@@ -128,9 +128,9 @@ BENCHMARK(BM_SheetRun)->Arg(3)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 // A tab on a workbook holding a short and a long model, the long one selected first.
 struct TabOnWorkbook {
-    explicit TabOnWorkbook(int longLine) {
+    explicit TabOnWorkbook(int long_line) {
         boost::json::object models;
-        models["A long line"] = varied_line(longLine);
+        models["A long line"] = varied_line(long_line);
         models["B short line"] = varied_line(3);
         boost::json::object book;
         book["models"] = std::move(models);
@@ -174,7 +174,7 @@ void BM_TabOpen(benchmark::State& state) {
         tab->resize(1550, 900);
         tab->show();
         QApplication::processEvents();
-        benchmark::DoNotOptimize(tab->process_sheet()->rowCount());
+        benchmark::DoNotOptimize(tab->process_sheet()->row_count());
         state.PauseTiming();
         tab.reset();
         QApplication::processEvents();

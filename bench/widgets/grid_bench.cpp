@@ -28,7 +28,7 @@ QStringList titles() {
 
 // Display texts like the tabs' sheets hold; variant shifts every value so that two contents
 // differ in every cell.
-QList<QStringList> makeRows(int variant) {
+QList<QStringList> make_rows(int variant) {
     QList<QStringList> rows;
     rows.reserve(ROWS);
     for (int r = 0; r < ROWS; ++r) {
@@ -44,7 +44,7 @@ QList<QStringList> makeRows(int variant) {
     return rows;
 }
 
-QList<zal::CellChange> changesFrom(const QList<QStringList>& rows) {
+QList<zal::CellChange> changes_from(const QList<QStringList>& rows) {
     QList<zal::CellChange> changes;
     changes.reserve(qsizetype{ROWS} * COLUMNS);
     for (int r = 0; r < ROWS; ++r) {
@@ -58,12 +58,12 @@ QList<zal::CellChange> changesFrom(const QList<QStringList>& rows) {
 // A grid in a shown window, laid out like a tab's sheet.
 struct ShownGrid {
     ShownGrid() {
-        grid.setColumnTitles(titles());
-        grid.setHeaderHeight(50);
-        grid.setAllColumnsAlignment(Qt::AlignCenter);
-        grid.setColumnAlignment(1, Qt::AlignLeft);
+        grid.set_column_titles(titles());
+        grid.set_header_height(50);
+        grid.set_all_columns_alignment(Qt::AlignCenter);
+        grid.set_column_alignment(1, Qt::AlignLeft);
         grid.resize(1400, 700);
-        grid.setRows(makeRows(0));
+        grid.set_rows(make_rows(0));
         grid.show();
         paint();
     }
@@ -77,10 +77,10 @@ struct ShownGrid {
 // The new content laid out and drawn, as the user sees it after loading a model.
 void BM_ReplaceContent(benchmark::State& state) {
     ShownGrid shown;
-    const QList<QStringList> contents[] = {makeRows(1), makeRows(2)};
+    const QList<QStringList> contents[] = {make_rows(1), make_rows(2)};
     int i = 0;
     for (auto _ : state) {
-        shown.grid.setRows(contents[i++ % 2]);
+        shown.grid.set_rows(contents[i++ % 2]);
         shown.paint();
     }
 }
@@ -89,42 +89,43 @@ BENCHMARK(BM_ReplaceContent)->Unit(benchmark::kMillisecond);
 // Every cell written in place in one batch, as a normalisation pass that changes everything.
 void BM_RewriteEveryCell(benchmark::State& state) {
     ShownGrid shown;
-    const QList<zal::CellChange> changes[] = {changesFrom(makeRows(1)), changesFrom(makeRows(2))};
+    const QList<zal::CellChange> changes[] = {changes_from(make_rows(1)),
+                                              changes_from(make_rows(2))};
     const auto mode = static_cast<zal::UndoMode>(state.range(0));
     int i = 0;
     for (auto _ : state) {
-        shown.grid.setCells(changes[i++ % 2], mode);
+        shown.grid.set_cells(changes[i++ % 2], mode);
         shown.paint();
         state.PauseTiming();
-        shown.grid.undoStack()->clear();
+        shown.grid.undo_stack()->clear();
         state.ResumeTiming();
     }
-    state.SetLabel(mode == zal::UndoMode::Record ? "one undo step" : "no undo");
+    state.SetLabel(mode == zal::UndoMode::record ? "one undo step" : "no undo");
 }
 BENCHMARK(BM_RewriteEveryCell)
-    ->Arg(static_cast<int>(zal::UndoMode::Record))
-    ->Arg(static_cast<int>(zal::UndoMode::None))
+    ->Arg(static_cast<int>(zal::UndoMode::record))
+    ->Arg(static_cast<int>(zal::UndoMode::none))
     ->Unit(benchmark::kMillisecond);
 
 // The same rewrite one call per cell, joined to the last edit as a tab's clean-up pass does.
 void BM_RewriteEveryCellOneByOne(benchmark::State& state) {
     ShownGrid shown;
-    const QList<QStringList> contents[] = {makeRows(1), makeRows(2)};
+    const QList<QStringList> contents[] = {make_rows(1), make_rows(2)};
     int i = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        shown.grid.undoStack()->clear();
-        shown.grid.setCell(0, 0, QStringLiteral("edit"));
+        shown.grid.undo_stack()->clear();
+        shown.grid.set_cell(0, 0, QStringLiteral("edit"));
         state.ResumeTiming();
         const QList<QStringList>& rows = contents[i++ % 2];
         {
             std::optional<zal::SheetUpdatePass> pass;
             if (state.range(0) != 0) {
-                pass.emplace(shown.grid.sheetModel());
+                pass.emplace(shown.grid.sheet_model());
             }
             for (int r = 0; r < ROWS; ++r) {
                 for (int c = 0; c < COLUMNS; ++c) {
-                    shown.grid.setCell(r, c, rows[r][c], zal::UndoMode::JoinLast);
+                    shown.grid.set_cell(r, c, rows[r][c], zal::UndoMode::join_last);
                 }
             }
         }

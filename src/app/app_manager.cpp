@@ -186,8 +186,8 @@ void AppManager::track(WorkbookWindow* window) {
 }
 
 WorkbookWindow* AppManager::open_never_saved(const QString& busy_text, const QString& name,
-                                              const std::function<QString()>& make_backing,
-                                              const QString& title, const QString& failure_text) {
+                                             const std::function<QString()>& make_backing,
+                                             const QString& title, const QString& failure_text) {
     QString temp;
     QString failure;
     {
@@ -239,9 +239,9 @@ WorkbookWindow* AppManager::open_example_workbook() {
         return create_temporary_backing(*content);
     };
     return open_never_saved(QStringLiteral("Opening model..."),
-                             QString::fromLatin1(EXAMPLE_WORKBOOK_NAME), copy_of_example,
-                             QStringLiteral("Open"),
-                             QStringLiteral("Could not open the example workbook."));
+                            QString::fromLatin1(EXAMPLE_WORKBOOK_NAME), copy_of_example,
+                            QStringLiteral("Open"),
+                            QStringLiteral("Could not open the example workbook."));
 }
 
 WorkbookWindow* AppManager::open_workbook(const QString& path) {

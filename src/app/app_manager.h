@@ -89,8 +89,8 @@ private:
     // Opens a never-saved window on the temporary backing file `make_backing` creates; a
     // failure removes that file and is told under `title` after `failure_text`.
     WorkbookWindow* open_never_saved(const QString& busy_text, const QString& name,
-                                      const std::function<QString()>& make_backing,
-                                      const QString& title, const QString& failure_text);
+                                     const std::function<QString()>& make_backing,
+                                     const QString& title, const QString& failure_text);
 
     DialogService& dialogs_;
     int window_counter_ = 0;

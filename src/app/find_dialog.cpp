@@ -128,7 +128,7 @@ void FindDialog::find_next() {
         _build_matches(query, match_case);
     }
     if (matches_.isEmpty()) {
-        grid_->clearHighlights();
+        grid_->clear_highlights();
         status_->setText(QStringLiteral("No match"));
         return;
     }
@@ -154,13 +154,13 @@ void FindDialog::_build_matches(const QString& query, bool match_case) {
 }
 
 void FindDialog::_goto(const CellRef& cell) {
-    grid_->clearHighlights();
-    grid_->highlightCell(cell.row, cell.column, MATCH_BACKGROUND, MATCH_TEXT);
-    grid_->selectCell(cell.row, cell.column);
+    grid_->clear_highlights();
+    grid_->highlight_cell(cell.row, cell.column, MATCH_BACKGROUND, MATCH_TEXT);
+    grid_->select_cell(cell.row, cell.column);
     // The cell stays current, so the keyboard and Cut, Copy and Paste act on it, but is not
     // drawn as selected: the selection colour would hide the mark.
     grid_->selectionModel()->clearSelection();
-    grid_->scrollToCell(cell.row, cell.column);
+    grid_->scroll_to_cell(cell.row, cell.column);
     grid_->refresh();
 }
 

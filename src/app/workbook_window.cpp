@@ -141,7 +141,7 @@ void WorkbookWindow::refresh_title() {
 }
 
 QAction* WorkbookWindow::add_action(QMenu* menu, const QString& text, const QString& command,
-                                     const QList<QKeySequence>& keys) {
+                                    const QList<QKeySequence>& keys) {
     auto* a = menu->addAction(text);
     if (!keys.isEmpty()) {
         a->setShortcuts(keys);
@@ -162,24 +162,23 @@ void WorkbookWindow::build_menu() {
         return m;
     };
     QMenu* file = add_menu(QStringLiteral("&File"));
-    auto* start =
-        add_action(file, QStringLiteral("Start Menu"), QStringLiteral("_file_start_menu"),
-                    {QKeySequence(Qt::ALT | Qt::Key_Home)});
+    auto* start = add_action(file, QStringLiteral("Start Menu"), QStringLiteral("_file_start_menu"),
+                             {QKeySequence(Qt::ALT | Qt::Key_Home)});
     file->addSeparator();
     auto* new_ = add_action(file, QStringLiteral("New"), QStringLiteral("_file_new"),
-                             {QKeySequence(Qt::CTRL | Qt::Key_N)});
+                            {QKeySequence(Qt::CTRL | Qt::Key_N)});
     file->addSeparator();
     auto* save = add_action(file, QStringLiteral("Save"), QStringLiteral("_file_save"),
-                             {QKeySequence(Qt::CTRL | Qt::Key_S)});
+                            {QKeySequence(Qt::CTRL | Qt::Key_S)});
     auto* save_as = add_action(file, QStringLiteral("Save As"), QStringLiteral("_file_save_as"),
-                                {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)});
+                               {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)});
     auto* open = add_action(file, QStringLiteral("Open"), QStringLiteral("_file_open"),
-                             {QKeySequence(Qt::CTRL | Qt::Key_O)});
+                            {QKeySequence(Qt::CTRL | Qt::Key_O)});
     auto* print = add_action(file, QStringLiteral("Print"), QStringLiteral("_file_print"),
-                              {QKeySequence(Qt::CTRL | Qt::Key_P)});
+                             {QKeySequence(Qt::CTRL | Qt::Key_P)});
     file->addSeparator();
     auto* exit = add_action(file, QStringLiteral("Exit"), QStringLiteral("_file_exit"),
-                             {QKeySequence(Qt::CTRL | Qt::Key_Q)});
+                            {QKeySequence(Qt::CTRL | Qt::Key_Q)});
 
     connect(start, &QAction::triggered, this, &WorkbookWindow::_file_start_menu);
     connect(new_, &QAction::triggered, this, &WorkbookWindow::_file_new);
@@ -191,20 +190,20 @@ void WorkbookWindow::build_menu() {
 
     QMenu* edit = add_menu(QStringLiteral("&Edit"));
     auto* undo = add_action(edit, QStringLiteral("Undo"), QStringLiteral("_edit_undo"),
-                             {QKeySequence(Qt::CTRL | Qt::Key_Z)});
+                            {QKeySequence(Qt::CTRL | Qt::Key_Z)});
     auto* redo = add_action(
         edit, QStringLiteral("Redo"), QStringLiteral("_edit_redo"),
         {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     edit->addSeparator();
     auto* cut = add_action(edit, QStringLiteral("Cut"), QStringLiteral("_edit_cut"),
-                            {QKeySequence(Qt::CTRL | Qt::Key_X)});
+                           {QKeySequence(Qt::CTRL | Qt::Key_X)});
     auto* copy = add_action(edit, QStringLiteral("Copy"), QStringLiteral("_edit_copy"),
-                             {QKeySequence(Qt::CTRL | Qt::Key_C)});
+                            {QKeySequence(Qt::CTRL | Qt::Key_C)});
     auto* paste = add_action(edit, QStringLiteral("Paste"), QStringLiteral("_edit_paste"),
-                              {QKeySequence(Qt::CTRL | Qt::Key_V)});
+                             {QKeySequence(Qt::CTRL | Qt::Key_V)});
     edit->addSeparator();
     auto* find = add_action(edit, QStringLiteral("Find..."), QStringLiteral("_edit_find"),
-                             {QKeySequence(Qt::CTRL | Qt::Key_F)});
+                            {QKeySequence(Qt::CTRL | Qt::Key_F)});
     edit->addSeparator();
     auto* models = add_action(edit, QStringLiteral("Models..."), QStringLiteral("_edit_models"));
     // A focused text field or the grid takes these keys itself (ShortcutOverride) before the
@@ -234,13 +233,13 @@ void WorkbookWindow::build_menu() {
 
     QMenu* reports = add_menu(QStringLiteral("&Reports"));
     auto* phase_report = add_action(reports, QStringLiteral("Generate Phase Report"),
-                                     QStringLiteral("_reports_compare_models"));
+                                    QStringLiteral("_reports_compare_models"));
     connect(phase_report, &QAction::triggered, this, &WorkbookWindow::_reports_compare_models);
     auto* playbook_report = add_action(reports, QStringLiteral("Generate Playbook Report"),
-                                        QStringLiteral("_reports_playbook_report"));
+                                       QStringLiteral("_reports_playbook_report"));
     connect(playbook_report, &QAction::triggered, this, &WorkbookWindow::_reports_playbook_report);
     auto* capacity = add_action(reports, QStringLiteral("Capacity Analysis"),
-                                 QStringLiteral("reports_capacity_analysis"));
+                                QStringLiteral("reports_capacity_analysis"));
     connect(capacity, &QAction::triggered, this, &WorkbookWindow::reports_capacity_analysis);
 
     QMenu* help = add_menu(QStringLiteral("&Help"));

@@ -137,7 +137,7 @@ private:
     void build_tabs();
     void refresh_title();
     QAction* add_action(QMenu* menu, const QString& text, const QString& command,
-                         const QList<QKeySequence>& keys = {});
+                        const QList<QKeySequence>& keys = {});
 
     AppManager& manager_;
     DialogService& dialogs_;

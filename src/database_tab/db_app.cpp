@@ -174,13 +174,13 @@ void DBApp::build_sheet_area() {
     box->addWidget(sheet_);
     editor_ = std::make_unique<DbSheetEditor>(sheet_);
 
-    connect(sheet_, &SheetGrid::editBegun, this, &DBApp::_on_begin_edit_cell);
-    connect(sheet_, &SheetGrid::editEnded, this, [this](int, int) { _on_sheet_changed(); });
-    connect(sheet_, &SheetGrid::editCancelled, this, [this](int, int) { on_edit_cancelled(); });
+    connect(sheet_, &SheetGrid::edit_begun, this, &DBApp::_on_begin_edit_cell);
+    connect(sheet_, &SheetGrid::edit_ended, this, [this](int, int) { _on_sheet_changed(); });
+    connect(sheet_, &SheetGrid::edit_cancelled, this, [this](int, int) { on_edit_cancelled(); });
     connect(sheet_, &SheetGrid::pasted, this, &DBApp::_on_sheet_changed);
-    connect(sheet_, &SheetGrid::cellsCleared, this, &DBApp::_on_sheet_changed);
-    connect(sheet_, &SheetGrid::returnPressed, this, [this](int, int) { _on_enter_move_down(); });
-    connect(sheet_, &SheetGrid::contextMenuRequested, this, &DBApp::_show_row_context_menu);
+    connect(sheet_, &SheetGrid::cells_cleared, this, &DBApp::_on_sheet_changed);
+    connect(sheet_, &SheetGrid::return_pressed, this, [this](int, int) { _on_enter_move_down(); });
+    connect(sheet_, &SheetGrid::context_menu_requested, this, &DBApp::_show_row_context_menu);
     static_cast<QVBoxLayout*>(layout())->addWidget(area, 1);
 }
 
@@ -320,7 +320,7 @@ std::vector<int> DBApp::_get_target_selected_rows() const {
 }
 
 void DBApp::commit_open_cell_edit() {
-    sheet_->commitEditor();
+    sheet_->commit_editor();
 }
 
 void DBApp::_on_begin_edit_cell(int /*row*/, int /*column*/) {
@@ -344,12 +344,12 @@ void DBApp::on_edit_cancelled() {
 }
 
 void DBApp::_on_enter_move_down() {
-    const auto cur = sheet_->currentCell();
-    if (!cur || cur->row + 1 >= sheet_->rowCount()) {
+    const auto cur = sheet_->current_cell();
+    if (!cur || cur->row + 1 >= sheet_->row_count()) {
         return;
     }
-    sheet_->selectCell(cur->row + 1, cur->column);
-    sheet_->scrollToCell(cur->row + 1, cur->column);
+    sheet_->select_cell(cur->row + 1, cur->column);
+    sheet_->scroll_to_cell(cur->row + 1, cur->column);
 }
 
 void DBApp::add_row() {
@@ -360,7 +360,7 @@ void DBApp::add_row() {
                       QStringLiteral("First, you must add/select a model."));
         return;
     }
-    if (operations_of(stored_model(name)).empty() && sheet_->rowCount() == 0) {
+    if (operations_of(stored_model(name)).empty() && sheet_->row_count() == 0) {
         dialogs_.info(this, QStringLiteral("Attention"),
                       QStringLiteral("The model is empty. You must first add a model with "
                                      "operations."));
@@ -382,7 +382,7 @@ void DBApp::insert_row_above() {
 
 void DBApp::delete_row() {
     commit_open_cell_edit();
-    if (sheet_->rowCount() == 0) {
+    if (sheet_->row_count() == 0) {
         return;
     }
     const auto targets = _get_target_selected_rows();
@@ -394,14 +394,14 @@ void DBApp::delete_row() {
 }
 
 void DBApp::_show_row_context_menu(const QPoint& viewport_pos, const QPoint& global_pos) {
-    int row = sheet_->rowAtPosition(viewport_pos);
+    int row = sheet_->row_at_position(viewport_pos);
     if (row < 0) {
-        if (const auto cur = sheet_->currentCell()) {
+        if (const auto cur = sheet_->current_cell()) {
             row = cur->row;
         }
     }
-    if (row >= 0 && !sheet_->selectWholeRow(row)) {
-        sheet_->selectCell(row, 0);
+    if (row >= 0 && !sheet_->select_whole_row(row)) {
+        sheet_->select_cell(row, 0);
     }
     if (row_menu_) {
         row_menu_->close();

@@ -31,13 +31,13 @@ QList<QStringList> texts_of(const db::SheetRows& rows) {
 
 // Header height, widths (the Operation column fitted to its names), alignment.
 void lay_out(SheetGrid* grid) {
-    grid->setHeaderHeight(ui_px(db::HEADER_HEIGHT));
-    grid->setColumnWidths(ui_px(QList<int>(db::COL_WIDTHS.begin(), db::COL_WIDTHS.end())));
-    grid->setAllColumnsAlignment(Qt::AlignCenter);
-    grid->setColumnAlignment(static_cast<int>(db::OPERATION_COLUMN),
-                             Qt::AlignLeft | Qt::AlignVCenter);
-    grid->fitColumnToContent(static_cast<int>(db::OPERATION_COLUMN));
-    grid->setHeaderAlignment(Qt::AlignCenter);
+    grid->set_header_height(ui_px(db::HEADER_HEIGHT));
+    grid->set_column_widths(ui_px(QList<int>(db::COL_WIDTHS.begin(), db::COL_WIDTHS.end())));
+    grid->set_all_columns_alignment(Qt::AlignCenter);
+    grid->set_column_alignment(static_cast<int>(db::OPERATION_COLUMN),
+                               Qt::AlignLeft | Qt::AlignVCenter);
+    grid->fit_column_to_content(static_cast<int>(db::OPERATION_COLUMN));
+    grid->set_header_alignment(Qt::AlignCenter);
     grid->refresh();
 }
 
@@ -48,11 +48,11 @@ DbSheetEditor::DbSheetEditor(SheetGrid* grid) : grid_(grid) {
     for (const auto title : db::COL_TITLES) {
         titles.push_back(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
     }
-    grid_->setColumnTitles(titles);
-    grid_->setEditOnSingleClick(true);
-    grid_->setCtrlClickOpensContextMenu(true);
+    grid_->set_column_titles(titles);
+    grid_->set_edit_on_single_click(true);
+    grid_->set_ctrl_click_opens_context_menu(true);
     // The tab's own Return hook moves the selection.
-    grid_->setMoveDownOnReturn(false);
+    grid_->set_move_down_on_return(false);
     apply_layout();
     // Text does not shrink in step with the zoom: the names are measured again.
     QObject::connect(&ui_scale_signals(), &UiScaleSignals::changed, grid_,
@@ -60,7 +60,7 @@ DbSheetEditor::DbSheetEditor(SheetGrid* grid) : grid_(grid) {
 }
 
 int DbSheetEditor::row_count() const {
-    return grid_->rowCount();
+    return grid_->row_count();
 }
 
 namespace {
@@ -121,7 +121,7 @@ void DbSheetEditor::replace_rows(db::SheetRows rows, db::RowOrigins origins) {
     // Normalised before it reaches the grid: the same content as a pass after the
     // replacement, without writing cells twice.
     db::normalize_rows(values_);
-    grid_->setRows(texts_of(values_));
+    grid_->set_rows(texts_of(values_));
     apply_layout();
 }
 
@@ -163,7 +163,7 @@ void DbSheetEditor::write_changes(const std::vector<db::CellChange>& changes) {
                               QString::fromStdString(ch.text)});
         }
         // Joined to the edit that caused it, so one Undo takes back what the user did.
-        grid_->setCells(writes, UndoMode::JoinLast);
+        grid_->set_cells(writes, UndoMode::join_last);
         grid_->refresh();
     }
     apply_layout();
@@ -174,11 +174,11 @@ void DbSheetEditor::apply_layout() {
 }
 
 std::vector<int> DbSheetEditor::target_rows() const {
-    const QList<int> whole = grid_->selectedWholeRows();
+    const QList<int> whole = grid_->selected_whole_rows();
     if (!whole.isEmpty()) {
         return {whole.begin(), whole.end()};
     }
-    if (const auto cur = grid_->currentCell(); cur && cur->row >= 0) {
+    if (const auto cur = grid_->current_cell(); cur && cur->row >= 0) {
         return {cur->row};
     }
     return {};
@@ -189,8 +189,8 @@ int DbSheetEditor::add_default_row() {
     extended.push_back(db::default_operation_row(db::next_op_num(extended)));
     const int index = static_cast<int>(extended.size()) - 1;
     replace_rows(std::move(extended), origins_);
-    grid_->selectCell(index, static_cast<int>(db::NUM_COLUMN));
-    grid_->scrollToCell(index, static_cast<int>(db::NUM_COLUMN));
+    grid_->select_cell(index, static_cast<int>(db::NUM_COLUMN));
+    grid_->scroll_to_cell(index, static_cast<int>(db::NUM_COLUMN));
     return index;
 }
 
@@ -203,8 +203,8 @@ int DbSheetEditor::insert_row_above(int position) {
     origins.resize(extended.size() - 1);
     origins.insert(origins.begin() + pos, std::nullopt);
     replace_rows(std::move(extended), std::move(origins));
-    grid_->selectWholeRow(pos);
-    grid_->scrollToCell(pos, static_cast<int>(db::NUM_COLUMN));
+    grid_->select_whole_row(pos);
+    grid_->scroll_to_cell(pos, static_cast<int>(db::NUM_COLUMN));
     return pos;
 }
 
@@ -229,8 +229,8 @@ std::optional<int> DbSheetEditor::delete_rows(const std::vector<int>& targets) {
         return std::nullopt;
     }
     const int select = std::min(targets.front(), row_count() - 1);
-    grid_->selectWholeRow(select);
-    grid_->scrollToCell(select, static_cast<int>(db::NUM_COLUMN));
+    grid_->select_whole_row(select);
+    grid_->scroll_to_cell(select, static_cast<int>(db::NUM_COLUMN));
     return select;
 }
 

@@ -209,10 +209,10 @@ fs::path unique_sibling(const fs::path& target, std::string_view prefix, std::st
     return target.parent_path() / utf8_to_path(name);
 }
 
-void refuse_read_only_target(const std::string& pathText) {
+void refuse_read_only_target(const std::string& path_text) {
     std::error_code ec;
     // The file a link points at is the one a save replaces.
-    const fs::file_status st = fs::status(utf8_to_path(pathText), ec);
+    const fs::file_status st = fs::status(utf8_to_path(path_text), ec);
     if (ec || !fs::is_regular_file(st)) {
         return;
     }
@@ -220,23 +220,23 @@ void refuse_read_only_target(const std::string& pathText) {
         fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
     bool read_only = (st.permissions() & any_write) == fs::perms::none;
 #ifdef ZAL_POSIX_IO
-    read_only = read_only || ::access(pathText.c_str(), W_OK) != 0;
+    read_only = read_only || ::access(path_text.c_str(), W_OK) != 0;
 #endif
     if (read_only) {
-        throw FileError("The file '" + pathText + "' is read-only; it was left unchanged.");
+        throw FileError("The file '" + path_text + "' is read-only; it was left unchanged.");
     }
 }
 
-void write_file_atomic(const std::string& pathText, std::string_view content) {
-    write_file_atomic(pathText, [content](const ContentWriter& write) { write(content); });
+void write_file_atomic(const std::string& path_text, std::string_view content) {
+    write_file_atomic(path_text, [content](const ContentWriter& write) { write(content); });
 }
 
-void write_file_atomic(const std::string& pathText, const ContentProducer& produce) {
-    if (pathText.empty()) {
+void write_file_atomic(const std::string& path_text, const ContentProducer& produce) {
+    if (path_text.empty()) {
         throw FileError("No file name was given.");
     }
 #ifdef ZAL_POSIX_IO
-    if (pathText == STANDARD_OUTPUT) {
+    if (path_text == STANDARD_OUTPUT) {
         produce([](std::string_view piece) {
             if (const int err = write_all(STDOUT_FILENO, piece); err != 0) {
                 throw FileError(std::string("Cannot write to standard output: ") +
@@ -249,16 +249,16 @@ void write_file_atomic(const std::string& pathText, const ContentProducer& produ
     // would take the node away from whoever reads it (and, as root, from the whole system).
     // The path is examined as given, so a link to one counts as the node itself.
     struct stat given {};
-    if (::stat(pathText.c_str(), &given) == 0 && !S_ISREG(given.st_mode) &&
+    if (::stat(path_text.c_str(), &given) == 0 && !S_ISREG(given.st_mode) &&
         !S_ISDIR(given.st_mode)) {
-        const int fd = ::open(pathText.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        const int fd = ::open(path_text.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
         if (fd < 0) {
-            throw FileError(describe("Cannot write", pathText, errno));
+            throw FileError(describe("Cannot write", path_text, errno));
         }
         try {
             produce([&](std::string_view piece) {
                 if (const int err = write_all(fd, piece); err != 0) {
-                    throw FileError(describe("Cannot write", pathText, err));
+                    throw FileError(describe("Cannot write", path_text, err));
                 }
             });
         } catch (...) {
@@ -270,9 +270,9 @@ void write_file_atomic(const std::string& pathText, const ContentProducer& produ
     }
 #endif
     std::error_code ec;
-    fs::path target = fs::absolute(utf8_to_path(pathText), ec);
+    fs::path target = fs::absolute(utf8_to_path(path_text), ec);
     if (ec) {
-        throw FileError("Cannot write '" + pathText + "': " + ec.message());
+        throw FileError("Cannot write '" + path_text + "': " + ec.message());
     }
     // Writing through a link keeps the link and replaces what it points at.
     if (fs::is_symlink(target, ec)) {
@@ -290,12 +290,12 @@ void write_file_atomic(const std::string& pathText, const ContentProducer& produ
     }
     remove_stale_temporaries(target);
     const fs::path tmp = unique_sibling(target, "", ".tmp");
-    const std::string tmpText = path_to_utf8(tmp);
+    const std::string tmp_text = path_to_utf8(tmp);
 
 #ifdef ZAL_POSIX_IO
-    const int fd = ::open(tmpText.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = ::open(tmp_text.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
-        throw FileError(describe("Cannot write", pathText, errno));
+        throw FileError(describe("Cannot write", path_text, errno));
     }
     // The replacement keeps the permissions the user gave the file it replaces.
     struct stat existing {};
@@ -305,12 +305,12 @@ void write_file_atomic(const std::string& pathText, const ContentProducer& produ
     try {
         produce([&](std::string_view piece) {
             if (const int err = write_all(fd, piece); err != 0) {
-                throw FileError(describe("Cannot write", pathText, err));
+                throw FileError(describe("Cannot write", path_text, err));
             }
         });
     } catch (...) {
         ::close(fd);
-        ::unlink(tmpText.c_str());
+        ::unlink(tmp_text.c_str());
         throw;
     }
     int err = ::fsync(fd) != 0 ? errno : 0;
@@ -318,13 +318,13 @@ void write_file_atomic(const std::string& pathText, const ContentProducer& produ
         err = errno;
     }
     if (err != 0) {
-        ::unlink(tmpText.c_str());
-        throw FileError(describe("Cannot write", pathText, err));
+        ::unlink(tmp_text.c_str());
+        throw FileError(describe("Cannot write", path_text, err));
     }
-    if (::rename(tmpText.c_str(), path_to_utf8(target).c_str()) != 0) {
+    if (::rename(tmp_text.c_str(), path_to_utf8(target).c_str()) != 0) {
         const int rename_err = errno;
-        ::unlink(tmpText.c_str());
-        throw FileError(describe("Cannot replace", pathText, rename_err));
+        ::unlink(tmp_text.c_str());
+        throw FileError(describe("Cannot replace", path_text, rename_err));
     }
 #else
     {

@@ -87,15 +87,15 @@ std::vector<OperationInput> read_operations(const boost::json::value& model) {
         throw std::invalid_argument("a model record is not an object");
     }
     std::vector<OperationInput> ops;
-    const auto* opsValue = model.get_object().if_contains("operations");
-    if (!opsValue || opsValue->is_null()) {
+    const auto* ops_value = model.get_object().if_contains("operations");
+    if (!ops_value || ops_value->is_null()) {
         return ops;
     }
-    if (!opsValue->is_array()) {
+    if (!ops_value->is_array()) {
         throw std::invalid_argument("the model's operations are not a list");
     }
-    ops.reserve(opsValue->get_array().size());
-    for (const auto& v : opsValue->get_array()) {
+    ops.reserve(ops_value->get_array().size());
+    for (const auto& v : ops_value->get_array()) {
         ops.push_back(read_operation(v));
     }
     return ops;
@@ -114,11 +114,11 @@ long long units_for(const OperationInput& op, double days, double output) {
     if (full_load_output(op, installed_capacity_week(op, days)) >= output) {
         return 0;
     }
-    const double perUnit = full_load_output(op, capacity_per_unit(op, days));
-    if (!(perUnit > 0.0) || !std::isfinite(output)) {
+    const double per_unit = full_load_output(op, capacity_per_unit(op, days));
+    if (!(per_unit > 0.0) || !std::isfinite(output)) {
         return 0;
     }
-    const double units = std::ceil(output / perUnit - op.equipment_available);
+    const double units = std::ceil(output / per_unit - op.equipment_available);
     if (!(units < static_cast<double>(MAX_ADDED_PER_OPERATION))) {
         return MAX_ADDED_PER_OPERATION;
     }

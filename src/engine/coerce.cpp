@@ -108,51 +108,51 @@ std::optional<double> parse_number_uncached(std::string_view s) {
     // then convert with one correctly rounded division instead of a general parse.
     std::uint64_t mantissa = 0;
     std::size_t significant = 0;
-    std::size_t intDigits = 0;
-    std::size_t leadingZeros = 0;
-    bool seenNonZero = false;
+    std::size_t int_digits = 0;
+    std::size_t leading_zeros = 0;
+    bool seen_non_zero = false;
     while (i < n && is_digit(s[i])) {
         if (s[i] != '0') {
-            seenNonZero = true;
-        } else if (!seenNonZero) {
-            ++leadingZeros;
+            seen_non_zero = true;
+        } else if (!seen_non_zero) {
+            ++leading_zeros;
         }
-        if (seenNonZero) {
+        if (seen_non_zero) {
             ++significant;
         }
         mantissa = mantissa * 10 + static_cast<std::uint64_t>(s[i] - '0');
-        ++intDigits;
+        ++int_digits;
         ++i;
     }
-    std::size_t fracDigits = 0;
-    std::size_t fracLeadingZeros = 0;
+    std::size_t frac_digits = 0;
+    std::size_t frac_leading_zeros = 0;
     if (i < n && s[i] == '.') {
         ++i;
         while (i < n && is_digit(s[i])) {
             if (s[i] != '0') {
-                seenNonZero = true;
-            } else if (!seenNonZero) {
-                ++fracLeadingZeros;
+                seen_non_zero = true;
+            } else if (!seen_non_zero) {
+                ++frac_leading_zeros;
             }
-            if (seenNonZero) {
+            if (seen_non_zero) {
                 ++significant;
             }
             mantissa = mantissa * 10 + static_cast<std::uint64_t>(s[i] - '0');
-            ++fracDigits;
+            ++frac_digits;
             ++i;
         }
     }
-    if (intDigits + fracDigits == 0) {
+    if (int_digits + frac_digits == 0) {
         return std::nullopt;
     }
-    bool hasExponent = false;
+    bool has_exponent = false;
     long long exponent = 0;
     if (i < n && (s[i] == 'e' || s[i] == 'E')) {
-        hasExponent = true;
+        has_exponent = true;
         std::size_t j = i + 1;
-        bool negativeExponent = false;
+        bool negative_exponent = false;
         if (j < n && (s[j] == '+' || s[j] == '-')) {
-            negativeExponent = s[j] == '-';
+            negative_exponent = s[j] == '-';
             ++j;
         }
         if (j >= n || !is_digit(s[j])) {
@@ -162,7 +162,7 @@ std::optional<double> parse_number_uncached(std::string_view s) {
             exponent = std::min(exponent * 10 + (s[j] - '0'), 1000000000LL);
             ++j;
         }
-        if (negativeExponent) {
+        if (negative_exponent) {
             exponent = -exponent;
         }
         i = j;
@@ -170,11 +170,11 @@ std::optional<double> parse_number_uncached(std::string_view s) {
     if (i != n) {
         return std::nullopt;
     }
-    static constexpr double POW10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    if (!hasExponent && significant <= 15 && intDigits + fracDigits <= 19 && fracDigits <= 22) {
-        const double v = static_cast<double>(mantissa) / POW10[fracDigits];
+    static constexpr double po_w10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (!has_exponent && significant <= 15 && int_digits + frac_digits <= 19 && frac_digits <= 22) {
+        const double v = static_cast<double>(mantissa) / po_w10[frac_digits];
         return negative ? -v : v;
     }
     double value = 0.0;
@@ -182,9 +182,10 @@ std::optional<double> parse_number_uncached(std::string_view s) {
     if (res.ec == std::errc::result_out_of_range) {
         // Too small to represent reads as zero; too large is not a usable number. The decimal
         // point's place among the significant digits, moved by the exponent, tells which.
-        const auto wholeDigits = static_cast<long long>(intDigits - leadingZeros);
+        const auto whole_digits = static_cast<long long>(int_digits - leading_zeros);
         const long long magnitude =
-            (wholeDigits > 0 ? wholeDigits : -static_cast<long long>(fracLeadingZeros)) + exponent;
+            (whole_digits > 0 ? whole_digits : -static_cast<long long>(frac_leading_zeros)) +
+            exponent;
         const bool tiny = magnitude <= 0;
         if (!tiny) {
             return std::nullopt;

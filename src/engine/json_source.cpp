@@ -35,10 +35,10 @@ JsonSource JsonSource::file(const std::string& path) {
 
 std::string_view JsonSource::next() {
     if (!in_) {
-        if (wholeGiven_) {
+        if (whole_given_) {
             return {};
         }
-        wholeGiven_ = true;
+        whole_given_ = true;
         return whole_;
     }
     in_->read(buffer_.get(), static_cast<std::streamsize>(PIECE));

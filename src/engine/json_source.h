@@ -38,7 +38,7 @@ private:
     JsonSource() = default;
 
     std::string_view whole_;
-    bool wholeGiven_ = false;
+    bool whole_given_ = false;
     std::unique_ptr<std::ifstream> in_;
     std::unique_ptr<char[]> buffer_;
     std::size_t size_ = 0;

@@ -53,18 +53,18 @@ void append_double(std::string& out, double d) {
     while (*p != 'e') {
         ++p;
     }
-    const char* fracEnd = p;
-    if (frac != fracEnd) {
+    const char* frac_end = p;
+    if (frac != frac_end) {
         ++frac; // skip the '.'
     }
-    const auto nfrac = static_cast<std::size_t>(fracEnd - frac);
+    const auto nfrac = static_cast<std::size_t>(frac_end - frac);
     ++p; // 'e'
-    const bool negExp = *p++ == '-';
+    const bool neg_exp = *p++ == '-';
     int aexp = 0;
     for (; p != end; ++p) {
         aexp = aexp * 10 + (*p - '0');
     }
-    const int exp = negExp ? -aexp : aexp;
+    const int exp = neg_exp ? -aexp : aexp;
 
     if (exp >= -4 && exp < 16) {
         if (exp >= 0) {
@@ -105,7 +105,7 @@ void append_double(std::string& out, double d) {
         o += nfrac;
     }
     *o++ = 'e';
-    *o++ = negExp ? '-' : '+';
+    *o++ = neg_exp ? '-' : '+';
     if (aexp < 10) {
         *o++ = '0';
     }
@@ -216,13 +216,13 @@ void append_json_string(std::string& out, std::string_view s) {
 void reserve_json_buffer(std::string& out, std::size_t n) {
     out.reserve(n);
 #ifdef ZAL_HUGE_PAGE_HINT
-    constexpr std::uintptr_t PAGE = 4096;
+    constexpr std::uintptr_t page = 4096;
     if (out.capacity() >= (std::size_t(4) << 20)) {
         // The whole pages inside the buffer, found by offsets from its start.
         char* const data = out.data();
         const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(data);
-        const std::size_t lead = (PAGE - address % PAGE) % PAGE;
-        const std::size_t length = (out.capacity() - lead) & ~(PAGE - 1);
+        const std::size_t lead = (page - address % page) % page;
+        const std::size_t length = (out.capacity() - lead) & ~(page - 1);
         ::madvise(data + lead, length, MADV_HUGEPAGE);
     }
 #endif

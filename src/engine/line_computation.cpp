@@ -63,30 +63,30 @@ namespace {
 class HoursMode {
 public:
     void add(double h) {
-        if (h == lastInput_) {
-            ++counts_[lastSlot_].second;
+        if (h == last_input_) {
+            ++counts_[last_slot_].second;
             return;
         }
         // Lines often alternate between two values.
-        if (h == prevInput_) {
-            std::swap(lastInput_, prevInput_);
-            std::swap(lastSlot_, prevSlot_);
-            ++counts_[lastSlot_].second;
+        if (h == prev_input_) {
+            std::swap(last_input_, prev_input_);
+            std::swap(last_slot_, prev_slot_);
+            ++counts_[last_slot_].second;
             return;
         }
-        prevInput_ = lastInput_;
-        prevSlot_ = lastSlot_;
+        prev_input_ = last_input_;
+        prev_slot_ = last_slot_;
         const double r = round_half_even(h, 2);
-        lastInput_ = h;
+        last_input_ = h;
         for (std::size_t i = 0; i < counts_.size(); ++i) {
             if (counts_[i].first == r) {
                 ++counts_[i].second;
-                lastSlot_ = i;
+                last_slot_ = i;
                 return;
             }
         }
         counts_.emplace_back(r, 1);
-        lastSlot_ = counts_.size() - 1;
+        last_slot_ = counts_.size() - 1;
     }
     double result() const {
         if (counts_.empty()) {
@@ -103,10 +103,10 @@ public:
 
 private:
     std::vector<std::pair<double, long long>> counts_;
-    double lastInput_ = std::nan("");
-    std::size_t lastSlot_ = 0;
-    double prevInput_ = std::nan("");
-    std::size_t prevSlot_ = 0;
+    double last_input_ = std::nan("");
+    std::size_t last_slot_ = 0;
+    double prev_input_ = std::nan("");
+    std::size_t prev_slot_ = 0;
 };
 
 } // namespace
@@ -116,9 +116,9 @@ namespace {
 // operator count are gathered on the way. `next(idx)` yields the operation at idx and
 // `row(idx, op, figures)` receives its figures.
 template <typename Next, typename Row>
-LineTotals run_line(std::size_t count, double daysIn, Next next, Row row) {
+LineTotals run_line(std::size_t count, double days_in, Next next, Row row) {
     LineTotals t;
-    const double days = normalize_days(daysIn);
+    const double days = normalize_days(days_in);
     t.days = days;
     if (count == 0) {
         return t;
@@ -150,16 +150,16 @@ LineTotals run_line(std::size_t count, double daysIn, Next next, Row row) {
 // `takeName` hands over, and the last flagged row is the bottleneck; without, only the line
 // totals are produced.
 template <bool WithRows, typename Next, typename TakeName>
-void compute_line_into(LineResult& res, std::size_t count, double daysIn, Next next,
+void compute_line_into(LineResult& res, std::size_t count, double days_in, Next next,
                        TakeName takeName) {
     res.bottleneck.reset();
     res.op_rows.clear(); // keeps its room for the next run
     if constexpr (WithRows) {
         res.op_rows.reserve(count);
     }
-    std::size_t lastFlagged = count;
+    std::size_t last_flagged = count;
     static_cast<LineTotals&>(res) =
-        run_line(count, daysIn, next, [&](std::size_t idx, auto&& op, const OperationFigures& f) {
+        run_line(count, days_in, next, [&](std::size_t idx, auto&& op, const OperationFigures& f) {
             if constexpr (WithRows) {
             // Built in place: one copy of the name. A compiler that cannot construct an
             // aggregate from parentheses moves a spelled-out row in.
@@ -169,20 +169,20 @@ void compute_line_into(LineResult& res, std::size_t count, double daysIn, Next n
                 res.op_rows.push_back(OperationResult{f, op.op_num, takeName(op)});
 #endif
                 if (f.bn_flag) {
-                    lastFlagged = idx;
+                    last_flagged = idx;
                 }
             }
         });
-    if (lastFlagged < count) {
-        const auto& row = res.op_rows[lastFlagged];
+    if (last_flagged < count) {
+        const auto& row = res.op_rows[last_flagged];
         res.bottleneck = Bottleneck{row.op_num, row.op_name};
     }
 }
 
 template <bool WithRows, typename Next, typename TakeName>
-LineResult compute_line(std::size_t count, double days, Next next, TakeName takeName) {
+LineResult compute_line(std::size_t count, double days, Next next, TakeName take_name) {
     LineResult res;
-    compute_line_into<WithRows>(res, count, days, next, takeName);
+    compute_line_into<WithRows>(res, count, days, next, take_name);
     return res;
 }
 
@@ -205,18 +205,18 @@ void compute_serial_line_figures(std::span<const OperationInput> ops, double day
     // Same length again: nothing is allocated or cleared.
     into.ops.resize(ops.size());
     OperationFigures* out = into.ops.data();
-    std::size_t lastFlagged = ops.size();
+    std::size_t last_flagged = ops.size();
     static_cast<LineTotals&>(into) = run_line(
         ops.size(), days, [&ops](std::size_t i) -> const OperationInput& { return ops[i]; },
-        [out, &lastFlagged](std::size_t idx, const OperationInput&, const OperationFigures& f) {
+        [out, &last_flagged](std::size_t idx, const OperationInput&, const OperationFigures& f) {
             out[idx] = f;
             if (f.bn_flag) {
-                lastFlagged = idx;
+                last_flagged = idx;
             }
         });
     into.bottleneck.reset();
-    if (lastFlagged < ops.size()) {
-        into.bottleneck = lastFlagged;
+    if (last_flagged < ops.size()) {
+        into.bottleneck = last_flagged;
     }
 }
 
@@ -230,16 +230,16 @@ LineResult compute_serial_line(const boost::json::value& model, double days) {
     if (!model.is_object()) {
         throw std::invalid_argument("a model record is not an object");
     }
-    const auto* opsValue = model.get_object().if_contains("operations");
-    if (!opsValue || opsValue->is_null()) {
+    const auto* ops_value = model.get_object().if_contains("operations");
+    if (!ops_value || ops_value->is_null()) {
         return compute_line<true>(
             0, days, [](std::size_t) { return OperationInput{}; },
             [](OperationInput& op) { return std::move(op.op_name); });
     }
-    if (!opsValue->is_array()) {
+    if (!ops_value->is_array()) {
         throw std::invalid_argument("the model's operations are not a list");
     }
-    const auto& arr = opsValue->get_array();
+    const auto& arr = ops_value->get_array();
     OperationInput current;
     return compute_line<true>(
         arr.size(), days,

@@ -111,9 +111,9 @@ struct Capacity {
     }
     const double E = std::max(0.0, op.equipment_available);
     const double D = std::max(0.0, 3600.0 / s * std::max(0.0, op.availability_hours_per_day) * E);
-    const double setupSeconds =
+    const double setup_seconds =
         std::max(0.0, op.setups_per_day) * std::max(0.0, op.minutes_per_setup) * 60.0 * days;
-    const double S = std::max(0.0, (1.0 / s) * E * setupSeconds);
+    const double S = std::max(0.0, (1.0 / s) * E * setup_seconds);
     return {D, S};
 }
 

@@ -79,16 +79,16 @@ void append_integer(std::string& out, long long v) {
 constexpr std::size_t DRAIN_BYTES = std::size_t(1) << 20;
 
 template <typename Row, typename Bn, typename Drain>
-void append_line_json(std::string& out, const LineTotals& r, bool hasBottleneck,
-                      std::size_t rowCount, Row row, Bn bn, std::string_view eol,
+void append_line_json(std::string& out, const LineTotals& r, bool has_bottleneck,
+                      std::size_t row_count, Row row, Bn bn, std::string_view eol,
                       std::size_t indent, Drain drain) {
     // About 40 bytes per member and 13 members per row.
-    const std::size_t rowBytes = 13 * (indent + 48) + 64;
+    const std::size_t row_bytes = 13 * (indent + 48) + 64;
     if constexpr (std::is_same_v<Drain, std::nullptr_t>) {
-        reserve_json_buffer(out, out.size() + 512 + rowCount * rowBytes);
+        reserve_json_buffer(out, out.size() + 512 + row_count * row_bytes);
     } else {
         reserve_json_buffer(
-            out, std::min(out.size() + 512 + rowCount * rowBytes, DRAIN_BYTES + 512 + rowBytes));
+            out, std::min(out.size() + 512 + row_count * row_bytes, DRAIN_BYTES + 512 + row_bytes));
     }
     const std::size_t in1 = indent + 2;
     const std::size_t in2 = indent + 4;
@@ -105,7 +105,7 @@ void append_line_json(std::string& out, const LineTotals& r, bool hasBottleneck,
     member(out, eol, in1, "line_throughput_phour");
     append_double(out, r.line_throughput_phour);
     member(out, eol, in1, "bottleneck");
-    if (hasBottleneck) {
+    if (has_bottleneck) {
         const auto [bnNum, bnName] = bn();
         out += '[';
         out += eol;
@@ -122,11 +122,11 @@ void append_line_json(std::string& out, const LineTotals& r, bool hasBottleneck,
         out += "null";
     }
     member(out, eol, in1, "op_rows");
-    if (rowCount == 0) {
+    if (row_count == 0) {
         out += "[]";
     } else {
         out += '[';
-        for (std::size_t i = 0; i < rowCount; ++i) {
+        for (std::size_t i = 0; i < row_count; ++i) {
             if constexpr (!std::is_same_v<Drain, std::nullptr_t>) {
                 if (out.size() >= DRAIN_BYTES) {
                     drain(out);

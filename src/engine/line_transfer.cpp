@@ -192,16 +192,17 @@ double LineTransfer::throughput_after(std::size_t i, double passed) const {
     if (!(passed > 0.0)) {
         return 0.0;
     }
-    const double todayEnd = throughput();
+    const double today_end = throughput();
     std::size_t j = i + 1;
     double delta = passed - today_.ops[i].throughput;
     while (delta != 0.0) {
         const std::size_t k = first_bend(j, delta);
         if (k == n) {
-            const double t = todayEnd + delta;
+            const double t = today_end + delta;
             // Where the change takes nearly all of today's throughput away, the difference of two
             // large numbers would keep little of the small result: compute it in full.
-            if (std::fabs(t) * 64.0 < std::fabs(todayEnd) + std::fabs(delta) || !std::isfinite(t)) {
+            if (std::fabs(t) * 64.0 < std::fabs(today_end) + std::fabs(delta) ||
+                !std::isfinite(t)) {
                 return throughput_after_in_full(i, passed);
             }
             return t;
@@ -217,7 +218,7 @@ double LineTransfer::throughput_after(std::size_t i, double passed) const {
         delta = out - today_.ops[k].throughput;
         j = k + 1;
     }
-    return todayEnd;
+    return today_end;
 }
 
 double LineTransfer::with_change(std::size_t i, const OperationInput& changed) const {

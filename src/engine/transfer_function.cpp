@@ -33,21 +33,22 @@ void TransferFunction::of_into(const OperationFlow& f, TransferFunction& t) {
     }
     std::sort(turns.begin(), turns.end());
     const auto end = std::unique(turns.begin(), turns.end());
-    double prevX = 0.0;
-    double prevRaw = 0.0;
+    double prev_x = 0.0;
+    double prev_raw = 0.0;
     for (auto it = turns.begin(); it != end; ++it) {
         const double x = *it;
         const double raw = passed_on_unfloored(f, x);
-        if (it != turns.begin() && ((prevRaw > 0.0 && raw < 0.0) || (prevRaw < 0.0 && raw > 0.0))) {
-            const double cross = prevX + prevRaw / (prevRaw - raw) * (x - prevX);
-            t.add(std::clamp(cross, prevX, x), 0.0);
+        if (it != turns.begin() &&
+            ((prev_raw > 0.0 && raw < 0.0) || (prev_raw < 0.0 && raw > 0.0))) {
+            const double cross = prev_x + prev_raw / (prev_raw - raw) * (x - prev_x);
+            t.add(std::clamp(cross, prev_x, x), 0.0);
         }
         // Past K the figures no longer depend on R: the last point takes that value, which
         // then holds exactly for every larger R.
         const bool last = std::next(it) == end && K > 0.0;
         t.add(x, last ? passed_on(f, std::nextafter(K, INFINITY)) : std::max(0.0, raw));
-        prevX = x;
-        prevRaw = raw;
+        prev_x = x;
+        prev_raw = raw;
     }
     if (!std::all_of(t.ys_.begin(), t.ys_.end(), [](double y) { return std::isfinite(y); })) {
         t.xs_.clear();

@@ -42,73 +42,73 @@ struct ExactNumberHandler {
     explicit ExactNumberHandler(boost::json::storage_ptr sp) : st(std::move(sp)) {}
 
     boost::json::value_stack st;
-    std::string numberParts; // the start of a number split across input buffers
+    std::string number_parts; // the start of a number split across input buffers
 
-    using ec_t = boost::json::error_code;
-    using sv_t = boost::json::string_view;
+    using ErrorCode = boost::json::error_code;
+    using StringView = boost::json::string_view;
 
-    bool on_document_begin(ec_t&) { return true; }
-    bool on_document_end(ec_t&) { return true; }
-    bool on_object_begin(ec_t&) { return true; }
-    bool on_object_end(std::size_t n, ec_t&) {
+    bool on_document_begin(ErrorCode&) { return true; }
+    bool on_document_end(ErrorCode&) { return true; }
+    bool on_object_begin(ErrorCode&) { return true; }
+    bool on_object_end(std::size_t n, ErrorCode&) {
         st.push_object(n);
         return true;
     }
-    bool on_array_begin(ec_t&) { return true; }
-    bool on_array_end(std::size_t n, ec_t&) {
+    bool on_array_begin(ErrorCode&) { return true; }
+    bool on_array_end(std::size_t n, ErrorCode&) {
         st.push_array(n);
         return true;
     }
-    bool on_key_part(sv_t s, std::size_t, ec_t&) {
+    bool on_key_part(StringView s, std::size_t, ErrorCode&) {
         st.push_chars(s);
         return true;
     }
-    bool on_key(sv_t s, std::size_t, ec_t&) {
+    bool on_key(StringView s, std::size_t, ErrorCode&) {
         st.push_key(s);
         return true;
     }
-    bool on_string_part(sv_t s, std::size_t, ec_t&) {
+    bool on_string_part(StringView s, std::size_t, ErrorCode&) {
         st.push_chars(s);
         return true;
     }
-    bool on_string(sv_t s, std::size_t, ec_t&) {
+    bool on_string(StringView s, std::size_t, ErrorCode&) {
         st.push_string(s);
         return true;
     }
-    bool on_number_part(sv_t s, ec_t&) {
-        numberParts.append(s.data(), s.size());
+    bool on_number_part(StringView s, ErrorCode&) {
+        number_parts.append(s.data(), s.size());
         return true;
     }
-    bool on_int64(std::int64_t i, sv_t, ec_t&) {
-        numberParts.clear();
+    bool on_int64(std::int64_t i, StringView, ErrorCode&) {
+        number_parts.clear();
         st.push_int64(i);
         return true;
     }
-    bool on_uint64(std::uint64_t u, sv_t, ec_t&) {
-        numberParts.clear();
+    bool on_uint64(std::uint64_t u, StringView, ErrorCode&) {
+        number_parts.clear();
         st.push_uint64(u);
         return true;
     }
-    bool on_double(double approx, sv_t s, ec_t&) {
+    bool on_double(double approx, StringView s, ErrorCode&) {
         std::string_view text(s.data(), s.size());
-        if (!numberParts.empty()) {
-            numberParts.append(s.data(), s.size());
-            text = numberParts;
+        if (!number_parts.empty()) {
+            number_parts.append(s.data(), s.size());
+            text = number_parts;
         }
         st.push_double(exact_double(approx, text));
-        numberParts.clear();
+        number_parts.clear();
         return true;
     }
-    bool on_bool(bool b, ec_t&) {
+    bool on_bool(bool b, ErrorCode&) {
         st.push_bool(b);
         return true;
     }
-    bool on_null(ec_t&) {
+    bool on_null(ErrorCode&) {
         st.push_null();
         return true;
     }
-    bool on_comment_part(sv_t, ec_t&) { return true; }
-    bool on_comment(sv_t, ec_t&) { return true; }
+    bool on_comment_part(StringView, ErrorCode&) { return true; }
+    bool on_comment(StringView, ErrorCode&) { return true; }
 };
 
 // Blocks for the arenas of large trees: mapped on their own and marked for huge pages, so
@@ -242,10 +242,10 @@ template <typename Read, typename Parse> Read read_and_parse(const std::string& 
         return r;
     }
     auto source = JsonSource::file(path);
-    const std::string cannotRead = "The file '" + path + "' cannot be read";
+    const std::string cannot_read = "The file '" + path + "' cannot be read";
     if (!source.ok()) {
         r.status = ReadStatus::unreadable;
-        r.error = cannotRead;
+        r.error = cannot_read;
         return r;
     }
     try {
@@ -253,7 +253,7 @@ template <typename Read, typename Parse> Read read_and_parse(const std::string& 
         r.status = ReadStatus::ok;
     } catch (const FileReadError&) {
         r.status = ReadStatus::unreadable;
-        r.error = cannotRead;
+        r.error = cannot_read;
     } catch (const std::exception& e) {
         r.status = ReadStatus::unreadable;
         r.error = "The file '" + path + "' is not valid JSON: " + e.what();

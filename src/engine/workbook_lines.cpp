@@ -24,26 +24,26 @@ struct LinesHandler {
     static constexpr std::size_t max_key_size = boost::json::string::max_size();
     static constexpr std::size_t max_string_size = boost::json::string::max_size();
 
-    using ec_t = boost::json::error_code;
-    using sv_t = boost::json::string_view;
+    using ErrorCode = boost::json::error_code;
+    using StringView = boost::json::string_view;
 
     WorkbookLines out;
-    bool isWorkbook = false;
+    bool is_workbook = false;
     // When set, every other model's record is skipped unread.
     std::optional<std::string> only;
 
-    int depth = 0;    // containers open
-    int skipFrom = 0; // inside a value nobody reads, opened at this depth; 0 when not
-    bool inModels = false;
+    int depth = 0;     // containers open
+    int skip_from = 0; // inside a value nobody reads, opened at this depth; 0 when not
+    bool in_models = false;
     ModelLine* model = nullptr;
-    bool inOperations = false;
+    bool in_operations = false;
     OperationInput* op = nullptr;
-    std::string lastKey;
+    std::string last_key;
     std::string parts; // a key, string or number split across parser buffers
     std::unordered_map<std::string, std::size_t> index; // model name -> position
 
     // The key the next value at the current depth belongs to.
-    std::string_view key() const { return lastKey; }
+    std::string_view key() const { return last_key; }
 
     // Whether the model record under `name` is read at all.
     bool wanted(const std::string& name) const { return !only || *only == name; }
@@ -65,7 +65,7 @@ struct LinesHandler {
 
     // A value that is not a container has arrived at the current depth.
     void scalar(const boost::json::value& v, std::string_view text) {
-        if (skipFrom) {
+        if (skip_from) {
             return;
         }
         switch (depth) {
@@ -75,8 +75,8 @@ struct LinesHandler {
             }
             break;
         case MODELS:
-            if (wanted(lastKey)) {
-                model_slot(lastKey).shape = ModelLine::Shape::not_object;
+            if (wanted(last_key)) {
+                model_slot(last_key).shape = ModelLine::Shape::not_object;
             }
             break;
         case RECORD:
@@ -104,25 +104,25 @@ struct LinesHandler {
     void set_models(bool present) {
         out.models.clear();
         index.clear();
-        isWorkbook = present;
+        is_workbook = present;
     }
 
     bool open(bool object) {
         ++depth;
-        if (skipFrom) {
+        if (skip_from) {
             return true;
         }
         const int at = depth - 1; // the depth the container is a value of
         switch (at) {
         case 0:
             if (!object) {
-                skipFrom = depth;
+                skip_from = depth;
             }
             return true;
         case TOP:
             if (key() == "models" && object) {
                 set_models(true);
-                inModels = true;
+                in_models = true;
                 return true;
             }
             if (key() == "models") {
@@ -130,10 +130,10 @@ struct LinesHandler {
             }
             break;
         case MODELS:
-            if (!wanted(lastKey)) {
+            if (!wanted(last_key)) {
                 break;
             }
-            model = &model_slot(lastKey);
+            model = &model_slot(last_key);
             if (object) {
                 return true;
             }
@@ -144,7 +144,7 @@ struct LinesHandler {
                 model->operations.clear();
                 model->shape = ModelLine::Shape::ok;
                 if (!object) {
-                    inOperations = true;
+                    in_operations = true;
                     return true;
                 }
                 model->shape = ModelLine::Shape::operations_not_list;
@@ -164,23 +164,23 @@ struct LinesHandler {
         default:
             break;
         }
-        skipFrom = depth;
+        skip_from = depth;
         return true;
     }
 
     void close() {
-        if (skipFrom == depth) {
-            skipFrom = 0;
-        } else if (!skipFrom) {
+        if (skip_from == depth) {
+            skip_from = 0;
+        } else if (!skip_from) {
             switch (depth - 1) {
             case TOP:
-                inModels = false;
+                in_models = false;
                 break;
             case MODELS:
                 model = nullptr;
                 break;
             case RECORD:
-                inOperations = false;
+                in_operations = false;
                 break;
             case OPERATIONS:
                 op = nullptr;
@@ -192,39 +192,39 @@ struct LinesHandler {
         --depth;
     }
 
-    bool on_document_begin(ec_t&) { return true; }
-    bool on_document_end(ec_t&) { return true; }
-    bool on_object_begin(ec_t&) { return open(true); }
-    bool on_object_end(std::size_t, ec_t&) {
+    bool on_document_begin(ErrorCode&) { return true; }
+    bool on_document_end(ErrorCode&) { return true; }
+    bool on_object_begin(ErrorCode&) { return open(true); }
+    bool on_object_end(std::size_t, ErrorCode&) {
         close();
         return true;
     }
-    bool on_array_begin(ec_t&) { return open(false); }
-    bool on_array_end(std::size_t, ec_t&) {
+    bool on_array_begin(ErrorCode&) { return open(false); }
+    bool on_array_end(std::size_t, ErrorCode&) {
         close();
         return true;
     }
-    bool on_key_part(sv_t s, std::size_t, ec_t&) {
+    bool on_key_part(StringView s, std::size_t, ErrorCode&) {
         parts.append(s.data(), s.size());
         return true;
     }
-    bool on_key(sv_t s, std::size_t, ec_t&) {
+    bool on_key(StringView s, std::size_t, ErrorCode&) {
         if (parts.empty()) {
-            lastKey.assign(s.data(), s.size());
+            last_key.assign(s.data(), s.size());
         } else {
             parts.append(s.data(), s.size());
-            lastKey.swap(parts);
+            last_key.swap(parts);
             parts.clear();
         }
         return true;
     }
-    bool on_string_part(sv_t s, std::size_t, ec_t&) {
-        if (!skipFrom) {
+    bool on_string_part(StringView s, std::size_t, ErrorCode&) {
+        if (!skip_from) {
             parts.append(s.data(), s.size());
         }
         return true;
     }
-    bool on_string(sv_t s, std::size_t, ec_t&) {
+    bool on_string(StringView s, std::size_t, ErrorCode&) {
         std::string_view text(s.data(), s.size());
         if (!parts.empty()) {
             parts.append(s.data(), s.size());
@@ -235,22 +235,22 @@ struct LinesHandler {
         parts.clear();
         return true;
     }
-    bool on_number_part(sv_t s, ec_t&) {
+    bool on_number_part(StringView s, ErrorCode&) {
         parts.append(s.data(), s.size());
         return true;
     }
-    bool on_int64(std::int64_t i, sv_t, ec_t&) {
+    bool on_int64(std::int64_t i, StringView, ErrorCode&) {
         parts.clear();
         scalar(boost::json::value(i), {});
         return true;
     }
-    bool on_uint64(std::uint64_t u, sv_t, ec_t&) {
+    bool on_uint64(std::uint64_t u, StringView, ErrorCode&) {
         parts.clear();
         scalar(boost::json::value(u), {});
         return true;
     }
-    bool on_double(double approx, sv_t s, ec_t&) {
-        if (skipFrom) {
+    bool on_double(double approx, StringView s, ErrorCode&) {
+        if (skip_from) {
             parts.clear();
             return true;
         }
@@ -264,16 +264,16 @@ struct LinesHandler {
         scalar(boost::json::value(d), {});
         return true;
     }
-    bool on_bool(bool b, ec_t&) {
+    bool on_bool(bool b, ErrorCode&) {
         scalar(boost::json::value(b), {});
         return true;
     }
-    bool on_null(ec_t&) {
+    bool on_null(ErrorCode&) {
         scalar(boost::json::value(), {});
         return true;
     }
-    bool on_comment_part(sv_t, ec_t&) { return true; }
-    bool on_comment(sv_t, ec_t&) { return true; }
+    bool on_comment_part(StringView, ErrorCode&) { return true; }
+    bool on_comment(StringView, ErrorCode&) { return true; }
 };
 
 } // namespace
@@ -302,7 +302,7 @@ WorkbookLines read_workbook_lines(JsonSource& source, std::optional<std::string_
         p.handler().only.emplace(*only);
     }
     parse_source(p, source);
-    if (!p.handler().isWorkbook) {
+    if (!p.handler().is_workbook) {
         return {};
     }
     return std::move(p.handler().out);

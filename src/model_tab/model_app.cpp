@@ -137,9 +137,9 @@ ModelApp::ModelApp(DialogService& dialogs, const QString& db_path, QWidget* pare
     // The session read the file when it was made.
     _reload_combo();
     // Every change of the two fields and of the sheet asks for a run.
-    connect(strip_, &KpiStrip::entryEdited, this, &ModelApp::_schedule_autorun);
-    connect(sheet_, &ProcessSheet::sheetChanged, this, &ModelApp::_schedule_autorun);
-    connect(sheet_, &ProcessSheet::editingChanged, this,
+    connect(strip_, &KpiStrip::entry_edited, this, &ModelApp::_schedule_autorun);
+    connect(sheet_, &ProcessSheet::sheet_changed, this, &ModelApp::_schedule_autorun);
+    connect(sheet_, &ProcessSheet::editing_changed, this,
             [this](bool editing) { watcher_->set_editing(editing); });
     watcher_->_bind_db_changed_event();
     watcher_->_start_db_polling();
@@ -196,29 +196,29 @@ void ModelApp::build_layout() {
     column->addWidget(build_top_bar());
 
     strip_ = new KpiStrip(this);
-    auto* stripRow = new QHBoxLayout();
-    stripRow->setContentsMargins(ui_px(14), 0, ui_px(14), ui_px(10));
-    stripRow->addWidget(strip_);
-    column->addLayout(stripRow);
+    auto* strip_row = new QHBoxLayout();
+    strip_row->setContentsMargins(ui_px(14), 0, ui_px(14), ui_px(10));
+    strip_row->addWidget(strip_);
+    column->addLayout(strip_row);
 
     // Two readings of one stored model must never look like two answers without a reason.
-    orderNote_ = new QLabel(QString::fromLatin1(MODEL_ORDER_NOTE), this);
-    orderNote_->setObjectName(QStringLiteral("orderNote"));
-    orderNote_->setFont(helvetica(10, true));
-    orderNote_->setStyleSheet(QStringLiteral("color: #92400E;"));
-    orderNote_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    orderNote_->setAccessibleName(QString::fromLatin1(MODEL_ORDER_NOTE));
-    orderNote_->setToolTip(QStringLiteral(
+    order_note_ = new QLabel(QString::fromLatin1(MODEL_ORDER_NOTE), this);
+    order_note_->setObjectName(QStringLiteral("orderNote"));
+    order_note_->setFont(helvetica(10, true));
+    order_note_->setStyleSheet(QStringLiteral("color: #92400E;"));
+    order_note_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    order_note_->setAccessibleName(QString::fromLatin1(MODEL_ORDER_NOTE));
+    order_note_->setToolTip(QStringLiteral(
         "The operations of this model are stored out of Num order. This tab and its PDF "
         "compute them sorted by Num; compute, analyse, the Phase Report, the Playbook and "
         "Capacity Analysis compute them in the stored line order. Save/Refresh stores them in "
         "Num order, and then every reading agrees."));
-    orderNote_->setAccessibleDescription(orderNote_->toolTip());
-    orderNote_->hide();
-    auto* noteRow = new QHBoxLayout();
-    noteRow->setContentsMargins(14, 0, 14, 8);
-    noteRow->addWidget(orderNote_);
-    column->addLayout(noteRow);
+    order_note_->setAccessibleDescription(order_note_->toolTip());
+    order_note_->hide();
+    auto* note_row = new QHBoxLayout();
+    note_row->setContentsMargins(14, 0, 14, 8);
+    note_row->addWidget(order_note_);
+    column->addLayout(note_row);
 
     column->addWidget(build_middle(), 1);
     new ChartSqueeze(scroll, chart_);
@@ -231,15 +231,15 @@ QWidget* ModelApp::build_top_bar() {
     row->setSpacing(0);
 
     // Round icon buttons; without their picture they become text buttons.
-    auto round_button = [bar](const QString& iconFile, const QString& text, int textWidth,
+    auto round_button = [bar](const QString& icon_file, const QString& text, int text_width,
                               std::function<void()> command) -> QAbstractButton* {
         QAbstractButton* b = nullptr;
         // The same look-up as the button itself, so a missing image always gives the text.
-        const QString file = model_ui::model_asset(iconFile);
+        const QString file = model_ui::model_asset(icon_file);
         if (!file.isEmpty() && model_ui::_load_icon_ctk(file, 28)) {
-            b = model_ui::_pill_icon_button(bar, iconFile, text, std::move(command), 28, 20, 26);
+            b = model_ui::_pill_icon_button(bar, icon_file, text, std::move(command), 28, 20, 26);
         } else {
-            b = model_ui::_pill_button(bar, text, std::move(command), textWidth, 28);
+            b = model_ui::_pill_button(bar, text, std::move(command), text_width, 28);
         }
         b->setAccessibleName(text);
         return b;
@@ -266,24 +266,24 @@ QWidget* ModelApp::build_top_bar() {
     tools->setObjectName(QStringLiteral("modelTools"));
     tools->setStyleSheet(
         ui_css(QStringLiteral("QFrame#modelTools { background: #F3F4F6; border-radius: 14px; }")));
-    auto* toolRow = new QHBoxLayout(tools);
-    toolRow->setContentsMargins(ui_px(8), ui_px(4), ui_px(8), ui_px(4));
-    toolRow->setSpacing(ui_px(8));
-    auto tool = [tools](const QString& iconFile, const QString& text,
+    auto* tool_row = new QHBoxLayout(tools);
+    tool_row->setContentsMargins(ui_px(8), ui_px(4), ui_px(8), ui_px(4));
+    tool_row->setSpacing(ui_px(8));
+    auto tool = [tools](const QString& icon_file, const QString& text,
                         std::function<void()> command) {
         QAbstractButton* b =
-            model_ui::_pill_icon_button(tools, iconFile, text, std::move(command), 30, 20, 26);
+            model_ui::_pill_icon_button(tools, icon_file, text, std::move(command), 30, 20, 26);
         b->setAccessibleName(text);
         return b;
     };
-    toolRow->addWidget(tool(QStringLiteral("Return to Baseline.png"),
-                            QStringLiteral("Return to Baseline"),
-                            [this] { return_to_baseline(); }));
-    toolRow->addWidget(tool(QStringLiteral("Save Refresh button.png"),
-                            QStringLiteral("Save/Refresh"), [this] { save_update_model(); }));
-    exportButton_ = tool(QStringLiteral("print icon.png"), QStringLiteral("Export to PDF"),
-                         [this] { export_to_pdf(); });
-    toolRow->addWidget(exportButton_);
+    tool_row->addWidget(tool(QStringLiteral("Return to Baseline.png"),
+                             QStringLiteral("Return to Baseline"),
+                             [this] { return_to_baseline(); }));
+    tool_row->addWidget(tool(QStringLiteral("Save Refresh button.png"),
+                             QStringLiteral("Save/Refresh"), [this] { save_update_model(); }));
+    export_button_ = tool(QStringLiteral("print icon.png"), QStringLiteral("Export to PDF"),
+                          [this] { export_to_pdf(); });
+    tool_row->addWidget(export_button_);
     row->addWidget(tools);
     return bar;
 }
@@ -294,18 +294,18 @@ QWidget* ModelApp::build_middle() {
     column->setContentsMargins(ui_px(14), 0, ui_px(14), ui_px(10));
     column->setSpacing(0);
 
-    chartBox_ = new QGroupBox(QStringLiteral("THROUGHPUT CHART"), middle);
-    chartBox_->setFont(helvetica(10, true));
-    chartBox_->setStyleSheet(ui_css(QStringLiteral(
+    chart_box_ = new QGroupBox(QStringLiteral("THROUGHPUT CHART"), middle);
+    chart_box_->setFont(helvetica(10, true));
+    chart_box_->setStyleSheet(ui_css(QStringLiteral(
         "QGroupBox { border: 1px solid #D1D5DB; border-radius: 6px; margin-top: 10px;"
         " background: #FFFFFF; }"
         "QGroupBox::title { subcontrol-origin: margin; left: 10px; padding: 0 4px; }")));
-    auto* chartLayout = new QVBoxLayout(chartBox_);
-    chartLayout->setContentsMargins(ui_px(4), ui_px(8), ui_px(4), ui_px(4));
-    chart_ = new ThroughputChart(chartBox_);
-    chartLayout->addWidget(chart_);
-    chartBox_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    column->addWidget(chartBox_);
+    auto* chart_layout = new QVBoxLayout(chart_box_);
+    chart_layout->setContentsMargins(ui_px(4), ui_px(8), ui_px(4), ui_px(4));
+    chart_ = new ThroughputChart(chart_box_);
+    chart_layout->addWidget(chart_);
+    chart_box_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    column->addWidget(chart_box_);
     column->addSpacing(ui_px(6));
 
     auto* heading = new QHBoxLayout();
@@ -315,10 +315,10 @@ QWidget* ModelApp::build_middle() {
     title->setFont(helvetica(10, true));
     heading->addWidget(title);
     heading->addStretch(1);
-    auto small = [middle](const QString& iconFile, const QString& text,
+    auto small = [middle](const QString& icon_file, const QString& text,
                           std::function<void()> command) {
         QAbstractButton* b =
-            model_ui::_pill_icon_button(middle, iconFile, text, std::move(command), 22, 26, 26);
+            model_ui::_pill_icon_button(middle, icon_file, text, std::move(command), 22, 26, 26);
         b->setAccessibleName(text);
         return b;
     };
@@ -524,7 +524,7 @@ void ModelApp::show_blank_figures() {
 
 void ModelApp::update_order_note() {
     const auto* rec = current_model();
-    orderNote_->setVisible(rec && !operations_in_num_order(*rec));
+    order_note_->setVisible(rec && !operations_in_num_order(*rec));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -544,7 +544,7 @@ void ModelApp::return_to_baseline() {
 void ModelApp::add_row() {
     // Buttons, menus and shortcuts leave an open cell editor open; what it holds is part of
     // the sheet every command here reads or rebuilds.
-    sheet_->commitEditor();
+    sheet_->commit_editor();
     try {
         sheet_->add_row();
         _schedule_autorun();
@@ -554,7 +554,7 @@ void ModelApp::add_row() {
 }
 
 void ModelApp::insert_row_above() {
-    sheet_->commitEditor();
+    sheet_->commit_editor();
     try {
         if (!sheet_->insert_row_above()) {
             show_info(QStringLiteral("Attention"),
@@ -569,7 +569,7 @@ void ModelApp::insert_row_above() {
 }
 
 void ModelApp::delete_row() {
-    sheet_->commitEditor();
+    sheet_->commit_editor();
     try {
         switch (sheet_->delete_rows()) {
         case ProcessSheet::DeleteResult::empty_sheet:
@@ -602,7 +602,7 @@ void ModelApp::run_simulation() {
     run(true);
 }
 
-void ModelApp::run(bool reportChartErrors) {
+void ModelApp::run(bool report_chart_errors) {
     if (!session_.current_model()) {
         return;
     }
@@ -624,13 +624,13 @@ void ModelApp::run(bool reportChartErrors) {
     try {
         chart_->plot(result);
     } catch (const std::exception& e) {
-        if (reportChartErrors) {
+        if (report_chart_errors) {
             show_error(QStringLiteral("Chart Error"),
                        details(QStringLiteral("Could not render the chart."), e));
         }
     }
     last_result_ = std::move(result);
-    Q_EMIT simulationRan();
+    Q_EMIT simulation_ran();
 }
 
 void ModelApp::_reset_kpi_trends() {
@@ -639,8 +639,8 @@ void ModelApp::_reset_kpi_trends() {
 }
 
 void ModelApp::_update_kpi_trends(double throughput, double tph, double operators,
-                                  double productivityValue) {
-    strip_->set_trends(trends_.update({throughput, tph, operators, productivityValue}));
+                                  double productivity_value) {
+    strip_->set_trends(trends_.update({throughput, tph, operators, productivity_value}));
 }
 
 void ModelApp::_highlight_bottleneck_row(const std::optional<Bottleneck>& bottleneck) {
@@ -652,7 +652,7 @@ void ModelApp::_highlight_bottleneck_row(const std::optional<Bottleneck>& bottle
 // Saving
 
 std::optional<boost::json::object> ModelApp::sheet_record_to_save() {
-    sheet_->commitEditor();
+    sheet_->commit_editor();
     sheet_->format_all();
     boost::json::object record = _read_model_from_sheet();
     if (!show_outcome(ModelSession::refuse_empty(record.at("operations").as_array()))) {
@@ -665,12 +665,12 @@ bool ModelApp::has_pending_sheet_edits() {
     if (!session_.current_model()) {
         return false;
     }
-    sheet_->commitEditor();
+    sheet_->commit_editor();
     return session_.has_pending_edits(sheet_->rows(), sheet_->row_origins());
 }
 
 ModelEdit ModelApp::pending_edit() {
-    sheet_->commitEditor();
+    sheet_->commit_editor();
     return session_.edit_of_current(sheet_->rows(), sheet_->row_origins());
 }
 
@@ -790,7 +790,7 @@ void ModelApp::export_to_pdf() {
         show_info(QStringLiteral("Attention"), QStringLiteral("Please select a model first."));
         return;
     }
-    sheet_->commitEditor();
+    sheet_->commit_editor();
     try {
         run(false);
     } catch (...) {

@@ -71,7 +71,7 @@ public:
     QComboBox* process_selector() const { return selector_; }
     // Beside the figures while the current model's stored operations are not in Num order:
     // the tab computes them sorted, the reports in the order stored.
-    QLabel* order_note() const { return orderNote_; }
+    QLabel* order_note() const { return order_note_; }
     // Keeps the tab in step with the backing file and with the window's other tab.
     DbChangeWatcher* watcher() const { return watcher_; }
     bool autorun_pending() const { return autorun_.isActive(); }
@@ -118,7 +118,7 @@ public:
 
 Q_SIGNALS:
     // A simulation run has filled the cards, the highlight and the chart.
-    void simulationRan();
+    void simulation_ran();
 
 private:
     void build_layout();
@@ -137,7 +137,7 @@ private:
     bool keep_edits_of_gone_model(const QString& name, const boost::json::object& before);
     void _load_sheet_from_model(const boost::json::value* operations);
     void select_name(const QString& name);
-    void run(bool reportChartErrors);
+    void run(bool report_chart_errors);
     // The cards and the chart of a line without operations.
     void show_blank_figures();
     void update_order_note();
@@ -155,11 +155,11 @@ private:
 
     QComboBox* selector_ = nullptr;
     KpiStrip* strip_ = nullptr;
-    QLabel* orderNote_ = nullptr;
+    QLabel* order_note_ = nullptr;
     ThroughputChart* chart_ = nullptr;
-    QGroupBox* chartBox_ = nullptr;
+    QGroupBox* chart_box_ = nullptr;
     ProcessSheet* sheet_ = nullptr;
-    QAbstractButton* exportButton_ = nullptr;
+    QAbstractButton* export_button_ = nullptr;
     DbChangeWatcher* watcher_ = nullptr;
 };
 

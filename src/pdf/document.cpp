@@ -48,11 +48,11 @@ ParagraphStyle paragraph_style(Face face, double size, double leading, HAlign al
 }
 
 ParagraphStyle title_style(double size) {
-    return paragraph_style(Face::Bold, size, size * 1.2, HAlign::Center, Qt::black, 6.0);
+    return paragraph_style(Face::bold, size, size * 1.2, HAlign::center, Qt::black, 6.0);
 }
 
 ParagraphStyle body_style(double size) {
-    return paragraph_style(Face::Regular, size, size * 1.2);
+    return paragraph_style(Face::regular, size, size * 1.2);
 }
 
 Paragraph::Paragraph(QString text, ParagraphStyle s)

@@ -34,30 +34,30 @@ inline QString from_utf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-enum class Face { Regular, Bold, Italic, BoldItalic };
+enum class Face { regular, bold, italic, bold_italic };
 
 enum class Wrap {
-    Words,    // at word boundaries; a word longer than the line breaks where it must
-    Anywhere, // between any two characters
-    None,     // one line per hard line; cut with "..." where it would overflow
+    words,    // at word boundaries; a word longer than the line breaks where it must
+    anywhere, // between any two characters
+    none,     // one line per hard line; cut with "..." where it would overflow
 };
 
-enum class HAlign { Left, Center, Right };
-enum class VAlign { Top, Middle, Bottom };
+enum class HAlign { left, center, right };
+enum class VAlign { top, middle, bottom };
 
 struct ParagraphStyle {
-    Face face = Face::Regular;
+    Face face = Face::regular;
     double size = 10.0;
     double leading = 12.0;
-    HAlign align = HAlign::Left;
+    HAlign align = HAlign::left;
     QColor color = Qt::black;
     double space_before = 0.0;
     double space_after = 0.0;
-    Wrap wrap = Wrap::Words;
+    Wrap wrap = Wrap::words;
 };
 
 // A style from the settings every report chooses; the rest keep their defaults.
-ParagraphStyle paragraph_style(Face face, double size, double leading, HAlign align = HAlign::Left,
+ParagraphStyle paragraph_style(Face face, double size, double leading, HAlign align = HAlign::left,
                                QColor colour = Qt::black, double space_after = 0.0);
 
 // The document title and body text of every report unless a report sets its own.
@@ -91,7 +91,7 @@ struct Image {
     QImage image;
     double width = 0.0;
     double height = 0.0;
-    HAlign align = HAlign::Left;
+    HAlign align = HAlign::left;
 };
 
 using CellBlock = std::variant<Paragraph, Spacer, Image>;
@@ -163,8 +163,8 @@ struct Table {
     int header_rows = 0; // the first rows, repeated at the top of every page the table reaches
     Padding padding;
     Rule grid; // around and between all cells
-    VAlign valign = VAlign::Top;
-    HAlign align = HAlign::Center; // placement in the frame when narrower or wider than it
+    VAlign valign = VAlign::top;
+    HAlign align = HAlign::center; // placement in the frame when narrower or wider than it
 
     double width() const;
     int row_count() const; // `rows` and `more` together

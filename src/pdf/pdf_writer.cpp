@@ -39,8 +39,8 @@ QFont make_font(Face face, double size) {
     // print as the empty box of a missing glyph.
     f.setFamilies(QStringList{sans_family()} + fallback_families());
     f.setPointSizeF(size * TEXT_SCALE);
-    f.setBold(face == Face::Bold || face == Face::BoldItalic);
-    f.setItalic(face == Face::Italic || face == Face::BoldItalic);
+    f.setBold(face == Face::bold || face == Face::bold_italic);
+    f.setItalic(face == Face::italic || face == Face::bold_italic);
     // Unhinted outlines: advances at small sizes on a 72-dpi device must not snap to pixels.
     f.setHintingPreference(QFont::PreferNoHinting);
     return f;
@@ -65,7 +65,7 @@ bool printable(char32_t c) {
     if (const auto it = known.constFind(c); it != known.constEnd()) {
         return it.value();
     }
-    QTextLayout probe(QString::fromUcs4(&c, 1), make_font(Face::Regular, 10.0));
+    QTextLayout probe(QString::fromUcs4(&c, 1), make_font(Face::regular, 10.0));
     probe.beginLayout();
     probe.createLine();
     probe.endLayout();
@@ -142,7 +142,7 @@ struct Page {
 // ---- Measured content: a vertical list of pieces that can be split between any two.
 
 struct Piece {
-    enum Kind { Gap, Line, Picture } kind = Gap;
+    enum Kind { GAP, LINE, PICTURE } kind = GAP;
     double height = 0.0;
     LayoutPtr layout;
     int line = 0;
@@ -224,7 +224,7 @@ public:
 
     void image(const Image& img, double width, Stack& out) {
         Piece pc;
-        pc.kind = Piece::Picture;
+        pc.kind = Piece::PICTURE;
         pc.height = img.height;
         pc.width = img.width;
         pc.image = img.image;
@@ -245,10 +245,10 @@ public:
                 image(*im, width, s);
             }
         }
-        while (!s.pieces.empty() && s.pieces.front().kind == Piece::Gap) {
+        while (!s.pieces.empty() && s.pieces.front().kind == Piece::GAP) {
             s.pieces.erase(s.pieces.begin());
         }
-        while (!s.pieces.empty() && s.pieces.back().kind == Piece::Gap) {
+        while (!s.pieces.empty() && s.pieces.back().kind == Piece::GAP) {
             s.pieces.pop_back();
         }
         return s;
@@ -256,7 +256,7 @@ public:
 
     static Piece gap(double h) {
         Piece p;
-        p.kind = Piece::Gap;
+        p.kind = Piece::GAP;
         p.height = h;
         return p;
     }
@@ -264,11 +264,11 @@ public:
 private:
     static double align_offset(HAlign a, double avail, double used) {
         switch (a) {
-        case HAlign::Left:
+        case HAlign::left:
             return 0.0;
-        case HAlign::Center:
+        case HAlign::center:
             return (avail - used) / 2.0;
-        case HAlign::Right:
+        case HAlign::right:
             return avail - used;
         }
         return 0.0;
@@ -312,7 +312,7 @@ private:
                       .arg(static_cast<int>(p.style.face))
                       .arg(p.style.size, 0, 'g', 17)
                       .arg(static_cast<int>(p.style.wrap))
-                      .arg(p.style.wrap == Wrap::None ? 0.0 : width, 0, 'g', 17) +
+                      .arg(p.style.wrap == Wrap::none ? 0.0 : width, 0, 'g', 17) +
                   text;
             if (const auto it = cache_.constFind(key); it != cache_.constEnd()) {
                 return it.value();
@@ -323,13 +323,13 @@ private:
         QTextOption opt;
         opt.setUseDesignMetrics(true);
         switch (p.style.wrap) {
-        case Wrap::Words:
+        case Wrap::words:
             opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
             break;
-        case Wrap::Anywhere:
+        case Wrap::anywhere:
             opt.setWrapMode(QTextOption::WrapAnywhere);
             break;
-        case Wrap::None:
+        case Wrap::none:
             opt.setWrapMode(QTextOption::NoWrap);
             break;
         }
@@ -342,7 +342,7 @@ private:
                 break;
             }
             // Widths stay far below QFixed's range (about 3.3e7) at the text scale.
-            line.setLineWidth(p.style.wrap == Wrap::None ? 1e6 : std::max(width, 1.0) * TEXT_SCALE);
+            line.setLineWidth(p.style.wrap == Wrap::none ? 1e6 : std::max(width, 1.0) * TEXT_SCALE);
             line.setPosition(QPointF(0, 0));
         }
         owned->endLayout();
@@ -370,13 +370,13 @@ private:
         QString text = full.mid(start, end - start);
         auto fmts = formats(p, start, end);
         LayoutPtr l = layout(text, p, fmts, width);
-        if (p.style.wrap == Wrap::None && natural_width(l) > width + EPS) {
+        if (p.style.wrap == Wrap::none && natural_width(l) > width + EPS) {
             l = cut_to_fit(p, text, fmts, width);
         }
         for (int i = 0; i < l->lineCount(); ++i) {
             const QTextLine line = l->lineAt(i);
             Piece pc;
-            pc.kind = Piece::Line;
+            pc.kind = Piece::LINE;
             pc.height = p.style.leading;
             pc.layout = l;
             pc.line = i;
@@ -437,10 +437,10 @@ void place_pieces(Page& page, const std::vector<Piece>& pieces, std::size_t from
     double y = top;
     for (std::size_t i = from; i < to; ++i) {
         const Piece& pc = pieces[i];
-        if (pc.kind == Piece::Line) {
+        if (pc.kind == Piece::LINE) {
             page.texts.push_back(
                 TextOp{pc.layout, pc.line, QPointF(left + pc.x, y + pc.glyph_top), pc.color});
-        } else if (pc.kind == Piece::Picture && !pc.image.isNull()) {
+        } else if (pc.kind == Piece::PICTURE && !pc.image.isNull()) {
             page.pictures.push_back(
                 PictureOp{pc.image, QRectF(left + pc.x, y, pc.width, pc.height)});
         }
@@ -511,7 +511,7 @@ private:
 
     void flow_pieces(const Stack& s) {
         for (const auto& pc : s.pieces) {
-            if (pc.kind == Piece::Gap) {
+            if (pc.kind == Piece::GAP) {
                 if (!at_page_top()) {
                     y_ = std::min(y_ + pc.height, bottom());
                 }
@@ -690,13 +690,13 @@ private:
         }
         const double w = ts.col_x.back();
         switch (t.align) {
-        case HAlign::Left:
+        case HAlign::left:
             ts.x0 = frame_.left();
             break;
-        case HAlign::Center:
+        case HAlign::center:
             ts.x0 = frame_.left() + (frame_.width() - w) / 2.0;
             break;
-        case HAlign::Right:
+        case HAlign::right:
             ts.x0 = frame_.right() - w;
             break;
         }
@@ -1153,9 +1153,9 @@ private:
         const VAlign va = info.cell->valign.value_or(table_valign);
         double top = inner.top();
         if (h <= inner.height() + EPS) {
-            if (va == VAlign::Middle) {
+            if (va == VAlign::middle) {
                 top += (inner.height() - h) / 2.0;
-            } else if (va == VAlign::Bottom) {
+            } else if (va == VAlign::bottom) {
                 top += inner.height() - h;
             }
         }

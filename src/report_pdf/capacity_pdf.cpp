@@ -46,21 +46,21 @@ pdf::Table table_of(const TextTable& t) {
     table.header_rows = 1;
     table.padding = pdf::Padding{3, 3, 2, 2};
     table.grid = pdf::Rule{0.5, QColor(0x80, 0x80, 0x80)};
-    table.valign = pdf::VAlign::Middle;
-    table.align = HAlign::Left;
-    const ParagraphStyle head = pdf::paragraph_style(Face::Bold, 8.5, 10.5, HAlign::Center);
+    table.valign = pdf::VAlign::middle;
+    table.align = HAlign::left;
+    const ParagraphStyle head = pdf::paragraph_style(Face::bold, 8.5, 10.5, HAlign::center);
     Row header;
     header.background = HEADER_BACKGROUND;
     for (const auto& h : t.header) {
         header.cells.push_back(Cell(from_utf8(h), head));
     }
     table.rows.push_back(std::move(header));
-    ParagraphStyle body = pdf::paragraph_style(Face::Regular, 8.5, 10.5);
-    body.wrap = pdf::Wrap::None;
+    ParagraphStyle body = pdf::paragraph_style(Face::regular, 8.5, 10.5);
+    body.wrap = pdf::Wrap::none;
     // Names and lever texts read from the left; figures line up on the right.
     std::vector<HAlign> aligns;
     for (const auto& h : t.header) {
-        aligns.push_back(h == "Operation" || h == "Lever" ? HAlign::Left : HAlign::Right);
+        aligns.push_back(h == "Operation" || h == "Lever" ? HAlign::left : HAlign::right);
     }
     // The rows are made as the pages reach them, from a copy of the texts.
     const auto rows = std::make_shared<const std::vector<std::vector<std::string>>>(t.rows);
@@ -70,7 +70,7 @@ pdf::Table table_of(const TextTable& t) {
         Row row;
         for (std::size_t c = 0; c < cells.size(); ++c) {
             ParagraphStyle s = body;
-            s.align = c < aligns.size() ? aligns[c] : HAlign::Right;
+            s.align = c < aligns.size() ? aligns[c] : HAlign::right;
             row.cells.push_back(Cell(from_utf8(cells[c]), s));
         }
         return row;
@@ -82,7 +82,7 @@ void heading(pdf::Document& doc, const std::string& text) {
     doc.blocks.push_back(pdf::Spacer{12.0});
     doc.blocks.push_back(
         Paragraph(from_utf8(text),
-                  pdf::paragraph_style(Face::Bold, 12.0, 15.0, HAlign::Left, HEADING_COLOUR, 4.0)));
+                  pdf::paragraph_style(Face::bold, 12.0, 15.0, HAlign::left, HEADING_COLOUR, 4.0)));
 }
 
 } // namespace
@@ -96,7 +96,7 @@ pdf::Document capacity_document(const CapacitySession& s, const QImage& chart) {
     doc.blocks.push_back(Paragraph(from_utf8(WINDOW_TITLE), pdf::title_style(18.0)));
     doc.blocks.push_back(pdf::Spacer{4.0});
     const ParagraphStyle body = pdf::body_style(10.0);
-    doc.blocks.push_back(Paragraph({pdf::Run{QStringLiteral("Model: "), Face::Bold, {}},
+    doc.blocks.push_back(Paragraph({pdf::Run{QStringLiteral("Model: "), Face::bold, {}},
                                     pdf::Run{from_utf8(s.selection), {}, {}}},
                                    body));
     std::vector<pdf::Run> figures;
@@ -104,7 +104,7 @@ pdf::Document capacity_document(const CapacitySession& s, const QImage& chart) {
         if (!figures.empty()) {
             figures.push_back(pdf::Run{QStringLiteral("     "), {}, {}});
         }
-        figures.push_back(pdf::Run{from_utf8(h.caption) + QStringLiteral(": "), Face::Bold, {}});
+        figures.push_back(pdf::Run{from_utf8(h.caption) + QStringLiteral(": "), Face::bold, {}});
         figures.push_back(pdf::Run{from_utf8(h.value), {}, {}});
     }
     doc.blocks.push_back(Paragraph(std::move(figures), body));
@@ -117,7 +117,7 @@ pdf::Document capacity_document(const CapacitySession& s, const QImage& chart) {
         doc.blocks.push_back(pdf::Spacer{8.0});
         const double height =
             FRAME_WIDTH * static_cast<double>(chart.height()) / static_cast<double>(chart.width());
-        doc.blocks.push_back(pdf::Image{chart, FRAME_WIDTH, height, HAlign::Center});
+        doc.blocks.push_back(pdf::Image{chart, FRAME_WIDTH, height, HAlign::center});
     }
     heading(doc, "Operations in constraint order");
     doc.blocks.push_back(table_of(operations_table(a)));

@@ -26,19 +26,19 @@ using pdf::Rule;
 
 // The paragraph styles of the report.
 struct Styles {
-    ParagraphStyle title = paragraph_style(Face::Bold, 18, 22, HAlign::Left, Qt::black, 2);
-    ParagraphStyle subtitle = paragraph_style(Face::Regular, 11, 13, HAlign::Left, Qt::black, 6);
+    ParagraphStyle title = paragraph_style(Face::bold, 18, 22, HAlign::left, Qt::black, 2);
+    ParagraphStyle subtitle = paragraph_style(Face::regular, 11, 13, HAlign::left, Qt::black, 6);
     ParagraphStyle model_info =
-        paragraph_style(Face::Regular, 8.5, 10, HAlign::Left, QColor(0x55, 0x55, 0x55), 2);
-    ParagraphStyle header = paragraph_style(Face::Bold, 8.5, 10);
-    ParagraphStyle header_centred = paragraph_style(Face::Bold, 8.5, 10, HAlign::Center);
-    ParagraphStyle cell = paragraph_style(Face::Regular, 8, 9.6);
-    ParagraphStyle phase = paragraph_style(Face::Bold, 8.5, 10);
-    ParagraphStyle summary = paragraph_style(Face::Bold, 8.5, 10);
+        paragraph_style(Face::regular, 8.5, 10, HAlign::left, QColor(0x55, 0x55, 0x55), 2);
+    ParagraphStyle header = paragraph_style(Face::bold, 8.5, 10);
+    ParagraphStyle header_centred = paragraph_style(Face::bold, 8.5, 10, HAlign::center);
+    ParagraphStyle cell = paragraph_style(Face::regular, 8, 9.6);
+    ParagraphStyle phase = paragraph_style(Face::bold, 8.5, 10);
+    ParagraphStyle summary = paragraph_style(Face::bold, 8.5, 10);
     ParagraphStyle note =
-        paragraph_style(Face::Italic, 8, 9.6, HAlign::Center, QColor(0x6B, 0x72, 0x80));
-    ParagraphStyle number = paragraph_style(Face::Bold, 8.5, 10, HAlign::Center);
-    ParagraphStyle result_label = paragraph_style(Face::Bold, 9, 10.5);
+        paragraph_style(Face::italic, 8, 9.6, HAlign::center, QColor(0x6B, 0x72, 0x80));
+    ParagraphStyle number = paragraph_style(Face::bold, 8.5, 10, HAlign::center);
+    ParagraphStyle result_label = paragraph_style(Face::bold, 9, 10.5);
 };
 
 const QColor HEADER_BACKGROUND(0xD9, 0xD9, 0xD9);
@@ -49,8 +49,8 @@ const QColor VARIATION_BACKGROUND(0xF5, 0xF5, 0xF5);
 pdf::Table header_block(const PhaseSession& s, const QImage& logo, const Styles& st) {
     pdf::Table t;
     t.col_widths = {700.0, 44.0};
-    t.align = HAlign::Left;
-    t.valign = pdf::VAlign::Top;
+    t.align = HAlign::left;
+    t.valign = pdf::VAlign::top;
     Cell titles;
     titles.content.push_back(Paragraph(from_utf8(PHASE_PDF_TITLE), st.title));
     titles.content.push_back(Paragraph(from_utf8(PHASE_PDF_SUBTITLE), st.subtitle));
@@ -60,7 +60,7 @@ pdf::Table header_block(const PhaseSession& s, const QImage& logo, const Styles&
     }
     Cell logo_cell;
     if (!logo.isNull()) {
-        logo_cell.content.push_back(pdf::Image{logo, 36.0, 36.0, HAlign::Right});
+        logo_cell.content.push_back(pdf::Image{logo, 36.0, 36.0, HAlign::right});
     }
     t.rows.push_back(Row{{std::move(titles), std::move(logo_cell)}, {}, {}, {}, 0.0});
     return t;
@@ -167,8 +167,8 @@ pdf::Document phase_report_document(const PhaseSession& s, const QImage& logo) {
     t.header_rows = 1;
     t.padding = pdf::Padding{4, 4, 3, 3};
     t.grid = Rule{0.6, Qt::black};
-    t.valign = pdf::VAlign::Middle;
-    t.align = HAlign::Left;
+    t.valign = pdf::VAlign::middle;
+    t.align = HAlign::left;
 
     Row header;
     header.background = HEADER_BACKGROUND;

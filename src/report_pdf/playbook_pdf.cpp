@@ -24,7 +24,7 @@ const QColor HEADER_BACKGROUND(0xD3, 0xD3, 0xD3); // lightgrey
 
 // The operator and the three activity columns are left-aligned; the percents are centred.
 HAlign body_alignment(std::size_t column) {
-    return column == 0 || column == 1 || column == 3 || column == 5 ? HAlign::Left : HAlign::Center;
+    return column == 0 || column == 1 || column == 3 || column == 5 ? HAlign::left : HAlign::center;
 }
 
 } // namespace
@@ -45,7 +45,7 @@ pdf::Document playbook_document(const std::string& model_name, const boost::json
         playbook_header_lines(model_name, _compute_model_kpis(model), _headcount_total(lines));
     for (const auto& line : header) {
         doc.blocks.push_back(
-            Paragraph({pdf::Run{from_utf8(line.label), Face::Bold, {}},
+            Paragraph({pdf::Run{from_utf8(line.label), Face::bold, {}},
                        pdf::Run{QStringLiteral(" ") + from_utf8(line.value), {}, {}}},
                       normal));
     }
@@ -56,13 +56,13 @@ pdf::Document playbook_document(const std::string& model_name, const boost::json
     t.header_rows = 1;
     t.padding = pdf::Padding{3, 3, 2.5, 2.5};
     t.grid = pdf::Rule{0.5, Qt::black};
-    t.valign = pdf::VAlign::Middle;
-    t.align = HAlign::Center;
+    t.valign = pdf::VAlign::middle;
+    t.align = HAlign::center;
 
-    ParagraphStyle head = pdf::paragraph_style(Face::Bold, 9.0, 11.0, HAlign::Center);
+    ParagraphStyle head = pdf::paragraph_style(Face::bold, 9.0, 11.0, HAlign::center);
     // "% TIME TOTAL" is wider than its column even without padding: it takes two lines rather
     // than running into its neighbours.
-    head.wrap = pdf::Wrap::Words;
+    head.wrap = pdf::Wrap::words;
     Row header_row;
     header_row.background = HEADER_BACKGROUND;
     for (const auto& h : PLAYBOOK_PDF_HEADERS) {
@@ -74,8 +74,8 @@ pdf::Document playbook_document(const std::string& model_name, const boost::json
     }
     t.rows.push_back(std::move(header_row));
 
-    ParagraphStyle body = pdf::paragraph_style(Face::Regular, PLAYBOOK_PDF_BODY_FONT_SIZE, 9.0);
-    body.wrap = pdf::Wrap::None;
+    ParagraphStyle body = pdf::paragraph_style(Face::regular, PLAYBOOK_PDF_BODY_FONT_SIZE, 9.0);
+    body.wrap = pdf::Wrap::none;
     const long long max_chars = activity_max_chars(PLAYBOOK_PDF_COLUMN_WIDTHS[1], body.size);
     // The table's rows are made as the pages reach them, from the texts computed here.
     const auto rows = std::make_shared<const std::vector<PlaybookTableRow>>(
@@ -101,7 +101,7 @@ pdf::Document playbook_document(const std::string& model_name, const boost::json
             if (span > 1) {
                 for (const std::size_t c : {std::size_t{0}, cells.size() - 1}) {
                     row.cells[c].span(static_cast<int>(span), 1);
-                    row.cells[c].valign = pdf::VAlign::Top;
+                    row.cells[c].valign = pdf::VAlign::top;
                 }
             }
         }

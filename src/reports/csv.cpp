@@ -146,7 +146,7 @@ CsvPieces csv_file_pieces(const std::string& path) {
 }
 
 CsvReader::CsvReader(CsvPieces pieces, bool keep_empty_lines)
-    : pieces_(std::move(pieces)), keepEmpty_(keep_empty_lines) {}
+    : pieces_(std::move(pieces)), keep_empty_(keep_empty_lines) {}
 
 void CsvReader::too_large(const std::string& what) const {
     throw CsvError("The file is too large to read: record " +
@@ -172,7 +172,7 @@ void CsvReader::check_utf8(std::string_view piece, bool last) {
             return;
         }
         if (const auto bad = invalid_utf8_at(carry_); bad != std::string_view::npos) {
-            fail(carryAt_ + bad);
+            fail(carry_at_ + bad);
         }
         carry_.clear();
     }
@@ -188,7 +188,7 @@ void CsvReader::check_utf8(std::string_view piece, bool last) {
                                     : c >= 0xC2 && c <= 0xDF ? 2
                                                              : 1;
             if (len > back) {
-                carryAt_ = at + piece.size() - back;
+                carry_at_ = at + piece.size() - back;
                 carry_.assign(piece.substr(piece.size() - back));
                 piece.remove_suffix(back);
             }
@@ -204,7 +204,7 @@ bool CsvReader::fetch() {
     while (!ended_) {
         offset_ += piece_.size();
         pos_ = 0;
-        std::string_view got = sourceDone_ ? std::string_view() : pieces_();
+        std::string_view got = source_done_ ? std::string_view() : pieces_();
         const bool last = got.empty();
         if (!started_) {
             started_ = true;
@@ -214,7 +214,7 @@ bool CsvReader::fetch() {
                 while (head_.size() < 3) {
                     const std::string_view more = pieces_();
                     if (more.empty()) {
-                        sourceDone_ = true;
+                        source_done_ = true;
                         break;
                     }
                     head_.append(more);
@@ -253,39 +253,39 @@ bool CsvReader::next(CsvRecord& record) {
     record.clear();
     for (;;) {
         if (pos_ == piece_.size() && !fetch()) {
-            if (!inRecord_) {
+            if (!in_record_) {
                 return false;
             }
             end_field(record);
-            inRecord_ = false;
-            recordBytes_ = 0;
+            in_record_ = false;
+            record_bytes_ = 0;
             ++records_;
             return true;
         }
         while (pos_ < piece_.size()) {
             const char c = piece_[pos_++];
-            if (afterCr_) {
-                afterCr_ = false;
+            if (after_cr_) {
+                after_cr_ = false;
                 if (c == '\n') {
                     continue;
                 }
             }
-            const bool lineEnd = c == '\r' || c == '\n';
-            if (lineEnd && state_ != State::quoted) {
-                afterCr_ = c == '\r';
-                const bool had = inRecord_;
+            const bool line_end = c == '\r' || c == '\n';
+            if (line_end && state_ != State::quoted) {
+                after_cr_ = c == '\r';
+                const bool had = in_record_;
                 state_ = State::field_start;
-                inRecord_ = false;
-                recordBytes_ = 0;
+                in_record_ = false;
+                record_bytes_ = 0;
                 if (had) {
                     end_field(record);
-                } else if (!keepEmpty_) {
+                } else if (!keep_empty_) {
                     continue;
                 }
                 ++records_;
                 return true;
             }
-            inRecord_ = true;
+            in_record_ = true;
             bool keep = false; // whether c is text of the field
             switch (state_) {
             case State::field_start:
@@ -329,7 +329,7 @@ bool CsvReader::next(CsvRecord& record) {
                     too_large("has a field of more than " +
                               std::to_string(MAX_CSV_FIELD_BYTES >> 20) + " MiB");
                 }
-                if (++recordBytes_ > MAX_CSV_RECORD_BYTES) {
+                if (++record_bytes_ > MAX_CSV_RECORD_BYTES) {
                     too_large("holds more than " + std::to_string(MAX_CSV_RECORD_BYTES >> 20) +
                               " MiB of text");
                 }

@@ -83,22 +83,22 @@ private:
     enum class State { field_start, unquoted, quoted, quote_in_quoted };
 
     CsvPieces pieces_;
-    bool keepEmpty_;
+    bool keep_empty_;
     bool started_ = false;
     bool ended_ = false;
-    bool sourceDone_ = false; // the pieces have ended while the first bytes were gathered
+    bool source_done_ = false; // the pieces have ended while the first bytes were gathered
     bool skipping_ = false;
     std::string head_; // the first bytes, gathered to find a byte-order mark
     std::string_view piece_;
     std::size_t pos_ = 0;
     std::size_t offset_ = 0; // bytes of the text before piece_, byte-order mark not counted
     std::string carry_;      // an unfinished UTF-8 sequence at the end of the last piece
-    std::size_t carryAt_ = 0;
+    std::size_t carry_at_ = 0;
     State state_ = State::field_start;
-    bool inRecord_ = false;
-    bool afterCr_ = false;
+    bool in_record_ = false;
+    bool after_cr_ = false;
     std::string field_;
-    std::size_t recordBytes_ = 0;
+    std::size_t record_bytes_ = 0;
     std::size_t records_ = 0; // records given so far
 };
 

@@ -372,7 +372,7 @@ void StartPage::_show_view(const QString& name) {
 }
 
 ClickSurface* StartPage::action_card(QWidget* parent, const QString& title, const QString& text,
-                                      const QString& icon) {
+                                     const QString& icon) {
     auto* card = new ClickSurface(parent, hex(CARD), hex(CARD_HOVER), hex(BORDER), 18);
     card->setFixedHeight(ui_px(110));
     card->setMinimumWidth(ui_px(420));
@@ -419,9 +419,10 @@ ClickSurface* StartPage::action_card(QWidget* parent, const QString& title, cons
 }
 
 QWidget* StartPage::build_start_view() {
-    QWidget* page = make_page(QLatin1StringView(VIEW_START),
-                          QStringLiteral("Create a new model, open an existing file, or continue "
-                                         "from a recent file."));
+    QWidget* page =
+        make_page(QLatin1StringView(VIEW_START),
+                  QStringLiteral("Create a new model, open an existing file, or continue "
+                                 "from a recent file."));
     auto* col = static_cast<QVBoxLayout*>(page->layout());
     col->addSpacing(ui_px(22));
 
@@ -429,10 +430,10 @@ QWidget* StartPage::build_start_view() {
     cards->setSpacing(ui_px(28));
     ClickSurface* new_card =
         action_card(page, QStringLiteral("New Model"), QStringLiteral("Create a new ZAL file."),
-                     QStringLiteral("New Icon.png"));
+                    QStringLiteral("New Icon.png"));
     ClickSurface* open_card = action_card(page, QStringLiteral("Open Model"),
-                                           QStringLiteral("Open an existing .zal or .json file."),
-                                           QStringLiteral("Open Icon.png"));
+                                          QStringLiteral("Open an existing .zal or .json file."),
+                                          QStringLiteral("Open Icon.png"));
     new_card->setObjectName(QStringLiteral("new_model_card"));
     open_card->setObjectName(QStringLiteral("open_model_card"));
     cards->addWidget(new_card, 1);
@@ -594,8 +595,8 @@ QList<QWidget*> StartPage::recent_rows() const {
 
 QWidget* StartPage::build_features_view() {
     QWidget* page = make_page(QLatin1StringView(VIEW_FEATURES),
-                          QStringLiteral("Explore the main software capabilities and open the "
-                                         "tutorials playlist."));
+                              QStringLiteral("Explore the main software capabilities and open the "
+                                             "tutorials playlist."));
     auto* col = static_cast<QVBoxLayout*>(page->layout());
     col->addSpacing(ui_px(20));
     auto* cards = new QHBoxLayout;

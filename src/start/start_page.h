@@ -138,7 +138,7 @@ private:
     QWidget* build_features_view();
     QWidget* build_exit_view();
     ClickSurface* action_card(QWidget* parent, const QString& title, const QString& text,
-                               const QString& icon);
+                              const QString& icon);
     QWidget* recent_row(QWidget* parent, const RecentEntry& entry);
     void after_splash();
     void scroll_recent_to_top();

@@ -58,7 +58,7 @@ protected:
         if (!w) {
             return nullptr;
         }
-        grid(w)->setRows(rows);
+        grid(w)->set_rows(rows);
         w->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(w, test::WAIT_MS));
         return w;
@@ -76,12 +76,12 @@ protected:
     }
     // A grid edit the user made, to undo.
     static void user_edit(SheetGrid* g, int row, int column, const QString& text) {
-        g->sheetModel()->setData(g->sheetModel()->index(row, column), text, Qt::EditRole);
+        g->sheet_model()->setData(g->sheet_model()->index(row, column), text, Qt::EditRole);
     }
     static QStringList column(SheetGrid* g, int c) {
         QStringList out;
-        for (int r = 0; r < g->rowCount(); ++r) {
-            out << g->cellText(r, c);
+        for (int r = 0; r < g->row_count(); ++r) {
+            out << g->cell_text(r, c);
         }
         return out;
     }
@@ -147,7 +147,7 @@ TEST_F(EditCommandsTest, UndoAndRedoGoToTheFocusedFieldElseTheGrid) {
     };
     for (const Path& p : paths) {
         SCOPED_TRACE(p.name);
-        g->setRows({{QStringLiteral("a"), QStringLiteral("b")}});
+        g->set_rows({{QStringLiteral("a"), QStringLiteral("b")}});
         user_edit(g, 0, 0, QStringLiteral("x"));
         user_edit(g, 0, 1, QStringLiteral("y"));
 
@@ -190,17 +190,17 @@ TEST_F(EditCommandsTest, CutCopyPasteGoToTheGridWhateverHasTheFocus) {
     field->selectAll();
     focus(field);
 
-    g->selectCell(0, 1);
+    g->select_cell(0, 1);
     w->_edit_copy();
     EXPECT_EQ(QGuiApplication::clipboard()->text().trimmed(), QStringLiteral("2"));
     EXPECT_EQ(field->text(), QStringLiteral("field text"));
 
-    g->selectCell(1, 0);
+    g->select_cell(1, 0);
     w->action(QStringLiteral("_edit_paste"))->trigger();
     EXPECT_EQ(column(g, 0), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
     EXPECT_EQ(field->text(), QStringLiteral("field text"));
 
-    g->selectCell(0, 0);
+    g->select_cell(0, 0);
     w->action(QStringLiteral("_edit_cut"))->trigger();
     EXPECT_EQ(column(g, 0), (QStringList{QString(), QStringLiteral("2")}));
     EXPECT_EQ(QGuiApplication::clipboard()->text().trimmed(), QStringLiteral("1"));
@@ -216,9 +216,9 @@ TEST_F(EditCommandsTest, CutCopyPasteGoToTheGridWhateverHasTheFocus) {
     button->setFocusPolicy(Qt::StrongFocus);
     button->show();
     focus(button);
-    g->selectCell(0, 1);
+    g->select_cell(0, 1);
     QTest::keyClick(button, Qt::Key_C, Qt::ControlModifier);
-    g->selectCell(0, 0);
+    g->select_cell(0, 0);
     QTest::keyClick(button, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(g->rows().first().mid(0, 2), (QStringList{QStringLiteral("2"), QStringLiteral("2")}));
     QTest::keyClick(button, Qt::Key_Z, Qt::ControlModifier);
@@ -239,9 +239,9 @@ protected:
     }
     static std::optional<CellRef> marked(SheetGrid* g) {
         std::optional<CellRef> found;
-        for (int r = 0; r < g->rowCount(); ++r) {
-            for (int c = 0; c < g->columnCount(); ++c) {
-                const auto h = g->sheetModel()->highlightAt(r, c);
+        for (int r = 0; r < g->row_count(); ++r) {
+            for (int c = 0; c < g->column_count(); ++c) {
+                const auto h = g->sheet_model()->highlight_at(r, c);
                 if (h && h->background == FIND_BACKGROUND) {
                     EXPECT_FALSE(found) << "more than one cell marked";
                     EXPECT_EQ(h->foreground, QColor(Qt::white));
@@ -319,13 +319,13 @@ TEST_F(FindTest, CaseRules) {
 TEST_F(FindTest, BlankQueryDoesNothing) {
     WorkbookWindow* w = window_with_rows({{QStringLiteral("ab")}});
     ASSERT_NE(w, nullptr);
-    grid(w)->highlightCell(0, 0, QColor(Qt::red), QColor(Qt::black));
-    grid(w)->selectCell(0, 0);
+    grid(w)->highlight_cell(0, 0, QColor(Qt::red), QColor(Qt::black));
+    grid(w)->select_cell(0, 0);
     FindDialog* d = find(w, QStringLiteral("   "));
     d->find_next();
     EXPECT_TRUE(d->matches().isEmpty());
     EXPECT_EQ(d->position(), -1);
-    EXPECT_EQ(grid(w)->sheetModel()->highlightAt(0, 0)->background, QColor(Qt::red));
+    EXPECT_EQ(grid(w)->sheet_model()->highlight_at(0, 0)->background, QColor(Qt::red));
     close(w);
 }
 
@@ -341,13 +341,13 @@ TEST_F(FindTest, VisitsMatchesInRowOrderAndWrapsAround) {
         d->find_next_button()->click();
         const auto at = marked(grid(w));
         ASSERT_TRUE(at);
-        EXPECT_EQ(grid(w)->currentCell(), at);
+        EXPECT_EQ(grid(w)->current_cell(), at);
         visited << *at;
     }
     EXPECT_EQ(visited, (QList<CellRef>{{0, 1}, {1, 0}, {3, 0}, {0, 1}}));
 
     // The list found first is kept while the query stays: a changed cell does not rebuild it.
-    grid(w)->setCell(1, 0, QStringLiteral("gone"));
+    grid(w)->set_cell(1, 0, QStringLiteral("gone"));
     d->find_next();
     EXPECT_EQ(marked(grid(w)), (CellRef{1, 0}));
 
@@ -373,7 +373,7 @@ TEST_F(FindTest, ScrollsTheMatchIntoView) {
     FindDialog* d = find(w, QStringLiteral("needle"));
     d->find_next();
     SheetGrid* g = grid(w);
-    const QRect cell = g->visualRect(g->sheetModel()->index(390, 0));
+    const QRect cell = g->visualRect(g->sheet_model()->index(390, 0));
     EXPECT_TRUE(g->viewport()->rect().intersects(cell));
     close(w);
 }
@@ -389,14 +389,14 @@ TEST_F(FindTest, QueryFoundNowhereRemovesTheBottleneckMarkUntilTheNextRun) {
     ProcessSheet* sheet = w->model_app()->process_sheet();
     ASSERT_TRUE(sheet->bottleneck_row());
     const int row = *sheet->bottleneck_row();
-    ASSERT_TRUE(sheet->sheetModel()->highlightAt(row, 0));
+    ASSERT_TRUE(sheet->sheet_model()->highlight_at(row, 0));
 
     FindDialog* d = find(w, QStringLiteral("no such text"));
     d->find_next();
-    EXPECT_FALSE(sheet->sheetModel()->highlightAt(row, 0));
+    EXPECT_FALSE(sheet->sheet_model()->highlight_at(row, 0));
 
     w->model_app()->run_simulation();
-    EXPECT_TRUE(sheet->sheetModel()->highlightAt(row, 0));
+    EXPECT_TRUE(sheet->sheet_model()->highlight_at(row, 0));
     w->_file_exit();
     settle();
 }
@@ -608,7 +608,7 @@ WorkbookWindow* maximised_on_model_tab(WorkbookWindow* w) {
         }
         rows << row;
     }
-    w->model_app()->process_sheet()->setRows(rows);
+    w->model_app()->process_sheet()->set_rows(rows);
     return w;
 }
 
@@ -638,7 +638,7 @@ TEST_F(ZoomTest, PixelSizesShrinkAndGrowWithTheText) {
         QCoreApplication::processEvents();
         EXPECT_NEAR(on_screen(sheet, sheet->columnWidth(0)), 50 * c.factor, 1.0);
         EXPECT_NEAR(on_screen(sheet, sheet->columnWidth(2)), 110 * c.factor, 1.0);
-        EXPECT_NEAR(on_screen(sheet, sheet->headerHeight()), 50 * c.factor, 1.0);
+        EXPECT_NEAR(on_screen(sheet, sheet->header_height()), 50 * c.factor, 1.0);
         EXPECT_NEAR(on_screen(days, days->height()), 30 * c.factor, 1.0);
         EXPECT_NEAR(on_screen(start, start->width()), 1280 * c.factor, 1.0);
         EXPECT_NEAR(on_screen(start, start->height()), 800 * c.factor, 1.0);
@@ -647,7 +647,7 @@ TEST_F(ZoomTest, PixelSizesShrinkAndGrowWithTheText) {
     }
     // Back at 100 %, every size is the one it started with.
     EXPECT_EQ(sheet->columnWidth(2), 110);
-    EXPECT_EQ(sheet->headerHeight(), 50);
+    EXPECT_EQ(sheet->header_height(), 50);
     EXPECT_EQ(days->height(), 30);
     EXPECT_EQ(start->size(), QSize(1280, 800));
     close(w);
@@ -704,7 +704,7 @@ TEST_F(ZoomTest, ProcessConditionsKeepTheirMinimumHeightInViewAtOneAndAHalf) {
     w->showNormal();
     w->resize(1280, 707);
     QTRY_COMPARE(w->size(), QSize(1280, 707));
-    EXPECT_GE(sheet->minimumHeight(), sheet->headerHeight() + 5 * sheet->rowHeight(0));
+    EXPECT_GE(sheet->minimumHeight(), sheet->header_height() + 5 * sheet->rowHeight(0));
     // Without any scrolling, the sheet's first five rows are in view.
     auto bottom_in_view = [&] {
         scroll->verticalScrollBar()->setValue(0);

@@ -33,15 +33,15 @@ protected:
         const boost::json::object book{
             {"models",
              boost::json::object{{"A", zal::test::worked_example_model()}, {"B", better}}}};
-        zal::test::write_text(path, boost::json::serialize(book));
-        text = zal::test::read_text(path);
-        fs::create_symlink(path, link);
+        zal::test::write_text(path_, boost::json::serialize(book));
+        text_ = zal::test::read_text(path_);
+        fs::create_symlink(path_, link_);
     }
 
     void TearDown() override {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_EQ(dialogs.unanswered(), QStringList());
-        EXPECT_TRUE(dialogs.all_answers_used());
+        EXPECT_EQ(dialogs_.unanswered(), QStringList());
+        EXPECT_TRUE(dialogs_.all_answers_used());
     }
 
     // Answers the save dialog of `run` with the workbook and then with the link to it, and
@@ -49,21 +49,21 @@ protected:
     // `shown` gives the messages the window showed.
     void expect_refused(const std::function<void()>& run, const std::string& title,
                         const std::function<std::vector<std::pair<QString, QString>>()>& shown) {
-        for (const std::string& chosen : {path, link}) {
-            dialogs.queue_path(QString::fromStdString(chosen));
+        for (const std::string& chosen : {path_, link_}) {
+            dialogs_.queue_path(QString::fromStdString(chosen));
             run();
         }
         const std::string said = "' is the open workbook itself; writing there would replace "
                                  "the workbook.\n\nChoose another file.";
         const std::vector<std::pair<QString, QString>> expected = {
-            {QString::fromStdString(title), QString::fromStdString("The file '" + path + said)},
-            {QString::fromStdString(title), QString::fromStdString("The file '" + link + said)},
+            {QString::fromStdString(title), QString::fromStdString("The file '" + path_ + said)},
+            {QString::fromStdString(title), QString::fromStdString("The file '" + link_ + said)},
         };
         EXPECT_EQ(shown(), expected);
-        EXPECT_EQ(zal::test::read_text(path), text);
-        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(zal::test::read_text(path_), text_);
+        EXPECT_TRUE(fs::is_symlink(link_));
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir.path())) {
+        for (const auto& e : fs::directory_iterator(dir_.path())) {
             names.push_back(e.path().filename().string());
         }
         std::sort(names.begin(), names.end());
@@ -73,54 +73,54 @@ protected:
     // The error boxes shown through the dialog service, as (title, text).
     std::vector<std::pair<QString, QString>> errors(const QString& kind) const {
         std::vector<std::pair<QString, QString>> out;
-        for (const auto& r : dialogs.records_of(kind)) {
+        for (const auto& r : dialogs_.records_of(kind)) {
             out.emplace_back(r.title, r.text);
         }
         return out;
     }
 
-    zal::test::TempDir dir;
-    std::string path = dir.file("book.zal");
-    std::string link = dir.file("link.zal");
-    std::string text;
-    zal::ScriptedDialogService dialogs;
+    zal::test::TempDir dir_;
+    std::string path_ = dir_.file("book.zal");
+    std::string link_ = dir_.file("link.zal");
+    std::string text_;
+    zal::ScriptedDialogService dialogs_;
 };
 
 TEST_F(WorkbookAsOutput, TheModelTabsPdfExport) {
-    zal::ModelApp app(dialogs, QString::fromStdString(path));
+    zal::ModelApp app(dialogs_, QString::fromStdString(path_));
     app.show();
     expect_refused([&] { app.export_to_pdf(); }, "Export to PDF",
                    [&] { return errors(QStringLiteral("message_dialog")); });
 }
 
 TEST_F(WorkbookAsOutput, ThePlaybooksCsvAndPdf) {
-    zal::PlaybookReportWindow w(dialogs, nullptr, QString::fromStdString(path));
+    zal::PlaybookReportWindow w(dialogs_, nullptr, QString::fromStdString(path_));
     expect_refused([&] { w._save_csv(); }, "Save CSV",
                    [&] { return errors(QStringLiteral("error")); });
-    dialogs.clear();
+    dialogs_.clear();
     expect_refused([&] { w._generate_playbook_pdf(); }, "Generate Playbook",
                    [&] { return errors(QStringLiteral("error")); });
 }
 
 TEST_F(WorkbookAsOutput, TheCapacityAnalysisCsvAndPdf) {
-    zal::capacity::CapacityWindow w(dialogs, QString::fromStdString(path));
+    zal::capacity::CapacityWindow w(dialogs_, QString::fromStdString(path_));
     w.model_selector()->setCurrentIndex(0);
     expect_refused([&] { w.export_csv(); }, "Export CSV",
                    [&] { return errors(QStringLiteral("error")); });
-    dialogs.clear();
+    dialogs_.clear();
     expect_refused([&] { w.export_pdf(); }, "Export PDF",
                    [&] { return errors(QStringLiteral("error")); });
 }
 
 TEST_F(WorkbookAsOutput, ThePhaseReportsCsvAndPdf) {
     auto* w = new zal::phase_window::CompareModelsReportWindow(
-        nullptr, QString::fromStdString(path), dialogs);
+        nullptr, QString::fromStdString(path_), dialogs_);
     w->baseline_box()->setCurrentText(QStringLiteral("A"));
     w->improved_box()->setCurrentText(QStringLiteral("B"));
     w->_generate_changes();
     std::vector<std::pair<QString, QString>> shown;
     const auto answer = [&] {
-        dialogs.queue_dialog([&shown](QDialog& d) {
+        dialogs_.queue_dialog([&shown](QDialog& d) {
             auto* m = dynamic_cast<zal::phase_window::AppMessageDialog*>(&d);
             if (!m) {
                 ADD_FAILURE() << "not a report message";

@@ -255,7 +255,7 @@ TEST_F(ShellTest, EverySaveLeavesAReadOnlyWorkbookAsItWas) {
 
     // The DATABASE tab's Save/Refresh, through the window's Save.
     w->db_app()->choose_process(QStringLiteral("Line A"));
-    w->db_app()->sheet()->setCell(0, 5, QStringLiteral("9.00"));
+    w->db_app()->sheet()->set_cell(0, 5, QStringLiteral("9.00"));
     w->db_app()->save_or_update_model();
     ASSERT_EQ(dialogs_.messages().size(), 1u);
     EXPECT_EQ(dialogs_.messages()[0].kind, QStringLiteral("error"));
@@ -477,7 +477,7 @@ TEST_F(ShellTest, AWorkbookReplacedByAnotherProgramShowsTheSameModelInBothTabs) 
     ASSERT_NE(w, nullptr);
     zal::DBApp* db = w->db_app();
     db->choose_process(QStringLiteral("Old"));
-    ASSERT_EQ(db->sheet()->rowCount(), 2);
+    ASSERT_EQ(db->sheet()->row_count(), 2);
 
     // Another program writes a new workbook in its place.
     const std::string replaced =
@@ -491,13 +491,13 @@ TEST_F(ShellTest, AWorkbookReplacedByAnotherProgramShowsTheSameModelInBothTabs) 
 
     QTRY_COMPARE(w->model_app()->current_model_name(), QStringLiteral("Assembly"));
     QTRY_COMPARE(db->process_var(), QStringLiteral("Assembly"));
-    EXPECT_EQ(db->sheet()->rowCount(), 3);
-    EXPECT_EQ(db->sheet()->cellText(2, 1), QStringLiteral("Test"));
-    EXPECT_EQ(w->model_app()->sheet()->rowCount(), 3);
+    EXPECT_EQ(db->sheet()->row_count(), 3);
+    EXPECT_EQ(db->sheet()->cell_text(2, 1), QStringLiteral("Test"));
+    EXPECT_EQ(w->model_app()->sheet()->row_count(), 3);
     EXPECT_TRUE(dialogs_.records().empty()) << "nothing was edited: nothing to ask";
 
     // Ctrl+S on the DATABASE tab saves what it shows.
-    db->sheet()->setCell(2, 1, QStringLiteral("Leak test"));
+    db->sheet()->set_cell(2, 1, QStringLiteral("Leak test"));
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w, zal::test::WAIT_MS));
     QKeyEvent press(QEvent::KeyPress, Qt::Key_S, Qt::ControlModifier, QStringLiteral("s"));
@@ -509,7 +509,7 @@ TEST_F(ShellTest, AWorkbookReplacedByAnotherProgramShowsTheSameModelInBothTabs) 
     EXPECT_EQ(saved.at("models").at("Assembly").at("operations").at(2).at("op_name"),
               boost::json::value("Leak test"));
     EXPECT_EQ(saved.at("models").as_object().size(), 2u);
-    QTRY_COMPARE(w->model_app()->sheet()->cellText(2, 1), QStringLiteral("Leak test"));
+    QTRY_COMPARE(w->model_app()->sheet()->cell_text(2, 1), QStringLiteral("Leak test"));
 }
 
 } // namespace

@@ -35,7 +35,7 @@ protected:
     AnalyseCli() : CliTest(WORKBOOK_JSON) {}
 
     boost::json::value analyse(const std::vector<std::string>& extra) {
-        std::vector<std::string> args{"analyse", book};
+        std::vector<std::string> args{"analyse", book_};
         args.insert(args.end(), extra.begin(), extra.end());
         const auto r = cli(args);
         EXPECT_EQ(r.status, 0) << r.err;
@@ -50,7 +50,7 @@ void expect_number(const boost::json::value& v, double expected, const std::stri
 
 TEST_F(AnalyseCli, WorkedExampleWithDemand) {
     // Thousands separated as the window writes them.
-    const auto r = cli({"analyse", book, "--model", "Line B", "--demand", "1,500"});
+    const auto r = cli({"analyse", book_, "--model", "Line B", "--demand", "1,500"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.rfind("{\n  \"line_throughput\": 1286.60", 0), 0u) << r.out;
     const auto v = boost::json::parse(r.out);
@@ -159,27 +159,27 @@ TEST_F(AnalyseCli, LineWithoutOperations) {
 }
 
 TEST_F(AnalyseCli, BadInputExitsTwo) {
-    const std::string before = read_text(book);
+    const std::string before = read_text(book_);
     const struct {
         std::vector<std::string> args;
         const char* error;
     } cases[] = {
-        {{"analyse", book}, "'--model' is required"},
-        {{"analyse", book, "--model", "nope"}, "Model 'nope' not found"},
-        {{"analyse", book, "--model", "Line B", "--demand", "lots"}, "--demand needs a number"},
-        {{"analyse", book, "--model", "Line B", "--demand", "1,500,5"}, "--demand needs a number"},
-        {{"analyse", book, "--model", "Line B", "--days", "x"}, "--days needs a number"},
-        {{"analyse", book, "--model", "Line B", "--top", "-1"}, "--top needs a whole number"},
-        {{"analyse", book, "--model", "Line B", "--top", "2.5"}, "--top needs a whole number"},
-        {{"analyse", book, "--model", "Line B", "--budget", "3"}, "unknown option"},
-        {{"analyse", dir.file("missing.zal"), "--model", "A"}, "missing.zal"},
+        {{"analyse", book_}, "'--model' is required"},
+        {{"analyse", book_, "--model", "nope"}, "Model 'nope' not found"},
+        {{"analyse", book_, "--model", "Line B", "--demand", "lots"}, "--demand needs a number"},
+        {{"analyse", book_, "--model", "Line B", "--demand", "1,500,5"}, "--demand needs a number"},
+        {{"analyse", book_, "--model", "Line B", "--days", "x"}, "--days needs a number"},
+        {{"analyse", book_, "--model", "Line B", "--top", "-1"}, "--top needs a whole number"},
+        {{"analyse", book_, "--model", "Line B", "--top", "2.5"}, "--top needs a whole number"},
+        {{"analyse", book_, "--model", "Line B", "--budget", "3"}, "unknown option"},
+        {{"analyse", dir_.file("missing.zal"), "--model", "A"}, "missing.zal"},
     };
     for (const auto& c : cases) {
         const auto r = cli(c.args);
         EXPECT_EQ(r.status, 2) << c.error;
         EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
     }
-    EXPECT_EQ(read_text(book), before);
+    EXPECT_EQ(read_text(book_), before);
 }
 
 } // namespace

@@ -17,14 +17,14 @@ class CliTest : public ::testing::Test {
 protected:
     explicit CliTest(std::string workbook) : workbook_(std::move(workbook)) {}
 
-    void SetUp() override { write_text(book, workbook_); }
+    void SetUp() override { write_text(book_, workbook_); }
 
     ProcessResult cli(const std::vector<std::string>& args) {
-        return run_process(ZAL_CLI_PATH, args, dir.file("stderr.txt"));
+        return run_process(ZAL_CLI_PATH, args, dir_.file("stderr.txt"));
     }
 
-    TempDir dir;
-    std::string book = dir.file("book.zal");
+    TempDir dir_;
+    std::string book_ = dir_.file("book.zal");
 
 private:
     std::string workbook_;

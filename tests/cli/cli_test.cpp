@@ -28,7 +28,7 @@ protected:
 };
 
 TEST_F(Cli, ComputeOneModelAndAll) {
-    auto r = cli({"compute", book, "--model", "Line B", "--days", "5"});
+    auto r = cli({"compute", book_, "--model", "Line B", "--days", "5"});
     ASSERT_EQ(r.status, 0) << r.err;
     const auto v = boost::json::parse(r.out);
     EXPECT_NEAR(v.at("line_throughput_horizon").as_double(), 6433.02, 1e-9);
@@ -37,7 +37,7 @@ TEST_F(Cli, ComputeOneModelAndAll) {
     EXPECT_EQ(v.at("op_rows").as_array().size(), 3u);
     EXPECT_EQ(r.out.rfind("{\n  \"hours_per_day\": 8.0,\n  \"days\": 5.0,", 0), 0u);
 
-    r = cli({"compute", book});
+    r = cli({"compute", book_});
     ASSERT_EQ(r.status, 0) << r.err;
     const auto all = boost::json::parse(r.out).as_object();
     ASSERT_EQ(all.size(), 2u);
@@ -46,21 +46,21 @@ TEST_F(Cli, ComputeOneModelAndAll) {
 }
 
 TEST_F(Cli, ModelsAreSorted) {
-    const auto r = cli({"models", book});
+    const auto r = cli({"models", book_});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "A\nLine B\n");
 }
 
 TEST_F(Cli, CopyRenameDelete) {
-    ASSERT_EQ(cli({"copy", book, " A ", " A2 "}).status, 0);
-    auto wb = boost::json::parse(read_text(book));
+    ASSERT_EQ(cli({"copy", book_, " A ", " A2 "}).status, 0);
+    auto wb = boost::json::parse(read_text(book_));
     EXPECT_EQ(wb.at("models").at("A2").at("line_name"), "A2");
     EXPECT_EQ(wb.at("models").at("A2").at("note"), "kept");
     EXPECT_EQ(wb.at("other"), true);
 
-    ASSERT_EQ(cli({"rename", book, "A", "Z"}).status, 0);
-    ASSERT_EQ(cli({"delete", book, "Line B"}).status, 0);
-    wb = boost::json::parse(read_text(book));
+    ASSERT_EQ(cli({"rename", book_, "A", "Z"}).status, 0);
+    ASSERT_EQ(cli({"delete", book_, "Line B"}).status, 0);
+    wb = boost::json::parse(read_text(book_));
     std::vector<std::string> order;
     for (const auto& kv : wb.at("models").as_object()) {
         order.emplace_back(kv.key());
@@ -69,56 +69,56 @@ TEST_F(Cli, CopyRenameDelete) {
 }
 
 TEST_F(Cli, AReadOnlyWorkbookIsNeverReplaced) {
-    const std::string before = read_text(book);
-    std::filesystem::permissions(book, std::filesystem::perms::owner_read |
-                                           std::filesystem::perms::group_read |
-                                           std::filesystem::perms::others_read);
+    const std::string before = read_text(book_);
+    std::filesystem::permissions(book_, std::filesystem::perms::owner_read |
+                                            std::filesystem::perms::group_read |
+                                            std::filesystem::perms::others_read);
     const std::vector<std::string> commands[] = {
-        {"copy", book, "A", "A2"}, {"rename", book, "A", "Z"}, {"delete", book, "A"}};
+        {"copy", book_, "A", "A2"}, {"rename", book_, "A", "Z"}, {"delete", book_, "A"}};
     for (const auto& args : commands) {
         const auto r = cli(args);
         EXPECT_EQ(r.status, 2) << args[0];
         EXPECT_EQ(r.err,
-                  "zalvenn-cli: The file '" + book + "' is read-only; it was left unchanged.\n");
+                  "zalvenn-cli: The file '" + book_ + "' is read-only; it was left unchanged.\n");
     }
-    EXPECT_EQ(read_text(book), before);
-    EXPECT_EQ(cli({"models", book}).status, 0);
+    EXPECT_EQ(read_text(book_), before);
+    EXPECT_EQ(cli({"models", book_}).status, 0);
 }
 
 TEST_F(Cli, BadInputExitsTwoWithoutWriting) {
-    const std::string before = read_text(book);
+    const std::string before = read_text(book_);
     const struct {
         std::vector<std::string> args;
         const char* error;
     } cases[] = {
-        {{"copy", book, "nope", "X"}, "The model 'nope' does not exist in the database."},
-        {{"copy", book, "A", "Line B"}, "A model with that name already exists."},
-        {{"rename", book, "A", "Line B"}, "Ya existe un modelo con ese nombre"},
-        {{"rename", book, "nope", "X"}, "Model 'nope' not found"},
-        {{"delete", book, "nope"}, "That model does not exist in the database."},
-        {{"compute", book, "--model", "nope"}, "Model 'nope' not found"},
-        {{"compute", book, "--days", "abc"}, "usage:"},
-        {{"compute", book, "--color", "red"}, "usage:"},
+        {{"copy", book_, "nope", "X"}, "The model 'nope' does not exist in the database."},
+        {{"copy", book_, "A", "Line B"}, "A model with that name already exists."},
+        {{"rename", book_, "A", "Line B"}, "Ya existe un modelo con ese nombre"},
+        {{"rename", book_, "nope", "X"}, "Model 'nope' not found"},
+        {{"delete", book_, "nope"}, "That model does not exist in the database."},
+        {{"compute", book_, "--model", "nope"}, "Model 'nope' not found"},
+        {{"compute", book_, "--days", "abc"}, "usage:"},
+        {{"compute", book_, "--color", "red"}, "usage:"},
         {{"frobnicate"}, "usage:"},
         {{}, "usage:"},
-        {{"models", dir.file("missing.zal")}, "does not exist"},
+        {{"models", dir_.file("missing.zal")}, "does not exist"},
         // A name that is not UTF-8 would leave a file that no JSON reader accepts.
-        {{"copy", book, "A", "A\xFF"}, "not UTF-8"},
-        {{"rename", book, "A", "\xC3"}, "not UTF-8"},
+        {{"copy", book_, "A", "A\xFF"}, "not UTF-8"},
+        {{"rename", book_, "A", "\xC3"}, "not UTF-8"},
     };
     for (const auto& c : cases) {
         const auto r = cli(c.args);
         EXPECT_EQ(r.status, 2) << c.error;
         EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
     }
-    EXPECT_EQ(read_text(book), before);
+    EXPECT_EQ(read_text(book_), before);
 
     const std::string garbage = "{ not a workbook";
-    write_text(book, garbage);
-    EXPECT_EQ(cli({"delete", book, "A"}).status, 2);
-    EXPECT_EQ(cli({"compute", book}).status, 2);
-    EXPECT_EQ(read_text(book), garbage);
-    EXPECT_FALSE(std::filesystem::exists(dir.file("missing.zal")));
+    write_text(book_, garbage);
+    EXPECT_EQ(cli({"delete", book_, "A"}).status, 2);
+    EXPECT_EQ(cli({"compute", book_}).status, 2);
+    EXPECT_EQ(read_text(book_), garbage);
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("missing.zal")));
 }
 
 TEST_F(Cli, UnusableContentGivesAClearError) {
@@ -136,8 +136,8 @@ TEST_F(Cli, UnusableContentGivesAClearError) {
         {"{\"models\": {\"\xFF\": {}}}", "is not valid JSON"},
     };
     for (const auto& c : cases) {
-        write_text(book, c.content);
-        const auto r = cli({"compute", book});
+        write_text(book_, c.content);
+        const auto r = cli({"compute", book_});
         EXPECT_EQ(r.status, 2) << c.error;
         EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "") << c.error;

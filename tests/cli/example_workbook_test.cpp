@@ -19,7 +19,7 @@ using boost::json::parse;
 class ExampleWorkbook : public ::testing::Test {
 protected:
     boost::json::value cli(const std::vector<std::string>& args) {
-        const auto r = zal::test::run_process(ZAL_CLI_PATH, args, dir.file("stderr.txt"));
+        const auto r = zal::test::run_process(ZAL_CLI_PATH, args, dir_.file("stderr.txt"));
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
         return r.status == 0 ? parse(r.out) : boost::json::value();
@@ -28,12 +28,12 @@ protected:
         return cli({"compute", ZAL_EXAMPLE_WORKBOOK, "--model", model});
     }
 
-    zal::test::TempDir dir;
+    zal::test::TempDir dir_;
 };
 
 TEST_F(ExampleWorkbook, BaselineAndImprovedLineFigures) {
     const auto models =
-        zal::test::run_process(ZAL_CLI_PATH, {"models", ZAL_EXAMPLE_WORKBOOK}, dir.file("err"));
+        zal::test::run_process(ZAL_CLI_PATH, {"models", ZAL_EXAMPLE_WORKBOOK}, dir_.file("err"));
     EXPECT_EQ(models.out, "Pump housing - baseline\nPump housing - improved\n");
     const struct {
         const char* model;

@@ -32,8 +32,8 @@ protected:
 };
 
 TEST_F(ReportCli, DiffPrintsTheChangesWithCumulativeKpis) {
-    const std::string csv = dir.file("out/changes.csv");
-    const auto r = cli({"diff", book, "--baseline", "Base", "--improved", "Better", "--csv", csv});
+    const std::string csv = dir_.file("out/changes.csv");
+    const auto r = cli({"diff", book_, "--baseline", "Base", "--improved", "Better", "--csv", csv});
     ASSERT_EQ(r.status, 0) << r.err;
     const auto list = boost::json::parse(r.out).as_array();
     ASSERT_EQ(list.size(), 4u);
@@ -73,7 +73,7 @@ protected:
 };
 
 TEST_F(HandTypedPercentCli, DiffReadsTypedPercentagesAsTheComputationDoes) {
-    const auto r = cli({"diff", book, "--baseline", "Base", "--improved", "Better"});
+    const auto r = cli({"diff", book_, "--baseline", "Base", "--improved", "Better"});
     ASSERT_EQ(r.status, 0) << r.err;
     const auto list = boost::json::parse(r.out).as_array();
     ASSERT_EQ(list.size(), 1u);
@@ -83,7 +83,7 @@ TEST_F(HandTypedPercentCli, DiffReadsTypedPercentagesAsTheComputationDoes) {
 }
 
 TEST_F(ReportCli, DiffPrintsTheListInTheWorkbookLayout) {
-    const auto r = cli({"diff", book, "--baseline", "Base", "--improved", "Better"});
+    const auto r = cli({"diff", book_, "--baseline", "Base", "--improved", "Better"});
     ASSERT_EQ(r.status, 0) << r.err;
     // Printed a change at a time, the text is the one the whole list would give.
     EXPECT_EQ(r.out, zal::write_json(zal::parse_json(r.out), "\n") + "\n");
@@ -91,8 +91,8 @@ TEST_F(ReportCli, DiffPrintsTheListInTheWorkbookLayout) {
 }
 
 TEST_F(ReportCli, DiffWithoutChangesAndBadInput) {
-    const std::string csv = dir.file("none.csv");
-    auto r = cli({"diff", book, "--baseline", "Base", "--improved", "Same", "--csv", csv});
+    const std::string csv = dir_.file("none.csv");
+    auto r = cli({"diff", book_, "--baseline", "Base", "--improved", "Same", "--csv", csv});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "[]\n");
     EXPECT_NE(r.err.find("There are no changes to export."), std::string::npos);
@@ -102,23 +102,25 @@ TEST_F(ReportCli, DiffWithoutChangesAndBadInput) {
         std::vector<std::string> args;
         const char* error;
     } cases[] = {
-        {{"diff", book, "--baseline", "Base", "--improved", "Nope"},
+        {{"diff", book_, "--baseline", "Base", "--improved", "Nope"},
          "The selected models were not found."},
-        {{"diff", book, "--baseline", " ", "--improved", "Base"},
+        {{"diff", book_, "--baseline", " ", "--improved", "Base"},
          "Select Baseline and Improved models."},
-        {{"diff", book, "--baseline", "Base"}, "usage:"},
-        {{"diff", dir.file("missing.zal"), "--baseline", "A", "--improved", "B"}, "does not exist"},
-        {{"diff", book, "--baseline", "Base", "--improved", "Better", "--csv", dir.path().string()},
+        {{"diff", book_, "--baseline", "Base"}, "usage:"},
+        {{"diff", dir_.file("missing.zal"), "--baseline", "A", "--improved", "B"},
+         "does not exist"},
+        {{"diff", book_, "--baseline", "Base", "--improved", "Better", "--csv",
+          dir_.path().string()},
          "Cannot"},
-        {{"playbook", book}, "usage:"},
-        {{"playbook", book, "--model", "Nope"}, "Model 'Nope' not found"},
+        {{"playbook", book_}, "usage:"},
+        {{"playbook", book_, "--model", "Nope"}, "Model 'Nope' not found"},
         // A file that is no change list, or an empty one, is refused as Open CSV refuses it.
-        {{"diff", "--from-csv", dir.file("playbook.csv")},
+        {{"diff", "--from-csv", dir_.file("playbook.csv")},
          "The file is not a change list: its first row must name the columns Seq, Operation,"},
-        {{"diff", "--from-csv", dir.file("blank.csv")}, "The file is empty."},
+        {{"diff", "--from-csv", dir_.file("blank.csv")}, "The file is empty."},
     };
-    zal::test::write_text(dir.file("playbook.csv"), "Operation Number,Name\r\n10,Cut\r\n");
-    zal::test::write_text(dir.file("blank.csv"), "");
+    zal::test::write_text(dir_.file("playbook.csv"), "Operation Number,Name\r\n10,Cut\r\n");
+    zal::test::write_text(dir_.file("blank.csv"), "");
     for (const auto& c : cases) {
         r = cli(c.args);
         EXPECT_EQ(r.status, 2) << c.error;
@@ -128,8 +130,8 @@ TEST_F(ReportCli, DiffWithoutChangesAndBadInput) {
 }
 
 TEST_F(ReportCli, PlaybookPrintsLinesLettersAndKpis) {
-    const std::string csv = dir.file("playbook.csv");
-    const auto r = cli({"playbook", book, "--model", "Base", "--csv", csv});
+    const std::string csv = dir_.file("playbook.csv");
+    const auto r = cli({"playbook", book_, "--model", "Base", "--csv", csv});
     ASSERT_EQ(r.status, 0) << r.err;
     const auto v = boost::json::parse(r.out).as_object();
     std::vector<std::string> keys;
@@ -162,9 +164,9 @@ TEST_F(ReportCli, PlaybookLettersGoOnPastZ) {
     for (int i = 1; i <= 30; ++i) {
         ops += R"({"op_name": "S)" + std::to_string(i) + R"(", "equipment_available": 1},)";
     }
-    zal::test::write_text(book, R"({"models": {"Long": {"operations": [)" + ops +
-                                    R"({"op_name": "Half", "equipment_available": 0.5}]}}})");
-    const auto r = cli({"playbook", book, "--model", "Long", "--assign", "31=ae"});
+    zal::test::write_text(book_, R"({"models": {"Long": {"operations": [)" + ops +
+                                     R"({"op_name": "Half", "equipment_available": 0.5}]}}})");
+    const auto r = cli({"playbook", book_, "--model", "Long", "--assign", "31=ae"});
     ASSERT_EQ(r.status, 0) << r.err;
     const auto v = boost::json::parse(r.out).as_object();
     const auto& full = v.at("full_letters").as_array();
@@ -185,9 +187,9 @@ TEST_F(ReportCli, APlaybookTooLargeToBuildIsRefused) {
     for (int i = 0; i < 1000; ++i) {
         ops += std::string(i ? "," : "") + R"({"op_name": "x", "equipment_available": 1e9})";
     }
-    zal::test::write_text(book, R"({"models": {"Huge": {"operations": [)" + ops + "]}}}");
-    const std::string csv = dir.file("huge.csv");
-    const auto r = cli({"playbook", book, "--model", "Huge", "--csv", csv});
+    zal::test::write_text(book_, R"({"models": {"Huge": {"operations": [)" + ops + "]}}}");
+    const std::string csv = dir_.file("huge.csv");
+    const auto r = cli({"playbook", book_, "--model", "Huge", "--csv", csv});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "zalvenn-cli: El modelo necesita 1,000,000,000,000 líneas de operador; un "

@@ -28,7 +28,7 @@ protected:
     ReportPdfCli() : CliTest(WORKBOOK_JSON) {}
 
     zal::test::PdfContent read(const std::string& path) {
-        EXPECT_EQ(zal::test::qpdf_problems(path, dir.file("qpdf.txt")), "");
+        EXPECT_EQ(zal::test::qpdf_problems(path, dir_.file("qpdf.txt")), "");
         auto c = zal::test::read_pdf(QString::fromStdString(path));
         EXPECT_TRUE(c.loaded) << path;
         return c;
@@ -38,7 +38,7 @@ protected:
 // A list read from its file keeps its figures: a phase shows its last row's, and the overall
 // result is the last row of the list, whatever phase it belongs to.
 TEST_F(ReportPdfCli, DiffFromACsvSumsUpWithTheListsLastFigures) {
-    const std::string csv = dir.file("plan.csv");
+    const std::string csv = dir_.file("plan.csv");
     zal::test::write_text(
         csv,
         "Seq,Operation,Variable,Original,Improved,Summary,Throughput/Hr,Operators req,"
@@ -48,7 +48,7 @@ TEST_F(ReportPdfCli, DiffFromACsvSumsUpWithTheListsLastFigures) {
         "31.25 pcs/op,,\r\n"
         "3,Op 30 - Paint,Cycle Time,20.00 s,18.00 s,Faster paint.,950 pcs,4.00 ops,"
         "29.69 pcs/op,1,\r\n");
-    const std::string pdf = dir.file("out/plan.pdf");
+    const std::string pdf = dir_.file("out/plan.pdf");
     const auto r = cli({"diff", "--from-csv", csv, "--pdf", pdf});
     ASSERT_EQ(r.status, 0) << r.err;
     const QStringList got = lines_of(read(pdf).text());
@@ -64,10 +64,10 @@ TEST_F(ReportPdfCli, DiffFromACsvSumsUpWithTheListsLastFigures) {
 }
 
 TEST_F(ReportPdfCli, DiffWritesThePhaseReportOfTheDetectedList) {
-    const std::string pdf = dir.file("out/phase.pdf");
-    const std::string csv = dir.file("out/changes.csv");
+    const std::string pdf = dir_.file("out/phase.pdf");
+    const std::string csv = dir_.file("out/changes.csv");
     const auto r = cli(
-        {"diff", book, "--baseline", "Base", "--improved", "Better", "--pdf", pdf, "--csv", csv});
+        {"diff", book_, "--baseline", "Base", "--improved", "Better", "--pdf", pdf, "--csv", csv});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, ""); // nothing but the command's own errors on stderr
     EXPECT_EQ(boost::json::parse(r.out).as_array().size(), 2u);
@@ -89,7 +89,7 @@ TEST_F(ReportPdfCli, DiffWritesThePhaseReportOfTheDetectedList) {
 
     // The same list read back from its CSV file: its pieces per day come back, while the
     // baseline, the pieces per hour and the variation are not in it and stay empty.
-    const std::string again = dir.file("out/from_csv.pdf");
+    const std::string again = dir_.file("out/from_csv.pdf");
     const auto r2 = cli({"diff", "--from-csv", csv, "--pdf", again});
     ASSERT_EQ(r2.status, 0) << r2.err;
     EXPECT_EQ(boost::json::parse(r2.out).as_array().size(), 2u);
@@ -105,8 +105,8 @@ TEST_F(ReportPdfCli, DiffWritesThePhaseReportOfTheDetectedList) {
 }
 
 TEST_F(ReportPdfCli, PlaybookWithAndWithoutChosenOperators) {
-    const std::string plain = dir.file("plain.pdf");
-    auto r = cli({"playbook", book, "--model", "Base", "--pdf", plain});
+    const std::string plain = dir_.file("plain.pdf");
+    auto r = cli({"playbook", book_, "--model", "Base", "--pdf", plain});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     QStringList got = lines_of(read(plain).text());
@@ -116,8 +116,8 @@ TEST_F(ReportPdfCli, PlaybookWithAndWithoutChosenOperators) {
     EXPECT_FALSE(got.join(QLatin1Char('\n')).contains(QStringLiteral("Paint")));
 
     // Lines 6 and 7 are the two halves; both take Operator F, as in the window.
-    const std::string chosen = dir.file("chosen.pdf");
-    r = cli({"playbook", book, "--model", "Base", "--assign", "6=F", "--assign", "7=f", "--pdf",
+    const std::string chosen = dir_.file("chosen.pdf");
+    r = cli({"playbook", book_, "--model", "Base", "--assign", "6=F", "--assign", "7=f", "--pdf",
              chosen});
     ASSERT_EQ(r.status, 0) << r.err;
     const auto lines = boost::json::parse(r.out).at("lines").as_array();
@@ -130,8 +130,8 @@ TEST_F(ReportPdfCli, PlaybookWithAndWithoutChosenOperators) {
 }
 
 TEST_F(ReportPdfCli, BadAssignmentsAndFailedWritesExitTwoWithoutOutput) {
-    zal::test::write_text(dir.file("plain"), "a file, not a folder");
-    const std::string pdf = dir.file("never.pdf");
+    zal::test::write_text(dir_.file("plain"), "a file, not a folder");
+    const std::string pdf = dir_.file("never.pdf");
     const struct {
         std::vector<std::string> args;
         const char* error;
@@ -144,7 +144,7 @@ TEST_F(ReportPdfCli, BadAssignmentsAndFailedWritesExitTwoWithoutOutput) {
         {{"--assign", "6=FF"}, "Operator FF is not offered on line 6 (offered: Operator F)"},
     };
     for (const auto& tc : cases) {
-        std::vector<std::string> args = {"playbook", book, "--model", "Base", "--pdf", pdf};
+        std::vector<std::string> args = {"playbook", book_, "--model", "Base", "--pdf", pdf};
         args.insert(args.end(), tc.args.begin(), tc.args.end());
         const auto r = cli(args);
         EXPECT_EQ(r.status, 2) << tc.error;
@@ -153,21 +153,21 @@ TEST_F(ReportPdfCli, BadAssignmentsAndFailedWritesExitTwoWithoutOutput) {
         EXPECT_FALSE(std::filesystem::exists(pdf));
     }
 
-    const auto r = cli({"diff", book, "--baseline", "Base", "--improved", "Better", "--pdf",
-                        dir.file("plain") + "/phase.pdf"});
+    const auto r = cli({"diff", book_, "--baseline", "Base", "--improved", "Better", "--pdf",
+                        dir_.file("plain") + "/phase.pdf"});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-    EXPECT_EQ(zal::test::read_text(dir.file("plain")), "a file, not a folder");
+    EXPECT_EQ(zal::test::read_text(dir_.file("plain")), "a file, not a folder");
 }
 
 TEST_F(ReportPdfCli, PlaybookWithoutLinesWritesNoPdf) {
-    zal::test::write_text(book, R"({"models": {"Empty": {"operations": [
+    zal::test::write_text(book_, R"({"models": {"Empty": {"operations": [
         {"op_name": "Idle", "equipment_available": 0}]}}})");
-    const std::string pdf = dir.file("empty.pdf");
-    const std::string csv = dir.file("empty.csv");
+    const std::string pdf = dir_.file("empty.pdf");
+    const std::string csv = dir_.file("empty.csv");
     for (const auto& extra : {std::vector<std::string>{}, std::vector<std::string>{"--csv", csv}}) {
-        std::vector<std::string> args = {"playbook", book, "--model", "Empty", "--pdf", pdf};
+        std::vector<std::string> args = {"playbook", book_, "--model", "Empty", "--pdf", pdf};
         args.insert(args.end(), extra.begin(), extra.end());
         const auto r = cli(args);
         EXPECT_EQ(r.status, 2);
@@ -177,7 +177,7 @@ TEST_F(ReportPdfCli, PlaybookWithoutLinesWritesNoPdf) {
         EXPECT_FALSE(std::filesystem::exists(csv));
     }
     // The CSV alone still gets its header, as the window's Save CSV writes it.
-    const auto r = cli({"playbook", book, "--model", "Empty", "--csv", csv});
+    const auto r = cli({"playbook", book_, "--model", "Empty", "--csv", csv});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(zal::test::read_text(csv),
               "Operation Number,Operation,Operator Quantity,Operator\r\n");

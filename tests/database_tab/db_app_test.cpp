@@ -48,7 +48,7 @@ QString s(const char* text) {
 
 // Two models with the members as other writers leave them: numbers, texts, missing members,
 // a percentage stored as a percentage.
-const char* BOOK_JSON = R"({
+const char* book_json = R"({
   "models": {
     "A": {
       "line_name": "A",
@@ -70,30 +70,30 @@ const char* BOOK_JSON = R"({
 
 class DbAppTest : public ::testing::Test {
 protected:
-    void SetUp() override { write_text(path, BOOK_JSON); }
+    void SetUp() override { write_text(path_, book_json); }
 
     void TearDown() override {
-        window.reset();
-        EXPECT_EQ(dialogs.unanswered(), QStringList()) << "dialogs without a scripted answer";
+        window_.reset();
+        EXPECT_EQ(dialogs_.unanswered(), QStringList()) << "dialogs without a scripted answer";
     }
 
     DBApp& open() {
-        window = std::make_unique<QWidget>();
-        auto* layout = new QVBoxLayout(window.get());
-        tab = new DBApp(dialogs, QString::fromStdString(path), window.get());
-        layout->addWidget(tab);
-        window->resize(1500, 800);
-        window->show();
-        window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), test::WAIT_MS));
-        return *tab;
+        window_ = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window_.get());
+        tab_ = new DBApp(dialogs_, QString::fromStdString(path_), window_.get());
+        layout->addWidget(tab_);
+        window_->resize(1500, 800);
+        window_->show();
+        window_->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window_.get(), test::WAIT_MS));
+        return *tab_;
     }
 
-    SheetGrid& grid() const { return *tab->sheet(); }
-    QString cell(int row, int column) const { return grid().cellText(row, column); }
+    SheetGrid& grid() const { return *tab_->sheet(); }
+    QString cell(int row, int column) const { return grid().cell_text(row, column); }
 
     boost::json::value stored(const char* name) const {
-        const auto book = parse_json(read_text(path));
+        const auto book = parse_json(read_text(path_));
         const auto* m = book.at("models").as_object().if_contains(name);
         return m ? *m : boost::json::value();
     }
@@ -110,19 +110,19 @@ protected:
     // commits it.
     void type(int row, int column, const QString& text) {
         grid().setFocus();
-        grid().selectCell(row, column);
+        grid().select_cell(row, column);
         grid().edit(grid().model()->index(row, column));
-        CellEditor* editor = grid().cellEditor();
+        CellEditor* editor = grid().cell_editor();
         ASSERT_NE(editor, nullptr);
         editor->setText(text);
         QTest::keyClick(editor, Qt::Key_Return);
     }
 
     void answer_add_model(const QString& name, const QString& count) {
-        test::answer_add_model(dialogs, name, count);
+        test::answer_add_model(dialogs_, name, count);
     }
     void answer_text(const std::optional<QString>& text) {
-        dialogs.queue_dialog([=](QDialog& d) {
+        dialogs_.queue_dialog([=](QDialog& d) {
             auto& dialog = dynamic_cast<TextPromptDialog&>(d);
             if (!text) {
                 dialog.cancel_button()->click();
@@ -137,27 +137,27 @@ protected:
     // The messages shown, as "title|text".
     QStringList messages() const {
         QStringList out;
-        for (const auto& r : dialogs.messages()) {
+        for (const auto& r : dialogs_.messages()) {
             out << r.title + QLatin1Char('|') + r.text;
         }
         return out;
     }
 
-    TempDir dir;
-    std::string path = dir.file("book.zal");
-    ScriptedDialogService dialogs;
-    std::unique_ptr<QWidget> window;
-    DBApp* tab = nullptr;
+    TempDir dir_;
+    std::string path_ = dir_.file("book.zal");
+    ScriptedDialogService dialogs_;
+    std::unique_ptr<QWidget> window_;
+    DBApp* tab_ = nullptr;
 };
 
 TEST_F(DbAppTest, StartsWithNoModelAndTheSortedList) {
     DBApp& db = open();
     EXPECT_EQ(db.process_var(), QString());
-    EXPECT_EQ(grid().rowCount(), 0);
-    EXPECT_EQ(grid().columnCount(), 13);
+    EXPECT_EQ(grid().row_count(), 0);
+    EXPECT_EQ(grid().column_count(), 13);
     ASSERT_EQ(db.process_combo()->count(), 2);
     EXPECT_EQ(db.process_combo()->itemText(0), s("A"));
-    EXPECT_EQ(grid().headerHeight(), 56);
+    EXPECT_EQ(grid().header_height(), 56);
     for (const char* name : {"Add Model", "Delete Model", "Rename Model", "Copy Model",
                              "Return to Baseline", "Save/Refresh", "Add Row", "Delete Row"}) {
         ASSERT_NE(db.button(s(name)), nullptr) << name;
@@ -168,7 +168,7 @@ TEST_F(DbAppTest, StartsWithNoModelAndTheSortedList) {
 
 TEST_F(DbAppTest, PercentagesShowWhatTheComputationUsesAndViewingWritesNothing) {
     DBApp& db = open();
-    const std::string before = read_text(path);
+    const std::string before = read_text(path_);
     db.choose_process(s("A"));
     EXPECT_EQ(cell(0, UPTIME), s("100.00")); // no "uptime_pct": computed at 100 %
     EXPECT_EQ(cell(1, UPTIME), s("95.00"));  // 95 stored: 95 %
@@ -179,7 +179,7 @@ TEST_F(DbAppTest, PercentagesShowWhatTheComputationUsesAndViewingWritesNothing) 
     EXPECT_EQ(cell(0, UPTIME), s("90.00"));
     db.choose_process(s("A"));
     // Showing models and switching between them left the file exactly as it was.
-    EXPECT_EQ(read_text(path), before);
+    EXPECT_EQ(read_text(path_), before);
 
     // Once edited, the model is written back with the same percentages as before.
     type(0, NAME, s("Cut long side"));
@@ -211,7 +211,7 @@ TEST_F(DbAppTest, TypedCellsTakeTheirDisplayForm) {
         EXPECT_EQ(cell(0, c.column), s(c.shown)) << c.column << " '" << c.typed << "'";
     }
     // Return moved the selection one row down in the same column.
-    EXPECT_EQ(grid().currentCell(), (CellRef{1, NAME}));
+    EXPECT_EQ(grid().current_cell(), (CellRef{1, NAME}));
     // One Undo takes back the edit together with its clean-up.
     grid().undo();
     EXPECT_EQ(cell(0, NAME), s("Cut"));
@@ -219,7 +219,7 @@ TEST_F(DbAppTest, TypedCellsTakeTheirDisplayForm) {
     EXPECT_EQ(cell(0, NUM), s("10"));
 
     // Clearing a percentage cell with the Delete key shows 0.00.
-    grid().selectCell(1, UPTIME);
+    grid().select_cell(1, UPTIME);
     QTest::keyClick(&grid(), Qt::Key_Delete);
     EXPECT_EQ(cell(1, UPTIME), s("0.00"));
 }
@@ -228,9 +228,9 @@ TEST_F(DbAppTest, ArrowKeyCommitsTheEditorAndMovesOn) {
     DBApp& db = open();
     db.choose_process(s("A"));
     grid().setFocus();
-    grid().selectCell(0, SCRAP);
+    grid().select_cell(0, SCRAP);
     grid().edit(grid().model()->index(0, SCRAP));
-    CellEditor* editor = grid().cellEditor();
+    CellEditor* editor = grid().cell_editor();
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(db.watcher()->_is_editing_sheet());
     EXPECT_TRUE(editor->alignment() & Qt::AlignHCenter);
@@ -238,21 +238,21 @@ TEST_F(DbAppTest, ArrowKeyCommitsTheEditorAndMovesOn) {
     QTest::keyClick(editor, Qt::Key_Right);
     EXPECT_EQ(cell(0, SCRAP), s("95.00"));
     EXPECT_FALSE(db.watcher()->_is_editing_sheet());
-    QTRY_COMPARE(grid().currentCell(), (CellRef{0, REWORK}));
+    QTRY_COMPARE(grid().current_cell(), (CellRef{0, REWORK}));
     // At the last column the arrow commits and stays.
     grid().edit(grid().model()->index(0, REWORK));
-    ASSERT_NE(grid().cellEditor(), nullptr);
-    grid().cellEditor()->setText(s("3"));
-    QTest::keyClick(grid().cellEditor(), Qt::Key_Right);
+    ASSERT_NE(grid().cell_editor(), nullptr);
+    grid().cell_editor()->setText(s("3"));
+    QTest::keyClick(grid().cell_editor(), Qt::Key_Right);
     EXPECT_EQ(cell(0, REWORK), s("3.00"));
     QTest::qWait(2 * SheetGrid::EDITOR_MOVE_DELAY_MS);
-    EXPECT_EQ(grid().currentCell(), (CellRef{0, REWORK}));
+    EXPECT_EQ(grid().current_cell(), (CellRef{0, REWORK}));
 
     // The Operation column edits left-aligned.
-    grid().selectCell(1, NAME);
+    grid().select_cell(1, NAME);
     grid().edit(grid().model()->index(1, NAME));
-    ASSERT_NE(grid().cellEditor(), nullptr);
-    EXPECT_TRUE(grid().cellEditor()->alignment() & Qt::AlignLeft);
+    ASSERT_NE(grid().cell_editor(), nullptr);
+    EXPECT_TRUE(grid().cell_editor()->alignment() & Qt::AlignLeft);
 }
 
 TEST_F(DbAppTest, AddModelStoresNumbersAndTextsAsShown) {
@@ -261,7 +261,7 @@ TEST_F(DbAppTest, AddModelStoresNumbersAndTextsAsShown) {
     db.add_model();
     EXPECT_EQ(messages(), QStringList{s("Done|Model 'New line' added correctly.")});
     EXPECT_EQ(db.process_var(), s("New line"));
-    EXPECT_EQ(grid().rowCount(), 3);
+    EXPECT_EQ(grid().row_count(), 3);
     const auto ops = stored("New line").at("operations");
     ASSERT_EQ(ops.as_array().size(), 3u);
     EXPECT_EQ(ops.at(2).at("op_num"), boost::json::value(30));
@@ -269,12 +269,12 @@ TEST_F(DbAppTest, AddModelStoresNumbersAndTextsAsShown) {
     EXPECT_EQ(stored("New line").at("line_name"), boost::json::value("New line"));
 
     // The same name again changes nothing.
-    const std::string before = read_text(path);
+    const std::string before = read_text(path_);
     answer_add_model(s("New line"), s("2"));
     db.add_model();
     EXPECT_EQ(messages().last(), s("Error|A model with that name already exist."));
-    EXPECT_EQ(read_text(path), before);
-    EXPECT_EQ(grid().rowCount(), 3);
+    EXPECT_EQ(read_text(path_), before);
+    EXPECT_EQ(grid().row_count(), 3);
 }
 
 TEST_F(DbAppTest, AddModelKeepsTheEditsOfTheModelShownBefore) {
@@ -288,7 +288,7 @@ TEST_F(DbAppTest, AddModelKeepsTheEditsOfTheModelShownBefore) {
 
 TEST_F(DbAppTest, NameAndCountDialogChecksItsEntries) {
     open();
-    ModelNameCountDialog dialog(tab, dialogs, s("Add Model"));
+    ModelNameCountDialog dialog(tab_, dialogs_, s("Add Model"));
     EXPECT_EQ(dialog.count_entry()->text(), s("1"));
     dialog.step_down();
     EXPECT_EQ(dialog.count_entry()->text(), s("1"));
@@ -319,12 +319,12 @@ TEST_F(DbAppTest, NameAndCountDialogChecksItsEntries) {
     dialog.count_entry()->setText(s("abc"));
     dialog.save();
     EXPECT_FALSE(dialog.answer());
-    ASSERT_EQ(dialogs.messages().size(), 2u);
-    EXPECT_EQ(dialogs.messages()[0].title, s("Add Model"));
-    EXPECT_EQ(dialogs.messages()[0].text, s("The name of the model is required"));
-    EXPECT_EQ(dialogs.messages()[1].text,
+    ASSERT_EQ(dialogs_.messages().size(), 2u);
+    EXPECT_EQ(dialogs_.messages()[0].title, s("Add Model"));
+    EXPECT_EQ(dialogs_.messages()[0].text, s("The name of the model is required"));
+    EXPECT_EQ(dialogs_.messages()[1].text,
               s("The number of operations must be an integer greater than 0."));
-    EXPECT_EQ(dialogs.messages()[1].parent, &dialog);
+    EXPECT_EQ(dialogs_.messages()[1].parent, &dialog);
     dialog.count_entry()->setText(s("7000"));
     dialog.save();
     ASSERT_TRUE(dialog.answer());
@@ -343,7 +343,7 @@ TEST_F(DbAppTest, CopyCarriesTheWholeRecordOver) {
     EXPECT_EQ(copy.at("operations"), stored("A").at("operations"));
     EXPECT_EQ(db.process_var(), s("A copy"));
     EXPECT_EQ(db.current_model_name(), s("A copy"));
-    EXPECT_EQ(dialogs.records_of(s("dialog")).back().title, s("Copy Model"));
+    EXPECT_EQ(dialogs_.records_of(s("dialog")).back().title, s("Copy Model"));
 
     answer_text(s("B"));
     db.copy_model();
@@ -364,7 +364,7 @@ TEST_F(DbAppTest, RenameToAnExistingNameAndToItself) {
     answer_text(s("A"));
     db.rename_selected_model();
     EXPECT_EQ(messages().size(), 1);
-    const auto models = parse_json(read_text(path)).at("models").as_object();
+    const auto models = parse_json(read_text(path_)).at("models").as_object();
     std::vector<std::string> order;
     for (const auto& kv : models) {
         order.emplace_back(kv.key());
@@ -375,25 +375,25 @@ TEST_F(DbAppTest, RenameToAnExistingNameAndToItself) {
     db.rename_selected_model();
     EXPECT_EQ(db.process_var(), s("Renamed"));
     EXPECT_EQ(stored("Renamed").at("line_name"), boost::json::value("Renamed"));
-    EXPECT_EQ(grid().cellText(0, NAME), s("Cut"));
+    EXPECT_EQ(grid().cell_text(0, NAME), s("Cut"));
 }
 
 TEST_F(DbAppTest, DeleteAsksFirst) {
     DBApp& db = open();
     db.choose_process(s("A"));
-    dialogs.queue_yes_no(false);
+    dialogs_.queue_yes_no(false);
     db.delete_model();
     EXPECT_FALSE(stored("A").is_null());
-    dialogs.queue_yes_no(true);
+    dialogs_.queue_yes_no(true);
     db.delete_model();
-    const auto questions = dialogs.records_of(s("question"));
+    const auto questions = dialogs_.records_of(s("question"));
     ASSERT_EQ(questions.size(), 2u);
     EXPECT_EQ(questions[0].title, s("Confirm"));
     EXPECT_EQ(questions[0].text, s("\u00BFAre you sure you want to delete 'A'?"));
     EXPECT_TRUE(stored("A").is_null());
     EXPECT_EQ(messages(), QStringList{s("Done|Model deleted correctly.")});
     EXPECT_EQ(db.process_var(), QString());
-    EXPECT_EQ(grid().rowCount(), 0);
+    EXPECT_EQ(grid().row_count(), 0);
     EXPECT_FALSE(db.current_model_name());
 
     db.delete_model();
@@ -410,11 +410,11 @@ TEST_F(DbAppTest, SwitchingWritesTheEditsOfTheModelLeftAndReselectingDiscardsThe
     EXPECT_FALSE(stored("A").as_object().contains("notes")); // the record is replaced whole
     EXPECT_EQ(messages(), QStringList());
 
-    const std::string before = read_text(path);
+    const std::string before = read_text(path_);
     type(0, NAME, s("Box"));
     db.choose_process(s("B"));
     EXPECT_EQ(cell(0, NAME), s("Pack"));
-    EXPECT_EQ(read_text(path), before);
+    EXPECT_EQ(read_text(path_), before);
 }
 
 TEST_F(DbAppTest, ReturnToBaselineRestoresTheLoadedValuesWithoutWriting) {
@@ -422,14 +422,14 @@ TEST_F(DbAppTest, ReturnToBaselineRestoresTheLoadedValuesWithoutWriting) {
     db.return_to_baseline();
     EXPECT_EQ(messages(), QStringList{s("Return to Baseline|Select a model in Process ID")});
     db.choose_process(s("A"));
-    const std::string before = read_text(path);
+    const std::string before = read_text(path_);
     type(0, CYCLE, s("99"));
     db.add_row();
-    EXPECT_EQ(grid().rowCount(), 3);
+    EXPECT_EQ(grid().row_count(), 3);
     db.return_to_baseline();
-    EXPECT_EQ(grid().rowCount(), 2);
+    EXPECT_EQ(grid().row_count(), 2);
     EXPECT_EQ(cell(0, CYCLE), s("30.00"));
-    EXPECT_EQ(read_text(path), before);
+    EXPECT_EQ(read_text(path_), before);
 }
 
 TEST_F(DbAppTest, RowCommandsAndTheirNotices) {
@@ -438,22 +438,22 @@ TEST_F(DbAppTest, RowCommandsAndTheirNotices) {
     db.choose_process(s("A"));
     db.delete_row();
     db.insert_row_above();
-    grid().selectCell(1, CYCLE);
+    grid().select_cell(1, CYCLE);
     db.add_row();
     EXPECT_EQ(cell(2, NUM), s("30"));
-    EXPECT_EQ(grid().currentCell(), (CellRef{2, NUM}));
-    grid().selectCell(1, CYCLE);
+    EXPECT_EQ(grid().current_cell(), (CellRef{2, NUM}));
+    grid().select_cell(1, CYCLE);
     db.insert_row_above();
     EXPECT_EQ(cell(1, NUM), s("11"));
     EXPECT_EQ(cell(1, CYCLE), s("45.00"));
-    grid().selectWholeRow(0);
+    grid().select_whole_row(0);
     db.delete_row();
     EXPECT_EQ(cell(0, NUM), s("11"));
     EXPECT_EQ(messages(), (QStringList{s("Attention|First, you must add/select a model."),
                                        s("Attention|Select a row to delete."),
                                        s("Attention|Select a row to insert above.")}));
 
-    write_text(path, R"({"models": {"Empty": {"operations": []}}})");
+    write_text(path_, R"({"models": {"Empty": {"operations": []}}})");
     db.reload_db_silent();
     db.choose_process(s("Empty"));
     db.add_row();
@@ -467,7 +467,7 @@ TEST_F(DbAppTest, ContextMenuActsOnTheClickedRow) {
     const QPoint at = grid().visualRect(grid().model()->index(1, CYCLE)).center();
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, grid().viewport()->mapToGlobal(at));
     QApplication::sendEvent(grid().viewport(), &event);
-    EXPECT_EQ(grid().selectedWholeRows(), QList<int>{1});
+    EXPECT_EQ(grid().selected_whole_rows(), QList<int>{1});
     QMenu* menu = db.row_menu();
     ASSERT_NE(menu, nullptr);
     ASSERT_EQ(menu->actions().size(), 2);
@@ -475,30 +475,30 @@ TEST_F(DbAppTest, ContextMenuActsOnTheClickedRow) {
     EXPECT_EQ(menu->actions()[1]->text(), s("Delete Row"));
     menu->actions()[1]->trigger();
     menu->close();
-    EXPECT_EQ(grid().rowCount(), 1);
+    EXPECT_EQ(grid().row_count(), 1);
     EXPECT_EQ(cell(0, NAME), s("Cut"));
 }
 
 TEST_F(DbAppTest, AnotherWriterReloadsTheTabButNotWhileACellIsBeingEdited) {
     DBApp& db = open();
     db.choose_process(s("A"));
-    auto book = parse_json(read_text(path));
+    auto book = parse_json(read_text(path_));
     book.at("models").at("A").at("operations").at(0).as_object()["op_name"] = "Laser cut";
-    write_text(path, write_json(book));
+    write_text(path_, write_json(book));
     QTRY_COMPARE_WITH_TIMEOUT(cell(0, NAME), s("Laser cut"), 4 * DbChangeWatcher::_db_poll_ms);
 
     db.watcher()->stop_polling();
     grid().setFocus();
-    grid().selectCell(0, CYCLE);
+    grid().select_cell(0, CYCLE);
     grid().edit(grid().model()->index(0, CYCLE));
-    ASSERT_TRUE(grid().isEditing());
+    ASSERT_TRUE(grid().is_editing());
     book.at("models").at("A").at("operations").at(0).as_object()["op_name"] = "Plasma cut";
-    write_text(path, write_json(book) + "\n");
+    write_text(path_, write_json(book) + "\n");
     db.watcher()->_poll_db_changes();
     db.watcher()->_poll_db_changes();
     EXPECT_EQ(cell(0, NAME), s("Laser cut"));
-    EXPECT_TRUE(grid().isEditing());
-    QTest::keyClick(grid().cellEditor(), Qt::Key_Escape);
+    EXPECT_TRUE(grid().is_editing());
+    QTest::keyClick(grid().cell_editor(), Qt::Key_Escape);
     db.watcher()->_poll_db_changes();
     EXPECT_EQ(cell(0, NAME), s("Plasma cut"));
 }
@@ -529,12 +529,12 @@ TEST_F(DbAppTest, AModelGoneFromTheFileGivesWayToTheFirstModelAndItsEditsAreNotL
                                "No discards them.");
     // Another program replaces the file with one that holds B and C but no A.
     auto replace_without_a = [this] {
-        auto book = parse_json(read_text(path));
+        auto book = parse_json(read_text(path_));
         erase_ordered(book.at("models").as_object(), "A");
         book.at("models").as_object()["C"] =
             parse_json(R"({"operations": [{"op_num": 10, "op_name": "Coat"}]})");
-        write_text(path, write_json(book));
-        tab->_reload_db_from_disk_and_refresh_ui();
+        write_text(path_, write_json(book));
+        tab_->_reload_db_from_disk_and_refresh_ui();
     };
 
     // Nothing edited: no question, the first model is shown and saving writes it.
@@ -542,10 +542,10 @@ TEST_F(DbAppTest, AModelGoneFromTheFileGivesWayToTheFirstModelAndItsEditsAreNotL
     db.watcher()->stop_polling();
     db.choose_process(s("A"));
     replace_without_a();
-    EXPECT_TRUE(dialogs.records_of(s("question")).empty());
+    EXPECT_TRUE(dialogs_.records_of(s("question")).empty());
     EXPECT_EQ(db.process_var(), s("B"));
     EXPECT_EQ(db.current_model_name(), s("B"));
-    ASSERT_EQ(grid().rowCount(), 1);
+    ASSERT_EQ(grid().row_count(), 1);
     EXPECT_EQ(cell(0, NAME), s("Pack"));
     type(0, NAME, s("Pack and seal"));
     EXPECT_TRUE(db.save_or_update_model_silent());
@@ -554,26 +554,26 @@ TEST_F(DbAppTest, AModelGoneFromTheFileGivesWayToTheFirstModelAndItsEditsAreNotL
               boost::json::value("Pack and seal"));
 
     // Edited, and the edits are let go: asked first, then the first model.
-    write_text(path, BOOK_JSON);
+    write_text(path_, book_json);
     db._reload_db_from_disk_and_refresh_ui();
     db.choose_process(s("A"));
     type(0, CYCLE, s("33"));
-    dialogs.queue_yes_no(false);
+    dialogs_.queue_yes_no(false);
     replace_without_a();
-    ASSERT_EQ(dialogs.records_of(s("question")).size(), 1u);
-    EXPECT_EQ(dialogs.records_of(s("question"))[0].title, s("Attention"));
-    EXPECT_EQ(dialogs.records_of(s("question"))[0].text, question);
+    ASSERT_EQ(dialogs_.records_of(s("question")).size(), 1u);
+    EXPECT_EQ(dialogs_.records_of(s("question"))[0].title, s("Attention"));
+    EXPECT_EQ(dialogs_.records_of(s("question"))[0].text, question);
     EXPECT_EQ(db.process_var(), s("B"));
     EXPECT_TRUE(stored("A").is_null());
 
     // Edited and kept: A is back in the new file with the edits and its own members.
-    write_text(path, BOOK_JSON);
+    write_text(path_, book_json);
     db._reload_db_from_disk_and_refresh_ui();
     db.choose_process(s("A"));
     type(0, CYCLE, s("34"));
-    dialogs.queue_yes_no(true);
+    dialogs_.queue_yes_no(true);
     replace_without_a();
-    EXPECT_EQ(dialogs.records_of(s("question")).size(), 2u);
+    EXPECT_EQ(dialogs_.records_of(s("question")).size(), 2u);
     EXPECT_EQ(db.process_var(), s("A"));
     EXPECT_EQ(db.current_model_name(), s("A"));
     EXPECT_EQ(cell(0, CYCLE), s("34.00"));
@@ -585,10 +585,10 @@ TEST_F(DbAppTest, AModelGoneFromTheFileGivesWayToTheFirstModelAndItsEditsAreNotL
     EXPECT_EQ(cell(0, CYCLE), s("34.00")) << "the tabs' reload shows the kept model";
 
     // A file without models leaves nothing shown.
-    write_text(path, R"({"models": {}})");
+    write_text(path_, R"({"models": {}})");
     db._reload_db_from_disk_and_refresh_ui();
     EXPECT_EQ(db.process_var(), QString());
-    EXPECT_EQ(grid().rowCount(), 0);
+    EXPECT_EQ(grid().row_count(), 0);
     EXPECT_FALSE(db.current_model_name());
     db.save_or_update_model();
     EXPECT_EQ(messages(), QStringList{s("Attention|Select a model in Process ID.")});
@@ -598,17 +598,17 @@ TEST_F(DbAppTest, FailedWritesAreReportedAndChangeNothing) {
     DBApp& db = open();
     db.choose_process(s("A"));
     // The backing file turns into a folder: no write can replace it.
-    std::filesystem::remove(path);
-    std::filesystem::create_directory(path);
+    std::filesystem::remove(path_);
+    std::filesystem::create_directory(path_);
 
-    dialogs.queue_yes_no(true);
+    dialogs_.queue_yes_no(true);
     db.delete_model();
     ASSERT_EQ(messages().size(), 1);
     EXPECT_TRUE(messages()[0].startsWith(s("Delete Model|Could not delete the model.\nDetails: ")))
         << messages()[0].toStdString();
     EXPECT_NE(db.store().get("A"), nullptr);
     EXPECT_EQ(db.process_var(), s("A"));
-    EXPECT_EQ(grid().rowCount(), 2);
+    EXPECT_EQ(grid().row_count(), 2);
 
     answer_text(s("A2"));
     db.copy_model();
@@ -695,17 +695,17 @@ TEST_F(DbAppTest, TextLeftInAnOpenCellEditorIsKeptByTheCommands) {
          }},
     };
     for (const auto& c : cases) {
-        write_text(path, BOOK_JSON);
+        write_text(path_, book_json);
         DBApp& db = open();
         db.choose_process(s("A"));
         grid().setFocus();
-        grid().selectCell(0, CYCLE);
+        grid().select_cell(0, CYCLE);
         grid().edit(grid().model()->index(0, CYCLE));
-        ASSERT_NE(grid().cellEditor(), nullptr) << c.command;
-        grid().cellEditor()->setText(s("77"));
+        ASSERT_NE(grid().cell_editor(), nullptr) << c.command;
+        grid().cell_editor()->setText(s("77"));
         c.run(db);
         EXPECT_EQ(c.typed_value(), s("77.00")) << c.command;
-        EXPECT_FALSE(grid().isEditing()) << c.command;
+        EXPECT_FALSE(grid().is_editing()) << c.command;
         EXPECT_FALSE(db.watcher()->_is_editing_sheet()) << c.command;
     }
 }
@@ -716,11 +716,11 @@ TEST_F(DbAppTest, CopyTakesTheSourceAsStoredWhenTheNameIsGiven) {
     db.choose_process(s("A"));
     // While the name is asked for, another program rewrites the file and a poll reloads it.
     const auto rewrite_during_prompt = [this](const char* new_name, auto change) {
-        dialogs.queue_dialog([this, new_name, change](QDialog& d) {
-            auto book = parse_json(read_text(path));
+        dialogs_.queue_dialog([this, new_name, change](QDialog& d) {
+            auto book = parse_json(read_text(path_));
             change(book.at("models").as_object());
-            write_text(path, write_json(book));
-            tab->watcher()->_poll_db_changes();
+            write_text(path_, write_json(book));
+            tab_->watcher()->_poll_db_changes();
             auto& dialog = dynamic_cast<TextPromptDialog&>(d);
             dialog.entry()->setText(s(new_name));
             dialog.save_button()->click();
@@ -747,15 +747,15 @@ TEST_F(DbAppTest, CopyTakesTheSourceAsStoredWhenTheNameIsGiven) {
 }
 
 TEST_F(DbAppTest, UnreadableFileIsNeverOverwritten) {
-    write_text(path, "[1, 2, 3]");
+    write_text(path_, "[1, 2, 3]");
     DBApp& db = open();
     EXPECT_EQ(db.process_combo()->count(), 1);
     answer_add_model(s("N"), s("1"));
     db.add_model();
     ASSERT_EQ(messages().size(), 1);
     EXPECT_TRUE(messages()[0].contains(s("is not a Zalvenn workbook")));
-    EXPECT_EQ(read_text(path), "[1, 2, 3]");
-    EXPECT_EQ(grid().rowCount(), 0);
+    EXPECT_EQ(read_text(path_), "[1, 2, 3]");
+    EXPECT_EQ(grid().row_count(), 0);
 }
 
 } // namespace

@@ -30,11 +30,11 @@ protected:
 
     static void type(SheetGrid& grid, int row, int column, const QString& text) {
         grid.setFocus();
-        grid.selectCell(row, column);
+        grid.select_cell(row, column);
         grid.edit(grid.model()->index(row, column));
-        ASSERT_NE(grid.cellEditor(), nullptr);
-        grid.cellEditor()->setText(text);
-        QTest::keyClick(grid.cellEditor(), Qt::Key_Return);
+        ASSERT_NE(grid.cell_editor(), nullptr);
+        grid.cell_editor()->setText(text);
+        QTest::keyClick(grid.cell_editor(), Qt::Key_Return);
     }
 
     static boost::json::value stored_op(const QString& path, const char* model, int index) {
@@ -65,7 +65,7 @@ TEST_F(DbAppWindowTest, SaveRefreshInANewWorkbookStoresTheModelThenAsksWhereToSa
     EXPECT_EQ(db.db_path(), target);
     EXPECT_EQ(stored_op(target, "Line 1", 1).at("op_name"), boost::json::value("Paint"));
     EXPECT_EQ(db.process_var(), s("Line 1"));
-    EXPECT_EQ(db.sheet()->cellText(1, 1), s("Paint"));
+    EXPECT_EQ(db.sheet()->cell_text(1, 1), s("Paint"));
 
     // Saved to a file of its own: Save/Refresh writes there and asks nothing more.
     type(*db.sheet(), 0, 1, s("Cut"));

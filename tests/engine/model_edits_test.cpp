@@ -24,14 +24,14 @@ ModelEdit edit_of(const char* stored, const char* now,
     return e;
 }
 
-const char* STORED = R"([{"op_num":10,"cycle_time_sec":10.0,"op_name":"Cut"},
+const char* stored = R"([{"op_num":10,"cycle_time_sec":10.0,"op_name":"Cut"},
                          {"op_num":20,"cycle_time_sec":20.0,"op_name":"Weld"},
                          {"op_num":30,"cycle_time_sec":30.0,"op_name":"Paint"}])";
 
 TEST(ModelEdits, PendingEditsAreADifferenceFromTheStoredReading) {
-    EXPECT_FALSE(zal::has_pending_edits(edit_of(STORED, STORED, {0, 1, 2})));
+    EXPECT_FALSE(zal::has_pending_edits(edit_of(stored, stored, {0, 1, 2})));
     EXPECT_TRUE(zal::has_pending_edits(
-        edit_of(STORED, R"([{"op_num":10,"cycle_time_sec":10.0,"op_name":"Cut"}])", {0})));
+        edit_of(stored, R"([{"op_num":10,"cycle_time_sec":10.0,"op_name":"Cut"}])", {0})));
 }
 
 TEST(ModelEdits, TheEditsOfBothTabsAreKeptCellByCell) {
@@ -113,8 +113,8 @@ TEST(ModelEdits, TheEditsOfBothTabsAreKeptCellByCell) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto merged = zal::merge_model_edits(edit_of(STORED, c.front, c.front_origins),
-                                                   edit_of(STORED, c.back, c.back_origins), c.sort);
+        const auto merged = zal::merge_model_edits(edit_of(stored, c.front, c.front_origins),
+                                                   edit_of(stored, c.back, c.back_origins), c.sort);
         EXPECT_EQ(merged.operations, ops(c.merged));
         EXPECT_EQ(zal::describe_clashes(merged.clashes), c.clashes);
     }

@@ -67,14 +67,14 @@ std::vector<std::pair<std::string, zal::OperationInput>> read_everywhere(const s
     const boost::json::object record{{key, v}};
     out.emplace_back("tree", zal::read_operation(record));
 
-    zal::OperationInput byValue;
-    zal::assign_operation_field(byValue, key, v);
-    out.emplace_back("field from a value", byValue);
+    zal::OperationInput by_value;
+    zal::assign_operation_field(by_value, key, v);
+    out.emplace_back("field from a value", by_value);
 
     if (v.is_string()) {
-        zal::OperationInput byText;
-        zal::assign_operation_field(byText, key, std::string_view(v.get_string()));
-        out.emplace_back("field from text", byText);
+        zal::OperationInput by_text;
+        zal::assign_operation_field(by_text, key, std::string_view(v.get_string()));
+        out.emplace_back("field from text", by_text);
     }
 
     const boost::json::object workbook{

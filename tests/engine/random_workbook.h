@@ -116,8 +116,8 @@ private:
         }
     }
 
-    void any(int indent, int depthLeft) {
-        const int kind = depthLeft > 0 ? pick(8) : pick(5);
+    void any(int indent, int depth_left) {
+        const int kind = depth_left > 0 ? pick(8) : pick(5);
         switch (kind) {
         case 0:
             number();
@@ -139,34 +139,34 @@ private:
             if (pick(2)) {
                 out_ += '[';
                 line(indent + 1);
-                any(indent + 1, depthLeft - 1);
+                any(indent + 1, depth_left - 1);
                 line(indent);
                 out_ += ']';
             } else {
                 out_ += '{';
                 line(indent + 1);
                 key();
-                any(indent + 1, depthLeft - 1);
+                any(indent + 1, depth_left - 1);
                 line(indent);
                 out_ += '}';
             }
             break;
         default: { // wide
-            const bool isArray = pick(2);
-            out_ += isArray ? '[' : '{';
+            const bool is_array = pick(2);
+            out_ += is_array ? '[' : '{';
             const int n = 1 + pick(4);
             for (int i = 0; i < n; ++i) {
                 if (i) {
                     out_ += ',';
                 }
                 line(indent + 1);
-                if (!isArray) {
+                if (!is_array) {
                     key();
                 }
-                any(indent + 1, depthLeft / 2);
+                any(indent + 1, depth_left / 2);
             }
             line(indent);
-            out_ += isArray ? ']' : '}';
+            out_ += is_array ? ']' : '}';
         }
         }
     }

@@ -76,14 +76,14 @@ TEST(SerialLine, ResultAsJsonKeepsKeyOrder) {
                                               "line_throughput_horizon", "line_throughput_phour",
                                               "bottleneck", "op_rows"}));
     EXPECT_EQ(o.at("bottleneck"), parse(R"([20, "Weld"])"));
-    std::vector<std::string> rowKeys;
+    std::vector<std::string> row_keys;
     for (const auto& kv : o.at("op_rows").at(0).as_object()) {
-        rowKeys.emplace_back(kv.key());
+        row_keys.emplace_back(kv.key());
     }
-    EXPECT_EQ(rowKeys, (std::vector<std::string>{"op_num", "op_name", "installed_capacity",
-                                                 "setup_loss", "inefficiency_loss", "scrap",
-                                                 "rework", "availcapacity", "throughput",
-                                                 "received", "utilization", "uptime", "bn_flag"}));
+    EXPECT_EQ(row_keys, (std::vector<std::string>{"op_num", "op_name", "installed_capacity",
+                                                  "setup_loss", "inefficiency_loss", "scrap",
+                                                  "rework", "availcapacity", "throughput",
+                                                  "received", "utilization", "uptime", "bn_flag"}));
 }
 
 TEST(SerialLine, StreamedTextAndHeldResultMatchTheTree) {
@@ -321,19 +321,19 @@ TEST(SerialLine, FiguresByPlaceMatchTheFullComputation) {
     idle.op_name = "Idle";
     idle.cycle_time_sec = 0.0;
     std::vector<zal::OperationInput> none;
-    std::vector<zal::OperationInput> idleLine{idle};
+    std::vector<zal::OperationInput> idle_line{idle};
     std::vector<zal::OperationInput> first(ops.begin(), ops.begin() + 1);
     // One held result through lines of different lengths: nothing of an earlier run stays.
     zal::LineFigures held;
     for (const std::vector<zal::OperationInput>* line :
-         {&ops, &idleLine, &ops, &none, &first, &ops}) {
+         {&ops, &idle_line, &ops, &none, &first, &ops}) {
         for (const double days : {1.0, 5.0, 0.0}) {
             zal::compute_serial_line_figures(*line, days, held);
             SCOPED_TRACE(std::to_string(line->size()) + " operations, " + std::to_string(days));
             expect_figures_match(held, compute_serial_line(*line, days), *line);
         }
     }
-    zal::compute_serial_line_figures(idleLine, 1.0, held);
+    zal::compute_serial_line_figures(idle_line, 1.0, held);
     EXPECT_FALSE(held.bottleneck.has_value());
     zal::compute_serial_line_figures(ops, 1.0, held);
     EXPECT_TRUE(held.bottleneck.has_value());
@@ -353,11 +353,11 @@ TEST(SerialLine, FiguresTextMatchesTheResultTextWholeOrInPieces) {
             ops.back().op_num += copy * 100LL;
         }
     }
-    std::vector<zal::OperationInput> idleLine(1);
-    idleLine[0].cycle_time_sec = 0.0;
+    std::vector<zal::OperationInput> idle_line(1);
+    idle_line[0].cycle_time_sec = 0.0;
     std::vector<zal::OperationInput> none;
     zal::LineFigures fig;
-    for (const auto* line : {&ops, &idleLine, &none}) {
+    for (const auto* line : {&ops, &idle_line, &none}) {
         for (const std::size_t indent : {std::size_t(0), std::size_t(2)}) {
             const auto full = compute_serial_line(*line, 5.0);
             std::string want = "prefix ";

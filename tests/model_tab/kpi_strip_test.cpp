@@ -96,7 +96,7 @@ TEST(KpiStrip, EntryFieldsReportEveryKeystroke) {
     KpiStrip strip;
     EXPECT_EQ(strip.days_text(), QStringLiteral("1.00"));
     EXPECT_EQ(strip.indirect_text(), QStringLiteral("0.00"));
-    QSignalSpy edited(&strip, &KpiStrip::entryEdited);
+    QSignalSpy edited(&strip, &KpiStrip::entry_edited);
     strip.days_field()->clear();
     QTest::keyClicks(strip.days_field(), QStringLiteral("12"));
     QTest::keyClicks(strip.indirect_field(), QStringLiteral("3"));

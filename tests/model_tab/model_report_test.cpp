@@ -60,30 +60,30 @@ private:
 class ModelReportExport : public ::testing::Test {
 protected:
     void TearDown() override {
-        app.reset();
-        EXPECT_EQ(dialogs.unanswered(), QStringList()) << "dialogs without a scripted answer";
+        app_.reset();
+        EXPECT_EQ(dialogs_.unanswered(), QStringList()) << "dialogs without a scripted answer";
     }
 
     void open(const object& models) {
         object book;
         book["models"] = models;
-        save_json_file(path, book);
-        app = std::make_unique<ModelApp>(dialogs, QString::fromStdString(path));
-        app->resize(1500, 950);
-        app->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+        save_json_file(path_, book);
+        app_ = std::make_unique<ModelApp>(dialogs_, QString::fromStdString(path_));
+        app_->resize(1500, 950);
+        app_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(app_.get()));
     }
 
     // Exports to `pdf` through the scripted save dialog and returns the messages shown.
     std::vector<DialogRecord> export_to(const std::string& pdf) {
-        dialogs.clear();
-        dialogs.queue_path(QString::fromStdString(pdf));
-        app->export_to_pdf();
-        return dialogs.records_of(QStringLiteral("message_dialog"));
+        dialogs_.clear();
+        dialogs_.queue_path(QString::fromStdString(pdf));
+        app_->export_to_pdf();
+        return dialogs_.records_of(QStringLiteral("message_dialog"));
     }
 
     PdfContent read(const std::string& pdf) {
-        EXPECT_EQ(zal::test::qpdf_problems(pdf, dir.file("qpdf.txt")), "");
+        EXPECT_EQ(zal::test::qpdf_problems(pdf, dir_.file("qpdf.txt")), "");
         auto c = zal::test::read_pdf(QString::fromStdString(pdf));
         EXPECT_TRUE(c.loaded) << pdf;
         return c;
@@ -92,7 +92,7 @@ protected:
     // The sheet row as one line of the PDF's text: the non-empty cells, one blank apart.
     QString row_line(int r) const {
         QStringList cells;
-        for (const auto& c : app->process_sheet()->rows()[r]) {
+        for (const auto& c : app_->process_sheet()->rows()[r]) {
             if (!c.isEmpty()) {
                 cells << c;
             }
@@ -100,24 +100,24 @@ protected:
         return cells.join(QLatin1Char(' '));
     }
 
-    test::TempDir dir;
-    std::string path = dir.file("book.zal");
-    ScriptedDialogService dialogs;
-    std::unique_ptr<ModelApp> app;
+    test::TempDir dir_;
+    std::string path_ = dir_.file("book.zal");
+    ScriptedDialogService dialogs_;
+    std::unique_ptr<ModelApp> app_;
 };
 
 TEST_F(ModelReportExport, WorkedExampleAsTheTabShowsItAfterAFreshRun) {
     open(object{{"Line A", test::worked_example_model()}});
     // Typed but not yet run: the export runs first.
-    app->kpi_strip()->indirect_field()->setText(QStringLiteral("2"));
-    ASSERT_TRUE(app->autorun_pending());
+    app_->kpi_strip()->indirect_field()->setText(QStringLiteral("2"));
+    ASSERT_TRUE(app_->autorun_pending());
 
-    const std::string pdf = dir.file("worked.pdf");
+    const std::string pdf = dir_.file("worked.pdf");
     const auto shown = export_to(pdf);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].title, QStringLiteral("Done"));
     EXPECT_EQ(shown[0].text, QStringLiteral("PDF exported successfully."));
-    const auto asked = dialogs.records_of(QStringLiteral("save_file"));
+    const auto asked = dialogs_.records_of(QStringLiteral("save_file"));
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].title, QStringLiteral("Export to PDF"));
     EXPECT_EQ(asked[0].text, QStringLiteral("Line A report.pdf"));
@@ -131,7 +131,7 @@ TEST_F(ModelReportExport, WorkedExampleAsTheTabShowsItAfterAFreshRun) {
 
     QStringList cards;
     for (int i = 0; i < KpiStrip::CARD_COUNT; ++i) {
-        cards << app->kpi_strip()->value_text(static_cast<KpiStrip::Card>(i));
+        cards << app_->kpi_strip()->value_text(static_cast<KpiStrip::Card>(i));
     }
     EXPECT_EQ(cards, (QStringList{QStringLiteral("1.00"), QStringLiteral("8.00"),
                                   QStringLiteral("1,287 pcs"), QStringLiteral("161 pcs/hour"),
@@ -152,7 +152,7 @@ TEST_F(ModelReportExport, WorkedExampleAsTheTabShowsItAfterAFreshRun) {
                                           "90.00 2.00 0.00"));
 
     // The chart image fills its box whatever its own proportions.
-    const auto images = zal::test::run_process("pdfimages", {"-list", pdf}, dir.file("err.txt"));
+    const auto images = zal::test::run_process("pdfimages", {"-list", pdf}, dir_.file("err.txt"));
     ASSERT_EQ(images.status, 0) << images.err;
     const QStringList listed = QString::fromStdString(images.out).split(QLatin1Char('\n'));
     ASSERT_GE(listed.size(), 3);
@@ -181,7 +181,7 @@ TEST_F(ModelReportExport, LongSheetWithBlankRowsAndMarkupCharacters) {
                              {"cycle_time_sec", 10 + k % 7}});
     }
     open(object{{"A & <B>", object{{"operations", ops}}}});
-    const std::string pdf = dir.file("long.pdf");
+    const std::string pdf = dir_.file("long.pdf");
     ASSERT_EQ(export_to(pdf).at(0).title, QStringLiteral("Done"));
     const auto c = read(pdf);
     ASSERT_GE(c.pages.size(), 3u);
@@ -204,7 +204,7 @@ TEST_F(ModelReportExport, LongSheetWithBlankRowsAndMarkupCharacters) {
         }
         lines << lines_of(p.text);
     }
-    const int rows = static_cast<int>(app->process_sheet()->rows().size());
+    const int rows = static_cast<int>(app_->process_sheet()->rows().size());
     ASSERT_EQ(rows, 160);
     EXPECT_EQ(row_line(39), QStringLiteral("0 1.00 1.00 1.00 10.00 8.00 1 0.00 0.00 100.00 "
                                            "0.00 0.00"));
@@ -218,20 +218,20 @@ TEST_F(ModelReportExport, LongSheetWithBlankRowsAndMarkupCharacters) {
 
 TEST_F(ModelReportExport, CancelNoModelAndFailures) {
     open(object{{"Line A", test::worked_example_model()}});
-    const std::string pdf = dir.file("never.pdf");
+    const std::string pdf = dir_.file("never.pdf");
 
     // Cancelled: nothing written, nothing shown.
-    dialogs.queue_path(QString());
-    app->export_to_pdf();
-    EXPECT_TRUE(dialogs.records_of(QStringLiteral("message_dialog")).empty());
+    dialogs_.queue_path(QString());
+    app_->export_to_pdf();
+    EXPECT_TRUE(dialogs_.records_of(QStringLiteral("message_dialog")).empty());
     EXPECT_FALSE(std::filesystem::exists(pdf));
 
     // A target that cannot be written: the error, and no chart image left behind.
     {
-        const std::string scratch = dir.file("tmp");
+        const std::string scratch = dir_.file("tmp");
         const ScopedTempFolder temp(scratch);
         // A folder under a plain file: nobody can write there.
-        const auto shown = export_to(path + "/out.pdf");
+        const auto shown = export_to(path_ + "/out.pdf");
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].title, QStringLiteral("Error"));
         EXPECT_TRUE(
@@ -247,13 +247,13 @@ TEST_F(ModelReportExport, CancelNoModelAndFailures) {
 
     // Without a model: the notice and no file dialog.
     open(object{});
-    dialogs.clear();
-    app->export_to_pdf();
-    const auto shown = dialogs.records_of(QStringLiteral("message_dialog"));
+    dialogs_.clear();
+    app_->export_to_pdf();
+    const auto shown = dialogs_.records_of(QStringLiteral("message_dialog"));
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].title, QStringLiteral("Attention"));
     EXPECT_EQ(shown[0].text, QStringLiteral("Please select a model first."));
-    EXPECT_TRUE(dialogs.records_of(QStringLiteral("save_file")).empty());
+    EXPECT_TRUE(dialogs_.records_of(QStringLiteral("save_file")).empty());
 }
 
 // A file dialog that, while it is open, lets another writer empty the workbook.
@@ -296,16 +296,16 @@ TEST_F(ModelReportExport, CommandLineWritesTheSameTexts) {
     model["operations"].as_array().push_back(
         parse(R"({"op_num": 40, "op_name": "Ship & <Store>", "uptime_pct": 90})"));
     open(object{{"Line & <A>", model}});
-    app->kpi_strip()->days_field()->setText(QStringLiteral("2,5"));
-    app->kpi_strip()->indirect_field()->setText(QStringLiteral("1.5"));
-    const std::string window_pdf = dir.file("window.pdf");
+    app_->kpi_strip()->days_field()->setText(QStringLiteral("2,5"));
+    app_->kpi_strip()->indirect_field()->setText(QStringLiteral("1.5"));
+    const std::string window_pdf = dir_.file("window.pdf");
     ASSERT_EQ(export_to(window_pdf).at(0).title, QStringLiteral("Done"));
 
-    const std::string cli_pdf = dir.file("cli.pdf");
+    const std::string cli_pdf = dir_.file("cli.pdf");
     const auto r = zal::test::run_process(ZAL_CLI_PATH,
-                                          {"compute", path, "--model", "Line & <A>", "--days",
+                                          {"compute", path_, "--model", "Line & <A>", "--days",
                                            "2,5", "--indirect", "1.5", "--pdf", cli_pdf},
-                                          dir.file("stderr.txt"));
+                                          dir_.file("stderr.txt"));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_NO_THROW((void)parse(r.out));
@@ -319,8 +319,8 @@ TEST_F(ModelReportExport, CommandLineWritesTheSameTexts) {
 
 // Bad invocations and failures: exit 2, one line on stderr, no file and no JSON.
 TEST_F(ModelReportExport, CommandLineRefusals) {
-    save_json_file(path, object{{"models", object{{"Line A", test::worked_example_model()}}}});
-    const std::string pdf = dir.file("out.pdf");
+    save_json_file(path_, object{{"models", object{{"Line A", test::worked_example_model()}}}});
+    const std::string pdf = dir_.file("out.pdf");
     const struct {
         std::vector<std::string> args;
         std::string error;
@@ -328,13 +328,13 @@ TEST_F(ModelReportExport, CommandLineRefusals) {
         {{"--pdf", pdf}, "--pdf needs --model"},
         {{"--model", "Line A", "--indirect", "2"}, "--indirect is used only with --pdf"},
         {{"--model", "Nope", "--pdf", pdf}, "Model 'Nope' not found"},
-        {{"--model", "Line A", "--pdf", path + "/out.pdf"}, ""},
+        {{"--model", "Line A", "--pdf", path_ + "/out.pdf"}, ""},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> args = {"compute", path};
+        std::vector<std::string> args = {"compute", path_};
         args.insert(args.end(), c.args.begin(), c.args.end());
         SCOPED_TRACE(args.back());
-        const auto r = zal::test::run_process(ZAL_CLI_PATH, args, dir.file("stderr.txt"));
+        const auto r = zal::test::run_process(ZAL_CLI_PATH, args, dir_.file("stderr.txt"));
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find("zalvenn-cli: " + c.error), std::string::npos) << r.err;
@@ -348,8 +348,8 @@ TEST_F(ModelReportExport, CommandLineSaysWhichReadingItsPdfFollows) {
     object mixed = test::worked_example_model().as_object();
     auto& ops = mixed["operations"].as_array();
     std::swap(ops[1], ops[2]);
-    save_json_file(path, object{{"models", object{{"Mixed", mixed},
-                                                  {"Sorted", test::worked_example_model()}}}});
+    save_json_file(path_, object{{"models", object{{"Mixed", mixed},
+                                                   {"Sorted", test::worked_example_model()}}}});
     const struct {
         const char* model;
         double printed;
@@ -363,10 +363,10 @@ TEST_F(ModelReportExport, CommandLineSaysWhichReadingItsPdfFollows) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.model);
-        const std::string pdf = dir.file(std::string(c.model) + ".pdf");
+        const std::string pdf = dir_.file(std::string(c.model) + ".pdf");
         const auto r = zal::test::run_process(ZAL_CLI_PATH,
-                                              {"compute", path, "--model", c.model, "--pdf", pdf},
-                                              dir.file("stderr.txt"));
+                                              {"compute", path_, "--model", c.model, "--pdf", pdf},
+                                              dir_.file("stderr.txt"));
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, c.note);
         EXPECT_NEAR(parse(r.out).at("line_throughput_horizon").to_number<double>(), c.printed,

@@ -119,7 +119,7 @@ TEST(ModelSession, CommandsWordTheirRefusalsAndLeaveTheFileAlone) {
 // The DATABASE tab edits row 2 and the MODEL tab row 1 of one model: taken together, the file
 // holds both edits whichever tab is in front.
 TEST(ModelSession, TheEditsOfBothTabsOfOneModelAreStoredTogether) {
-    constexpr std::size_t DB_CYCLE_TIME = 5;
+    constexpr std::size_t db_cycle_time = 5;
     for (const bool model_in_front : {true, false}) {
         SCOPED_TRACE(model_in_front ? "MODEL in front" : "DATABASE in front");
         TempDir dir;
@@ -133,7 +133,7 @@ TEST(ModelSession, TheEditsOfBothTabsOfOneModelAreStoredTogether) {
         model_sheet.rows[0][zal::COL_CYCLE_TIME] = QStringLiteral("35.00");
         zal::db::SheetRows db_rows = zal::db::_model_dict_to_sheet(*db.store().get("Line A"));
         zal::db::normalize_rows(db_rows);
-        db_rows[1][DB_CYCLE_TIME] = boost::json::string("25.00");
+        db_rows[1][db_cycle_time] = boost::json::string("25.00");
         const zal::db::RowOrigins db_origins{0, 1, 2};
 
         const zal::ModelEdit from_model =

@@ -37,16 +37,16 @@ TEST_F(ModelTabWindowTest, TheDatabaseTabSeesAModelTabSaveAtOnce) {
     ModelApp* tab = w->model_app();
     DBApp* db = w->db_app();
     db->choose_process(QStringLiteral("Line A"));
-    ASSERT_EQ(db->sheet()->rowCount(), 3);
-    constexpr int dbCycleTime = 5; // the DATABASE sheet has no Installed Capacity column
-    EXPECT_EQ(db->sheet()->cellText(1, dbCycleTime), QStringLiteral("20.00"));
+    ASSERT_EQ(db->sheet()->row_count(), 3);
+    constexpr int db_cycle_time = 5; // the DATABASE sheet has no Installed Capacity column
+    EXPECT_EQ(db->sheet()->cell_text(1, db_cycle_time), QStringLiteral("20.00"));
 
     EXPECT_EQ(tab->sheet(), tab->process_sheet()); // the grid the Edit commands act on
-    tab->process_sheet()->setCell(1, COL_CYCLE_TIME, QStringLiteral("15.00"));
+    tab->process_sheet()->set_cell(1, COL_CYCLE_TIME, QStringLiteral("15.00"));
     tab->save_update_model();
     // The notice is queued: it reaches the DATABASE tab once the command has returned.
     QCoreApplication::processEvents();
-    EXPECT_EQ(db->sheet()->cellText(1, dbCycleTime), QStringLiteral("15.00"));
+    EXPECT_EQ(db->sheet()->cell_text(1, db_cycle_time), QStringLiteral("15.00"));
     const auto* rec = db->store().get("Line A");
     ASSERT_NE(rec, nullptr);
     EXPECT_EQ(rec->at("operations").at(1).at("cycle_time_sec").as_double(), 15.0);
@@ -57,7 +57,7 @@ TEST_F(ModelTabWindowTest, TheDatabaseTabSeesAModelTabSaveAtOnce) {
 TEST_F(ModelTabWindowTest, FileSaveWithTheModelTabActiveStoresItsSheet) {
     WorkbookWindow* w = open_worked_example();
     ASSERT_NE(w, nullptr);
-    w->model_app()->process_sheet()->setCell(0, COL_SCRAP, QStringLiteral("3.00"));
+    w->model_app()->process_sheet()->set_cell(0, COL_SCRAP, QStringLiteral("3.00"));
     w->_file_save();
     const auto book = boost::json::parse(test::text_of(file("line.zal")));
     EXPECT_EQ(book.at("models").at("Line A").at("operations").at(0).at("scrap_pct").as_double(),
@@ -79,7 +79,7 @@ double stored_cycle_time(const std::string& text, const char* model, int op) {
 
 TEST_F(ModelTabWindowTest, ClosingWithSheetEditsAsksFirst) {
     // The MODEL tab shows Line A, the DATABASE tab Line B.
-    constexpr int dbCycleTime = 5;
+    constexpr int db_cycle_time = 5;
     const QString path = file("two.zal");
     struct Case {
         const char* name;
@@ -111,10 +111,10 @@ TEST_F(ModelTabWindowTest, ClosingWithSheetEditsAsksFirst) {
         QPointer<WorkbookWindow> alive(w);
         w->db_app()->choose_process(QStringLiteral("Line B"));
         if (c.model_edit) {
-            w->model_app()->process_sheet()->setCell(1, COL_CYCLE_TIME, QStringLiteral("15.00"));
+            w->model_app()->process_sheet()->set_cell(1, COL_CYCLE_TIME, QStringLiteral("15.00"));
         }
         if (c.db_edit) {
-            w->db_app()->sheet()->setCell(2, dbCycleTime, QStringLiteral("4.00"));
+            w->db_app()->sheet()->set_cell(2, db_cycle_time, QStringLiteral("4.00"));
         }
         if (c.answer) {
             dialogs_.queue_unsaved(*c.answer);
@@ -141,7 +141,7 @@ TEST_F(ModelTabWindowTest, ClosingWithSheetEditsAsksFirst) {
 // Both tabs hold edits of the same model when the window closes: Save keeps every edit, and
 // where both changed one cell the tab in front wins and the message names that cell.
 TEST_F(ModelTabWindowTest, SaveInTheCloseQuestionKeepsTheEditsOfBothTabs) {
-    constexpr int dbCycleTime = 5;
+    constexpr int db_cycle_time = 5;
     const QString path = file("line.zal");
     struct Case {
         const char* name;
@@ -172,9 +172,9 @@ TEST_F(ModelTabWindowTest, SaveInTheCloseQuestionKeepsTheEditsOfBothTabs) {
         QPointer<WorkbookWindow> alive(w);
         w->db_app()->choose_process(QStringLiteral("Line A"));
         ASSERT_EQ(w->model_app()->current_model_name(), QStringLiteral("Line A"));
-        w->db_app()->sheet()->setCell(c.db_row, dbCycleTime, QString::number(c.db_value));
-        w->model_app()->process_sheet()->setCell(c.model_row, COL_CYCLE_TIME,
-                                                 QString::number(c.model_value));
+        w->db_app()->sheet()->set_cell(c.db_row, db_cycle_time, QString::number(c.db_value));
+        w->model_app()->process_sheet()->set_cell(c.model_row, COL_CYCLE_TIME,
+                                                  QString::number(c.model_value));
         w->tabs()->setCurrentWidget(c.model_in_front ? static_cast<QWidget*>(w->model_app())
                                                      : static_cast<QWidget*>(w->db_app()));
         dialogs_.queue_unsaved(UnsavedChoice::save);
@@ -211,7 +211,7 @@ TEST_F(ModelTabWindowTest, AModelShownAsStoredHasNoPendingEdits) {
     ASSERT_EQ(w->model_app()->current_model_name(), QStringLiteral("Odd"));
     EXPECT_FALSE(w->db_app()->has_pending_sheet_edits());
     EXPECT_FALSE(w->model_app()->has_pending_sheet_edits());
-    w->model_app()->process_sheet()->setCell(0, COL_SCRAP, QStringLiteral("2.00"));
+    w->model_app()->process_sheet()->set_cell(0, COL_SCRAP, QStringLiteral("2.00"));
     EXPECT_TRUE(w->model_app()->has_pending_sheet_edits());
     w->model_app()->return_to_baseline();
     EXPECT_FALSE(w->model_app()->has_pending_sheet_edits());
@@ -224,7 +224,7 @@ TEST_F(ModelTabWindowTest, StartMenuAsksAboutSheetEditsToo) {
     WorkbookWindow* w = open_worked_example();
     ASSERT_NE(w, nullptr);
     manager().root()->hide();
-    w->model_app()->process_sheet()->setCell(1, COL_CYCLE_TIME, QStringLiteral("15.00"));
+    w->model_app()->process_sheet()->set_cell(1, COL_CYCLE_TIME, QStringLiteral("15.00"));
     dialogs_.queue_unsaved(UnsavedChoice::cancel);
     w->_file_start_menu();
     settle();

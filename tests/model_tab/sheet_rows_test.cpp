@@ -152,21 +152,21 @@ TEST(SheetRows, ComputationReadsTheStoredRecordTheSameWay) {
     for (const auto& row : rows) {
         const auto op = _op_from_row(row, nullptr);
         ASSERT_TRUE(op);
-        const OperationInput viaRecord = read_operation(to_record(*op));
+        const OperationInput via_record = read_operation(to_record(*op));
         const OperationInput direct = to_input(*op);
-        EXPECT_EQ(direct.op_num, viaRecord.op_num);
-        EXPECT_EQ(direct.op_name, viaRecord.op_name);
-        EXPECT_EQ(direct.equipment_available, viaRecord.equipment_available);
-        EXPECT_EQ(direct.operators_per_equipment, viaRecord.operators_per_equipment);
-        EXPECT_EQ(direct.pieces_per_cycle, viaRecord.pieces_per_cycle);
-        EXPECT_EQ(direct.cycle_time_sec, viaRecord.cycle_time_sec);
-        EXPECT_EQ(direct.availability_hours_per_day, viaRecord.availability_hours_per_day);
-        EXPECT_EQ(direct.shifts_per_day, viaRecord.shifts_per_day);
-        EXPECT_EQ(direct.setups_per_day, viaRecord.setups_per_day);
-        EXPECT_EQ(direct.minutes_per_setup, viaRecord.minutes_per_setup);
-        EXPECT_EQ(direct.uptime, viaRecord.uptime);
-        EXPECT_EQ(direct.scrap, viaRecord.scrap);
-        EXPECT_EQ(direct.rework, viaRecord.rework);
+        EXPECT_EQ(direct.op_num, via_record.op_num);
+        EXPECT_EQ(direct.op_name, via_record.op_name);
+        EXPECT_EQ(direct.equipment_available, via_record.equipment_available);
+        EXPECT_EQ(direct.operators_per_equipment, via_record.operators_per_equipment);
+        EXPECT_EQ(direct.pieces_per_cycle, via_record.pieces_per_cycle);
+        EXPECT_EQ(direct.cycle_time_sec, via_record.cycle_time_sec);
+        EXPECT_EQ(direct.availability_hours_per_day, via_record.availability_hours_per_day);
+        EXPECT_EQ(direct.shifts_per_day, via_record.shifts_per_day);
+        EXPECT_EQ(direct.setups_per_day, via_record.setups_per_day);
+        EXPECT_EQ(direct.minutes_per_setup, via_record.minutes_per_setup);
+        EXPECT_EQ(direct.uptime, via_record.uptime);
+        EXPECT_EQ(direct.scrap, via_record.scrap);
+        EXPECT_EQ(direct.rework, via_record.rework);
     }
     // The stored record: keys in file order, whole numbers where the file has them.
     const auto rec = to_record(*_op_from_row(rows[0], nullptr));

@@ -20,7 +20,7 @@ using zal::test::TempDir;
 
 class Layout : public ::testing::Test {
 protected:
-    TempDir dir;
+    TempDir dir_;
 
     static Document letter_landscape(double margin = 24.0) {
         Document d;
@@ -32,20 +32,20 @@ protected:
 
     // Writes the document, checks the file with qpdf and reads it back.
     PdfContent write(const Document& d, const std::string& name = "out.pdf") {
-        const std::string path = dir.file(name);
+        const std::string path = dir_.file(name);
         const auto r = write_pdf_file(d, QString::fromStdString(path));
         EXPECT_TRUE(r.ok()) << r.error.toStdString();
-        EXPECT_EQ(zal::test::qpdf_problems(path, dir.file("qpdf.txt")), "");
+        EXPECT_EQ(zal::test::qpdf_problems(path, dir_.file("qpdf.txt")), "");
         auto c = zal::test::read_pdf(QString::fromStdString(path));
         EXPECT_TRUE(c.loaded);
         EXPECT_EQ(static_cast<int>(c.pages.size()), r.pages);
         return c;
     }
 
-    QString path(const std::string& name) const { return QString::fromStdString(dir.file(name)); }
+    QString path(const std::string& name) const { return QString::fromStdString(dir_.file(name)); }
 };
 
-ParagraphStyle style(double size, double leading, HAlign a = HAlign::Left, Wrap w = Wrap::Words) {
+ParagraphStyle style(double size, double leading, HAlign a = HAlign::left, Wrap w = Wrap::words) {
     ParagraphStyle s;
     s.size = size;
     s.leading = leading;
@@ -93,10 +93,10 @@ TEST_F(Layout, PageSizeMarginsAndLiteralText) {
 
 TEST_F(Layout, RunsChangeFaceWithinOneLine) {
     Document d = letter_landscape();
-    d.blocks.push_back(Paragraph({zal::pdf::Run{QStringLiteral("SIMULATION:"), Face::Bold, {}},
+    d.blocks.push_back(Paragraph({zal::pdf::Run{QStringLiteral("SIMULATION:"), Face::bold, {}},
                                   zal::pdf::Run{QStringLiteral(" Line A"), {}, {}}},
                                  body_style(9)));
-    const std::string file = dir.file("runs.pdf");
+    const std::string file = dir_.file("runs.pdf");
     ASSERT_TRUE(write_pdf_file(d, QString::fromStdString(file)).ok());
     const auto doc = Poppler::Document::load(QString::fromStdString(file));
     ASSERT_TRUE(doc);
@@ -118,21 +118,21 @@ TEST_F(Layout, RunsChangeFaceWithinOneLine) {
 // in every face and wherever it is drawn (paragraph, run, cell, cut text, no-break blank).
 TEST_F(Layout, CopiedTextHasSpacesWhereSpacesArePrinted) {
     Document d = letter_landscape();
-    d.blocks.push_back(Paragraph({zal::pdf::Run{QStringLiteral("SIMULATION:"), Face::Bold, {}},
+    d.blocks.push_back(Paragraph({zal::pdf::Run{QStringLiteral("SIMULATION:"), Face::bold, {}},
                                   zal::pdf::Run{QStringLiteral(" Line A"), {}, {}}},
                                  body_style(9)));
     d.blocks.push_back(Paragraph(QStringLiteral("Baseline Model: A \u00A0\u00A0 Improved"),
-                                 style(8, 10, HAlign::Left, Wrap::None)));
+                                 style(8, 10, HAlign::left, Wrap::none)));
     Table t;
     t.col_widths = {60, 200};
     Row row;
     row.cells = {
         Cell(QStringLiteral("OP A"), style(7.5, 9)),
-        Cell(QStringLiteral("Pack and ship the doors"), style(7.5, 9, HAlign::Left, Wrap::None))};
+        Cell(QStringLiteral("Pack and ship the doors"), style(7.5, 9, HAlign::left, Wrap::none))};
     t.rows.push_back(row);
     d.blocks.push_back(t);
     const auto c = write(d, "spaces.pdf");
-    const auto copied = zal::test::copied_characters(dir.file("spaces.pdf"), dir.file("qdf.pdf"));
+    const auto copied = zal::test::copied_characters(dir_.file("spaces.pdf"), dir_.file("qdf.pdf"));
     ASSERT_FALSE(copied.empty());
     EXPECT_NE(std::find(copied.begin(), copied.end(), U' '), copied.end());
     for (const char32_t ch : copied) {
@@ -156,7 +156,7 @@ TEST_F(Layout, CharactersTheSansFamilyLacksComeFromFallbackFonts) {
     const QString faces = QString::fromUtf8("Team \xF0\x9F\x98\x80 tools \xF0\x9F\x9B\xA0 truck "
                                             "\xF0\x9F\x9A\x9A done");
     d.blocks.push_back(Paragraph(faces, body_style(12)));
-    d.blocks.push_back(Paragraph({zal::pdf::Run{QStringLiteral("Bold \u2705"), Face::Bold, {}},
+    d.blocks.push_back(Paragraph({zal::pdf::Run{QStringLiteral("Bold \u2705"), Face::bold, {}},
                                   zal::pdf::Run{QStringLiteral(" unknown \u0378 mark"), {}, {}}},
                                  body_style(12)));
     d.blocks.push_back(Spacer{600});
@@ -169,7 +169,8 @@ TEST_F(Layout, CharactersTheSansFamilyLacksComeFromFallbackFonts) {
     EXPECT_EQ(zal::test::lines_of(c.pages[1].text),
               QStringList(QString::fromUtf8("Next \xF0\x9F\x9B\xA0 \xF0\x9F\x98\x83 page")));
 
-    const auto copied = zal::test::copied_characters(dir.file("symbols.pdf"), dir.file("qdf.pdf"));
+    const auto copied =
+        zal::test::copied_characters(dir_.file("symbols.pdf"), dir_.file("qdf.pdf"));
     for (const char32_t ch :
          {U'\u2713', U'\u2605', U'\u2705', U'\u2B50', U'\u274C', U'\u26BD', U'\uFFFD',
           U'\U0001F600', U'\U0001F6E0', U'\U0001F69A', U'\U0001F603'}) {
@@ -236,18 +237,18 @@ TEST_F(Layout, WrapModes) {
         QString text;
         bool several_lines;
     } cases[] = {
-        {"words", Wrap::Words, words, true},
-        {"anywhere", Wrap::Anywhere, letters, true},
-        {"none cut", Wrap::None, wide, false},
-        {"none fits", Wrap::None, QStringLiteral("short & sweet"), false},
+        {"words", Wrap::words, words, true},
+        {"anywhere", Wrap::anywhere, letters, true},
+        {"none cut", Wrap::none, wide, false},
+        {"none fits", Wrap::none, QStringLiteral("short & sweet"), false},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
         Document d = letter_landscape(36.0);
         Table t;
         t.col_widths = {200.0};
-        t.align = HAlign::Left;
-        t.rows.push_back(Row{{Cell(tc.text, style(9, 11, HAlign::Left, tc.wrap))}, {}, {}, {}, 0});
+        t.align = HAlign::left;
+        t.rows.push_back(Row{{Cell(tc.text, style(9, 11, HAlign::left, tc.wrap))}, {}, {}, {}, 0});
         d.blocks.push_back(t);
         const auto c = write(d);
         ASSERT_EQ(c.pages.size(), 1u);
@@ -262,10 +263,10 @@ TEST_F(Layout, WrapModes) {
         EXPECT_EQ(bottom - top > 11.0, tc.several_lines) << bottom - top;
         QString text = c.pages[0].text;
         text.remove(QLatin1Char('\n'));
-        if (tc.wrap == Wrap::Words) {
+        if (tc.wrap == Wrap::words) {
             // No word is broken and every one comes in order.
             EXPECT_EQ(all_words(c).join(QLatin1Char(' ')), words);
-        } else if (tc.wrap == Wrap::Anywhere) {
+        } else if (tc.wrap == Wrap::anywhere) {
             EXPECT_EQ(text.trimmed(), letters);
         } else if (tc.text == wide) {
             EXPECT_TRUE(text.trimmed().endsWith(QStringLiteral("W..."))) << text.toStdString();
@@ -280,11 +281,11 @@ TEST_F(Layout, HorizontalAlignmentInCells) {
     Document d = letter_landscape(36.0);
     Table t;
     t.col_widths = {200.0, 200.0, 200.0};
-    t.align = HAlign::Left;
+    t.align = HAlign::left;
     t.padding = Padding{4, 4, 3, 3};
-    t.rows.push_back(Row{{Cell(QStringLiteral("left"), style(9, 11, HAlign::Left)),
-                          Cell(QStringLiteral("middle"), style(9, 11, HAlign::Center)),
-                          Cell(QStringLiteral("right"), style(9, 11, HAlign::Right))},
+    t.rows.push_back(Row{{Cell(QStringLiteral("left"), style(9, 11, HAlign::left)),
+                          Cell(QStringLiteral("middle"), style(9, 11, HAlign::center)),
+                          Cell(QStringLiteral("right"), style(9, 11, HAlign::right))},
                          {},
                          {},
                          {},
@@ -303,9 +304,9 @@ Table numbered_table(int rows, int header_rows = 1) {
     t.header_rows = header_rows;
     t.padding = Padding{4, 4, 3, 3};
     t.grid = Rule{0.6, Qt::black};
-    t.valign = VAlign::Middle;
+    t.valign = VAlign::middle;
     auto bold = style(8.5, 10);
-    bold.face = Face::Bold;
+    bold.face = Face::bold;
     for (int h = 0; h < header_rows; ++h) {
         t.rows.push_back(Row{{Cell(QStringLiteral("HEADA%1").arg(h), bold),
                               Cell(QStringLiteral("HEADB%1").arg(h), bold)},
@@ -381,11 +382,11 @@ TEST_F(Layout, SpannedCellsAreCentredOverWhatTheyCover) {
     Document d = letter_landscape(36.0);
     Table t;
     t.col_widths = {80, 100, 100, 100, 100};
-    t.align = HAlign::Left;
+    t.align = HAlign::left;
     t.padding = Padding{4, 4, 3, 3};
     t.grid = Rule{0.6, Qt::black};
-    t.valign = VAlign::Middle;
-    const auto s = style(8, 9.6, HAlign::Center);
+    t.valign = VAlign::middle;
+    const auto s = style(8, 9.6, HAlign::center);
     for (int i = 0; i < 3; ++i) {
         Row r;
         r.cells.resize(5);
@@ -482,7 +483,7 @@ TEST_F(Layout, BackgroundsGridAndRules) {
     Document d = letter_landscape(36.0);
     Table t;
     t.col_widths = {100, 100};
-    t.align = HAlign::Left;
+    t.align = HAlign::left;
     t.padding = Padding{4, 4, 3, 3};
     t.grid = Rule{0.6, Qt::black};
     for (int i = 0; i < 4; ++i) {
@@ -519,7 +520,7 @@ TEST_F(Layout, RulesMeetingOnOneEdgeAreBothDrawn) {
     Document d = letter_landscape(36.0);
     Table t;
     t.col_widths = {100};
-    t.align = HAlign::Left;
+    t.align = HAlign::left;
     t.padding = Padding{4, 4, 3, 3};
     t.grid = Rule{0.6, Qt::black};
     for (int i = 0; i < 2; ++i) {
@@ -543,8 +544,8 @@ TEST_F(Layout, ImagesAtTheirGivenSize) {
     Document d = letter_landscape(24.0);
     QImage red(10, 20, QImage::Format_RGB32);
     red.fill(QColor(255, 0, 0));
-    d.blocks.push_back(Image{red, 36, 36, HAlign::Right});
-    d.blocks.push_back(Image{QImage(), 50, 50, HAlign::Left}); // keeps its space
+    d.blocks.push_back(Image{red, 36, 36, HAlign::right});
+    d.blocks.push_back(Image{QImage(), 50, 50, HAlign::left}); // keeps its space
     d.blocks.push_back(Paragraph(QStringLiteral("below"), body_style(10)));
     ASSERT_TRUE(write_pdf_file(d, path("image.pdf")).ok());
     Pixels px(path("image.pdf"));
@@ -566,9 +567,9 @@ TEST_F(Layout, PicturesAreStoredWithoutLoss) {
                                  ((x / 4 + y / 4) % 2) ? QColor(255, 0, 0) : QColor(0, 0, 255));
         }
     }
-    d.blocks.push_back(Image{checks, 64, 64, HAlign::Left});
+    d.blocks.push_back(Image{checks, 64, 64, HAlign::left});
     ASSERT_TRUE(write_pdf_file(d, path("checks.pdf")).ok());
-    const std::string bytes = zal::test::read_text(dir.file("checks.pdf"));
+    const std::string bytes = zal::test::read_text(dir_.file("checks.pdf"));
     EXPECT_NE(bytes.find("/Subtype /Image"), std::string::npos);
     EXPECT_EQ(bytes.find("/DCTDecode"), std::string::npos);
 }
@@ -579,7 +580,7 @@ TEST_F(Layout, FractionalSizesPrintAtTheirSize) {
     const std::vector<double> sizes = {10.0, 8.5, 7.5, 5.8, 5.5};
     for (double size : sizes) {
         d.blocks.push_back(
-            Paragraph(QStringLiteral("Throughput"), paragraph_style(Face::Bold, size, 12)));
+            Paragraph(QStringLiteral("Throughput"), paragraph_style(Face::bold, size, 12)));
     }
     const auto c = write(d);
     const auto words = c.pages[0].find(QStringLiteral("Throughput"));
@@ -619,7 +620,7 @@ TEST_F(Layout, A4PageBoxIsExact) {
 TEST_F(Layout, FileIsReplacedWholeOrLeftAlone) {
     Document d = letter_landscape();
     d.blocks.push_back(Paragraph(QStringLiteral("fresh"), body_style(10)));
-    const std::string target = dir.file("report.pdf");
+    const std::string target = dir_.file("report.pdf");
     zal::test::write_text(target, std::string(100000, 'x'));
     ASSERT_TRUE(write_pdf_file(d, QString::fromStdString(target)).ok());
     const std::string written = zal::test::read_text(target);
@@ -629,7 +630,7 @@ TEST_F(Layout, FileIsReplacedWholeOrLeftAlone) {
               QStringLiteral("fresh"));
 
     // A target that cannot be replaced: the failure is reported and nothing is left behind.
-    const std::string blocked = dir.file("blocked.pdf");
+    const std::string blocked = dir_.file("blocked.pdf");
     std::filesystem::create_directory(blocked);
     zal::test::write_text(blocked + "/inside.txt", "kept");
     const auto r = write_pdf_file(d, QString::fromStdString(blocked));
@@ -637,7 +638,7 @@ TEST_F(Layout, FileIsReplacedWholeOrLeftAlone) {
     EXPECT_TRUE(r.error.contains(QStringLiteral("blocked.pdf"))) << r.error.toStdString();
     EXPECT_EQ(zal::test::read_text(blocked + "/inside.txt"), "kept");
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
         names.push_back(e.path().filename().string());
     }
     std::sort(names.begin(), names.end());

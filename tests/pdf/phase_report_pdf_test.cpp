@@ -37,26 +37,26 @@ const char* const WORKBOOK_JSON = R"({"models": {
 
 class PhaseReportPdf : public ::testing::Test {
 protected:
-    TempDir dir;
-    PhaseSession s;
+    TempDir dir_;
+    PhaseSession s_;
 
     void SetUp() override {
-        zal::test::write_text(dir.file("book.zal"), WORKBOOK_JSON);
-        ASSERT_FALSE(zal::phase::load_db(s, dir.file("book.zal")));
-        s.baseline_selection = "A & <Base>";
-        s.improved_selection = "B";
-        for (const auto& m : zal::phase::generate_changes(s)) {
+        zal::test::write_text(dir_.file("book.zal"), WORKBOOK_JSON);
+        ASSERT_FALSE(zal::phase::load_db(s_, dir_.file("book.zal")));
+        s_.baseline_selection = "A & <Base>";
+        s_.improved_selection = "B";
+        for (const auto& m : zal::phase::generate_changes(s_)) {
             ADD_FAILURE() << m.text;
         }
-        ASSERT_EQ(s.changes.size(), 6u);
+        ASSERT_EQ(s_.changes.size(), 6u);
     }
 
     PdfContent write(const std::string& name = "report.pdf", const QString& logo = QString()) {
-        const std::string path = dir.file(name);
+        const std::string path = dir_.file(name);
         const QString error =
-            zal::phase::_export_phase_report_pdf(s, QString::fromStdString(path), logo);
+            zal::phase::_export_phase_report_pdf(s_, QString::fromStdString(path), logo);
         EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-        EXPECT_EQ(zal::test::qpdf_problems(path, dir.file("qpdf.txt")), "");
+        EXPECT_EQ(zal::test::qpdf_problems(path, dir_.file("qpdf.txt")), "");
         return zal::test::read_pdf(QString::fromStdString(path));
     }
 };
@@ -71,10 +71,10 @@ void expect_in_order(const QString& text, const QStringList& needles) {
 }
 
 TEST_F(PhaseReportPdf, PhasesInOrderWithResultsAndVariation) {
-    s.changes[0].phase = "2";
-    s.changes[1].phase = "1";
-    s.changes[2].phase = "1";
-    s.changes[2].notes = "Fixture & <jig> first";
+    s_.changes[0].phase = "2";
+    s_.changes[1].phase = "1";
+    s_.changes[2].phase = "1";
+    s_.changes[2].notes = "Fixture & <jig> first";
     const auto c = write();
     ASSERT_EQ(c.pages.size(), 1u);
     EXPECT_DOUBLE_EQ(c.pages[0].size.width(), 792.0);
@@ -118,11 +118,11 @@ TEST_F(PhaseReportPdf, PhasesInOrderWithResultsAndVariation) {
 }
 
 TEST_F(PhaseReportPdf, MergedPhaseAndNotesCellsAreCentred) {
-    for (auto& ch : s.changes) {
+    for (auto& ch : s_.changes) {
         ch.phase = "3";
     }
-    s.changes[0].phase = "1"; // a group of one change has no merged label
-    s.changes[4].notes = "Notes span four columns";
+    s_.changes[0].phase = "1"; // a group of one change has no merged label
+    s_.changes[4].notes = "Notes span four columns";
     const auto c = write();
     const auto& p = c.pages[0];
     std::vector<zal::test::PdfWord> label;
@@ -153,17 +153,17 @@ TEST_F(PhaseReportPdf, MergedPhaseAndNotesCellsAreCentred) {
 
 TEST_F(PhaseReportPdf, LongPlanContinuesUnderTheHeaderOnEveryPage) {
     int pages = 1;
-    const auto base = s.changes;
+    const auto base = s_.changes;
     for (int copies : {10, 40}) {
         SCOPED_TRACE(copies);
-        s.changes.clear();
+        s_.changes.clear();
         for (int k = 0; k < copies; ++k) {
             for (auto ch : base) {
                 ch.phase = std::to_string(k % 3 + 1);
-                s.changes.push_back(ch);
+                s_.changes.push_back(ch);
             }
         }
-        zal::phase::renumber(s.changes);
+        zal::phase::renumber(s_.changes);
         const auto c = write("long" + std::to_string(copies) + ".pdf");
         EXPECT_GT(static_cast<int>(c.pages.size()), pages);
         pages = static_cast<int>(c.pages.size());
@@ -188,14 +188,14 @@ TEST_F(PhaseReportPdf, LongPlanContinuesUnderTheHeaderOnEveryPage) {
 // A 60-change plan of five phases: every page is filled to its foot, and a phase that runs on
 // to the next page has its label there again, beside its rows.
 TEST_F(PhaseReportPdf, PhasesBreakWhereThePageEndsWithTheirLabelRepeated) {
-    const auto base = s.changes;
-    s.changes.clear();
+    const auto base = s_.changes;
+    s_.changes.clear();
     for (int k = 0; k < 60; ++k) {
         auto ch = base[static_cast<std::size_t>(k) % base.size()];
         ch.phase = std::to_string(k / 12 + 1);
-        s.changes.push_back(ch);
+        s_.changes.push_back(ch);
     }
-    zal::phase::renumber(s.changes);
+    zal::phase::renumber(s_.changes);
     const auto c = write("sixty.pdf");
     ASSERT_GE(c.pages.size(), 3u);
     int labels = 0;
@@ -239,7 +239,7 @@ TEST_F(PhaseReportPdf, PhasesBreakWhereThePageEndsWithTheirLabelRepeated) {
 // Plans of every length over a page and a bit: wherever the page ends, the RESULTS label
 // stands on the page that shows OVERALL and VARIATION.
 TEST_F(PhaseReportPdf, ResultsLabelStaysWithOverallAndVariation) {
-    const auto base = s.changes;
+    const auto base = s_.changes;
     std::vector<zal::phase::DeltaChange> all;
     for (int k = 0; k < 10; ++k) {
         for (auto ch : base) {
@@ -249,10 +249,10 @@ TEST_F(PhaseReportPdf, ResultsLabelStaysWithOverallAndVariation) {
     }
     for (std::size_t n = 20; n <= 56; ++n) {
         SCOPED_TRACE(n);
-        s.changes.assign(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n));
-        zal::phase::renumber(s.changes);
-        const std::string path = dir.file("plan.pdf");
-        ASSERT_EQ(zal::phase::_export_phase_report_pdf(s, QString::fromStdString(path), {}),
+        s_.changes.assign(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n));
+        zal::phase::renumber(s_.changes);
+        const std::string path = dir_.file("plan.pdf");
+        ASSERT_EQ(zal::phase::_export_phase_report_pdf(s_, QString::fromStdString(path), {}),
                   QString());
         const auto c = zal::test::read_pdf(QString::fromStdString(path));
         int results_page = -1;
@@ -271,9 +271,9 @@ TEST_F(PhaseReportPdf, ResultsLabelStaysWithOverallAndVariation) {
 }
 
 TEST_F(PhaseReportPdf, ListReadFromCsvHasNoBaselineAndNoVariation) {
-    ASSERT_NO_THROW(zal::phase::write_changes_csv(dir.file("changes.csv"), s.changes));
-    ASSERT_FALSE(zal::phase::open_csv(s, dir.file("changes.csv")));
-    ASSERT_FALSE(s.snapshot());
+    ASSERT_NO_THROW(zal::phase::write_changes_csv(dir_.file("changes.csv"), s_.changes));
+    ASSERT_FALSE(zal::phase::open_csv(s_, dir_.file("changes.csv")));
+    ASSERT_FALSE(s_.snapshot());
     const auto c = write();
     const QStringList lines = c.pages[0].text.split(QLatin1Char('\n'));
     const auto baseline = std::find_if(lines.begin(), lines.end(), [](const QString& l) {
@@ -301,23 +301,23 @@ TEST_F(PhaseReportPdf, ListReadFromCsvHasNoBaselineAndNoVariation) {
 TEST_F(PhaseReportPdf, AListWithoutKpisGivesNoResultsBlock) {
     // An added operation alone counts like any change: the line with it.
     std::vector<zal::phase::DeltaChange> added;
-    for (const auto& ch : s.changes) {
+    for (const auto& ch : s_.changes) {
         if (ch.field == "__added__") {
             added.push_back(ch);
         }
     }
     ASSERT_EQ(added.size(), 1u);
-    s.changes = added;
-    s.baseline_selection.clear();
-    s.improved_selection.clear();
+    s_.changes = added;
+    s_.baseline_selection.clear();
+    s_.improved_selection.clear();
     EXPECT_TRUE(lines_of(write("added.pdf").text())
                     .contains(QStringLiteral(
                         "OVERALL Results after completing all phases 489.6 61.2 5.0 12.2400")))
         << write("added.pdf").text().toStdString();
 
     // A file's list whose rows carry no figures has nothing to sum up.
-    s.baseline_snapshot.reset();
-    zal::phase::clear_kpis(s.changes[0]);
+    s_.baseline_snapshot.reset();
+    zal::phase::clear_kpis(s_.changes[0]);
     const auto c = write();
     const QString text = c.text();
     EXPECT_TRUE(text.contains(QStringLiteral("Results after completing unassigned changes")));
@@ -348,12 +348,12 @@ bool has_colour_near(const QImage& img, const QRectF& box, QColor want) {
 
 TEST_F(PhaseReportPdf, LogoColoursAndBackgrounds) {
     // Without the added operation the operators stay as they were: a grey +0.0%.
-    std::erase_if(s.changes, [](const auto& ch) { return ch.field == "__added__"; });
+    std::erase_if(s_.changes, [](const auto& ch) { return ch.field == "__added__"; });
     QImage logo(64, 64, QImage::Format_RGB32);
     logo.fill(QColor(0x1E, 0x73, 0xC9));
-    ASSERT_TRUE(logo.save(QString::fromStdString(dir.file("logo.png"))));
-    const auto c = write("coloured.pdf", QString::fromStdString(dir.file("logo.png")));
-    const QImage img = render(dir.file("coloured.pdf"));
+    ASSERT_TRUE(logo.save(QString::fromStdString(dir_.file("logo.png"))));
+    const auto c = write("coloured.pdf", QString::fromStdString(dir_.file("logo.png")));
+    const QImage img = render(dir_.file("coloured.pdf"));
     ASSERT_FALSE(img.isNull());
     // The logo: 36 pt square at the top right corner of the text area.
     EXPECT_TRUE(
@@ -387,17 +387,17 @@ TEST_F(PhaseReportPdf, LogoColoursAndBackgrounds) {
     EXPECT_EQ(bg(QStringLiteral("RESULTS")), QColor(Qt::white));
 
     // Without a logo file the cell stays empty and the export still succeeds.
-    write("no_logo.pdf", QString::fromStdString(dir.file("missing.png")));
-    EXPECT_FALSE(has_colour_near(render(dir.file("no_logo.pdf")),
+    write("no_logo.pdf", QString::fromStdString(dir_.file("missing.png")));
+    EXPECT_FALSE(has_colour_near(render(dir_.file("no_logo.pdf")),
                                  QRectF(792 - 24 - 30, 24 + 6, 24, 24), QColor(0x1E, 0x73, 0xC9)));
 }
 
 TEST_F(PhaseReportPdf, FailureIsReturnedAndLeavesTheTarget) {
-    zal::test::write_text(dir.file("plain"), "not a folder");
+    zal::test::write_text(dir_.file("plain"), "not a folder");
     const QString error = zal::phase::_export_phase_report_pdf(
-        s, QString::fromStdString(dir.file("plain") + "/report.pdf"), QString());
+        s_, QString::fromStdString(dir_.file("plain") + "/report.pdf"), QString());
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(zal::test::read_text(dir.file("plain")), "not a folder");
+    EXPECT_EQ(zal::test::read_text(dir_.file("plain")), "not a folder");
 }
 
 } // namespace

@@ -37,15 +37,15 @@ boost::json::value sample_model() {
 
 class PlaybookPdf : public ::testing::Test {
 protected:
-    TempDir dir;
+    TempDir dir_;
 
     PdfContent write(const std::string& model_name, const boost::json::value& model,
                      const std::vector<PlaybookLine>& lines, const std::string& name = "pb.pdf") {
-        const std::string path = dir.file(name);
+        const std::string path = dir_.file(name);
         const QString error =
             zal::playbook::_export_pdf(QString::fromStdString(path), model_name, model, lines);
         EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-        EXPECT_EQ(zal::test::qpdf_problems(path, dir.file("qpdf.txt")), "");
+        EXPECT_EQ(zal::test::qpdf_problems(path, dir_.file("qpdf.txt")), "");
         return zal::test::read_pdf(QString::fromStdString(path));
     }
 };
@@ -228,9 +228,9 @@ TEST_F(PlaybookPdf, OperatorsPastZKeepOneActivityEachInLetterOrder) {
 }
 
 TEST_F(PlaybookPdf, FailureIsReturned) {
-    zal::test::write_text(dir.file("plain"), "x");
+    zal::test::write_text(dir_.file("plain"), "x");
     const QString error = zal::playbook::_export_pdf(
-        QString::fromStdString(dir.file("plain") + "/pb.pdf"), "M", sample_model(), {});
+        QString::fromStdString(dir_.file("plain") + "/pb.pdf"), "M", sample_model(), {});
     EXPECT_FALSE(error.isEmpty());
 }
 

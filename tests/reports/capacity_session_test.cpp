@@ -34,21 +34,21 @@ std::string workbook_text() {
 class CapacitySessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        write_text(book, workbook_text());
-        ASSERT_FALSE(load_db(s, book));
-        s.selection = "Line";
-        recompute(s);
+        write_text(book_, workbook_text());
+        ASSERT_FALSE(load_db(s_, book_));
+        s_.selection = "Line";
+        recompute(s_);
     }
 
     void with(const char* model, const char* demand) {
-        s.selection = model;
-        s.demand_text = demand;
-        recompute(s);
+        s_.selection = model;
+        s_.demand_text = demand;
+        recompute(s_);
     }
 
-    TempDir dir;
-    std::string book = dir.file("book.zal");
-    CapacitySession s;
+    TempDir dir_;
+    std::string book_ = dir_.file("book.zal");
+    CapacitySession s_;
 };
 
 // The fields read numbers as the window writes them (thousands separated by commas), and a
@@ -96,11 +96,11 @@ TEST(CapacityFields, DaysAndDemandTexts) {
 }
 
 TEST_F(CapacitySessionTest, LoadSortsNamesAndKeepsTheSelection) {
-    EXPECT_EQ(s.names, (std::vector<std::string>{"Alpha", "Line", "Scrapped", "broken"}));
-    ASSERT_FALSE(load_db(s, book)); // reading again keeps the model shown
-    EXPECT_EQ(s.selection, "Line");
+    EXPECT_EQ(s_.names, (std::vector<std::string>{"Alpha", "Line", "Scrapped", "broken"}));
+    ASSERT_FALSE(load_db(s_, book_)); // reading again keeps the model shown
+    EXPECT_EQ(s_.selection, "Line");
     CapacitySession fresh;
-    ASSERT_FALSE(load_db(fresh, book));
+    ASSERT_FALSE(load_db(fresh, book_));
     EXPECT_EQ(fresh.selection, "Alpha");
     EXPECT_TRUE(fresh.analysis);
 }
@@ -110,43 +110,43 @@ TEST_F(CapacitySessionTest, ReadingAgainSeesTheFileAsItIsNow) {
     with("Line", "1500");
     auto wb = boost::json::parse(workbook_text());
     wb.at("models").at("Line").at("operations").at(1).as_object()["cycle_time_sec"] = 10;
-    write_text(book, boost::json::serialize(wb));
-    ASSERT_FALSE(load_db(s, book));
-    EXPECT_EQ(s.selection, "Line");
-    EXPECT_EQ(headline(s)[0].value, "1,572 pcs in 1 day"); // Weld twice as fast: Cut holds
+    write_text(book_, boost::json::serialize(wb));
+    ASSERT_FALSE(load_db(s_, book_));
+    EXPECT_EQ(s_.selection, "Line");
+    EXPECT_EQ(headline(s_)[0].value, "1,572 pcs in 1 day"); // Weld twice as fast: Cut holds
 }
 
 TEST_F(CapacitySessionTest, UnreadableFileIsToldAndChangesNothing) {
-    const auto m = load_db(s, dir.file("missing.zal"));
+    const auto m = load_db(s_, dir_.file("missing.zal"));
     ASSERT_TRUE(m);
     EXPECT_EQ(m->kind, zal::reports::Message::Kind::error);
     EXPECT_EQ(m->title, "Capacity Analysis");
     EXPECT_EQ(m->text.rfind("Could not open the workbook.\n\nDetails: ", 0), 0u) << m->text;
-    EXPECT_EQ(s.db_path, book);
-    EXPECT_EQ(s.names.size(), 4u);
+    EXPECT_EQ(s_.db_path, book_);
+    EXPECT_EQ(s_.names.size(), 4u);
 
-    write_text(book, R"({"not": "a workbook"})");
-    EXPECT_FALSE(load_db(s, book));
-    EXPECT_TRUE(s.names.empty());
-    EXPECT_FALSE(s.analysis);
-    EXPECT_EQ(s.status, "This workbook has no models.");
-    EXPECT_TRUE(zal::capacity::export_precheck(s));
+    write_text(book_, R"({"not": "a workbook"})");
+    EXPECT_FALSE(load_db(s_, book_));
+    EXPECT_TRUE(s_.names.empty());
+    EXPECT_FALSE(s_.analysis);
+    EXPECT_EQ(s_.status, "This workbook has no models.");
+    EXPECT_TRUE(zal::capacity::export_precheck(s_));
 }
 
 TEST_F(CapacitySessionTest, AModelTheComputationCannotReadLeavesNoFigures) {
     with("broken", "");
-    EXPECT_FALSE(s.analysis);
-    EXPECT_EQ(s.status, "This model cannot be analysed: the model's operations are not a list");
-    const auto m = zal::capacity::export_precheck(s);
+    EXPECT_FALSE(s_.analysis);
+    EXPECT_EQ(s_.status, "This model cannot be analysed: the model's operations are not a list");
+    const auto m = zal::capacity::export_precheck(s_);
     ASSERT_TRUE(m);
-    EXPECT_EQ(m->text, "There is nothing to export: " + s.status);
+    EXPECT_EQ(m->text, "There is nothing to export: " + s_.status);
 }
 
 TEST_F(CapacitySessionTest, HeadlineTexts) {
     using H = std::vector<std::pair<std::string, std::string>>;
     auto texts = [this] {
         H out;
-        for (const auto& h : headline(s)) {
+        for (const auto& h : headline(s_)) {
             out.emplace_back(h.caption, h.value);
         }
         return out;
@@ -160,14 +160,14 @@ TEST_F(CapacitySessionTest, HeadlineTexts) {
                           {"Demand", "1,500 pcs/day"},
                           {"Gap", "213 pcs short"},
                           {"Takt time", "19.20 s/pc"}}));
-    s.days_text = "5";
+    s_.days_text = "5";
     with("Line", "1000");
     EXPECT_EQ(texts()[0].second, "6,433 pcs in 5 days");
     EXPECT_EQ(texts()[2].second, "None, demand met");
 }
 
 TEST_F(CapacitySessionTest, TablesInTheirOrder) {
-    const auto ops = zal::capacity::operations_table(*s.analysis);
+    const auto ops = zal::capacity::operations_table(*s_.analysis);
     EXPECT_EQ(ops.header,
               (std::vector<std::string>{"Rank", "Op", "Operation", "Output at full load", "Load",
                                         "Headroom", "Load ≥ uptime"}));
@@ -181,7 +181,7 @@ TEST_F(CapacitySessionTest, TablesInTheirOrder) {
                                                      "+22.2 %", "Yes"}));
     EXPECT_EQ(ops.rows[2], (std::vector<std::string>{"3", "30", "Pack", "6,772 pcs", "15.2 %",
                                                      "+426.3 %", "No"}));
-    const auto best = zal::capacity::improvements_table(*s.analysis);
+    const auto best = zal::capacity::improvements_table(*s_.analysis);
     ASSERT_EQ(best.header.size(), 9u);
     EXPECT_EQ(best.header[7], "Operators added");
     EXPECT_EQ(best.header[8], "Per operator");
@@ -194,7 +194,7 @@ TEST_F(CapacitySessionTest, TablesInTheirOrder) {
               (std::vector<std::string>{"5", "30", "Pack", "scrap halved", "1,293 pcs", "+6.5 pcs",
                                         "+0.5 %", "0", "215.5 pcs"}));
     with("Line", "1600");
-    EXPECT_EQ(zal::capacity::equipment_plan_table(*s.analysis).rows,
+    EXPECT_EQ(zal::capacity::equipment_plan_table(*s_.analysis).rows,
               (std::vector<std::vector<std::string>>{{"10", "Cut", "+1"}, {"20", "Weld", "+1"}}));
 }
 
@@ -213,7 +213,7 @@ TEST_F(CapacitySessionTest, PlanSummaries) {
     };
     for (const auto& c : cases) {
         with(c.model, c.demand);
-        EXPECT_EQ(zal::capacity::equipment_plan_summary(*s.analysis), c.summary)
+        EXPECT_EQ(zal::capacity::equipment_plan_summary(*s_.analysis), c.summary)
             << c.model << " " << c.demand;
     }
 }
@@ -254,7 +254,7 @@ TEST(CapacityTexts, NoFigureReadsMinusZero) {
 
 TEST_F(CapacitySessionTest, CsvHoldsTheThreeTables) {
     with("Line", "1500");
-    const auto records = zal::reports::parse_csv(zal::capacity::capacity_csv(s), true);
+    const auto records = zal::reports::parse_csv(zal::capacity::capacity_csv(s_), true);
     auto at = [&records](const std::string& first) -> const CsvRecord& {
         for (const auto& r : records) {
             if (!r.empty() && r[0] == first) {
@@ -289,9 +289,10 @@ TEST_F(CapacitySessionTest, CsvHoldsTheThreeTables) {
     EXPECT_EQ(lever_rows, 2u); // Weld's extra machine and Pack's scrap
 
     // Below a file, where no folder can be made.
-    EXPECT_THROW(zal::capacity::write_capacity_csv(dir.file("book.zal/x.csv"), s), zal::FileError);
-    zal::capacity::write_capacity_csv(dir.file("x.csv"), s);
-    EXPECT_EQ(zal::test::read_text(dir.file("x.csv")), zal::capacity::capacity_csv(s));
+    EXPECT_THROW(zal::capacity::write_capacity_csv(dir_.file("book.zal/x.csv"), s_),
+                 zal::FileError);
+    zal::capacity::write_capacity_csv(dir_.file("x.csv"), s_);
+    EXPECT_EQ(zal::test::read_text(dir_.file("x.csv")), zal::capacity::capacity_csv(s_));
 }
 
 } // namespace

@@ -29,7 +29,7 @@ TEST(Csv, WriterQuotesOnlyWhatNeedsIt) {
 TEST(Csv, ReaderDialect) {
     const struct {
         const char* text;
-        bool keepEmpty;
+        bool keep_empty;
         std::vector<CsvRecord> records;
     } cases[] = {
         {"a,b\r\nc,d\r\n", false, {{"a", "b"}, {"c", "d"}}},
@@ -48,7 +48,7 @@ TEST(Csv, ReaderDialect) {
         {"", false, {}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(parse_csv(c.text, c.keepEmpty), c.records) << c.text;
+        EXPECT_EQ(parse_csv(c.text, c.keep_empty), c.records) << c.text;
     }
     EXPECT_THROW(parse_csv("caf\xE9,1\r\n", false), zal::reports::CsvError);
     EXPECT_THROW(parse_csv("\xC0\xAF", false), zal::reports::CsvError);

@@ -35,14 +35,14 @@ TEST(PhaseKpis, DerivedFromTheLineResult) {
     EXPECT_DOUBLE_EQ(k.pcs_per_hour, line.line_throughput_horizon / 8.0);
     EXPECT_DOUBLE_EQ(k.productivity, line.line_throughput_horizon / (2.0 * 8.0));
 
-    zal::LineResult noHours;
-    noHours.line_throughput_horizon = 100.0;
-    noHours.operators_required = 3.0;
-    EXPECT_EQ(kpis_from_line(noHours), (Kpis{100.0, 0.0, 3.0, 0.0, 0.0}));
-    zal::LineResult noOperators;
-    noOperators.line_throughput_horizon = 100.0;
-    noOperators.hours_per_day = 8.0;
-    EXPECT_EQ(kpis_from_line(noOperators), (Kpis{100.0, 12.5, 0.0, 0.0, 8.0}));
+    zal::LineResult no_hours;
+    no_hours.line_throughput_horizon = 100.0;
+    no_hours.operators_required = 3.0;
+    EXPECT_EQ(kpis_from_line(no_hours), (Kpis{100.0, 0.0, 3.0, 0.0, 0.0}));
+    zal::LineResult no_operators;
+    no_operators.line_throughput_horizon = 100.0;
+    no_operators.hours_per_day = 8.0;
+    EXPECT_EQ(kpis_from_line(no_operators), (Kpis{100.0, 12.5, 0.0, 0.0, 8.0}));
 
     // What the computation cannot read gives zeros instead of stopping the report.
     EXPECT_EQ(_compute_kpis(parse(R"({"operations": [{"op_num": 1}, 5]})")), Kpis{});
@@ -72,9 +72,9 @@ TEST(PhaseKpis, CumulativeInListOrderWithARemovedOperation) {
     EXPECT_EQ(changes[0].field, "__removed__");
     EXPECT_EQ(changes[0].seq, 1);
     EXPECT_EQ(changes[1].seq, 2);
-    const auto withoutWeld = model_of(R"([
+    const auto without_weld = model_of(R"([
         {"op_num": 10, "op_name": "Cut", "equipment_available": 1, "cycle_time_sec": 45}])");
-    EXPECT_EQ(kpis_of(changes[0]), _compute_kpis(withoutWeld));
+    EXPECT_EQ(kpis_of(changes[0]), _compute_kpis(without_weld));
     EXPECT_EQ(kpis_of(changes[1]), _compute_kpis(alone));
     EXPECT_FALSE(move_change(changes, 1, 7, &base)); // clamped to the last row: no move
 
@@ -123,9 +123,9 @@ TEST(PhaseKpis, AddedOperationsAreInsertedAtTheirNumbersPlace) {
     _apply_change(empty, changes[0]);
     EXPECT_EQ(empty, parse(R"({"operations": [{"op_num": 5, "op_name": "Saw",
         "equipment_available": 1, "cycle_time_sec": 60}]})"));
-    auto onlyAdded = _detect_changes(parse("{}"), model_of(R"([{"op_num": 1}])"));
-    recompute_cumulative_kpis(&empty, onlyAdded);
-    EXPECT_TRUE(onlyAdded[0].pcs_per_day);
+    auto only_added = _detect_changes(parse("{}"), model_of(R"([{"op_num": 1}])"));
+    recompute_cumulative_kpis(&empty, only_added);
+    EXPECT_TRUE(only_added[0].pcs_per_day);
 }
 
 // After the last change the working line is the improved model, whatever the order the changes
@@ -160,22 +160,22 @@ TEST(PhaseKpis, AfterTheLastChangeTheLineIsTheImprovedModel) {
         return r + "}";
     };
     for (int trial = 0; trial < 300; ++trial) {
-        std::string baseOps;
-        std::string imprOps;
+        std::string base_ops;
+        std::string impr_ops;
         for (int num = 10; num <= 120; num += 10) {
             // Fields that are not compared are the same on both sides.
             const std::string ppc = pick(2) ? "1" : "2";
             const std::string shifts = pick(2) ? "1" : "2";
             const int where = pick(5); // 0 baseline only, 1 improved only, 2-3 both, 4 neither
             if (where == 0 || where == 2 || where == 3) {
-                baseOps += (baseOps.empty() ? "" : ", ") + record(num, ppc, shifts);
+                base_ops += (base_ops.empty() ? "" : ", ") + record(num, ppc, shifts);
             }
             if (where == 1 || where == 2 || where == 3) {
-                imprOps += (imprOps.empty() ? "" : ", ") + record(num, ppc, shifts);
+                impr_ops += (impr_ops.empty() ? "" : ", ") + record(num, ppc, shifts);
             }
         }
-        const auto base = model_of(("[" + baseOps + "]").c_str());
-        const auto impr = model_of(("[" + imprOps + "]").c_str());
+        const auto base = model_of(("[" + base_ops + "]").c_str());
+        const auto impr = model_of(("[" + impr_ops + "]").c_str());
         auto changes = _detect_changes(base, impr);
         if (changes.empty()) {
             continue;
@@ -214,8 +214,8 @@ TEST(PhaseKpis, LongLinesAgreeWithTheFullComputationAtEveryStep) {
         // Half the lines lose pieces at every operation and are fed by a slow first one, so
         // that no later operation is filled and a change reaches the line's end.
         const bool lossy = trial % 2 == 0;
-        boost::json::array baseOps;
-        boost::json::array imprOps;
+        boost::json::array base_ops;
+        boost::json::array impr_ops;
         for (int i = 0; i < n; ++i) {
             // Now and then two operations share a number: a change finds the first of them,
             // so its place among removals decides which one it edits.
@@ -228,11 +228,11 @@ TEST(PhaseKpis, LongLinesAgreeWithTheFullComputationAtEveryStep) {
             auto m = b;
             const double r = unit(rng);
             if (r < 0.05) {
-                baseOps.push_back(b); // removed
+                base_ops.push_back(b); // removed
                 continue;
             }
             if (r < 0.1) {
-                imprOps.push_back(m); // added
+                impr_ops.push_back(m); // added
                 continue;
             }
             if (r < 0.8) {
@@ -241,11 +241,11 @@ TEST(PhaseKpis, LongLinesAgreeWithTheFullComputationAtEveryStep) {
                 m["equipment_available"] = b["equipment_available"];
                 m["cycle_time_sec"] = b["cycle_time_sec"];
             }
-            baseOps.push_back(b);
-            imprOps.push_back(m);
+            base_ops.push_back(b);
+            impr_ops.push_back(m);
         }
-        const value base = boost::json::object{{"operations", baseOps}};
-        const value impr = boost::json::object{{"operations", imprOps}};
+        const value base = boost::json::object{{"operations", base_ops}};
+        const value impr = boost::json::object{{"operations", impr_ops}};
         auto changes = _detect_changes(base, impr);
         ASSERT_GT(changes.size(), 100u);
         if (trial >= 2) {
@@ -429,30 +429,30 @@ TEST(PhaseSession, ModelListShapes) {
 
 class PhaseSessionFile : public ::testing::Test {
 protected:
-    zal::test::TempDir dir;
-    std::string path = dir.file("book.zal");
-    PhaseSession s;
+    zal::test::TempDir dir_;
+    std::string path_ = dir_.file("book.zal");
+    PhaseSession s_;
     void SetUp() override {
-        zal::test::write_text(path, WORKBOOK_JSON);
-        ASSERT_FALSE(load_db(s, path));
+        zal::test::write_text(path_, WORKBOOK_JSON);
+        ASSERT_FALSE(load_db(s_, path_));
     }
 };
 
 TEST_F(PhaseSessionFile, LoadingSelectsTheFirstTwoModels) {
-    EXPECT_EQ(s.baseline_selection, "A");
-    EXPECT_EQ(s.improved_selection, "B");
-    EXPECT_EQ(model_choices(s), (std::vector<std::string>{"A", "B", "C", "Empty"}));
-    zal::test::write_text(path, R"({"models": {"A": {}}})");
-    ASSERT_FALSE(load_db(s, path));
-    EXPECT_EQ(s.improved_selection, "A");
-    zal::test::write_text(path, R"({"models": {}})");
-    ASSERT_FALSE(load_db(s, path));
-    EXPECT_EQ(model_choices(s), std::vector<std::string>{""});
-    EXPECT_EQ(s.baseline_selection, "");
+    EXPECT_EQ(s_.baseline_selection, "A");
+    EXPECT_EQ(s_.improved_selection, "B");
+    EXPECT_EQ(model_choices(s_), (std::vector<std::string>{"A", "B", "C", "Empty"}));
+    zal::test::write_text(path_, R"({"models": {"A": {}}})");
+    ASSERT_FALSE(load_db(s_, path_));
+    EXPECT_EQ(s_.improved_selection, "A");
+    zal::test::write_text(path_, R"({"models": {}})");
+    ASSERT_FALSE(load_db(s_, path_));
+    EXPECT_EQ(model_choices(s_), std::vector<std::string>{""});
+    EXPECT_EQ(s_.baseline_selection, "");
 
     PhaseSession other;
-    zal::test::write_text(path, "{ broken");
-    const auto m = load_db(other, path);
+    zal::test::write_text(path_, "{ broken");
+    const auto m = load_db(other, path_);
     ASSERT_TRUE(m);
     EXPECT_EQ(m->title, "Report Error");
     EXPECT_EQ(m->text.rfind("Could not open the JSON.\n\nDetails: ", 0), 0u) << m->text;
@@ -460,65 +460,65 @@ TEST_F(PhaseSessionFile, LoadingSelectsTheFirstTwoModels) {
 }
 
 TEST_F(PhaseSessionFile, GenerateWarnsOrBuildsTheList) {
-    const Message selectBoth{Message::Kind::warning, "Compare Models",
-                             "Select Baseline and Improved models."};
-    const Message notFound{Message::Kind::warning, "Compare Models",
-                           "The selected models were not found."};
-    const Message noChanges{Message::Kind::info, "Compare Models",
-                            "No changes were detected between the models."};
+    const Message select_both{Message::Kind::warning, "Compare Models",
+                              "Select Baseline and Improved models."};
+    const Message not_found{Message::Kind::warning, "Compare Models",
+                            "The selected models were not found."};
+    const Message no_changes{Message::Kind::info, "Compare Models",
+                             "No changes were detected between the models."};
     const struct {
         const char* baseline;
         const char* improved;
         std::vector<Message> messages;
         std::size_t changes;
     } cases[] = {
-        {" A ", " B ", {}, 1},        {"", "B", {selectBoth}, 1}, // the previous list stays
-        {"A", "Nope", {notFound}, 1}, {"A", "Empty", {notFound}, 1}, {"A", "C", {noChanges}, 0},
+        {" A ", " B ", {}, 1},         {"", "B", {select_both}, 1}, // the previous list stays
+        {"A", "Nope", {not_found}, 1}, {"A", "Empty", {not_found}, 1}, {"A", "C", {no_changes}, 0},
     };
     for (const auto& c : cases) {
-        s.baseline_selection = c.baseline;
-        s.improved_selection = c.improved;
-        EXPECT_EQ(generate_changes(s), c.messages) << c.baseline << '/' << c.improved;
-        EXPECT_EQ(s.changes.size(), c.changes) << c.baseline << '/' << c.improved;
+        s_.baseline_selection = c.baseline;
+        s_.improved_selection = c.improved;
+        EXPECT_EQ(generate_changes(s_), c.messages) << c.baseline << '/' << c.improved;
+        EXPECT_EQ(s_.changes.size(), c.changes) << c.baseline << '/' << c.improved;
     }
-    EXPECT_TRUE(s.baseline_snapshot);
+    EXPECT_TRUE(s_.baseline_snapshot);
 }
 
 TEST_F(PhaseSessionFile, GeneratingReplacesPhasesAndNotes) {
-    ASSERT_TRUE(generate_changes(s).empty());
-    ASSERT_EQ(s.changes.size(), 1u);
-    EXPECT_EQ(s.changes[0].seq, 1);
-    EXPECT_TRUE(s.changes[0].pcs_per_day);
-    s.changes[0].phase = "2";
-    s.changes[0].notes = "later";
-    ASSERT_TRUE(generate_changes(s).empty());
-    EXPECT_EQ(s.changes[0].phase, "");
-    EXPECT_EQ(s.changes[0].notes, "");
+    ASSERT_TRUE(generate_changes(s_).empty());
+    ASSERT_EQ(s_.changes.size(), 1u);
+    EXPECT_EQ(s_.changes[0].seq, 1);
+    EXPECT_TRUE(s_.changes[0].pcs_per_day);
+    s_.changes[0].phase = "2";
+    s_.changes[0].notes = "later";
+    ASSERT_TRUE(generate_changes(s_).empty());
+    EXPECT_EQ(s_.changes[0].phase, "");
+    EXPECT_EQ(s_.changes[0].notes, "");
 }
 
 TEST_F(PhaseSessionFile, EditsOfTheListAreToldApart) {
-    zal::test::write_text(path, R"({"models": {
+    zal::test::write_text(path_, R"({"models": {
         "A": {"operations": [{"op_num": 10, "cycle_time_sec": 45}, {"op_num": 20}]},
         "B": {"operations": [{"op_num": 10, "cycle_time_sec": 40}, {"op_num": 20, "ct": 5}]}}})");
-    ASSERT_FALSE(load_db(s, path));
-    ASSERT_TRUE(generate_changes(s).empty());
-    ASSERT_EQ(s.changes.size(), 2u);
-    EXPECT_FALSE(has_unsaved_edits(s));
-    s.changes[1].notes = "jig";
-    EXPECT_TRUE(has_unsaved_edits(s));
-    s.changes[1].notes.clear();
-    EXPECT_FALSE(has_unsaved_edits(s));
-    s.changes[0].phase = "3";
-    EXPECT_TRUE(has_unsaved_edits(s));
-    mark_list_saved(s);
-    EXPECT_FALSE(has_unsaved_edits(s));
-    ASSERT_TRUE(move_change(s.changes, 1, 0, s.snapshot()));
-    EXPECT_TRUE(has_unsaved_edits(s));
-    ASSERT_TRUE(move_change(s.changes, 1, 0, s.snapshot()));
-    EXPECT_FALSE(has_unsaved_edits(s)) << "moved back where it was";
+    ASSERT_FALSE(load_db(s_, path_));
+    ASSERT_TRUE(generate_changes(s_).empty());
+    ASSERT_EQ(s_.changes.size(), 2u);
+    EXPECT_FALSE(has_unsaved_edits(s_));
+    s_.changes[1].notes = "jig";
+    EXPECT_TRUE(has_unsaved_edits(s_));
+    s_.changes[1].notes.clear();
+    EXPECT_FALSE(has_unsaved_edits(s_));
+    s_.changes[0].phase = "3";
+    EXPECT_TRUE(has_unsaved_edits(s_));
+    mark_list_saved(s_);
+    EXPECT_FALSE(has_unsaved_edits(s_));
+    ASSERT_TRUE(move_change(s_.changes, 1, 0, s_.snapshot()));
+    EXPECT_TRUE(has_unsaved_edits(s_));
+    ASSERT_TRUE(move_change(s_.changes, 1, 0, s_.snapshot()));
+    EXPECT_FALSE(has_unsaved_edits(s_)) << "moved back where it was";
     // The KPIs a recomputation refreshes are not the user's edits.
-    prepare_phase_plan(s);
-    EXPECT_FALSE(has_unsaved_edits(s));
+    prepare_phase_plan(s_);
+    EXPECT_FALSE(has_unsaved_edits(s_));
 
     const auto q = unsaved_edits_question("Reload");
     EXPECT_EQ(q.title, "Reload");
@@ -527,37 +527,37 @@ TEST_F(PhaseSessionFile, EditsOfTheListAreToldApart) {
 }
 
 TEST_F(PhaseSessionFile, ReloadKeepsSelectionsAndTheOldListOnAVanishedModel) {
-    s.baseline_selection = "A";
-    s.improved_selection = "B";
-    ASSERT_TRUE(reload_changes(s).empty());
-    ASSERT_EQ(s.changes.size(), 1u);
+    s_.baseline_selection = "A";
+    s_.improved_selection = "B";
+    ASSERT_TRUE(reload_changes(s_).empty());
+    ASSERT_EQ(s_.changes.size(), 1u);
 
-    zal::test::write_text(path, R"({"models": {
+    zal::test::write_text(path_, R"({"models": {
         "A": {"operations": [{"op_num": 10, "cycle_time_sec": 45}]},
         "Z": {"operations": [{"op_num": 10, "cycle_time_sec": 1}]}}})");
-    const auto messages = reload_changes(s);
+    const auto messages = reload_changes(s_);
     EXPECT_EQ(messages, (std::vector<Message>{{Message::Kind::warning, "Compare Models",
                                                "The selected models were not found."}}));
-    EXPECT_EQ(s.improved_selection, "B"); // put back although it no longer exists
-    EXPECT_EQ(s.changes.size(), 1u);
-    EXPECT_EQ(model_choices(s), (std::vector<std::string>{"A", "Z"}));
+    EXPECT_EQ(s_.improved_selection, "B"); // put back although it no longer exists
+    EXPECT_EQ(s_.changes.size(), 1u);
+    EXPECT_EQ(model_choices(s_), (std::vector<std::string>{"A", "Z"}));
 
     // A file that became unreadable: its error, then generation from the models already read.
-    s.improved_selection = "Z";
-    zal::test::write_text(path, "not json");
-    const auto again = reload_changes(s);
+    s_.improved_selection = "Z";
+    zal::test::write_text(path_, "not json");
+    const auto again = reload_changes(s_);
     ASSERT_EQ(again.size(), 1u);
     EXPECT_EQ(again[0].title, "Report Error");
-    EXPECT_EQ(s.changes[0].after, value(1.0));
+    EXPECT_EQ(s_.changes[0].after, value(1.0));
 }
 
 TEST_F(PhaseSessionFile, PhasePlanNeedsChanges) {
-    EXPECT_EQ(prepare_phase_plan(s), (Message{Message::Kind::info, "Phase Report",
-                                              "There are no changes to generate the report."}));
-    ASSERT_TRUE(generate_changes(s).empty());
-    s.changes[0].pcs_per_day.reset();
-    EXPECT_FALSE(prepare_phase_plan(s));
-    EXPECT_TRUE(s.changes[0].pcs_per_day);
+    EXPECT_EQ(prepare_phase_plan(s_), (Message{Message::Kind::info, "Phase Report",
+                                               "There are no changes to generate the report."}));
+    ASSERT_TRUE(generate_changes(s_).empty());
+    s_.changes[0].pcs_per_day.reset();
+    EXPECT_FALSE(prepare_phase_plan(s_));
+    EXPECT_TRUE(s_.changes[0].pcs_per_day);
     EXPECT_EQ(phase_plan_failure("disk full").text,
               "Could not generate the PDF.\n\nDetails: disk full");
 }
@@ -565,12 +565,12 @@ TEST_F(PhaseSessionFile, PhasePlanNeedsChanges) {
 // The command-line tool writes the PDF of a list it has just generated: the check alone, and
 // the KPIs stay as generation left them.
 TEST_F(PhaseSessionFile, PhasePlanCheckLeavesTheKpis) {
-    EXPECT_EQ(phase_plan_precheck(s), (Message{Message::Kind::info, "Phase Report",
-                                               "There are no changes to generate the report."}));
-    ASSERT_TRUE(generate_changes(s).empty());
-    s.changes[0].pcs_per_day = 1.5;
-    EXPECT_FALSE(phase_plan_precheck(s));
-    EXPECT_EQ(s.changes[0].pcs_per_day, 1.5);
+    EXPECT_EQ(phase_plan_precheck(s_), (Message{Message::Kind::info, "Phase Report",
+                                                "There are no changes to generate the report."}));
+    ASSERT_TRUE(generate_changes(s_).empty());
+    s_.changes[0].pcs_per_day = 1.5;
+    EXPECT_FALSE(phase_plan_precheck(s_));
+    EXPECT_EQ(s_.changes[0].pcs_per_day, 1.5);
 }
 
 } // namespace

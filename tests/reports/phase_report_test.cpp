@@ -14,19 +14,19 @@ using boost::json::value;
 using namespace zal::phase;
 using Kind = PhaseTableRow::Kind;
 
-DeltaChange change(long long seq, std::string phase, std::optional<double> perDay = 1000.0) {
+DeltaChange change(long long seq, std::string phase, std::optional<double> per_day = 1000.0) {
     DeltaChange c;
     c.seq = seq;
     c.op_num = seq * 10;
     c.op_name = "Op" + std::to_string(seq);
     c.summary = "Change " + std::to_string(seq) + ".";
     c.phase = std::move(phase);
-    if (perDay) {
-        c.pcs_per_day = *perDay;
-        c.throughput_hr = *perDay;
-        c.pcs_per_hour = *perDay / 8.0;
+    if (per_day) {
+        c.pcs_per_day = *per_day;
+        c.throughput_hr = *per_day;
+        c.pcs_per_hour = *per_day / 8.0;
         c.operators_req = 10.0;
-        c.productivity = *perDay / 80.0;
+        c.productivity = *per_day / 80.0;
     }
     return c;
 }
@@ -99,9 +99,9 @@ TEST(PhaseGroups, OrderLabelsAndResults) {
     EXPECT_EQ(groups[3].result->seq, 7);
     EXPECT_EQ(overall_result(changes)->seq, 7);
 
-    std::vector<DeltaChange> noKpis = {change(1, "", std::nullopt), change(2, "", std::nullopt)};
-    EXPECT_EQ(phase_groups(noKpis)[0].result->seq, 2);
-    EXPECT_EQ(overall_result(noKpis), nullptr);
+    std::vector<DeltaChange> no_kpis = {change(1, "", std::nullopt), change(2, "", std::nullopt)};
+    EXPECT_EQ(phase_groups(no_kpis)[0].result->seq, 2);
+    EXPECT_EQ(overall_result(no_kpis), nullptr);
 }
 
 TEST(PhaseGroups, VariationSignsAndColours) {

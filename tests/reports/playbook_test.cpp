@@ -272,8 +272,8 @@ TEST(PlaybookPdfData, ActivityCellText) {
     EXPECT_EQ(_activity_cell_text(forty, 36), "Assemble the left rear door trim...");
     EXPECT_EQ(_activity_cell_text("Assemble the left rear door trim panel", 36),
               "Assemble the left rear door trim...");
-    const std::string blankAtCut = "Assemble the left rear door tri  m panels";
-    EXPECT_EQ(_activity_cell_text(blankAtCut, 36), "Assemble the left rear door tri...");
+    const std::string blank_at_cut = "Assemble the left rear door tri  m panels";
+    EXPECT_EQ(_activity_cell_text(blank_at_cut, 36), "Assemble the left rear door tri...");
     EXPECT_EQ(_activity_cell_text("  exactly thirty-six characters long!  ", 36),
               "exactly thirty-six characters long!");
     EXPECT_EQ(_activity_cell_text("Weld", 4), "");

@@ -28,12 +28,12 @@ inline std::string shell_quote(const std::string& s) {
 
 // Runs a program with arguments (no shell interpretation of them) and collects its output.
 inline ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
-                                 const std::string& errFile) {
+                                 const std::string& err_file) {
     std::string cmd = shell_quote(program);
     for (const auto& a : args) {
         cmd += ' ' + shell_quote(a);
     }
-    cmd += " 2>" + shell_quote(errFile);
+    cmd += " 2>" + shell_quote(err_file);
     ProcessResult r;
     FILE* pipe = ::popen(cmd.c_str(), "r");
     if (!pipe) {
@@ -46,7 +46,7 @@ inline ProcessResult run_process(const std::string& program, const std::vector<s
     }
     const int status = ::pclose(pipe);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (FILE* f = std::fopen(errFile.c_str(), "rb")) {
+    if (FILE* f = std::fopen(err_file.c_str(), "rb")) {
         while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0) {
             r.err.append(buf.data(), n);
         }

@@ -23,7 +23,7 @@ protected:
     void SetUp() override { set_resource_dir(root()); }
     void TearDown() override { set_resource_dir({}); }
 
-    QString root() const { return QString::fromStdString(dir.path().string()); }
+    QString root() const { return QString::fromStdString(dir_.path().string()); }
     void image(const QString& relative, int size = 64) {
         const QString path = QDir(root()).filePath(relative);
         QDir().mkpath(QFileInfo(path).absolutePath());
@@ -32,13 +32,13 @@ protected:
         ASSERT_TRUE(img.save(path));
     }
 
-    test::TempDir dir;
-    QWidget parent;
+    test::TempDir dir_;
+    QWidget parent_;
 };
 
 TEST_F(ButtonsTest, DatabaseIconButtonFallsBackToText) {
     auto* add =
-        db_ui::_icon_button(&parent, QStringLiteral("Add model button.png"),
+        db_ui::_icon_button(&parent_, QStringLiteral("Add model button.png"),
                             QStringLiteral("Add Model"), QStringLiteral("Add Model"), 100, {});
     auto* pill = qobject_cast<PillButton*>(add);
     ASSERT_NE(pill, nullptr);
@@ -49,7 +49,7 @@ TEST_F(ButtonsTest, DatabaseIconButtonFallsBackToText) {
 
     // Rename has no pill fallback: a plain button.
     auto* rename =
-        db_ui::_icon_button(&parent, QStringLiteral("Rename model button.png"),
+        db_ui::_icon_button(&parent_, QStringLiteral("Rename model button.png"),
                             QStringLiteral("Rename Model"), QStringLiteral("Rename"), 0, {}, 42);
     EXPECT_EQ(qobject_cast<PillButton*>(rename), nullptr);
     EXPECT_EQ(rename->text(), QStringLiteral("Rename"));
@@ -62,7 +62,7 @@ TEST_F(ButtonsTest, DatabaseIconButtonFindsItsImageInAssetsThenBesideTheProgram)
     int clicks = 0;
     for (const auto& name :
          {QStringLiteral("Copy Model.png"), QStringLiteral("Delete Model button.png")}) {
-        auto* b = db_ui::_icon_button(&parent, name, QStringLiteral("tip"), QStringLiteral("text"),
+        auto* b = db_ui::_icon_button(&parent_, name, QStringLiteral("tip"), QStringLiteral("text"),
                                       100, [&clicks] { ++clicks; });
         auto* pill = qobject_cast<PillButton*>(b);
         ASSERT_NE(pill, nullptr);
@@ -84,7 +84,7 @@ TEST_F(ButtonsTest, UnreadableImageCountsAsMissing) {
     const QString path = QDir(root()).filePath(QStringLiteral("assets/print icon.png"));
     EXPECT_TRUE(model_ui::_load_icon(path, 30).isNull());
     EXPECT_FALSE(model_ui::_load_icon_ctk(path, 30).has_value());
-    auto* b = model_ui::_pill_icon_button(&parent, QStringLiteral("print icon.png"),
+    auto* b = model_ui::_pill_icon_button(&parent_, QStringLiteral("print icon.png"),
                                           QStringLiteral("Export to PDF"), {}, 30, 20, 26);
     EXPECT_TRUE(b->icon().isNull());
     EXPECT_EQ(b->accessibleName(), QStringLiteral("Export to PDF"));
@@ -93,9 +93,9 @@ TEST_F(ButtonsTest, UnreadableImageCountsAsMissing) {
 TEST_F(ButtonsTest, ModelButtonsLookOnlyInAssets) {
     image(QStringLiteral("Add row icon.png"));           // beside the program: not used
     image(QStringLiteral("assets/delete row icon.png")); // in assets
-    auto* add = model_ui::_icon_button(&parent, QStringLiteral("Add row icon.png"),
+    auto* add = model_ui::_icon_button(&parent_, QStringLiteral("Add row icon.png"),
                                        QStringLiteral("Add Row"), {});
-    auto* del = model_ui::_icon_button(&parent, QStringLiteral("delete row icon.png"),
+    auto* del = model_ui::_icon_button(&parent_, QStringLiteral("delete row icon.png"),
                                        QStringLiteral("Delete Row"), {});
     EXPECT_TRUE(add->icon().isNull());
     EXPECT_FALSE(del->icon().isNull());
@@ -104,7 +104,7 @@ TEST_F(ButtonsTest, ModelButtonsLookOnlyInAssets) {
     EXPECT_EQ(del->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_EQ(del->findChild<model_ui::ToolTip*>()->text(), QStringLiteral("Delete Row"));
 
-    auto* save = model_ui::_pill_icon_button(&parent, QStringLiteral("delete row icon.png"),
+    auto* save = model_ui::_pill_icon_button(&parent_, QStringLiteral("delete row icon.png"),
                                              QStringLiteral("Save/Refresh"), {}, 30, 20, 26);
     EXPECT_FALSE(save->icon().isNull());
     EXPECT_EQ(save->pill_style().border_width, 1);
@@ -126,8 +126,8 @@ TEST_F(ButtonsTest, LoadIconScalesToASquareWithAlpha) {
 TEST_F(ButtonsTest, PillButtonsOfBothSets) {
     int runs = 0;
     auto* db = db_ui::_pill_button(
-        &parent, QStringLiteral("Return to baseline"), [&runs] { ++runs; }, 140);
-    auto* model = model_ui::_pill_button(&parent, QStringLiteral("Run"), {});
+        &parent_, QStringLiteral("Return to baseline"), [&runs] { ++runs; }, 140);
+    auto* model = model_ui::_pill_button(&parent_, QStringLiteral("Run"), {});
     EXPECT_EQ(db->pill_style().fill.name(), QStringLiteral("#ffffff"));
     EXPECT_EQ(db->pill_style().hover.name(), QStringLiteral("#c2c2c2"));
     EXPECT_EQ(db->pill_style().text.name(), QStringLiteral("#111111"));

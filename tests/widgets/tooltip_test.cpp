@@ -18,11 +18,11 @@ class ToolTipTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QCursor::setPos(5, 5);
-        top.setGeometry(200, 200, 400, 300);
-        button = new QPushButton(QStringLiteral("Add"), &top);
-        button->setGeometry(40, 40, 120, 40);
-        top.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+        top_.setGeometry(200, 200, 400, 300);
+        button_ = new QPushButton(QStringLiteral("Add"), &top_);
+        button_->setGeometry(40, 40, 120, 40);
+        top_.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&top_));
         QCoreApplication::processEvents();
     }
     void TearDown() override { QCursor::setPos(5, 5); }
@@ -44,13 +44,13 @@ protected:
         return clock.elapsed();
     }
 
-    QWidget top;
-    QPushButton* button = nullptr;
+    QWidget top_;
+    QPushButton* button_ = nullptr;
 };
 
 TEST_F(ToolTipTest, DatabaseTipWaitsItsDelayThenFollowsThePointer) {
-    auto* tip = new db_ui::ToolTip(button, QStringLiteral("Add Model"));
-    const QPoint p = button->mapToGlobal(QPoint(20, 15));
+    auto* tip = new db_ui::ToolTip(button_, QStringLiteral("Add Model"));
+    const QPoint p = button_->mapToGlobal(QPoint(20, 15));
     if (point_and_wait(p, db_ui::TOOLTIP_DELAY_MS - 150) < db_ui::TOOLTIP_DELAY_MS) {
         EXPECT_FALSE(tip->is_shown()) << "shown before its delay";
     }
@@ -62,51 +62,51 @@ TEST_F(ToolTipTest, DatabaseTipWaitsItsDelayThenFollowsThePointer) {
     point_at(q);
     QTRY_COMPARE(tip->tip_window()->pos(), q + QPoint(14, 14));
 
-    QTest::mouseClick(button, Qt::LeftButton, {}, button->mapFromGlobal(q));
+    QTest::mouseClick(button_, Qt::LeftButton, {}, button_->mapFromGlobal(q));
     EXPECT_FALSE(tip->is_shown());
 }
 
 TEST_F(ToolTipTest, DatabaseTipStaysWhileThePointerIsOnItAndGoesWhenItLeavesBoth) {
-    auto* tip = new db_ui::ToolTip(button, QStringLiteral("Delete Model"));
-    const QPoint p = button->mapToGlobal(QPoint(100, 30));
+    auto* tip = new db_ui::ToolTip(button_, QStringLiteral("Delete Model"));
+    const QPoint p = button_->mapToGlobal(QPoint(100, 30));
     point_at(p);
     QTRY_VERIFY(tip->is_shown());
     point_at(tip->tip_window()->geometry().center());
     QTest::qWait(db_ui::TOOLTIP_HIDE_CHECK_MS + db_ui::TOOLTIP_RECHECK_MS + 100);
     EXPECT_TRUE(tip->is_shown()) << "the pointer is over the tooltip";
 
-    point_at(top.mapToGlobal(QPoint(350, 250)));
+    point_at(top_.mapToGlobal(QPoint(350, 250)));
     QTRY_VERIFY(!tip->is_shown());
 
     // Straight from the button to elsewhere: gone after the hide check.
     point_at(p);
     QTRY_VERIFY(tip->is_shown());
-    if (point_and_wait(top.mapToGlobal(QPoint(350, 250)), 0) < db_ui::TOOLTIP_HIDE_CHECK_MS) {
+    if (point_and_wait(top_.mapToGlobal(QPoint(350, 250)), 0) < db_ui::TOOLTIP_HIDE_CHECK_MS) {
         EXPECT_TRUE(tip->is_shown()) << "hidden before the hide check";
     }
     QTRY_VERIFY(!tip->is_shown());
 }
 
 TEST_F(ToolTipTest, ModelTipShowsBelowItsButtonAndStaysPut) {
-    auto* tip = new model_ui::ToolTip(button, QStringLiteral("Save/Refresh"));
-    const QPoint p = button->mapToGlobal(QPoint(10, 10));
+    auto* tip = new model_ui::ToolTip(button_, QStringLiteral("Save/Refresh"));
+    const QPoint p = button_->mapToGlobal(QPoint(10, 10));
     if (point_and_wait(p, model_ui::TOOLTIP_DELAY_MS - 150) < model_ui::TOOLTIP_DELAY_MS) {
         EXPECT_FALSE(tip->is_shown()) << "shown before its delay";
     }
     QTRY_VERIFY(tip->is_shown());
-    const QPoint expected = button->mapToGlobal(QPoint(0, button->height())) + QPoint(10, 8);
+    const QPoint expected = button_->mapToGlobal(QPoint(0, button_->height())) + QPoint(10, 8);
     EXPECT_EQ(tip->tip_window()->pos(), expected);
     point_at(p + QPoint(60, 12));
     QTest::qWait(50);
     EXPECT_EQ(tip->tip_window()->pos(), expected);
 
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(70, 22));
+    QTest::mouseClick(button_, Qt::LeftButton, {}, QPoint(70, 22));
     EXPECT_FALSE(tip->is_shown());
 
     // Leaving hides at once.
     point_at(p);
     QTRY_VERIFY(tip->is_shown());
-    point_at(top.mapToGlobal(QPoint(350, 250)));
+    point_at(top_.mapToGlobal(QPoint(350, 250)));
     EXPECT_FALSE(tip->is_shown());
 }
 
@@ -134,38 +134,39 @@ TEST(ToolTipPlace, StaysInsideTheScreen) {
 
 // A button in the bottom-right corner of the screen: both kinds of tip show whole on it.
 TEST_F(ToolTipTest, TipsAtTheScreenEdgeStayWhole) {
-    const QRect area = top.screen()->availableGeometry();
-    top.setGeometry(area.right() - 130, area.bottom() - 50, 130, 50);
-    button->setGeometry(0, 0, 130, 50);
+    const QRect area = top_.screen()->availableGeometry();
+    top_.setGeometry(area.right() - 130, area.bottom() - 50, 130, 50);
+    button_->setGeometry(0, 0, 130, 50);
     QCoreApplication::processEvents();
     const QString text = QStringLiteral("Save the model under a new name in this workbook");
-    auto* model_tip = new model_ui::ToolTip(button, text);
-    auto* db_tip = new db_ui::ToolTip(button, text);
-    point_at(button->mapToGlobal(QPoint(120, 40)));
+    auto* model_tip = new model_ui::ToolTip(button_, text);
+    auto* db_tip = new db_ui::ToolTip(button_, text);
+    point_at(button_->mapToGlobal(QPoint(120, 40)));
     QTRY_VERIFY(model_tip->is_shown() && db_tip->is_shown());
     for (QWidget* w : {model_tip->tip_window(), db_tip->tip_window()}) {
         EXPECT_TRUE(area.contains(w->frameGeometry())) << w->metaObject()->className();
     }
     // The MODEL tip went above its button rather than over it.
-    EXPECT_LE(model_tip->tip_window()->frameGeometry().bottom(), button->mapToGlobal(QPoint()).y());
+    EXPECT_LE(model_tip->tip_window()->frameGeometry().bottom(),
+              button_->mapToGlobal(QPoint()).y());
 }
 
 TEST_F(ToolTipTest, EmptyTextNeverShows) {
-    auto* db = new db_ui::ToolTip(button, QString());
-    auto* model = new model_ui::ToolTip(button, QString());
-    point_at(button->mapToGlobal(QPoint(20, 20)));
+    auto* db = new db_ui::ToolTip(button_, QString());
+    auto* model = new model_ui::ToolTip(button_, QString());
+    point_at(button_->mapToGlobal(QPoint(20, 20)));
     QTest::qWait(db_ui::TOOLTIP_DELAY_MS + 150);
     EXPECT_FALSE(db->is_shown());
     EXPECT_FALSE(model->is_shown());
 }
 
 TEST_F(ToolTipTest, TipGoesWithItsButton) {
-    auto* tip = new db_ui::ToolTip(button, QStringLiteral("Copy Model"));
-    point_at(button->mapToGlobal(QPoint(20, 20)));
+    auto* tip = new db_ui::ToolTip(button_, QStringLiteral("Copy Model"));
+    point_at(button_->mapToGlobal(QPoint(20, 20)));
     QTRY_VERIFY(tip->is_shown());
     QPointer<QWidget> window = tip->tip_window();
-    delete button;
-    button = nullptr;
+    delete button_;
+    button_ = nullptr;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull());
 }

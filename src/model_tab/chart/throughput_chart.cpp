@@ -30,9 +30,9 @@ constexpr int LABEL_FONT_PT = 11;
 constexpr int LEGEND_FONT_PT = 11;
 constexpr int NOTE_FONT_PT = 10;
 
-QFont chart_font(int pointSize, bool bold = false) {
+QFont chart_font(int point_size, bool bold = false) {
     QFont f;
-    f.setPointSize(pointSize);
+    f.setPointSize(point_size);
     f.setBold(bold);
     return f;
 }
@@ -56,20 +56,20 @@ QPen edge_pen() {
 class OperationTicker : public QCPAxisTicker {
 public:
     void set_labels(QVector<QString> labels) { labels_ = std::move(labels); }
-    void set_geometry(double axisWidthPx, const QFont& font) {
-        widthPx_ = axisWidthPx;
+    void set_geometry(double axis_width_px, const QFont& font) {
+        width_px_ = axis_width_px;
         font_ = font;
     }
-    double width_px() const { return widthPx_; }
+    double width_px() const { return width_px_; }
 
     void generate(const QCPRange& range, const QLocale&, QChar, int, QVector<double>& ticks,
-                  QVector<double>* subTicks, QVector<QString>* tickLabels) override {
+                  QVector<double>* sub_ticks, QVector<QString>* tick_labels) override {
         ticks.clear();
-        if (subTicks) {
-            subTicks->clear();
+        if (sub_ticks) {
+            sub_ticks->clear();
         }
-        if (tickLabels) {
-            tickLabels->clear();
+        if (tick_labels) {
+            tick_labels->clear();
         }
         const int n = static_cast<int>(labels_.size());
         if (n == 0 || range.size() <= 0.0) {
@@ -77,30 +77,30 @@ public:
         }
         const int first = std::max(0, static_cast<int>(std::ceil(range.lower)));
         const int last = std::min(n - 1, static_cast<int>(std::floor(range.upper)));
-        const double scale = widthPx_ / range.size();
+        const double scale = width_px_ / range.size();
         const QFontMetricsF fm(font_);
         const double gap = fm.horizontalAdvance(QLatin1Char(' '));
-        double lastRight = -1e300;
+        double last_right = -1e300;
         for (int i = first; i <= last; ++i) {
             const double px = (i - range.lower) * scale;
-            if (px - gap <= lastRight) {
+            if (px - gap <= last_right) {
                 continue; // its centre already lies under the label before it
             }
             const double w = fm.horizontalAdvance(labels_[i]);
-            if (px - w / 2.0 - gap < lastRight) {
+            if (px - w / 2.0 - gap < last_right) {
                 continue;
             }
-            lastRight = px + w / 2.0;
+            last_right = px + w / 2.0;
             ticks.push_back(i);
-            if (tickLabels) {
-                tickLabels->push_back(labels_[i]);
+            if (tick_labels) {
+                tick_labels->push_back(labels_[i]);
             }
         }
     }
 
 private:
     QVector<QString> labels_;
-    double widthPx_ = 0.0;
+    double width_px_ = 0.0;
     QFont font_;
 };
 
@@ -331,31 +331,31 @@ protected:
         // Measured as drawn: at the picture's resolution, which follows the zoom.
         const QFontMetricsF fm(painter->fontMetrics());
         const double em = fm.height() * 0.8;
-        const double handleW = 2.0 * em;
-        const double handleH = 0.7 * em;
-        const double textPad = 0.8 * em;
-        const double columnGap = 2.0 * em;
+        const double handle_w = 2.0 * em;
+        const double handle_h = 0.7 * em;
+        const double text_pad = 0.8 * em;
+        const double column_gap = 2.0 * em;
         double total = 0.0;
         std::array<double, CHART_SERIES.size()> widths{};
         for (std::size_t s = 0; s < CHART_SERIES.size(); ++s) {
             widths[s] = fm.horizontalAdvance(QString::fromLatin1(CHART_SERIES[s].label));
-            total += handleW + textPad + widths[s];
+            total += handle_w + text_pad + widths[s];
         }
-        total += columnGap * static_cast<double>(CHART_SERIES.size() - 1);
-        const QRect plotArea = chart_->axisRect()->rect();
-        const double top = plotArea.bottom() + 1 + gap_below_plot;
-        const double rowH = fm.height();
-        double xPos = plotArea.center().x() - total / 2.0;
+        total += column_gap * static_cast<double>(CHART_SERIES.size() - 1);
+        const QRect plot_area = chart_->axisRect()->rect();
+        const double top = plot_area.bottom() + 1 + gap_below_plot;
+        const double row_h = fm.height();
+        double x_pos = plot_area.center().x() - total / 2.0;
         for (std::size_t s = 0; s < CHART_SERIES.size(); ++s) {
             painter->setPen(edge_pen());
             painter->setBrush(QColor(QString::fromLatin1(CHART_SERIES[s].colour)));
-            painter->drawRect(QRectF(xPos, top + (rowH - handleH) / 2.0, handleW, handleH));
-            xPos += handleW + textPad;
+            painter->drawRect(QRectF(x_pos, top + (row_h - handle_h) / 2.0, handle_w, handle_h));
+            x_pos += handle_w + text_pad;
             painter->setPen(Qt::black);
-            painter->drawText(QRectF(xPos, top, widths[s] + 2.0, rowH),
+            painter->drawText(QRectF(x_pos, top, widths[s] + 2.0, row_h),
                               Qt::AlignLeft | Qt::AlignVCenter,
                               QString::fromLatin1(CHART_SERIES[s].label));
-            xPos += widths[s] + columnGap;
+            x_pos += widths[s] + column_gap;
         }
     }
 
@@ -388,24 +388,24 @@ protected:
         painter->setFont(font);
         const QFontMetricsF fm(font);
         const QStringList lines = text.split(QLatin1Char('\n'));
-        double textW = 0.0;
+        double text_w = 0.0;
         for (const auto& l : lines) {
-            textW = std::max(textW, fm.horizontalAdvance(l));
+            text_w = std::max(text_w, fm.horizontalAdvance(l));
         }
         const double pad = 0.45 * fm.height();
-        const double boxW = textW + 2.0 * pad;
-        const double boxH = fm.height() * static_cast<double>(lines.size()) + 2.0 * pad;
+        const double box_w = text_w + 2.0 * pad;
+        const double box_h = fm.height() * static_cast<double>(lines.size()) + 2.0 * pad;
         const double off = pt_to_px(NOTE_OFFSET_PT);
         const QRect view = chart_->viewport();
         double left = tip.x() + off;
-        if (left + boxW > view.right() && tip.x() - off - boxW >= view.left()) {
-            left = tip.x() - off - boxW;
+        if (left + box_w > view.right() && tip.x() - off - box_w >= view.left()) {
+            left = tip.x() - off - box_w;
         }
-        double top = tip.y() - off - boxH;
+        double top = tip.y() - off - box_h;
         if (top < view.top()) {
             top = tip.y() + off;
         }
-        const QRectF box(left, top, boxW, boxH);
+        const QRectF box(left, top, box_w, box_h);
 
         const QColor grey(0x80, 0x80, 0x80);
         painter->save();
@@ -413,29 +413,29 @@ protected:
         // Arrow from the box corner nearest the tip to the tip.
         const QPointF from(left > tip.x() ? box.left() : box.right(),
                            top > tip.y() ? box.top() : box.bottom());
-        QPen arrowPen(grey);
-        arrowPen.setWidthF(1.2);
-        painter->setPen(arrowPen);
+        QPen arrow_pen(grey);
+        arrow_pen.setWidthF(1.2);
+        painter->setPen(arrow_pen);
         painter->drawLine(QLineF(from, tip));
         const QLineF shaft(tip, from);
         if (shaft.length() > 0.0) {
-            const double headLen = 7.0;
+            const double head_len = 7.0;
             const double angle = std::atan2(-shaft.dy(), shaft.dx());
             const double spread = 0.45;
-            painter->drawLine(QLineF(tip, tip + QPointF(std::cos(angle + spread) * headLen,
-                                                        -std::sin(angle + spread) * headLen)));
-            painter->drawLine(QLineF(tip, tip + QPointF(std::cos(angle - spread) * headLen,
-                                                        -std::sin(angle - spread) * headLen)));
+            painter->drawLine(QLineF(tip, tip + QPointF(std::cos(angle + spread) * head_len,
+                                                        -std::sin(angle + spread) * head_len)));
+            painter->drawLine(QLineF(tip, tip + QPointF(std::cos(angle - spread) * head_len,
+                                                        -std::sin(angle - spread) * head_len)));
         }
         painter->setPen(QPen(grey, 1.0));
         painter->setBrush(Qt::white);
         painter->drawRoundedRect(box, pad, pad);
         painter->setPen(Qt::black);
-        double lineTop = box.top() + pad;
+        double line_top = box.top() + pad;
         for (const auto& l : lines) {
-            painter->drawText(QRectF(box.left() + pad, lineTop, textW + 1.0, fm.height()),
+            painter->drawText(QRectF(box.left() + pad, line_top, text_w + 1.0, fm.height()),
                               Qt::AlignLeft | Qt::AlignVCenter, l);
-            lineTop += fm.height();
+            line_top += fm.height();
         }
         painter->restore();
     }
@@ -453,11 +453,11 @@ ThroughputChart::ThroughputChart(QWidget* parent) : QCustomPlot(parent) {
     setAutoAddPlottableToLegend(false);
     legend->setVisible(false);
 
-    const QPen axisPen(Qt::black, 1.0);
+    const QPen axis_pen(Qt::black, 1.0);
     for (QCPAxis* axis : {xAxis, yAxis, xAxis2, yAxis2}) {
         axis->setVisible(true);
-        axis->setBasePen(axisPen);
-        axis->setTickPen(axisPen);
+        axis->setBasePen(axis_pen);
+        axis->setTickPen(axis_pen);
         axis->setSubTicks(false);
         axis->setTickLength(0, ui_px(4));
         axis->setTickLabelPadding(ui_px(5));
@@ -474,8 +474,8 @@ ThroughputChart::ThroughputChart(QWidget* parent) : QCustomPlot(parent) {
     yAxis->setNumberFormat(QStringLiteral("g"));
     yAxis->setNumberPrecision(10);
     yAxis->grid()->setVisible(true);
-    QPen gridPen(QColor(0x80, 0x80, 0x80, 64), 1.0);
-    yAxis->grid()->setPen(gridPen);
+    QPen grid_pen(QColor(0x80, 0x80, 0x80, 64), 1.0);
+    yAxis->grid()->setPen(grid_pen);
     yAxis->grid()->setZeroLinePen(Qt::NoPen);
     connect(xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), xAxis2,
             qOverload<const QCPRange&>(&QCPAxis::setRange));
@@ -483,15 +483,15 @@ ThroughputChart::ThroughputChart(QWidget* parent) : QCustomPlot(parent) {
             qOverload<const QCPRange&>(&QCPAxis::setRange));
 
     ticker_ = QSharedPointer<OperationTicker>::create();
-    plainTicker_ = QSharedPointer<QCPAxisTicker>::create();
-    yTicker_ = QSharedPointer<QCPAxisTicker>::create();
+    plain_ticker_ = QSharedPointer<QCPAxisTicker>::create();
+    y_ticker_ = QSharedPointer<QCPAxisTicker>::create();
     bars_ = new StackedBarsLayer(this);
-    legendLayer_ = new ChartLegendLayer(this);
+    legend_layer_ = new ChartLegendLayer(this);
     note_ = new HoverNoteLayer(this);
 
-    overlayRedraw_.setSingleShot(true);
-    overlayRedraw_.setInterval(0);
-    connect(&overlayRedraw_, &QTimer::timeout, this, [this]() {
+    overlay_redraw_.setSingleShot(true);
+    overlay_redraw_.setInterval(0);
+    connect(&overlay_redraw_, &QTimer::timeout, this, [this]() {
         if (QCPLayer* overlay = layer(QStringLiteral("overlay"))) {
             overlay->replot();
         }
@@ -533,23 +533,23 @@ QSize ThroughputChart::sizeHint() const {
 }
 
 QSize ThroughputChart::minimumSizeHint() const {
-    return {ui_px(480), minimum_height_for_plot(minPlotHeight_)};
+    return {ui_px(480), minimum_height_for_plot(min_plot_height_)};
 }
 
 int ThroughputChart::minimum_height_for_plot(int plot_at_full) const {
     // Room for the plot area with its tick labels and legend (updateLayout).
-    const QFontMetricsF tickFm(xAxis->tickLabelFont());
-    const double tickBand =
-        xAxis->tickLengthOut() + xAxis->tickLabelPadding() + tickFm.height() + 2.0;
+    const QFontMetricsF tick_fm(xAxis->tickLabelFont());
+    const double tick_band =
+        xAxis->tickLengthOut() + xAxis->tickLabelPadding() + tick_fm.height() + 2.0;
     const double plot = ui_px(static_cast<double>(plot_at_full));
-    const double gap = std::max(0.15 * plot, tickBand);
+    const double gap = std::max(0.15 * plot, tick_band);
     const int height = static_cast<int>(std::ceil(plot + TOP_MARGIN + legend_height() + gap));
     return std::min(ui_px(FIGURE_HEIGHT), height);
 }
 
 void ThroughputChart::set_min_plot_height(int plot) {
-    if (plot != minPlotHeight_) {
-        minPlotHeight_ = plot;
+    if (plot != min_plot_height_) {
+        min_plot_height_ = plot;
         updateGeometry();
     }
 }
@@ -567,8 +567,8 @@ void ThroughputChart::clear_plot() {
     note_->text.clear();
     set_axis_titles(QString(), QString());
     ticker_->set_labels({});
-    xAxis->setTicker(plainTicker_);
-    yAxis->setTicker(yTicker_);
+    xAxis->setTicker(plain_ticker_);
+    yAxis->setTicker(y_ticker_);
     xAxis->setRange(0.0, 1.0);
     yAxis->setRange(0.0, 1.0);
     setAccessibleDescription(QStringLiteral("No operations"));
@@ -621,25 +621,25 @@ void ThroughputChart::updateLayout() {
     // The legend's top lies 15 % of the plot area's height below it, and never on the
     // tick labels.
     const int total = viewport().height();
-    const QFontMetricsF tickFm(xAxis->tickLabelFont());
-    const double tickBand =
-        xAxis->tickLengthOut() + xAxis->tickLabelPadding() + tickFm.height() + 2.0;
-    const double legendH = legend_height();
-    double plotH = (total - TOP_MARGIN - legendH) / 1.15;
-    double gap = 0.15 * plotH;
-    if (gap < tickBand) {
-        gap = tickBand;
-        plotH = total - TOP_MARGIN - legendH - gap;
+    const QFontMetricsF tick_fm(xAxis->tickLabelFont());
+    const double tick_band =
+        xAxis->tickLengthOut() + xAxis->tickLabelPadding() + tick_fm.height() + 2.0;
+    const double legend_h = legend_height();
+    double plot_h = (total - TOP_MARGIN - legend_h) / 1.15;
+    double gap = 0.15 * plot_h;
+    if (gap < tick_band) {
+        gap = tick_band;
+        plot_h = total - TOP_MARGIN - legend_h - gap;
     }
-    plotH = std::max(1.0, plotH);
-    legendLayer_->gap_below_plot = gap;
+    plot_h = std::max(1.0, plot_h);
+    legend_layer_->gap_below_plot = gap;
     area->setAutoMargins(QCP::msLeft);
     area->setMinimumMargins(QMargins(0, 0, 0, 0));
     area->setMargins(
         QMargins(0, TOP_MARGIN, RIGHT_MARGIN,
-                 std::max(0, total - TOP_MARGIN - static_cast<int>(std::lround(plotH)))));
+                 std::max(0, total - TOP_MARGIN - static_cast<int>(std::lround(plot_h)))));
     // A short plot area (a small window) gets fewer value ticks, so their labels stay apart.
-    yTicker_->setTickCount(std::clamp(static_cast<int>(plotH / 40.0), 2, 5));
+    y_ticker_->setTickCount(std::clamp(static_cast<int>(plot_h / 40.0), 2, 5));
     QCustomPlot::updateLayout();
     // Tick labels are thinned by their width on the axis, known only now.
     if (ticker_->width_px() != area->width()) {
@@ -662,8 +662,8 @@ QPointF ThroughputChart::segment_centre(const ChartSegment& s) const {
 }
 
 bool ThroughputChart::hover_at(const QPointF& pos) {
-    const bool wasShown = note_->shown;
-    const QString wasText = note_->text;
+    const bool was_shown = note_->shown;
+    const QString was_text = note_->text;
     if (!axisRect()->rect().contains(pos.toPoint())) {
         note_->shown = false;
     } else {
@@ -688,7 +688,7 @@ bool ThroughputChart::hover_at(const QPointF& pos) {
             note_->shown = false;
         }
     }
-    if (note_->shown != wasShown || (note_->shown && note_->text != wasText)) {
+    if (note_->shown != was_shown || (note_->shown && note_->text != was_text)) {
         request_overlay_redraw();
     }
     return note_->shown;
@@ -707,7 +707,7 @@ QPointF ThroughputChart::hover_tip() const {
 }
 
 void ThroughputChart::request_overlay_redraw() {
-    overlayRedraw_.start();
+    overlay_redraw_.start();
 }
 
 void ThroughputChart::mouseMoveEvent(QMouseEvent* event) {
@@ -724,15 +724,15 @@ void ThroughputChart::leaveEvent(QEvent* event) {
 }
 
 QImage ThroughputChart::render_image(double dpi, bool figure) {
-    const bool noteShown = note_->shown;
+    const bool note_shown = note_->shown;
     note_->shown = false;
-    const bool laidOut = isVisible() && width() > 0 && height() > 0;
-    const bool ownSize = laidOut && !figure;
-    const int w = ownSize ? width() : FIGURE_WIDTH;
-    const int h = ownSize ? height() : FIGURE_HEIGHT;
+    const bool laid_out = isVisible() && width() > 0 && height() > 0;
+    const bool own_size = laid_out && !figure;
+    const int w = own_size ? width() : FIGURE_WIDTH;
+    const int h = own_size ? height() : FIGURE_HEIGHT;
     QImage image = toPixmap(w, h, dpi / FIGURE_DPI).toImage().convertToFormat(QImage::Format_RGB32);
-    note_->shown = noteShown;
-    if (laidOut) {
+    note_->shown = note_shown;
+    if (laid_out) {
         replot(rpQueuedRefresh); // back to the widget's own layout
     }
 
@@ -769,9 +769,9 @@ bool ThroughputChart::save_png(const QString& path, double dpi, QString* error, 
         return false;
     }
     QImage out = image;
-    const int dotsPerMeter = static_cast<int>(std::lround(dpi / 0.0254));
-    out.setDotsPerMeterX(dotsPerMeter);
-    out.setDotsPerMeterY(dotsPerMeter);
+    const int dots_per_meter = static_cast<int>(std::lround(dpi / 0.0254));
+    out.setDotsPerMeterX(dots_per_meter);
+    out.setDotsPerMeterY(dots_per_meter);
     if (!out.save(path, "PNG", quality)) {
         if (error) {
             *error = QStringLiteral("could not write %1").arg(path);

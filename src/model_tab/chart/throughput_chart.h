@@ -47,7 +47,7 @@ public:
     int minimum_height_for_plot(int plot) const;
     // The plot height below which the chart is not squeezed, at 100 %.
     void set_min_plot_height(int plot);
-    int min_plot_height() const { return minPlotHeight_; }
+    int min_plot_height() const { return min_plot_height_; }
 
     // Clears the plot (axis titles included) and draws the result; a result without
     // operations leaves an empty plot.
@@ -97,13 +97,13 @@ private:
     std::vector<double> totals_;
     std::vector<OperationResult> rows_;
     StackedBarsLayer* bars_ = nullptr;
-    ChartLegendLayer* legendLayer_ = nullptr;
+    ChartLegendLayer* legend_layer_ = nullptr;
     HoverNoteLayer* note_ = nullptr;
     QSharedPointer<OperationTicker> ticker_;
-    int minPlotHeight_ = MIN_PLOT_HEIGHT;
-    QSharedPointer<QCPAxisTicker> plainTicker_;
-    QSharedPointer<QCPAxisTicker> yTicker_;
-    QTimer overlayRedraw_;
+    int min_plot_height_ = MIN_PLOT_HEIGHT;
+    QSharedPointer<QCPAxisTicker> plain_ticker_;
+    QSharedPointer<QCPAxisTicker> y_ticker_;
+    QTimer overlay_redraw_;
 
     friend class StackedBarsLayer;
     friend class ChartLegendLayer;

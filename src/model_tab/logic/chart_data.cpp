@@ -54,9 +54,9 @@ double chart_y_top(const LineResult& result) {
     return _nice_ylim_top(1.05 * tallest);
 }
 
-QString hover_note_text(long long opNum, const QString& seriesLabel, double value) {
+QString hover_note_text(long long op_num, const QString& series_label, double value) {
     return QStringLiteral("Op %1\n%2: %3 pcs")
-        .arg(QString::number(opNum), seriesLabel, format_grouped(value, 0));
+        .arg(QString::number(op_num), series_label, format_grouped(value, 0));
 }
 
 } // namespace zal

@@ -56,6 +56,6 @@ double _nice_ylim_top(double m);
 double chart_y_top(const LineResult& result);
 
 // "Op 20\nrework: 68 pcs"
-QString hover_note_text(long long opNum, const QString& seriesLabel, double value);
+QString hover_note_text(long long op_num, const QString& series_label, double value);
 
 } // namespace zal

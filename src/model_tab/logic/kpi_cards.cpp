@@ -17,18 +17,18 @@ double read_indirect_labor(const QString& text) {
     return std::max(0.0, _f(text.toStdString(), 0.0));
 }
 
-double productivity(const LineResult& result, double indirectLabor) {
-    const double labor = std::max(0.0, result.operators_required + std::max(0.0, indirectLabor));
+double productivity(const LineResult& result, double indirect_labor) {
+    const double labor = std::max(0.0, result.operators_required + std::max(0.0, indirect_labor));
     return labor > 0.0 ? result.line_throughput_phour / labor : 0.0;
 }
 
-KpiTexts kpi_texts(const LineResult& result, double indirectLabor) {
+KpiTexts kpi_texts(const LineResult& result, double indirect_labor) {
     KpiTexts t;
     t.scheduled_hours = format_grouped(result.hours_per_day, 2);
     t.throughput = format_grouped(result.line_throughput_horizon, 0) + QStringLiteral(" pcs");
     t.per_hour = format_grouped(result.line_throughput_phour, 0) + QStringLiteral(" pcs/hour");
     t.operators = format_grouped(result.operators_required, 2);
-    t.productivity = format_grouped(productivity(result, indirectLabor), 4);
+    t.productivity = format_grouped(productivity(result, indirect_labor), 4);
     t.bottleneck = result.bottleneck
                        ? QStringLiteral("Operation # %1").arg(result.bottleneck->op_num)
                        : QStringLiteral("-");

@@ -19,7 +19,7 @@ double read_days(const QString& text);
 double read_indirect_labor(const QString& text);
 
 // Pieces per hour per person, direct and indirect labour together; 0 without labour.
-double productivity(const LineResult& result, double indirectLabor);
+double productivity(const LineResult& result, double indirect_labor);
 
 struct KpiTexts {
     QString scheduled_hours; // "8.00"
@@ -30,7 +30,7 @@ struct KpiTexts {
     QString bottleneck;      // "Operation # 20" or "-"
 };
 
-KpiTexts kpi_texts(const LineResult& result, double indirectLabor);
+KpiTexts kpi_texts(const LineResult& result, double indirect_labor);
 
 // The four traced figures, unrounded, in card order.
 struct KpiFigures {

@@ -66,11 +66,11 @@ namespace {
 
 // The cell's number after the cleaning every numeric column applies: blanks trimmed, a
 // comma read as the decimal point; `percentRule` says what a "%" sign does.
-enum class PercentSign { removeAll, dropTrailing };
+enum class PercentSign { remove_all, drop_trailing };
 
 std::optional<double> cell_number(const QString& text, PercentSign rule) {
     std::string s = normalize_number_text(text.toStdString());
-    if (rule == PercentSign::removeAll) {
+    if (rule == PercentSign::remove_all) {
         s.erase(std::remove(s.begin(), s.end(), '%'), s.end());
     } else if (!s.empty() && s.back() == '%') {
         s.pop_back();
@@ -79,7 +79,7 @@ std::optional<double> cell_number(const QString& text, PercentSign rule) {
 }
 
 QString format_percent(const QString& text) {
-    const auto v = cell_number(text, PercentSign::dropTrailing);
+    const auto v = cell_number(text, PercentSign::drop_trailing);
     if (!v) {
         return {};
     }
@@ -91,11 +91,11 @@ QString format_percent(const QString& text) {
 
 QString _format_cell_by_col(int col, const QString& text) {
     if (is_int_col(col)) {
-        const auto v = cell_number(text, PercentSign::removeAll);
+        const auto v = cell_number(text, PercentSign::remove_all);
         return v ? QString::number(truncate_to_integer(*v)) : QString();
     }
     if (is_dec2_col(col)) {
-        const auto v = cell_number(text, PercentSign::removeAll);
+        const auto v = cell_number(text, PercentSign::remove_all);
         return v ? format_fixed(*v, 2) : QString();
     }
     if (is_pct_col(col)) {

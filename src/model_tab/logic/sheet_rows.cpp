@@ -163,11 +163,11 @@ QStringList row_from_record(const boost::json::value& op, RowOrigin* origin) {
         << f("cycle_time_sec", 10.0) << f("availability_hours_per_day", 8.0)
         << i("shifts_per_day", 1) << QString() << f("setups_per_day", 0.0)
         << f("minutes_per_setup", 0.0);
-    static constexpr std::string_view pctKeys[] = {"uptime_pct", "scrap_pct", "rework_pct"};
-    static constexpr double pctDefaults[] = {1.0, 0.0, 0.0};
+    static constexpr std::string_view PCT_KEYS[] = {"uptime_pct", "scrap_pct", "rework_pct"};
+    static constexpr double PCT_DEFAULTS[] = {1.0, 0.0, 0.0};
     for (std::size_t k = 0; k < 3; ++k) {
-        const auto* v = member(rec, pctKeys[k]);
-        const double fraction = v ? _pct01(*v, pctDefaults[k]) : pctDefaults[k];
+        const auto* v = member(rec, PCT_KEYS[k]);
+        const double fraction = v ? _pct01(*v, PCT_DEFAULTS[k]) : PCT_DEFAULTS[k];
         const QString text = format_fixed(fraction * 100.0 + 0.0, 2); // -0.0 shows as 0.00
         row << text;
         if (origin) {

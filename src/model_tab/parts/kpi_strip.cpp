@@ -97,8 +97,8 @@ KpiStrip::KpiStrip(QWidget* parent) : QFrame(parent) {
             field->setAccessibleName(name);
             title->setBuddy(field);
             box->addWidget(field);
-            connect(field, &QLineEdit::textChanged, this, &KpiStrip::entryEdited);
-            (card == DAYS ? daysField : indirectField) = field;
+            connect(field, &QLineEdit::textChanged, this, &KpiStrip::entry_edited);
+            (card == DAYS ? days_field_ : indirect_field_) = field;
         } else {
             auto* row = new QHBoxLayout();
             row->setContentsMargins(0, 0, 0, 0);
@@ -113,8 +113,8 @@ KpiStrip::KpiStrip(QWidget* parent) : QFrame(parent) {
                 QFontMetrics(value->font())
                     .boundingRect(QRect(0, 0, 1000, 1000), Qt::AlignCenter, QStringLiteral("0\n0"))
                     .height());
-            values[i] = value;
-            texts[i] = value->text();
+            values_[i] = value;
+            texts_[i] = value->text();
             // The value and its mark are centred together, so a long value gets the room.
             row->addStretch(1);
             row->addWidget(value);
@@ -125,12 +125,12 @@ KpiStrip::KpiStrip(QWidget* parent) : QFrame(parent) {
                 mark->setFixedWidth(ui_px(MARK_WIDTH));
                 mark->setAlignment(Qt::AlignCenter);
                 const auto index = static_cast<std::size_t>(trend - TREND_CARDS.begin());
-                marks[index] = mark;
+                marks_[index] = mark;
                 row->addWidget(mark);
             }
             row->addStretch(1);
-            names[i] = name;
-            cards[i] = frame;
+            names_[i] = name;
+            cards_[i] = frame;
             box->addLayout(row);
         }
         grid->addWidget(frame, 0, i);
@@ -141,68 +141,68 @@ KpiStrip::KpiStrip(QWidget* parent) : QFrame(parent) {
 }
 
 QString KpiStrip::days_text() const {
-    return daysField->text();
+    return days_field_->text();
 }
 
 QString KpiStrip::indirect_text() const {
-    return indirectField->text();
+    return indirect_field_->text();
 }
 
 void KpiStrip::set_values(const KpiTexts& t) {
-    texts[SCHEDULED_HOURS] = t.scheduled_hours;
-    texts[TOTAL_THROUGHPUT] = t.throughput;
-    texts[THROUGHPUT_PER_HOUR] = t.per_hour;
-    texts[OPERATORS] = t.operators;
-    texts[PRODUCTIVITY] = t.productivity;
-    texts[BOTTLENECK] = t.bottleneck;
+    texts_[SCHEDULED_HOURS] = t.scheduled_hours;
+    texts_[TOTAL_THROUGHPUT] = t.throughput;
+    texts_[THROUGHPUT_PER_HOUR] = t.per_hour;
+    texts_[OPERATORS] = t.operators;
+    texts_[PRODUCTIVITY] = t.productivity;
+    texts_[BOTTLENECK] = t.bottleneck;
     fit_values();
 }
 
 QString KpiStrip::value_text(Card card) const {
     if (card == DAYS) {
-        return daysField->text();
+        return days_field_->text();
     }
     if (card == INDIRECT_LABOR) {
-        return indirectField->text();
+        return indirect_field_->text();
     }
-    return texts[card];
+    return texts_[card];
 }
 
 void KpiStrip::set_trends(const std::array<Trend, 4>& trends) {
     for (std::size_t i = 0; i < trends.size(); ++i) {
-        marks[i]->setText(trend_mark(trends[i]));
-        markColours[i] = trend_colour(trends[i]);
-        marks[i]->setStyleSheet(QStringLiteral("color: %1;").arg(markColours[i]));
+        marks_[i]->setText(trend_mark(trends[i]));
+        mark_colours_[i] = trend_colour(trends[i]);
+        marks_[i]->setStyleSheet(QStringLiteral("color: %1;").arg(mark_colours_[i]));
         const char* words = trends[i] == Trend::up     ? "above the first run"
                             : trends[i] == Trend::down ? "below the first run"
                                                        : "";
-        marks[i]->setAccessibleDescription(QString::fromLatin1(words));
+        marks_[i]->setAccessibleDescription(QString::fromLatin1(words));
         name_mark(i, trends[i] == Trend::none ? "as the first run" : words);
     }
 }
 
 void KpiStrip::name_mark(std::size_t index, const char* state) {
     // The mark is a glyph; a screen reader hears what it is and what it says.
-    marks[index]->setAccessibleName(names[TREND_CARDS[index]] + QStringLiteral(" trend, ") +
-                                    QString::fromLatin1(state));
+    marks_[index]->setAccessibleName(names_[TREND_CARDS[index]] + QStringLiteral(" trend, ") +
+                                     QString::fromLatin1(state));
 }
 
 void KpiStrip::clear_trends() {
-    for (std::size_t i = 0; i < marks.size(); ++i) {
-        marks[i]->clear();
-        markColours[i] = QString::fromLatin1(TREND_NEUTRAL_COLOUR);
-        marks[i]->setStyleSheet(QStringLiteral("color: %1;").arg(markColours[i]));
-        marks[i]->setAccessibleDescription(QString());
+    for (std::size_t i = 0; i < marks_.size(); ++i) {
+        marks_[i]->clear();
+        mark_colours_[i] = QString::fromLatin1(TREND_NEUTRAL_COLOUR);
+        marks_[i]->setStyleSheet(QStringLiteral("color: %1;").arg(mark_colours_[i]));
+        marks_[i]->setAccessibleDescription(QString());
         name_mark(i, "none");
     }
 }
 
 QString KpiStrip::trend_text(int index) const {
-    return marks[static_cast<std::size_t>(index)]->text();
+    return marks_[static_cast<std::size_t>(index)]->text();
 }
 
 QString KpiStrip::trend_colour_name(int index) const {
-    return markColours[static_cast<std::size_t>(index)];
+    return mark_colours_[static_cast<std::size_t>(index)];
 }
 
 void KpiStrip::resizeEvent(QResizeEvent* event) {
@@ -245,39 +245,39 @@ QString at_blanks(const QString& text, const QFontMetrics& fm, int room) {
 void KpiStrip::fit_values() {
     std::array<int, CARD_COUNT> rooms{};
     for (int i = 0; i < CARD_COUNT; ++i) {
-        if (!values[i] || !cards[i]) {
+        if (!values_[i] || !cards_[i]) {
             continue;
         }
         const bool marked = std::find(TREND_CARDS.begin(), TREND_CARDS.end(),
                                       static_cast<Card>(i)) != TREND_CARDS.end();
-        rooms[i] = cards[i]->contentsRect().width() - ui_px(20) - (marked ? ui_px(MARK_WIDTH) : 0);
+        rooms[i] = cards_[i]->contentsRect().width() - ui_px(20) - (marked ? ui_px(MARK_WIDTH) : 0);
     }
     for (int i = 0; i < CARD_COUNT; ++i) {
-        if (!values[i]) {
+        if (!values_[i]) {
             continue;
         }
         // The value at its own size, on two lines at a blank if need be; where it still does
         // not fit, a smaller size: a word or a number is never broken.
         QFont font = kpi_font(VALUE_PT, true);
-        QString shown = texts[i];
+        QString shown = texts_[i];
         if (rooms[i] > 0) {
             for (int pt = VALUE_PT; pt >= SMALLEST_VALUE_PT; --pt) {
                 font.setPointSize(pt);
-                shown = at_blanks(texts[i], QFontMetrics(font), rooms[i]);
+                shown = at_blanks(texts_[i], QFontMetrics(font), rooms[i]);
                 if (!shown.isEmpty()) {
                     break;
                 }
             }
             if (shown.isEmpty()) {
-                shown = texts[i];
+                shown = texts_[i];
             }
         }
-        if (values[i]->font() != font) {
-            values[i]->setFont(font);
+        if (values_[i]->font() != font) {
+            values_[i]->setFont(font);
         }
-        values[i]->setText(shown);
+        values_[i]->setText(shown);
         // The caption names the value, and the value stays part of what is read.
-        values[i]->setAccessibleName(names[i] + QStringLiteral(", ") + texts[i]);
+        values_[i]->setAccessibleName(names_[i] + QStringLiteral(", ") + texts_[i]);
     }
     // The strip claims the height its wrapped texts need, so a squeezed tab takes it from
     // elsewhere rather than from the cards.

@@ -37,8 +37,8 @@ public:
 
     static QString card_title(Card card);
 
-    QLineEdit* days_field() const { return daysField; }
-    QLineEdit* indirect_field() const { return indirectField; }
+    QLineEdit* days_field() const { return days_field_; }
+    QLineEdit* indirect_field() const { return indirect_field_; }
     QString days_text() const;
     QString indirect_text() const;
 
@@ -46,7 +46,7 @@ public:
     // The value of a card as set (a narrow card may show it over two lines); an entry card
     // gives its field's text.
     QString value_text(Card card) const;
-    QLabel* value_label(Card card) const { return values[card]; }
+    QLabel* value_label(Card card) const { return values_[card]; }
 
     void set_trends(const std::array<Trend, 4>& trends);
     void clear_trends();
@@ -55,7 +55,7 @@ public:
 
 Q_SIGNALS:
     // Every change of either entry field's text.
-    void entryEdited();
+    void entry_edited();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -64,14 +64,14 @@ private:
     void fit_values();
     void name_mark(std::size_t index, const char* state);
 
-    QLineEdit* daysField = nullptr;
-    QLineEdit* indirectField = nullptr;
-    std::array<QFrame*, CARD_COUNT> cards{};
-    std::array<QLabel*, CARD_COUNT> values{};
-    std::array<QString, CARD_COUNT> texts; // as set; a label may show it over two lines
-    std::array<QString, CARD_COUNT> names; // what a screen reader calls each value
-    std::array<QLabel*, 4> marks{};
-    std::array<QString, 4> markColours{};
+    QLineEdit* days_field_ = nullptr;
+    QLineEdit* indirect_field_ = nullptr;
+    std::array<QFrame*, CARD_COUNT> cards_{};
+    std::array<QLabel*, CARD_COUNT> values_{};
+    std::array<QString, CARD_COUNT> texts_; // as set; a label may show it over two lines
+    std::array<QString, CARD_COUNT> names_; // what a screen reader calls each value
+    std::array<QLabel*, 4> marks_{};
+    std::array<QString, 4> mark_colours_{};
 };
 
 } // namespace zal

@@ -16,16 +16,16 @@ namespace zal {
 
 ProcessSheet::ProcessSheet(QWidget* parent) : SheetGrid(parent) {
     setAccessibleName(QStringLiteral("Process conditions"));
-    setColumnTitles(sheet_column_titles());
-    setHeaderHeight(ui_px(HEADER_HEIGHT));
-    setHeaderAlignment(Qt::AlignCenter);
-    setAllColumnsAlignment(Qt::AlignHCenter);
-    setColumnAlignment(COL_OPERATION, Qt::AlignLeft);
-    setColumnReadOnly(COL_INST_CAP, true);
-    setColumnWidths(ui_px(QList<int>(SHEET_INITIAL_WIDTHS.begin(), SHEET_INITIAL_WIDTHS.end())));
-    fitColumnToContent(COL_OPERATION);
-    autoOperationWidth = columnWidth(COL_OPERATION);
-    autoOperationScale = ui_scale();
+    set_column_titles(sheet_column_titles());
+    set_header_height(ui_px(HEADER_HEIGHT));
+    set_header_alignment(Qt::AlignCenter);
+    set_all_columns_alignment(Qt::AlignHCenter);
+    set_column_alignment(COL_OPERATION, Qt::AlignLeft);
+    set_column_read_only(COL_INST_CAP, true);
+    set_column_widths(ui_px(QList<int>(SHEET_INITIAL_WIDTHS.begin(), SHEET_INITIAL_WIDTHS.end())));
+    fit_column_to_content(COL_OPERATION);
+    auto_operation_width_ = columnWidth(COL_OPERATION);
+    auto_operation_scale_ = ui_scale();
     // Text does not shrink in step with the zoom: a column the sheet sized itself is fitted
     // to its names again.
     connect(&ui_scale_signals(), &UiScaleSignals::changed, this, [this] {
@@ -34,68 +34,68 @@ ProcessSheet::ProcessSheet(QWidget* parent) : SheetGrid(parent) {
         }
     });
     // What the user types, pastes or clears is stored in its column's display form.
-    setInputFilter([](int, int column, const QString& typed) {
+    set_input_filter([](int, int column, const QString& typed) {
         return column == COL_INST_CAP ? typed : _format_cell_by_col(column, typed);
     });
 
-    connect(this, &SheetGrid::editBegun, this, [this](int, int) { set_editing(true); });
-    connect(this, &SheetGrid::editCancelled, this, [this](int, int) { set_editing(false); });
-    connect(this, &SheetGrid::editEnded, this, [this](int, int column) {
+    connect(this, &SheetGrid::edit_begun, this, [this](int, int) { set_editing(true); });
+    connect(this, &SheetGrid::edit_cancelled, this, [this](int, int) { set_editing(false); });
+    connect(this, &SheetGrid::edit_ended, this, [this](int, int column) {
         set_editing(false);
         // After the grid has finished closing the editor.
         QTimer::singleShot(0, this, [this, column] {
             if (column == COL_INST_CAP) {
-                Q_EMIT sheetChanged();
+                Q_EMIT sheet_changed();
             } else {
                 sheet_changed_step();
             }
         });
     });
     connect(this, &SheetGrid::pasted, this, &ProcessSheet::sheet_changed_step);
-    connect(this, &SheetGrid::cellsCleared, this, &ProcessSheet::sheet_changed_step);
+    connect(this, &SheetGrid::cells_cleared, this, &ProcessSheet::sheet_changed_step);
     // Undo and redo put back texts that were already in display form.
-    connect(this, &SheetGrid::undoneOrRedone, this, &ProcessSheet::sheetChanged);
+    connect(this, &SheetGrid::undone_or_redone, this, &ProcessSheet::sheet_changed);
 
-    menu = new QMenu(this);
-    menu->setTearOffEnabled(false);
-    insertAction = menu->addAction(QStringLiteral("Insert Row Above"));
-    deleteAction = menu->addAction(QStringLiteral("Delete Row"));
-    connect(this, &SheetGrid::contextMenuRequested, this, &ProcessSheet::open_row_menu);
+    menu_ = new QMenu(this);
+    menu_->setTearOffEnabled(false);
+    insert_action_ = menu_->addAction(QStringLiteral("Insert Row Above"));
+    delete_action_ = menu_->addAction(QStringLiteral("Delete Row"));
+    connect(this, &SheetGrid::context_menu_requested, this, &ProcessSheet::open_row_menu);
 }
 
 void ProcessSheet::set_editing(bool on) {
-    if (editing != on) {
-        editing = on;
-        Q_EMIT editingChanged(on);
+    if (editing_ != on) {
+        editing_ = on;
+        Q_EMIT editing_changed(on);
     }
 }
 
 void ProcessSheet::sheet_changed_step() {
     set_editing(false);
     normalize();
-    Q_EMIT sheetChanged();
+    Q_EMIT sheet_changed();
 }
 
-void ProcessSheet::replace_rows(const QList<QStringList>& rows, QList<RowOrigin> rowOrigins) {
-    origins = std::move(rowOrigins);
-    bottleneckRow.reset();
-    setRows(rows);
+void ProcessSheet::replace_rows(const QList<QStringList>& rows, QList<RowOrigin> row_origins) {
+    origins_ = std::move(row_origins);
+    bottleneck_row_.reset();
+    set_rows(rows);
 }
 
 void ProcessSheet::load_operations(const boost::json::array* operations) {
     QList<QStringList> rows;
-    QList<RowOrigin> rowOrigins;
+    QList<RowOrigin> row_origins;
     if (operations) {
         rows.reserve(static_cast<qsizetype>(operations->size()));
-        rowOrigins.reserve(static_cast<qsizetype>(operations->size()));
+        row_origins.reserve(static_cast<qsizetype>(operations->size()));
         for (const auto& op : *operations) {
             RowOrigin origin;
             rows.append(row_from_record(op, &origin));
-            origin.stored = static_cast<std::size_t>(rowOrigins.size());
-            rowOrigins.append(origin);
+            origin.stored = static_cast<std::size_t>(row_origins.size());
+            row_origins.append(origin);
         }
     }
-    replace_rows(rows, std::move(rowOrigins));
+    replace_rows(rows, std::move(row_origins));
     format_all();
     // Until the user sizes it, the Operation column follows the names it shows (up to its
     // initial width), so loaded names are not cut off.
@@ -106,21 +106,21 @@ void ProcessSheet::load_operations(const boost::json::array* operations) {
 
 bool ProcessSheet::operation_width_is_auto() const {
     const int width = columnWidth(COL_OPERATION);
-    if (autoOperationScale == ui_scale()) {
-        return width == autoOperationWidth;
+    if (auto_operation_scale_ == ui_scale()) {
+        return width == auto_operation_width_;
     }
     // The zoom carried the width over to the new scale, rounded.
-    return std::abs(width - autoOperationWidth * ui_scale() / autoOperationScale) <= 1.0;
+    return std::abs(width - auto_operation_width_ * ui_scale() / auto_operation_scale_) <= 1.0;
 }
 
 void ProcessSheet::fit_operation_column() {
     const int title = horizontalHeader()->sectionSizeHint(COL_OPERATION);
-    fitColumnToContent(COL_OPERATION);
+    fit_column_to_content(COL_OPERATION);
     setColumnWidth(COL_OPERATION,
                    std::clamp(columnWidth(COL_OPERATION), title,
                               std::max(title, ui_px(SHEET_INITIAL_WIDTHS[COL_OPERATION]))));
-    autoOperationWidth = columnWidth(COL_OPERATION);
-    autoOperationScale = ui_scale();
+    auto_operation_width_ = columnWidth(COL_OPERATION);
+    auto_operation_scale_ = ui_scale();
 }
 
 void ProcessSheet::clear_sheet() {
@@ -128,7 +128,7 @@ void ProcessSheet::clear_sheet() {
 }
 
 std::vector<SheetOperation> ProcessSheet::read_operations() const {
-    return read_sheet_operations(rows(), origins);
+    return read_sheet_operations(rows(), origins_);
 }
 
 bool ProcessSheet::refresh_installed_capacity() {
@@ -147,7 +147,7 @@ bool ProcessSheet::refresh_installed_capacity() {
     if (changes.isEmpty()) {
         return false;
     }
-    setCells(changes, UndoMode::None);
+    set_cells(changes, UndoMode::none);
     refresh();
     return true;
 }
@@ -163,7 +163,7 @@ void ProcessSheet::normalize() {
             }
         }
     }
-    setCells(changes, UndoMode::JoinLast);
+    set_cells(changes, UndoMode::join_last);
 }
 
 void ProcessSheet::format_all() {
@@ -180,12 +180,12 @@ void ProcessSheet::format_all() {
             }
         }
     }
-    setCells(changes, UndoMode::JoinLast);
+    set_cells(changes, UndoMode::join_last);
 }
 
 void ProcessSheet::highlight_bottleneck(std::optional<long long> op_num) {
-    clearHighlights();
-    bottleneckRow.reset();
+    clear_highlights();
+    bottleneck_row_.reset();
     if (!op_num) {
         return;
     }
@@ -193,17 +193,17 @@ void ProcessSheet::highlight_bottleneck(std::optional<long long> op_num) {
     for (qsizetype r = 0; r < all.size(); ++r) {
         const QString num = all[r].isEmpty() ? QString() : all[r][COL_NUM];
         if (_i(num.toStdString(), -999999) == *op_num) {
-            highlightRow(static_cast<int>(r), BOTTLENECK_BACKGROUND, BOTTLENECK_TEXT);
-            bottleneckRow = static_cast<int>(r);
+            highlight_row(static_cast<int>(r), BOTTLENECK_BACKGROUND, BOTTLENECK_TEXT);
+            bottleneck_row_ = static_cast<int>(r);
             return;
         }
     }
 }
 
 QList<int> ProcessSheet::target_rows() const {
-    QList<int> rows = selectedWholeRows();
+    QList<int> rows = selected_whole_rows();
     if (rows.isEmpty()) {
-        if (const auto at = currentCell()) {
+        if (const auto at = current_cell()) {
             rows.append(at->row);
         }
     }
@@ -212,11 +212,11 @@ QList<int> ProcessSheet::target_rows() const {
 
 void ProcessSheet::add_row() {
     QList<QStringList> all = rows();
-    QList<RowOrigin> rowOrigins = origins;
-    rowOrigins.resize(all.size());
+    QList<RowOrigin> row_origins = origins_;
+    row_origins.resize(all.size());
     all.append(new_bottom_row(all));
-    rowOrigins.append(RowOrigin{});
-    replace_rows(all, std::move(rowOrigins));
+    row_origins.append(RowOrigin{});
+    replace_rows(all, std::move(row_origins));
     refresh();
 }
 
@@ -227,26 +227,26 @@ bool ProcessSheet::insert_row_above() {
     }
     const int at = targets.first();
     QList<QStringList> all = rows();
-    QList<RowOrigin> rowOrigins = origins;
-    rowOrigins.resize(all.size());
+    QList<RowOrigin> row_origins = origins_;
+    row_origins.resize(all.size());
     const QStringList row = contextual_row(all, at);
     // The copied percent cells show the texts of the row they were copied from and stand
     // for the same fractions.
     // It is a new row, not the stored operation it copies.
-    RowOrigin origin = at >= 0 && at < rowOrigins.size() ? rowOrigins[at] : RowOrigin{};
+    RowOrigin origin = at >= 0 && at < row_origins.size() ? row_origins[at] : RowOrigin{};
     origin.stored.reset();
     const int pos = std::clamp(at, 0, static_cast<int>(all.size()));
     all.insert(pos, row);
-    rowOrigins.insert(pos, origin);
-    replace_rows(all, std::move(rowOrigins));
-    selectWholeRow(pos);
-    scrollToCell(pos, 0);
+    row_origins.insert(pos, origin);
+    replace_rows(all, std::move(row_origins));
+    select_whole_row(pos);
+    scroll_to_cell(pos, 0);
     refresh();
     return true;
 }
 
 ProcessSheet::DeleteResult ProcessSheet::delete_rows() {
-    if (rowCount() == 0) {
+    if (row_count() == 0) {
         return DeleteResult::empty_sheet;
     }
     const QList<int> targets = target_rows();
@@ -254,35 +254,35 @@ ProcessSheet::DeleteResult ProcessSheet::delete_rows() {
         return DeleteResult::no_target;
     }
     QList<QStringList> all = rows();
-    QList<RowOrigin> rowOrigins = origins;
-    rowOrigins.resize(all.size());
+    QList<RowOrigin> row_origins = origins_;
+    row_origins.resize(all.size());
     for (auto it = targets.rbegin(); it != targets.rend(); ++it) {
         if (*it >= 0 && *it < all.size()) {
             all.removeAt(*it);
-            rowOrigins.removeAt(*it);
+            row_origins.removeAt(*it);
         }
     }
-    replace_rows(all, std::move(rowOrigins));
+    replace_rows(all, std::move(row_origins));
     if (!all.isEmpty()) {
         const int select = std::min(targets.first(), static_cast<int>(all.size()) - 1);
-        selectWholeRow(select);
-        scrollToCell(select, 0);
+        select_whole_row(select);
+        scroll_to_cell(select, 0);
     }
     refresh();
     return DeleteResult::deleted;
 }
 
-void ProcessSheet::open_row_menu(const QPoint& viewportPos, const QPoint& globalPos) {
-    int row = rowAtPosition(viewportPos);
+void ProcessSheet::open_row_menu(const QPoint& viewport_pos, const QPoint& global_pos) {
+    int row = row_at_position(viewport_pos);
     if (row < 0) {
-        if (const auto at = currentCell()) {
+        if (const auto at = current_cell()) {
             row = at->row;
         }
     }
-    if (row >= 0 && !selectWholeRow(row)) {
-        selectCell(row, 0);
+    if (row >= 0 && !select_whole_row(row)) {
+        select_cell(row, 0);
     }
-    menu->popup(globalPos);
+    menu_->popup(global_pos);
 }
 
 } // namespace zal

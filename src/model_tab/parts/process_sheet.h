@@ -37,7 +37,7 @@ public:
     // The operations the sheet stands for, sorted by op_num, blank rows left out.
     std::vector<SheetOperation> read_operations() const;
     // What each row was loaded from (parallel to rows(); may be shorter).
-    const QList<RowOrigin>& row_origins() const { return origins; }
+    const QList<RowOrigin>& row_origins() const { return origins_; }
 
     // Writes each row's gross capacity per day (empty for blank rows) where it changed,
     // outside the undo history. Returns whether any cell changed.
@@ -49,7 +49,7 @@ public:
 
     // Marks the first row numbered `op_num` red; no number clears the mark.
     void highlight_bottleneck(std::optional<long long> op_num);
-    std::optional<int> bottleneck_row() const { return bottleneckRow; }
+    std::optional<int> bottleneck_row() const { return bottleneck_row_; }
 
     // Rows the row commands act on: the whole rows selected, else the current cell's row.
     QList<int> target_rows() const;
@@ -61,18 +61,18 @@ public:
     DeleteResult delete_rows();
 
     // The row menu: selects the row under `viewportPos` and shows the menu there.
-    void open_row_menu(const QPoint& viewportPos, const QPoint& globalPos);
-    QMenu* row_menu() const { return menu; }
-    QAction* insert_row_action() const { return insertAction; }
-    QAction* delete_row_action() const { return deleteAction; }
+    void open_row_menu(const QPoint& viewport_pos, const QPoint& global_pos);
+    QMenu* row_menu() const { return menu_; }
+    QAction* insert_row_action() const { return insert_action_; }
+    QAction* delete_row_action() const { return delete_action_; }
 
-    bool is_editing() const { return editing; }
+    bool is_editing() const { return editing_; }
 
 Q_SIGNALS:
     // An in-cell editor opened (true) or closed (false).
-    void editingChanged(bool editing);
+    void editing_changed(bool editing);
     // The user changed cells (edit, paste, Delete) and the sheet is back in display form.
-    void sheetChanged();
+    void sheet_changed();
 
 private:
     void replace_rows(const QList<QStringList>& rows, QList<RowOrigin> origins);
@@ -83,14 +83,14 @@ private:
     // The Operation column as wide as its title and names, up to its initial width.
     void fit_operation_column();
 
-    QList<RowOrigin> origins;
-    std::optional<int> bottleneckRow;
-    QMenu* menu = nullptr;
-    QAction* insertAction = nullptr;
-    QAction* deleteAction = nullptr;
-    bool editing = false;
-    int autoOperationWidth = 0;      // the Operation width last set by the sheet itself
-    double autoOperationScale = 1.0; // the zoom it was set at
+    QList<RowOrigin> origins_;
+    std::optional<int> bottleneck_row_;
+    QMenu* menu_ = nullptr;
+    QAction* insert_action_ = nullptr;
+    QAction* delete_action_ = nullptr;
+    bool editing_ = false;
+    int auto_operation_width_ = 0;      // the Operation width last set by the sheet itself
+    double auto_operation_scale_ = 1.0; // the zoom it was set at
 };
 
 } // namespace zal

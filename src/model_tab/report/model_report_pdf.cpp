@@ -61,7 +61,7 @@ double usable_width() {
 }
 
 ParagraphStyle heading_style() {
-    return paragraph_style(Face::Bold, 10.5, 12, HAlign::Left, INK, 4);
+    return paragraph_style(Face::bold, 10.5, 12, HAlign::left, INK, 4);
 }
 
 } // namespace
@@ -80,13 +80,13 @@ pdf::Table model_report_kpi_cards(const std::array<QString, MODEL_REPORT_CARD_CO
     const double card_width =
         (usable_width() - (MODEL_REPORT_CARD_COUNT - 1) * CARD_GAP) / MODEL_REPORT_CARD_COUNT;
     const ParagraphStyle title =
-        paragraph_style(Face::Bold, 6.2, 6.8, HAlign::Center, CARD_TITLE_INK);
-    const ParagraphStyle value = paragraph_style(Face::Bold, 10.5, 11, HAlign::Center, INK);
+        paragraph_style(Face::bold, 6.2, 6.8, HAlign::center, CARD_TITLE_INK);
+    const ParagraphStyle value = paragraph_style(Face::bold, 10.5, 11, HAlign::center, INK);
     const Rule border{0.7, LINE};
 
     pdf::Table t;
-    t.align = HAlign::Left;
-    t.valign = pdf::VAlign::Middle;
+    t.align = HAlign::left;
+    t.valign = pdf::VAlign::middle;
     t.padding = pdf::Padding{3, 3, 3, 3};
     Row titles;
     titles.min_height = CARD_TITLE_HEIGHT;
@@ -116,12 +116,12 @@ pdf::Table model_report_kpi_cards(const std::array<QString, MODEL_REPORT_CARD_CO
 }
 
 pdf::Table model_report_process_table(const QList<QStringList>& rows) {
-    ParagraphStyle header = paragraph_style(Face::Bold, 5.8, 6.4, HAlign::Center, Qt::white);
-    header.wrap = pdf::Wrap::Anywhere;
-    ParagraphStyle body = paragraph_style(Face::Regular, 5.5, 6.1, HAlign::Center, Qt::black);
-    body.wrap = pdf::Wrap::Anywhere;
+    ParagraphStyle header = paragraph_style(Face::bold, 5.8, 6.4, HAlign::center, Qt::white);
+    header.wrap = pdf::Wrap::anywhere;
+    ParagraphStyle body = paragraph_style(Face::regular, 5.5, 6.1, HAlign::center, Qt::black);
+    body.wrap = pdf::Wrap::anywhere;
     ParagraphStyle operation = body;
-    operation.align = HAlign::Left;
+    operation.align = HAlign::left;
 
     pdf::Table t;
     const double inches = std::accumulate(COLUMN_INCHES.begin(), COLUMN_INCHES.end(), 0.0);
@@ -132,8 +132,8 @@ pdf::Table model_report_process_table(const QList<QStringList>& rows) {
     t.header_rows = 1;
     t.padding = pdf::Padding{2, 2, 2, 2};
     t.grid = Rule{0.3, LINE};
-    t.valign = pdf::VAlign::Middle;
-    t.align = HAlign::Left;
+    t.valign = pdf::VAlign::middle;
+    t.align = HAlign::left;
 
     Row head;
     head.background = HEADER_BACKGROUND;
@@ -166,16 +166,16 @@ pdf::Document model_report_document(const ModelReport& report) {
     const double width = usable_width();
 
     doc.blocks.push_back(Paragraph(QStringLiteral("Zalvenn"),
-                                   paragraph_style(Face::Bold, 19, 22, HAlign::Center, INK)));
+                                   paragraph_style(Face::bold, 19, 22, HAlign::center, INK)));
     doc.blocks.push_back(pdf::Spacer{0.05 * INCH});
     doc.blocks.push_back(
         Paragraph(QStringLiteral("Model: ") + report.model_name,
-                  paragraph_style(Face::Bold, 10.5, 12, HAlign::Right, MODEL_INK)));
+                  paragraph_style(Face::bold, 10.5, 12, HAlign::right, MODEL_INK)));
     doc.blocks.push_back(pdf::Spacer{0.05 * INCH});
     doc.blocks.push_back(model_report_kpi_cards(report.card_values));
     doc.blocks.push_back(pdf::Spacer{0.1 * INCH});
     doc.blocks.push_back(Paragraph(QStringLiteral("Throughput Chart"), heading_style()));
-    doc.blocks.push_back(pdf::Image{report.chart, width, width / CHART_ASPECT, HAlign::Left});
+    doc.blocks.push_back(pdf::Image{report.chart, width, width / CHART_ASPECT, HAlign::left});
     doc.blocks.push_back(pdf::Spacer{0.08 * INCH});
     doc.blocks.push_back(Paragraph(QStringLiteral("Process Conditions"), heading_style()));
     doc.blocks.push_back(model_report_process_table(report.rows));

@@ -177,8 +177,8 @@ bool CapacityChart::fit_axis_labels() {
         widest = std::max(widest, fm.horizontalAdvance(t));
     }
     // Bars sit one unit apart across the axis's range.
-    const double perBar = width / xAxis->range().size();
-    const int every = std::max(1, static_cast<int>(std::ceil((widest + LABEL_GAP) / perBar)));
+    const double per_bar = width / xAxis->range().size();
+    const int every = std::max(1, static_cast<int>(std::ceil((widest + LABEL_GAP) / per_bar)));
     if (every == label_every_) {
         return false;
     }
@@ -203,23 +203,23 @@ void CapacityChart::place_labels() {
     demand_label_->position->setCoords(0.99, *demand_value_);
     // Close lines: the upper label stays above its line, the lower one goes below its own, or,
     // without room there, both go above with the upper one lifted clear of the lower one.
-    const bool demandHigher = *demand_value_ >= throughput_value_;
-    QCPItemText* upper = demandHigher ? demand_label_ : throughput_label_;
-    QCPItemText* lower = demandHigher ? throughput_label_ : demand_label_;
-    const double upperValue = demandHigher ? *demand_value_ : throughput_value_;
-    const double lowerValue = demandHigher ? throughput_value_ : *demand_value_;
-    const double yUpper = yAxis->coordToPixel(upperValue);
-    const double yLower = yAxis->coordToPixel(lowerValue);
+    const bool demand_higher = *demand_value_ >= throughput_value_;
+    QCPItemText* upper = demand_higher ? demand_label_ : throughput_label_;
+    QCPItemText* lower = demand_higher ? throughput_label_ : demand_label_;
+    const double upper_value = demand_higher ? *demand_value_ : throughput_value_;
+    const double lower_value = demand_higher ? throughput_value_ : *demand_value_;
+    const double y_upper = yAxis->coordToPixel(upper_value);
+    const double y_lower = yAxis->coordToPixel(lower_value);
     const double h = QFontMetrics(lower->font()).height() + lower->padding().top() +
                      lower->padding().bottom() + LINE_LABEL_GAP;
-    if (yLower - yUpper >= h) {
+    if (y_lower - y_upper >= h) {
         return;
     }
-    if (yLower + h <= axisRect()->bottom()) {
+    if (y_lower + h <= axisRect()->bottom()) {
         lower->setPositionAlignment(Qt::AlignRight | Qt::AlignTop);
         return;
     }
-    upper->position->setCoords(0.99, yAxis->pixelToCoord(std::min(yUpper, yLower - h)));
+    upper->position->setCoords(0.99, yAxis->pixelToCoord(std::min(y_upper, y_lower - h)));
 }
 
 QRectF CapacityChart::throughput_label_rect() const {

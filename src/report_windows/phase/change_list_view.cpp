@@ -84,18 +84,18 @@ void ChangeHeader::paintEvent(QPaintEvent* event) {
     QHeaderView::paintEvent(event);
 }
 
-void ChangeHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
+void ChangeHeader::paintSection(QPainter* painter, const QRect& rect, int logical_index) const {
     painter->save();
-    const int w = column_width(logicalIndex);
+    const int w = column_width(logical_index);
     const int margin = ui_px(CELL_MARGIN);
     const QRect text_rect(rect.x(), rect.y(), w, rect.height());
     painter->setFont(font());
     painter->setPen(hex(TEXT_COLOR));
-    const bool left = is_left_aligned(logicalIndex);
+    const bool left = is_left_aligned(logical_index);
     const QRect r = left ? text_rect.adjusted(margin, 0, -margin, 0) : text_rect;
     painter->drawText(r, Qt::AlignVCenter | (left ? Qt::AlignLeft : Qt::AlignHCenter),
-                      header_texts()[logicalIndex]);
-    if (logicalIndex < COLUMN_COUNT - 1) {
+                      header_texts()[logical_index]);
+    if (logical_index < COLUMN_COUNT - 1) {
         painter->fillRect(
             QRect(rect.x() + w, rect.y() + ui_px(8), ui_px(SEP_WIDTH), rect.height() - ui_px(16)),
             hex(SEP_COLOR));

@@ -458,7 +458,7 @@ void CompareModelsReportWindow::_generate_phase_plan() {
     }
     const QString error = phase::_export_phase_report_pdf(session_, path);
     show_message(error.isEmpty() ? phase::phase_plan_success()
-                                  : phase::phase_plan_failure(error.toStdString()));
+                                 : phase::phase_plan_failure(error.toStdString()));
 }
 
 void CompareModelsReportWindow::_export_csv() {
@@ -495,7 +495,7 @@ void CompareModelsReportWindow::on_drag_start(int row, QPoint global_pos) {
     _select_row(row);
     const ChangeRow& r = model_->row(row);
     make_ghost(r.text(COL_SEQ) + QStringLiteral("  ") + r.text(COL_OP) +
-                QStringLiteral("  \u2014  ") + r.text(COL_SUMMARY));
+               QStringLiteral("  \u2014  ") + r.text(COL_SUMMARY));
     ghost_->move(mapFromGlobal(global_pos) + QPoint(GHOST_DX, GHOST_DY));
     ghost_->show();
     ghost_->raise();

@@ -117,9 +117,9 @@ struct Cursor {
 };
 
 // Number and name after an optional "Op": digits, then either the end or a dash and the rest.
-std::optional<std::pair<long long, std::string>> match_operation(std::string_view t, bool withOp) {
+std::optional<std::pair<long long, std::string>> match_operation(std::string_view t, bool with_op) {
     Cursor c{t};
-    if (withOp) {
+    if (with_op) {
         if (!c.op()) {
             return std::nullopt;
         }
@@ -133,7 +133,7 @@ std::optional<std::pair<long long, std::string>> match_operation(std::string_vie
     if (c.i < t.size() && t[c.i] == '-') {
         return std::pair{*num, std::string(trim(t.substr(c.i + 1)))};
     }
-    if (withOp && c.at_end()) {
+    if (with_op && c.at_end()) {
         return std::pair{*num, std::string()};
     }
     return std::nullopt;

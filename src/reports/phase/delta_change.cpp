@@ -353,16 +353,16 @@ std::vector<DeltaChange> _detect_changes(const boost::json::value& baseline,
         }
         const auto& b = *bi->second;
         const auto& i = *ii->second;
-        const std::string baseName = _get_op_name(b);
-        const std::string imprName = _get_op_name(i);
-        if (!baseName.empty() && !imprName.empty() && baseName != imprName) {
-            auto c = make_change(num, imprName, RENAME_META);
-            c.before = boost::json::string(baseName);
-            c.after = boost::json::string(imprName);
-            c.summary = "Change name from '" + baseName + "' to '" + imprName + "'.";
+        const std::string base_name = _get_op_name(b);
+        const std::string impr_name = _get_op_name(i);
+        if (!base_name.empty() && !impr_name.empty() && base_name != impr_name) {
+            auto c = make_change(num, impr_name, RENAME_META);
+            c.before = boost::json::string(base_name);
+            c.after = boost::json::string(impr_name);
+            c.summary = "Change name from '" + base_name + "' to '" + impr_name + "'.";
             changes.push_back(std::move(c));
         }
-        const std::string& fieldOpName = imprName.empty() ? baseName : imprName;
+        const std::string& field_op_name = impr_name.empty() ? base_name : impr_name;
         for (const auto& meta : COMPARE_FIELDS) {
             const auto* bkv = lookup(b, meta.key);
             const auto* ikv = lookup(i, meta.key);
@@ -379,7 +379,7 @@ std::vector<DeltaChange> _detect_changes(const boost::json::value& baseline,
                 bn = bn ? std::optional<double>(_pct01(*bn)) : std::nullopt;
                 in = in ? std::optional<double>(_pct01(*in)) : std::nullopt;
             }
-            auto c = make_change(num, fieldOpName, meta);
+            auto c = make_change(num, field_op_name, meta);
             if (bn && in) {
                 const double d = *in - *bn;
                 if (std::fabs(d) <= 1e-9) {

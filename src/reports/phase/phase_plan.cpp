@@ -446,11 +446,11 @@ struct CumulativeLine::Impl {
             o->record = o->owned.get();
         }
         apply_to_operation(o->owned->get_object(), change);
-        const auto oldNum = o->num;
+        const auto old_num = o->num;
         detach(*o);
         read(*o);
         attach(*o);
-        if (o->num != oldNum) {
+        if (o->num != old_num) {
             refresh_max_num(*o->block);
         }
     }
@@ -621,11 +621,11 @@ bool move_change(std::vector<DeltaChange>& changes, std::size_t from, std::size_
     const std::size_t lo = std::min(from, to);
     const std::size_t hi = std::max(from, to);
     const DeltaChange& m = changes[to];
-    bool onlyBetween = edits_one_field(m) && std::all_of(changes.begin(), changes.end(), has_kpis);
-    for (std::size_t k = lo; onlyBetween && k <= hi; ++k) {
-        onlyBetween = k == to || (edits_one_field(changes[k]) && changes[k].op_num != m.op_num);
+    bool only_between = edits_one_field(m) && std::all_of(changes.begin(), changes.end(), has_kpis);
+    for (std::size_t k = lo; only_between && k <= hi; ++k) {
+        only_between = k == to || (edits_one_field(changes[k]) && changes[k].op_num != m.op_num);
     }
-    if (!onlyBetween) {
+    if (!only_between) {
         recompute_cumulative_kpis(snapshot, changes);
         return true;
     }

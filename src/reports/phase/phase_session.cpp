@@ -150,10 +150,10 @@ std::vector<Message> generate_changes(PhaseSession& s) {
     }
     const auto* b = _get_model_by_name(s.models, base);
     const auto* i = _get_model_by_name(s.models, impr);
-    auto emptyRecord = [](const boost::json::value* v) {
+    auto empty_record = [](const boost::json::value* v) {
         return v->is_object() && v->get_object().empty();
     };
-    if (!b || !i || emptyRecord(b) || emptyRecord(i)) {
+    if (!b || !i || empty_record(b) || empty_record(i)) {
         return {{Message::Kind::warning, "Compare Models", "The selected models were not found."}};
     }
     s.baseline_snapshot = *b;

@@ -32,7 +32,7 @@ std::string_view last_word(std::string_view s) {
 std::vector<std::optional<std::size_t>> line_letters(const std::vector<PlaybookLine>& lines,
                                                      const LetterSets& sets) {
     std::vector<std::optional<std::size_t>> out(lines.size());
-    std::size_t fullCounter = 0;
+    std::size_t full_counter = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const auto& l = lines[i];
         if (!(l.qty > 0.0)) {
@@ -42,8 +42,9 @@ std::vector<std::optional<std::size_t>> line_letters(const std::vector<PlaybookL
             if (sets.letters.empty()) {
                 continue;
             }
-            out[i] = fullCounter < sets.full_letters.size() ? fullCounter : sets.letters.size() - 1;
-            ++fullCounter;
+            out[i] =
+                full_counter < sets.full_letters.size() ? full_counter : sets.letters.size() - 1;
+            ++full_counter;
             continue;
         }
         const std::string_view op = trim(l.operator_);
@@ -92,20 +93,20 @@ std::vector<OperatorAssignment> build_assignments(const std::vector<PlaybookLine
     const LetterSets sets = _operator_letter_sets(lines);
     const auto letters = line_letters(lines, sets);
     // Keyed by the letter's position, so that Z comes before AA.
-    std::map<std::size_t, std::vector<Activity>> byLetter;
+    std::map<std::size_t, std::vector<Activity>> by_letter;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!letters[i]) {
             continue;
         }
         const auto& l = lines[i];
-        auto& acts = byLetter[*letters[i]];
+        auto& acts = by_letter[*letters[i]];
         const std::string name(trim(l.op_name));
         if (!name.empty()) {
             acts.push_back({name, is_full_line(l) ? 100.0 : l.qty * 100.0});
         }
     }
     std::vector<OperatorAssignment> out;
-    for (auto& [index, acts] : byLetter) {
+    for (auto& [index, acts] : by_letter) {
         const std::string& letter = sets.letters[index];
         out.push_back({"OP " + letter, letter, std::move(acts)});
     }

@@ -61,12 +61,12 @@ bool is_blank(char c) {
 
 std::size_t word_count(std::string_view s) {
     std::size_t n = 0;
-    bool inWord = false;
+    bool in_word = false;
     for (char c : s) {
         if (is_blank(c)) {
-            inWord = false;
-        } else if (!inWord) {
-            inWord = true;
+            in_word = false;
+        } else if (!in_word) {
+            in_word = true;
             ++n;
         }
     }

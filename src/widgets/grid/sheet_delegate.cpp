@@ -8,23 +8,23 @@
 
 namespace zal {
 
-CellEditor::CellEditor(const QModelIndex& cell, QWidget* parent) : QLineEdit(parent), at(cell) {
+CellEditor::CellEditor(const QModelIndex& cell, QWidget* parent) : QLineEdit(parent), at_(cell) {
     setFrame(false);
 }
 
-SheetDelegate::SheetDelegate(SheetGrid* owner) : QStyledItemDelegate(owner), grid(owner) {}
+SheetDelegate::SheetDelegate(SheetGrid* owner) : QStyledItemDelegate(owner), grid_(owner) {}
 
 QWidget* SheetDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& /*option*/,
                                      const QModelIndex& index) const {
     auto* editor = new CellEditor(index, parent);
-    const SheetModel* model = grid->sheetModel();
+    const SheetModel* model = grid_->sheet_model();
     // Typed and pasted text sit where the finished cell will show them.
-    const Qt::Alignment column = model->columnAlignment(index.column());
+    const Qt::Alignment column = model->column_alignment(index.column());
     editor->setAlignment((column & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
-    QString title = model->columnTitles().value(index.column());
+    QString title = model->column_titles().value(index.column());
     title.replace(u'\n', u' ');
     editor->setAccessibleName(title);
-    grid->editorOpened(editor);
+    grid_->editor_opened(editor);
     return editor;
 }
 
@@ -84,11 +84,11 @@ bool SheetDelegate::eventFilter(QObject* object, QEvent* event) {
             case Qt::Key_Up:
             case Qt::Key_Down:
                 // Consumed whatever happens: the caret never moves inside the editor.
-                grid->commitEditorAndMove(editor, key);
+                grid_->commit_editor_and_move(editor, key);
                 return true;
             case Qt::Key_Return:
             case Qt::Key_Enter:
-                grid->commitEditorAndReturn(editor);
+                grid_->commit_editor_and_return(editor);
                 return true;
             default:
                 break;

@@ -15,10 +15,10 @@ class CellEditor : public QLineEdit {
 public:
     CellEditor(const QModelIndex& cell, QWidget* parent);
     // Invalid once the cell is gone (its row was removed while editing).
-    QModelIndex cell() const { return at; }
+    QModelIndex cell() const { return at_; }
 
 private:
-    QPersistentModelIndex at;
+    QPersistentModelIndex at_;
 };
 
 // Creates the CellEditor and gives its arrow and Return keys to the grid; Tab, Escape and the
@@ -38,7 +38,7 @@ protected:
     bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
-    SheetGrid* grid;
+    SheetGrid* grid_;
 };
 
 } // namespace zal

@@ -17,9 +17,9 @@
 namespace zal {
 
 SheetGrid::SheetGrid(QWidget* parent)
-    : QTableView(parent), sheet(new SheetModel(this)), delegate(new SheetDelegate(this)) {
-    setModel(sheet);
-    setItemDelegate(delegate);
+    : QTableView(parent), sheet_(new SheetModel(this)), delegate_(new SheetDelegate(this)) {
+    setModel(sheet_);
+    setItemDelegate(delegate_);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
@@ -36,129 +36,129 @@ SheetGrid::SheetGrid(QWidget* parent)
 
 SheetGrid::~SheetGrid() = default;
 
-QUndoStack* SheetGrid::undoStack() const {
-    return sheet->undoStack();
+QUndoStack* SheetGrid::undo_stack() const {
+    return sheet_->undo_stack();
 }
 
-void SheetGrid::setColumnTitles(const QStringList& titles) {
-    if (CellEditor* editor = cellEditor()) {
+void SheetGrid::set_column_titles(const QStringList& titles) {
+    if (CellEditor* editor = cell_editor()) {
         closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
     }
-    sheet->setColumnTitles(titles);
+    sheet_->set_column_titles(titles);
 }
 
-QStringList SheetGrid::columnTitles() const {
-    return sheet->columnTitles();
+QStringList SheetGrid::column_titles() const {
+    return sheet_->column_titles();
 }
 
-int SheetGrid::rowCount() const {
-    return sheet->rowCount();
+int SheetGrid::row_count() const {
+    return sheet_->rowCount();
 }
 
-int SheetGrid::columnCount() const {
-    return sheet->columnCount();
+int SheetGrid::column_count() const {
+    return sheet_->columnCount();
 }
 
-void SheetGrid::setHeaderHeight(int pixels) {
+void SheetGrid::set_header_height(int pixels) {
     horizontalHeader()->setFixedHeight(pixels);
 }
 
-int SheetGrid::headerHeight() const {
+int SheetGrid::header_height() const {
     return horizontalHeader()->height();
 }
 
-void SheetGrid::setHeaderAlignment(Qt::Alignment alignment) {
+void SheetGrid::set_header_alignment(Qt::Alignment alignment) {
     horizontalHeader()->setDefaultAlignment(alignment);
-    sheet->setHeaderAlignment(alignment);
+    sheet_->set_header_alignment(alignment);
 }
 
-void SheetGrid::setColumnWidths(const QList<int>& widths) {
-    const int n = std::min(columnCount(), static_cast<int>(widths.size()));
+void SheetGrid::set_column_widths(const QList<int>& widths) {
+    const int n = std::min(column_count(), static_cast<int>(widths.size()));
     for (int c = 0; c < n; ++c) {
         setColumnWidth(c, widths[c]);
     }
 }
 
-QList<int> SheetGrid::columnWidths() const {
+QList<int> SheetGrid::column_widths() const {
     QList<int> widths;
-    widths.reserve(columnCount());
-    for (int c = 0; c < columnCount(); ++c) {
+    widths.reserve(column_count());
+    for (int c = 0; c < column_count(); ++c) {
         widths.append(columnWidth(c));
     }
     return widths;
 }
 
-void SheetGrid::fitColumnToContent(int column) {
-    if (column >= 0 && column < columnCount()) {
+void SheetGrid::fit_column_to_content(int column) {
+    if (column >= 0 && column < column_count()) {
         resizeColumnToContents(column);
     }
 }
 
-void SheetGrid::setColumnAlignment(int column, Qt::Alignment alignment) {
-    sheet->setColumnAlignment(column, alignment);
+void SheetGrid::set_column_alignment(int column, Qt::Alignment alignment) {
+    sheet_->set_column_alignment(column, alignment);
 }
 
-void SheetGrid::setAllColumnsAlignment(Qt::Alignment alignment) {
-    for (int c = 0; c < columnCount(); ++c) {
-        sheet->setColumnAlignment(c, alignment);
+void SheetGrid::set_all_columns_alignment(Qt::Alignment alignment) {
+    for (int c = 0; c < column_count(); ++c) {
+        sheet_->set_column_alignment(c, alignment);
     }
 }
 
-Qt::Alignment SheetGrid::columnAlignment(int column) const {
-    return sheet->columnAlignment(column);
+Qt::Alignment SheetGrid::column_alignment(int column) const {
+    return sheet_->column_alignment(column);
 }
 
-void SheetGrid::setColumnReadOnly(int column, bool readOnly) {
-    sheet->setColumnReadOnly(column, readOnly);
+void SheetGrid::set_column_read_only(int column, bool read_only) {
+    sheet_->set_column_read_only(column, read_only);
 }
 
-bool SheetGrid::isColumnReadOnly(int column) const {
-    return sheet->isColumnReadOnly(column);
+bool SheetGrid::is_column_read_only(int column) const {
+    return sheet_->is_column_read_only(column);
 }
 
-void SheetGrid::setRows(const QList<QStringList>& rows) {
-    if (CellEditor* editor = cellEditor()) {
+void SheetGrid::set_rows(const QList<QStringList>& rows) {
+    if (CellEditor* editor = cell_editor()) {
         closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
     }
     // A model reset gives the header default section sizes; the user's widths must stay.
-    const QList<int> widths = columnWidths();
-    sheet->setContent(rows);
-    setColumnWidths(widths);
+    const QList<int> widths = column_widths();
+    sheet_->set_content(rows);
+    set_column_widths(widths);
 }
 
 const QList<QStringList>& SheetGrid::rows() const {
-    return sheet->allRows();
+    return sheet_->all_rows();
 }
 
-QString SheetGrid::cellText(int row, int column) const {
-    return sheet->cellText(row, column);
+QString SheetGrid::cell_text(int row, int column) const {
+    return sheet_->cell_text(row, column);
 }
 
-bool SheetGrid::setCell(int row, int column, const QString& text, UndoMode mode) {
-    return sheet->setCellText(row, column, text, mode);
+bool SheetGrid::set_cell(int row, int column, const QString& text, UndoMode mode) {
+    return sheet_->set_cell_text(row, column, text, mode);
 }
 
-int SheetGrid::setCells(const QList<CellChange>& changes, UndoMode mode) {
-    return sheet->setCells(changes, mode);
+int SheetGrid::set_cells(const QList<CellChange>& changes, UndoMode mode) {
+    return sheet_->set_cells(changes, mode);
 }
 
-void SheetGrid::setInputFilter(SheetModel::InputFilter filter) {
-    sheet->setInputFilter(std::move(filter));
+void SheetGrid::set_input_filter(SheetModel::InputFilter filter) {
+    sheet_->set_input_filter(std::move(filter));
 }
 
-void SheetGrid::highlightCell(int row, int column, const QColor& background, const QColor& text) {
-    sheet->setCellHighlight(row, column, CellHighlight{background, text});
+void SheetGrid::highlight_cell(int row, int column, const QColor& background, const QColor& text) {
+    sheet_->set_cell_highlight(row, column, CellHighlight{background, text});
 }
 
-void SheetGrid::highlightRow(int row, const QColor& background, const QColor& text) {
-    sheet->setRowHighlight(row, CellHighlight{background, text});
+void SheetGrid::highlight_row(int row, const QColor& background, const QColor& text) {
+    sheet_->set_row_highlight(row, CellHighlight{background, text});
 }
 
-void SheetGrid::clearHighlights() {
-    sheet->clearHighlights();
+void SheetGrid::clear_highlights() {
+    sheet_->clear_highlights();
 }
 
-std::optional<CellRef> SheetGrid::currentCell() const {
+std::optional<CellRef> SheetGrid::current_cell() const {
     const QModelIndex at = currentIndex();
     if (!at.isValid()) {
         return std::nullopt;
@@ -166,8 +166,8 @@ std::optional<CellRef> SheetGrid::currentCell() const {
     return CellRef{at.row(), at.column()};
 }
 
-bool SheetGrid::selectCell(int row, int column) {
-    const QModelIndex at = sheet->index(row, column);
+bool SheetGrid::select_cell(int row, int column) {
+    const QModelIndex at = sheet_->index(row, column);
     if (!at.isValid()) {
         return false;
     }
@@ -175,20 +175,20 @@ bool SheetGrid::selectCell(int row, int column) {
     return true;
 }
 
-bool SheetGrid::selectWholeRow(int row) {
-    const QModelIndex first = sheet->index(row, 0);
+bool SheetGrid::select_whole_row(int row) {
+    const QModelIndex first = sheet_->index(row, 0);
     if (!first.isValid()) {
         return false;
     }
-    const QModelIndex last = sheet->index(row, columnCount() - 1);
+    const QModelIndex last = sheet_->index(row, column_count() - 1);
     selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
     selectionModel()->select(QItemSelection(first, last), QItemSelectionModel::ClearAndSelect);
     return true;
 }
 
-QList<int> SheetGrid::selectedWholeRows() const {
+QList<int> SheetGrid::selected_whole_rows() const {
     QList<int> result;
-    if (columnCount() == 0) {
+    if (column_count() == 0) {
         return result;
     }
     const QModelIndexList whole = selectionModel()->selectedRows(0);
@@ -201,8 +201,8 @@ QList<int> SheetGrid::selectedWholeRows() const {
     return result;
 }
 
-void SheetGrid::scrollToCell(int row, int column) {
-    const QModelIndex at = sheet->index(row, column);
+void SheetGrid::scroll_to_cell(int row, int column) {
+    const QModelIndex at = sheet_->index(row, column);
     if (at.isValid()) {
         // Just after a replacement the scroll ranges are not laid out yet.
         executeDelayedItemsLayout();
@@ -210,8 +210,8 @@ void SheetGrid::scrollToCell(int row, int column) {
     }
 }
 
-int SheetGrid::rowAtPosition(const QPoint& viewportPos) const {
-    return rowAt(viewportPos.y());
+int SheetGrid::row_at_position(const QPoint& viewport_pos) const {
+    return rowAt(viewport_pos.y());
 }
 
 void SheetGrid::refresh() {
@@ -219,43 +219,43 @@ void SheetGrid::refresh() {
     horizontalHeader()->viewport()->update();
 }
 
-CellEditor* SheetGrid::cellEditor() const {
-    return openEditor.data();
+CellEditor* SheetGrid::cell_editor() const {
+    return open_editor_.data();
 }
 
-bool SheetGrid::canUndo() const {
-    return undoStack()->canUndo();
+bool SheetGrid::can_undo() const {
+    return undo_stack()->canUndo();
 }
 
-bool SheetGrid::canRedo() const {
-    return undoStack()->canRedo();
+bool SheetGrid::can_redo() const {
+    return undo_stack()->canRedo();
 }
 
 void SheetGrid::keyboardSearch(const QString& /*search*/) {}
 
 void SheetGrid::undo() {
-    if (CellEditor* editor = cellEditor()) {
+    if (CellEditor* editor = cell_editor()) {
         editor->undo();
         return;
     }
-    if (undoStack()->canUndo()) {
-        undoStack()->undo();
-        Q_EMIT undoneOrRedone();
+    if (undo_stack()->canUndo()) {
+        undo_stack()->undo();
+        Q_EMIT undone_or_redone();
     }
 }
 
 void SheetGrid::redo() {
-    if (CellEditor* editor = cellEditor()) {
+    if (CellEditor* editor = cell_editor()) {
         editor->redo();
         return;
     }
-    if (undoStack()->canRedo()) {
-        undoStack()->redo();
-        Q_EMIT undoneOrRedone();
+    if (undo_stack()->canRedo()) {
+        undo_stack()->redo();
+        Q_EMIT undone_or_redone();
     }
 }
 
-QModelIndexList SheetGrid::targetCells() const {
+QModelIndexList SheetGrid::target_cells() const {
     QModelIndexList cells = selectionModel()->selectedIndexes();
     if (cells.isEmpty() && currentIndex().isValid()) {
         cells.append(currentIndex());
@@ -264,7 +264,7 @@ QModelIndexList SheetGrid::targetCells() const {
 }
 
 void SheetGrid::copy() {
-    const QModelIndexList cells = targetCells();
+    const QModelIndexList cells = target_cells();
     if (cells.isEmpty()) {
         return;
     }
@@ -280,40 +280,40 @@ void SheetGrid::copy() {
     }
     QList<QStringList> block(bottom - top + 1, QStringList(right - left + 1));
     for (const QModelIndex& at : cells) {
-        block[at.row() - top][at.column() - left] = sheet->cellText(at.row(), at.column());
+        block[at.row() - top][at.column() - left] = sheet_->cell_text(at.row(), at.column());
     }
-    QGuiApplication::clipboard()->setText(toTsv(block));
+    QGuiApplication::clipboard()->setText(to_tsv(block));
 }
 
-void SheetGrid::clearCells(const QString& undoText) {
-    const QModelIndexList cells = targetCells();
+void SheetGrid::clear_cells(const QString& undo_text) {
+    const QModelIndexList cells = target_cells();
     QList<CellChange> changes;
     changes.reserve(cells.size());
     for (const QModelIndex& at : cells) {
         changes.append(CellChange{at.row(), at.column(), QString()});
     }
-    sheet->applyUserChanges(changes, undoText);
-    Q_EMIT cellsCleared();
+    sheet_->apply_user_changes(changes, undo_text);
+    Q_EMIT cells_cleared();
 }
 
 void SheetGrid::cut() {
-    if (targetCells().isEmpty()) {
+    if (target_cells().isEmpty()) {
         return;
     }
     copy();
-    clearCells(tr("Cut"));
+    clear_cells(tr("Cut"));
 }
 
-void SheetGrid::deleteSelectedCells() {
-    if (targetCells().isEmpty()) {
+void SheetGrid::delete_selected_cells() {
+    if (target_cells().isEmpty()) {
         return;
     }
-    clearCells(tr("Delete"));
+    clear_cells(tr("Delete"));
 }
 
 void SheetGrid::paste() {
-    const QList<QStringList> block = fromTsv(QGuiApplication::clipboard()->text());
-    const QModelIndexList cells = targetCells();
+    const QList<QStringList> block = from_tsv(QGuiApplication::clipboard()->text());
+    const QModelIndexList cells = target_cells();
     if (block.isEmpty() || cells.isEmpty()) {
         return;
     }
@@ -328,7 +328,7 @@ void SheetGrid::paste() {
         for (const QModelIndex& at : cells) {
             changes.append(CellChange{at.row(), at.column(), block.first().first()});
         }
-        sheet->applyUserChanges(changes, tr("Paste"));
+        sheet_->apply_user_changes(changes, tr("Paste"));
         Q_EMIT pasted();
         return;
     }
@@ -336,12 +336,12 @@ void SheetGrid::paste() {
     int right = left;
     for (qsizetype i = 0; i < block.size(); ++i) {
         const int row = top + static_cast<int>(i);
-        if (row >= rowCount()) {
+        if (row >= row_count()) {
             break;
         }
         for (qsizetype j = 0; j < block[i].size(); ++j) {
             const int column = left + static_cast<int>(j);
-            if (column >= columnCount()) {
+            if (column >= column_count()) {
                 break;
             }
             changes.append(CellChange{row, column, block[i][j]});
@@ -349,15 +349,15 @@ void SheetGrid::paste() {
             right = std::max(right, column);
         }
     }
-    sheet->applyUserChanges(changes, tr("Paste"));
-    const QModelIndex first = sheet->index(top, left);
+    sheet_->apply_user_changes(changes, tr("Paste"));
+    const QModelIndex first = sheet_->index(top, left);
     selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
-    selectionModel()->select(QItemSelection(first, sheet->index(bottom, right)),
+    selectionModel()->select(QItemSelection(first, sheet_->index(bottom, right)),
                              QItemSelectionModel::ClearAndSelect);
     Q_EMIT pasted();
 }
 
-bool SheetGrid::handleEditKey(QKeyEvent* event, bool run) {
+bool SheetGrid::handle_edit_key(QKeyEvent* event, bool run) {
     void (SheetGrid::*action)() = nullptr;
     const QKeyCombination combo = event->keyCombination();
     if (event->matches(QKeySequence::Undo)) {
@@ -374,7 +374,7 @@ bool SheetGrid::handleEditKey(QKeyEvent* event, bool run) {
         action = &SheetGrid::paste;
     } else if (event->key() == Qt::Key_Delete &&
                (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        action = &SheetGrid::deleteSelectedCells;
+        action = &SheetGrid::delete_selected_cells;
     }
     if (action == nullptr) {
         return false;
@@ -387,7 +387,7 @@ bool SheetGrid::handleEditKey(QKeyEvent* event, bool run) {
 
 bool SheetGrid::event(QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride &&
-        handleEditKey(static_cast<QKeyEvent*>(event), false)) {
+        handle_edit_key(static_cast<QKeyEvent*>(event), false)) {
         event->accept();
         return true;
     }
@@ -395,55 +395,56 @@ bool SheetGrid::event(QEvent* event) {
 }
 
 void SheetGrid::keyPressEvent(QKeyEvent* event) {
-    if (handleEditKey(event, true)) {
+    if (handle_edit_key(event, true)) {
         event->accept();
         return;
     }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
         state() != QAbstractItemView::EditingState) {
-        returnAction();
+        return_action();
         event->accept();
         return;
     }
     QTableView::keyPressEvent(event);
 }
 
-void SheetGrid::returnAction() {
+void SheetGrid::return_action() {
     const QModelIndex at = currentIndex();
     if (!at.isValid()) {
         return;
     }
     const int row = at.row();
     const int column = at.column();
-    if (moveDownOnReturn && row + 1 < rowCount()) {
-        selectCell(row + 1, column);
-        scrollToCell(row + 1, column);
+    if (move_down_on_return_ && row + 1 < row_count()) {
+        select_cell(row + 1, column);
+        scroll_to_cell(row + 1, column);
     }
-    Q_EMIT returnPressed(row, column);
+    Q_EMIT return_pressed(row, column);
 }
 
 void SheetGrid::mousePressEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
-    if (ctrlClickMenu && event->button() == Qt::LeftButton &&
+    if (ctrl_click_menu_ && event->button() == Qt::LeftButton &&
         (event->modifiers() & Qt::ControlModifier)) {
         event->accept();
-        Q_EMIT contextMenuRequested(pos, event->globalPosition().toPoint());
+        Q_EMIT context_menu_requested(pos, event->globalPosition().toPoint());
         return;
     }
-    pressedCell = QPersistentModelIndex();
+    pressed_cell_ = QPersistentModelIndex();
     if (event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier) {
-        pressedCell = indexAt(pos);
+        pressed_cell_ = indexAt(pos);
     }
     QTableView::mousePressEvent(event);
 }
 
 void SheetGrid::mouseReleaseEvent(QMouseEvent* event) {
     QTableView::mouseReleaseEvent(event);
-    const QModelIndex pressed = pressedCell;
-    pressedCell = QPersistentModelIndex();
-    if (!editOnClick || event->button() != Qt::LeftButton || event->modifiers() != Qt::NoModifier ||
-        !pressed.isValid() || isEditing() || indexAt(event->position().toPoint()) != pressed ||
-        !(sheet->flags(pressed) & Qt::ItemIsEditable)) {
+    const QModelIndex pressed = pressed_cell_;
+    pressed_cell_ = QPersistentModelIndex();
+    if (!edit_on_click_ || event->button() != Qt::LeftButton ||
+        event->modifiers() != Qt::NoModifier || !pressed.isValid() || is_editing() ||
+        indexAt(event->position().toPoint()) != pressed ||
+        !(sheet_->flags(pressed) & Qt::ItemIsEditable)) {
         return;
     }
     const QItemSelection selected = selectionModel()->selection();
@@ -455,36 +456,36 @@ void SheetGrid::mouseReleaseEvent(QMouseEvent* event) {
 
 void SheetGrid::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
-    Q_EMIT contextMenuRequested(event->pos(), event->globalPos());
+    Q_EMIT context_menu_requested(event->pos(), event->globalPos());
 }
 
-void SheetGrid::editorOpened(CellEditor* editor) {
-    openEditor = editor;
+void SheetGrid::editor_opened(CellEditor* editor) {
+    open_editor_ = editor;
     const QModelIndex at = editor->cell();
-    Q_EMIT editBegun(at.row(), at.column());
+    Q_EMIT edit_begun(at.row(), at.column());
 }
 
 void SheetGrid::commitData(QWidget* editor) {
-    committedEditor = editor;
+    committed_editor_ = editor;
     QTableView::commitData(editor);
 }
 
 void SheetGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
-    auto* cellEd = qobject_cast<CellEditor*>(editor);
-    const QModelIndex at = cellEd != nullptr ? cellEd->cell() : QModelIndex();
-    const bool committed = committedEditor == editor;
-    committedEditor = nullptr;
-    if (openEditor == editor) {
-        openEditor = nullptr;
+    auto* cell_ed = qobject_cast<CellEditor*>(editor);
+    const QModelIndex at = cell_ed != nullptr ? cell_ed->cell() : QModelIndex();
+    const bool committed = committed_editor_ == editor;
+    committed_editor_ = nullptr;
+    if (open_editor_ == editor) {
+        open_editor_ = nullptr;
     }
     // The hint is acted on here, after the hooks, so that a tab's end-of-edit handler runs
     // before the next editor opens (Tab) or the selection moves (Return).
     QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
     if (at.isValid()) {
         if (committed) {
-            Q_EMIT editEnded(at.row(), at.column());
+            Q_EMIT edit_ended(at.row(), at.column());
         } else {
-            Q_EMIT editCancelled(at.row(), at.column());
+            Q_EMIT edit_cancelled(at.row(), at.column());
         }
     }
     switch (hint) {
@@ -496,38 +497,38 @@ void SheetGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint 
                                             Qt::NoModifier);
         if (next.isValid()) {
             selectionModel()->setCurrentIndex(next, QItemSelectionModel::ClearAndSelect);
-            if (sheet->flags(next) & Qt::ItemIsEditable) {
+            if (sheet_->flags(next) & Qt::ItemIsEditable) {
                 edit(next);
             }
         }
         break;
     }
     case QAbstractItemDelegate::SubmitModelCache:
-        returnAction();
+        return_action();
         break;
     default:
         break;
     }
 }
 
-void SheetGrid::commitEditorAndMove(CellEditor* editor, int key) {
+void SheetGrid::commit_editor_and_move(CellEditor* editor, int key) {
     const QModelIndex at = editor->cell();
     if (!at.isValid()) {
         return;
     }
-    const int lastRow = std::max(0, rowCount() - 1);
-    const int lastColumn = std::max(0, columnCount() - 1);
+    const int last_row = std::max(0, row_count() - 1);
+    const int last_column = std::max(0, column_count() - 1);
     int row = at.row();
     int column = at.column();
     switch (key) {
     case Qt::Key_Right:
-        column = std::min(column + 1, lastColumn);
+        column = std::min(column + 1, last_column);
         break;
     case Qt::Key_Left:
         column = std::max(column - 1, 0);
         break;
     case Qt::Key_Down:
-        row = std::min(row + 1, lastRow);
+        row = std::min(row + 1, last_row);
         break;
     case Qt::Key_Up:
         row = std::max(row - 1, 0);
@@ -539,14 +540,14 @@ void SheetGrid::commitEditorAndMove(CellEditor* editor, int key) {
     closeEditor(editor, QAbstractItemDelegate::NoHint);
     QTimer::singleShot(EDITOR_MOVE_DELAY_MS, this, [this, row, column] {
         setFocus(Qt::OtherFocusReason);
-        selectCell(row, column);
-        scrollToCell(row, column);
+        select_cell(row, column);
+        scroll_to_cell(row, column);
         refresh();
     });
 }
 
-bool SheetGrid::commitEditor() {
-    CellEditor* editor = cellEditor();
+bool SheetGrid::commit_editor() {
+    CellEditor* editor = cell_editor();
     if (editor == nullptr) {
         return false;
     }
@@ -555,7 +556,7 @@ bool SheetGrid::commitEditor() {
     return true;
 }
 
-void SheetGrid::commitEditorAndReturn(CellEditor* editor) {
+void SheetGrid::commit_editor_and_return(CellEditor* editor) {
     commitData(editor);
     closeEditor(editor, QAbstractItemDelegate::SubmitModelCache);
 }

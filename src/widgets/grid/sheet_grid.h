@@ -73,112 +73,112 @@ public:
     explicit SheetGrid(QWidget* parent = nullptr);
     ~SheetGrid() override;
 
-    SheetModel* sheetModel() const { return sheet; }
+    SheetModel* sheet_model() const { return sheet_; }
     // The per-sheet history; use undo()/redo() below rather than the stack's own, so that the
     // undoneOrRedone hook runs.
-    QUndoStack* undoStack() const;
+    QUndoStack* undo_stack() const;
 
     // --- Columns -------------------------------------------------------------------------
 
     // Sets the column count; "\n" breaks a title over lines. Existing rows are padded or cut.
     // A new column count resets the content's history and highlights and closes an open
     // editor without committing.
-    void setColumnTitles(const QStringList& titles);
-    QStringList columnTitles() const;
-    int rowCount() const;
-    int columnCount() const;
+    void set_column_titles(const QStringList& titles);
+    QStringList column_titles() const;
+    int row_count() const;
+    int column_count() const;
 
     // Height of the column header in pixels (enough for two-line titles at about 50).
-    void setHeaderHeight(int pixels);
-    int headerHeight() const;
+    void set_header_height(int pixels);
+    int header_height() const;
     // Alignment of every header text (default: centred).
-    void setHeaderAlignment(Qt::Alignment alignment);
+    void set_header_alignment(Qt::Alignment alignment);
 
     // Widths in column order; extra entries are ignored, missing ones leave columns alone.
-    void setColumnWidths(const QList<int>& widths);
-    QList<int> columnWidths() const;
+    void set_column_widths(const QList<int>& widths);
+    QList<int> column_widths() const;
     // Width that shows the column's title and its cells' texts (the visible part of a long
     // sheet, as the header's double-click does).
-    void fitColumnToContent(int column);
+    void fit_column_to_content(int column);
 
     // Horizontal alignment of a column's cells and of the editor opened on them.
-    void setColumnAlignment(int column, Qt::Alignment alignment);
-    void setAllColumnsAlignment(Qt::Alignment alignment);
-    Qt::Alignment columnAlignment(int column) const;
+    void set_column_alignment(int column, Qt::Alignment alignment);
+    void set_all_columns_alignment(Qt::Alignment alignment);
+    Qt::Alignment column_alignment(int column) const;
 
     // A read-only column refuses the editor, paste, Delete and Cut; programmatic writes still
     // go through. The flag survives content replacement.
-    void setColumnReadOnly(int column, bool readOnly = true);
-    bool isColumnReadOnly(int column) const;
+    void set_column_read_only(int column, bool read_only = true);
+    bool is_column_read_only(int column) const;
 
     // --- Content -------------------------------------------------------------------------
 
     // Replaces every row (each padded or cut to the column count). Clears the undo history,
     // the highlights and the selection; column widths, alignments and read-only flags stay.
     // An open editor is closed without committing (editCancelled).
-    void setRows(const QList<QStringList>& rows);
+    void set_rows(const QList<QStringList>& rows);
     // All cell texts, row by row; every row has columnCount() cells.
     const QList<QStringList>& rows() const;
-    QString cellText(int row, int column) const;
+    QString cell_text(int row, int column) const;
 
     // In-place writes that keep the undo history (see UndoMode). They ignore read-only flags
     // and the input filter and emit none of the hooks below. The batch form is one undo step
     // and one redraw request; use it for passes over many cells. They return whether / how
     // many cells changed.
-    bool setCell(int row, int column, const QString& text, UndoMode mode = UndoMode::Record);
-    int setCells(const QList<CellChange>& changes, UndoMode mode = UndoMode::Record);
+    bool set_cell(int row, int column, const QString& text, UndoMode mode = UndoMode::record);
+    int set_cells(const QList<CellChange>& changes, UndoMode mode = UndoMode::record);
     // Around a loop of setCell calls: one redraw request for all of them when it ends.
     //     { const auto pass = grid->updatePass(); for (...) grid->setCell(...); }
-    [[nodiscard]] SheetUpdatePass updatePass() { return SheetUpdatePass(sheet); }
+    [[nodiscard]] SheetUpdatePass update_pass() { return SheetUpdatePass(sheet_); }
 
     // Turns what the user typed, pasted or cleared into the text stored (for example a
     // column's display form); applied inside the same undo step.
-    void setInputFilter(SheetModel::InputFilter filter);
+    void set_input_filter(SheetModel::InputFilter filter);
 
     // --- Highlights ----------------------------------------------------------------------
 
     // An invalid colour leaves that part of the cell's look alone. A cell's own highlight wins
     // over its row's. Highlights last until clearHighlights() or the next setRows().
-    void highlightCell(int row, int column, const QColor& background, const QColor& text);
-    void highlightRow(int row, const QColor& background, const QColor& text);
-    void clearHighlights();
+    void highlight_cell(int row, int column, const QColor& background, const QColor& text);
+    void highlight_row(int row, const QColor& background, const QColor& text);
+    void clear_highlights();
 
     // --- Selection -----------------------------------------------------------------------
 
     // The current cell (where the keyboard acts), if any.
-    std::optional<CellRef> currentCell() const;
+    std::optional<CellRef> current_cell() const;
     // Makes (row, column) current and the only selected cell.
-    bool selectCell(int row, int column);
+    bool select_cell(int row, int column);
     // Selects the whole row alone and makes its first cell current.
-    bool selectWholeRow(int row);
+    bool select_whole_row(int row);
     // The rows that are selected as whole rows, ascending, without repeats.
-    QList<int> selectedWholeRows() const;
-    void scrollToCell(int row, int column);
+    QList<int> selected_whole_rows() const;
+    void scroll_to_cell(int row, int column);
     // The row under a point in viewport coordinates (as contextMenuRequested gives), or -1.
-    int rowAtPosition(const QPoint& viewportPos) const;
+    int row_at_position(const QPoint& viewport_pos) const;
     // Redraws the cells and the header.
     void refresh();
 
     // --- Editing -------------------------------------------------------------------------
 
     // The open in-cell editor, or null.
-    CellEditor* cellEditor() const;
-    bool isEditing() const { return cellEditor() != nullptr; }
+    CellEditor* cell_editor() const;
+    bool is_editing() const { return cell_editor() != nullptr; }
     // Commits the open editor's text into its cell and closes it, as leaving the editor does
     // (editEnded); for commands that read or rebuild the sheet while a cell is being edited.
     // False when no editor is open.
-    bool commitEditor();
+    bool commit_editor();
     // Default on: a single click on a cell opens its editor when that cell is the only one
     // selected and no modifier is held.
-    void setEditOnSingleClick(bool on) { editOnClick = on; }
+    void set_edit_on_single_click(bool on) { edit_on_click_ = on; }
     // Default on: Return moves the current cell one row down (no move from the last row).
-    void setMoveDownOnReturn(bool on) { moveDownOnReturn = on; }
+    void set_move_down_on_return(bool on) { move_down_on_return_ = on; }
     // Default on: Ctrl+left-click asks for the context menu (as a right click does) instead
     // of toggling the cell's selection.
-    void setCtrlClickOpensContextMenu(bool on) { ctrlClickMenu = on; }
+    void set_ctrl_click_opens_context_menu(bool on) { ctrl_click_menu_ = on; }
 
-    bool canUndo() const;
-    bool canRedo() const;
+    bool can_undo() const;
+    bool can_redo() const;
 
     // Typing on a cell edits it; on a read-only cell it does nothing (no jump to a matching
     // row, as list views do).
@@ -198,25 +198,25 @@ public Q_SLOTS:
     // One undo step; the written area becomes the selection. Emits pasted.
     void paste();
     // Clears the selected editable cells (one undo step). Emits cellsCleared.
-    void deleteSelectedCells();
+    void delete_selected_cells();
 
 Q_SIGNALS:
     // The editor is opening on (row, column); emitted before it gets the cell's text.
-    void editBegun(int row, int column);
+    void edit_begun(int row, int column);
     // The editor's text was committed into (row, column) and the editor closed, by Return,
     // Tab, an arrow key or leaving the editor.
-    void editEnded(int row, int column);
+    void edit_ended(int row, int column);
     // The editor closed without committing (Escape, content replaced while editing).
-    void editCancelled(int row, int column);
+    void edit_cancelled(int row, int column);
     void pasted();
     // The Delete key or Cut cleared the selected cells.
-    void cellsCleared();
+    void cells_cleared();
     // Return was pressed with (row, column) current, after the move one row down.
-    void returnPressed(int row, int column);
+    void return_pressed(int row, int column);
     // Right click, the context-menu key or (by default) Ctrl+left-click.
-    void contextMenuRequested(const QPoint& viewportPos, const QPoint& globalPos);
+    void context_menu_requested(const QPoint& viewport_pos, const QPoint& global_pos);
     // Undo or redo changed cells.
-    void undoneOrRedone();
+    void undone_or_redone();
 
 protected:
     bool event(QEvent* event) override;
@@ -232,23 +232,23 @@ protected Q_SLOTS:
 private:
     friend class SheetDelegate;
 
-    void editorOpened(CellEditor* editor);
-    void commitEditorAndMove(CellEditor* editor, int key);
-    void commitEditorAndReturn(CellEditor* editor);
-    void returnAction();
+    void editor_opened(CellEditor* editor);
+    void commit_editor_and_move(CellEditor* editor, int key);
+    void commit_editor_and_return(CellEditor* editor);
+    void return_action();
     // Selected cells, or the current cell when nothing is selected.
-    QModelIndexList targetCells() const;
-    void clearCells(const QString& undoText);
-    bool handleEditKey(QKeyEvent* event, bool run);
+    QModelIndexList target_cells() const;
+    void clear_cells(const QString& undo_text);
+    bool handle_edit_key(QKeyEvent* event, bool run);
 
-    SheetModel* sheet;
-    SheetDelegate* delegate;
-    QPointer<CellEditor> openEditor;
-    QPointer<QWidget> committedEditor;
-    QPersistentModelIndex pressedCell;
-    bool editOnClick = true;
-    bool moveDownOnReturn = true;
-    bool ctrlClickMenu = true;
+    SheetModel* sheet_;
+    SheetDelegate* delegate_;
+    QPointer<CellEditor> open_editor_;
+    QPointer<QWidget> committed_editor_;
+    QPersistentModelIndex pressed_cell_;
+    bool edit_on_click_ = true;
+    bool move_down_on_return_ = true;
+    bool ctrl_click_menu_ = true;
 };
 
 } // namespace zal

@@ -17,77 +17,77 @@ public:
     static constexpr int COMMAND_ID = 0x5e17;
 
     SetCellsCommand(SheetModel* sheet, QList<SheetModel::Write> cell_writes, const QString& text)
-        : QUndoCommand(text), model(sheet), writes(std::move(cell_writes)) {}
+        : QUndoCommand(text), model_(sheet), writes_(std::move(cell_writes)) {}
 
     void redo() override {
-        if (pending) {
-            pending = false;
+        if (pending_) {
+            pending_ = false;
             return;
         }
-        model->store(writes, true);
+        model_->store(writes_, true);
     }
-    void undo() override { model->store(writes, false); }
+    void undo() override { model_->store(writes_, false); }
     int id() const override { return COMMAND_ID; }
 
-    void append(const QList<SheetModel::Write>& more) { writes.append(more); }
-    void append(const SheetModel::Write& one) { writes.append(one); }
+    void append(const QList<SheetModel::Write>& more) { writes_.append(more); }
+    void append(const SheetModel::Write& one) { writes_.append(one); }
 
 private:
-    SheetModel* model;
-    QList<SheetModel::Write> writes;
-    bool pending = true;
+    SheetModel* model_;
+    QList<SheetModel::Write> writes_;
+    bool pending_ = true;
 };
 
 SheetModel::SheetModel(QObject* parent)
-    : QAbstractTableModel(parent), history(new QUndoStack(this)) {}
+    : QAbstractTableModel(parent), history_(new QUndoStack(this)) {}
 
 SheetModel::~SheetModel() = default;
 
-void SheetModel::setColumnTitles(const QStringList& newTitles) {
-    if (newTitles.size() == titles.size()) {
-        titles = newTitles;
-        if (!titles.isEmpty()) {
-            Q_EMIT headerDataChanged(Qt::Horizontal, 0, static_cast<int>(titles.size()) - 1);
+void SheetModel::set_column_titles(const QStringList& new_titles) {
+    if (new_titles.size() == titles_.size()) {
+        titles_ = new_titles;
+        if (!titles_.isEmpty()) {
+            Q_EMIT headerDataChanged(Qt::Horizontal, 0, static_cast<int>(titles_.size()) - 1);
         }
         return;
     }
     beginResetModel();
-    titles = newTitles;
-    const qsizetype n = titles.size();
-    alignments.resize(n, Qt::AlignLeft);
-    readOnly.resize(n, false);
-    for (QStringList& row : content) {
+    titles_ = new_titles;
+    const qsizetype n = titles_.size();
+    alignments_.resize(n, Qt::AlignLeft);
+    read_only_.resize(n, false);
+    for (QStringList& row : content_) {
         row.resize(n);
     }
-    cellHighlights.clear();
-    rowHighlights.clear();
-    pendingBottom = -1;
+    cell_highlights_.clear();
+    row_highlights_.clear();
+    pending_bottom_ = -1;
     endResetModel();
-    history->clear();
+    history_->clear();
 }
 
-void SheetModel::setContent(QList<QStringList> rows) {
+void SheetModel::set_content(QList<QStringList> rows) {
     beginResetModel();
-    content = std::move(rows);
-    const qsizetype n = titles.size();
-    for (qsizetype r = 0; r < content.size(); ++r) {
-        if (std::as_const(content)[r].size() != n) {
-            content[r].resize(n);
+    content_ = std::move(rows);
+    const qsizetype n = titles_.size();
+    for (qsizetype r = 0; r < content_.size(); ++r) {
+        if (std::as_const(content_)[r].size() != n) {
+            content_[r].resize(n);
         }
     }
-    cellHighlights.clear();
-    rowHighlights.clear();
-    pendingBottom = -1;
+    cell_highlights_.clear();
+    row_highlights_.clear();
+    pending_bottom_ = -1;
     endResetModel();
-    history->clear();
+    history_->clear();
 }
 
-QString SheetModel::cellText(int row, int column) const {
-    return inside(row, column) ? content[row][column] : QString();
+QString SheetModel::cell_text(int row, int column) const {
+    return inside(row, column) ? content_[row][column] : QString();
 }
 
 bool SheetModel::inside(int row, int column) const {
-    return row >= 0 && column >= 0 && row < content.size() && column < titles.size();
+    return row >= 0 && column >= 0 && row < content_.size() && column < titles_.size();
 }
 
 // Redo stores the writes in order, undo their before texts in reverse order, so that several
@@ -101,7 +101,7 @@ void SheetModel::store(const QList<Write>& writes, bool after) {
     int bottom = -1;
     int right = -1;
     auto put = [&](const Write& w) {
-        content[w.row][w.column] = after ? w.after : w.before;
+        content_[w.row][w.column] = after ? w.after : w.before;
         top = std::min(top, w.row);
         bottom = std::max(bottom, w.row);
         left = std::min(left, w.column);
@@ -116,97 +116,98 @@ void SheetModel::store(const QList<Write>& writes, bool after) {
             put(*it);
         }
     }
-    textChanged(top, left, bottom, right);
+    text_changed(top, left, bottom, right);
 }
 
-void SheetModel::textChanged(int top, int left, int bottom, int right) {
-    if (passDepth == 0) {
+void SheetModel::text_changed(int top, int left, int bottom, int right) {
+    if (pass_depth_ == 0) {
         static const QList<int> roles{Qt::DisplayRole, Qt::EditRole};
         Q_EMIT dataChanged(index(top, left), index(bottom, right), roles);
         return;
     }
-    if (pendingBottom < 0) {
-        pendingTop = top;
-        pendingLeft = left;
-        pendingBottom = bottom;
-        pendingRight = right;
+    if (pending_bottom_ < 0) {
+        pending_top_ = top;
+        pending_left_ = left;
+        pending_bottom_ = bottom;
+        pending_right_ = right;
         return;
     }
-    pendingTop = std::min(pendingTop, top);
-    pendingLeft = std::min(pendingLeft, left);
-    pendingBottom = std::max(pendingBottom, bottom);
-    pendingRight = std::max(pendingRight, right);
+    pending_top_ = std::min(pending_top_, top);
+    pending_left_ = std::min(pending_left_, left);
+    pending_bottom_ = std::max(pending_bottom_, bottom);
+    pending_right_ = std::max(pending_right_, right);
 }
 
-void SheetModel::beginPass() {
-    ++passDepth;
+void SheetModel::begin_pass() {
+    ++pass_depth_;
 }
 
-void SheetModel::endPass() {
-    if (passDepth == 0 || --passDepth > 0 || pendingBottom < 0) {
+void SheetModel::end_pass() {
+    if (pass_depth_ == 0 || --pass_depth_ > 0 || pending_bottom_ < 0) {
         return;
     }
-    const int bottom = std::min(pendingBottom, rowCount() - 1);
-    const int right = std::min(pendingRight, columnCount() - 1);
-    pendingBottom = -1;
-    if (bottom >= pendingTop && right >= pendingLeft) {
-        textChanged(pendingTop, pendingLeft, bottom, right);
+    const int bottom = std::min(pending_bottom_, rowCount() - 1);
+    const int right = std::min(pending_right_, columnCount() - 1);
+    pending_bottom_ = -1;
+    if (bottom >= pending_top_ && right >= pending_left_) {
+        text_changed(pending_top_, pending_left_, bottom, right);
     }
 }
 
 // The step the next Undo would undo, when it is ours and nothing waits to be redone.
-SetCellsCommand* SheetModel::lastStep() const {
-    const int count = history->count();
-    if (count == 0 || history->index() != count) {
+SetCellsCommand* SheetModel::last_step() const {
+    const int count = history_->count();
+    if (count == 0 || history_->index() != count) {
         return nullptr;
     }
     // Only this model pushes on its stack, and its commands are not const.
-    auto* top = const_cast<QUndoCommand*>(history->command(count - 1)); // NOLINT
+    auto* top = const_cast<QUndoCommand*>(history_->command(count - 1)); // NOLINT
     return top->id() == SetCellsCommand::COMMAND_ID ? static_cast<SetCellsCommand*>(top) : nullptr;
 }
 
-bool SheetModel::appendToLastStep(const Write& write) {
-    if (history->count() == 0) {
+bool SheetModel::append_to_last_step(const Write& write) {
+    if (history_->count() == 0) {
         return true; // nothing to join: the write belongs to the loaded content
     }
-    if (SetCellsCommand* last = lastStep()) {
+    if (SetCellsCommand* last = last_step()) {
         last->append(write);
         return true;
     }
     return false;
 }
 
-void SheetModel::record(QList<Write> writes, UndoMode mode, const QString& undoText) {
-    if (writes.isEmpty() || mode == UndoMode::None) {
+void SheetModel::record(QList<Write> writes, UndoMode mode, const QString& undo_text) {
+    if (writes.isEmpty() || mode == UndoMode::none) {
         return;
     }
-    if (mode == UndoMode::JoinLast) {
-        if (history->count() == 0) {
+    if (mode == UndoMode::join_last) {
+        if (history_->count() == 0) {
             return;
         }
-        if (SetCellsCommand* last = lastStep()) {
+        if (SetCellsCommand* last = last_step()) {
             last->append(writes);
             return;
         }
     }
-    history->push(new SetCellsCommand(this, std::move(writes),
-                                      undoText.isEmpty() ? tr("Set cells") : undoText));
+    history_->push(new SetCellsCommand(this, std::move(writes),
+                                       undo_text.isEmpty() ? tr("Set cells") : undo_text));
 }
 
-int SheetModel::setCells(const QList<CellChange>& changes, UndoMode mode, const QString& undoText) {
+int SheetModel::set_cells(const QList<CellChange>& changes, UndoMode mode,
+                          const QString& undo_text) {
     QList<Write> writes;
     writes.reserve(changes.size());
     for (const CellChange& c : changes) {
         if (!inside(c.row, c.column)) {
             continue;
         }
-        const QString& current = std::as_const(content)[c.row][c.column];
+        const QString& current = std::as_const(content_)[c.row][c.column];
         if (current == c.text) {
             continue;
         }
         writes.append(Write{c.row, c.column, current, c.text});
         // Stored at once so that a later change of the same cell sees this one as its before.
-        content[c.row][c.column] = c.text;
+        content_[c.row][c.column] = c.text;
     }
     if (writes.isEmpty()) {
         return 0;
@@ -222,140 +223,141 @@ int SheetModel::setCells(const QList<CellChange>& changes, UndoMode mode, const 
         left = std::min(left, w.column);
         right = std::max(right, w.column);
     }
-    textChanged(top, left, bottom, right);
-    record(std::move(writes), mode, undoText);
+    text_changed(top, left, bottom, right);
+    record(std::move(writes), mode, undo_text);
     return written;
 }
 
 // The single-cell path avoids the batch's allocations: clean-up passes call it per cell.
-bool SheetModel::setCellText(int row, int column, const QString& text, UndoMode mode) {
+bool SheetModel::set_cell_text(int row, int column, const QString& text, UndoMode mode) {
     if (!inside(row, column)) {
         return false;
     }
-    QString& cell = content[row][column];
+    QString& cell = content_[row][column];
     if (cell == text) {
         return false;
     }
     Write write{row, column, cell, text};
     cell = text;
-    textChanged(row, column, row, column);
-    if (mode == UndoMode::None || (mode == UndoMode::JoinLast && appendToLastStep(write))) {
+    text_changed(row, column, row, column);
+    if (mode == UndoMode::none || (mode == UndoMode::join_last && append_to_last_step(write))) {
         return true;
     }
     record({std::move(write)}, mode, tr("Set cell"));
     return true;
 }
 
-QString SheetModel::filteredInput(int row, int column, const QString& typed) const {
-    return inputFilter ? inputFilter(row, column, typed) : typed;
+QString SheetModel::filtered_input(int row, int column, const QString& typed) const {
+    return input_filter_ ? input_filter_(row, column, typed) : typed;
 }
 
-int SheetModel::applyUserChanges(const QList<CellChange>& changes, const QString& undoText) {
+int SheetModel::apply_user_changes(const QList<CellChange>& changes, const QString& undo_text) {
     QList<CellChange> allowed;
     allowed.reserve(changes.size());
     for (const CellChange& c : changes) {
-        if (inside(c.row, c.column) && !readOnly[c.column]) {
-            allowed.append(CellChange{c.row, c.column, filteredInput(c.row, c.column, c.text)});
+        if (inside(c.row, c.column) && !read_only_[c.column]) {
+            allowed.append(CellChange{c.row, c.column, filtered_input(c.row, c.column, c.text)});
         }
     }
-    return setCells(allowed, UndoMode::Record, undoText);
+    return set_cells(allowed, UndoMode::record, undo_text);
 }
 
-void SheetModel::setColumnReadOnly(int column, bool ro) {
-    if (column < 0 || column >= readOnly.size() || readOnly[column] == ro) {
+void SheetModel::set_column_read_only(int column, bool ro) {
+    if (column < 0 || column >= read_only_.size() || read_only_[column] == ro) {
         return;
     }
-    readOnly[column] = ro;
-    if (!content.isEmpty()) {
+    read_only_[column] = ro;
+    if (!content_.isEmpty()) {
         Q_EMIT dataChanged(index(0, column), index(rowCount() - 1, column));
     }
 }
 
-bool SheetModel::isColumnReadOnly(int column) const {
-    return column >= 0 && column < readOnly.size() && readOnly[column];
+bool SheetModel::is_column_read_only(int column) const {
+    return column >= 0 && column < read_only_.size() && read_only_[column];
 }
 
-void SheetModel::setColumnAlignment(int column, Qt::Alignment alignment) {
-    if (column < 0 || column >= alignments.size()) {
+void SheetModel::set_column_alignment(int column, Qt::Alignment alignment) {
+    if (column < 0 || column >= alignments_.size()) {
         return;
     }
     alignment &= Qt::AlignHorizontal_Mask;
-    if (alignments[column] == alignment) {
+    if (alignments_[column] == alignment) {
         return;
     }
-    alignments[column] = alignment;
-    if (!content.isEmpty()) {
+    alignments_[column] = alignment;
+    if (!content_.isEmpty()) {
         Q_EMIT dataChanged(index(0, column), index(rowCount() - 1, column),
                            {Qt::TextAlignmentRole});
     }
 }
 
-Qt::Alignment SheetModel::columnAlignment(int column) const {
-    return column >= 0 && column < alignments.size() ? alignments[column] : Qt::AlignLeft;
+Qt::Alignment SheetModel::column_alignment(int column) const {
+    return column >= 0 && column < alignments_.size() ? alignments_[column] : Qt::AlignLeft;
 }
 
-void SheetModel::setHeaderAlignment(Qt::Alignment alignment) {
-    headerAlign = alignment;
-    if (!titles.isEmpty()) {
-        Q_EMIT headerDataChanged(Qt::Horizontal, 0, static_cast<int>(titles.size()) - 1);
+void SheetModel::set_header_alignment(Qt::Alignment alignment) {
+    header_align_ = alignment;
+    if (!titles_.isEmpty()) {
+        Q_EMIT headerDataChanged(Qt::Horizontal, 0, static_cast<int>(titles_.size()) - 1);
     }
 }
 
-void SheetModel::setCellHighlight(int row, int column, const CellHighlight& highlight) {
+void SheetModel::set_cell_highlight(int row, int column, const CellHighlight& highlight) {
     if (!inside(row, column)) {
         return;
     }
-    cellHighlights.insert(key(row, column), highlight);
+    cell_highlights_.insert(key(row, column), highlight);
     const QModelIndex at = index(row, column);
     Q_EMIT dataChanged(at, at, {Qt::BackgroundRole, Qt::ForegroundRole});
 }
 
-void SheetModel::setRowHighlight(int row, const CellHighlight& highlight) {
+void SheetModel::set_row_highlight(int row, const CellHighlight& highlight) {
     if (!inside(row, 0)) {
         return;
     }
-    rowHighlights.insert(row, highlight);
+    row_highlights_.insert(row, highlight);
     Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1),
                        {Qt::BackgroundRole, Qt::ForegroundRole});
 }
 
-void SheetModel::clearHighlights() {
-    if (cellHighlights.isEmpty() && rowHighlights.isEmpty()) {
+void SheetModel::clear_highlights() {
+    if (cell_highlights_.isEmpty() && row_highlights_.isEmpty()) {
         return;
     }
     int top = std::numeric_limits<int>::max();
     int bottom = -1;
-    for (auto it = cellHighlights.cbegin(); it != cellHighlights.cend(); ++it) {
+    for (auto it = cell_highlights_.cbegin(); it != cell_highlights_.cend(); ++it) {
         const int row = static_cast<int>(it.key() >> 32);
         top = std::min(top, row);
         bottom = std::max(bottom, row);
     }
-    for (auto it = rowHighlights.cbegin(); it != rowHighlights.cend(); ++it) {
+    for (auto it = row_highlights_.cbegin(); it != row_highlights_.cend(); ++it) {
         top = std::min(top, it.key());
         bottom = std::max(bottom, it.key());
     }
-    cellHighlights.clear();
-    rowHighlights.clear();
+    cell_highlights_.clear();
+    row_highlights_.clear();
     Q_EMIT dataChanged(index(top, 0), index(bottom, columnCount() - 1),
                        {Qt::BackgroundRole, Qt::ForegroundRole});
 }
 
-std::optional<CellHighlight> SheetModel::highlightAt(int row, int column) const {
-    if (const auto it = cellHighlights.constFind(key(row, column)); it != cellHighlights.cend()) {
+std::optional<CellHighlight> SheetModel::highlight_at(int row, int column) const {
+    if (const auto it = cell_highlights_.constFind(key(row, column));
+        it != cell_highlights_.cend()) {
         return *it;
     }
-    if (const auto it = rowHighlights.constFind(row); it != rowHighlights.cend()) {
+    if (const auto it = row_highlights_.constFind(row); it != row_highlights_.cend()) {
         return *it;
     }
     return std::nullopt;
 }
 
 int SheetModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(content.size());
+    return parent.isValid() ? 0 : static_cast<int>(content_.size());
 }
 
 int SheetModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(titles.size());
+    return parent.isValid() ? 0 : static_cast<int>(titles_.size());
 }
 
 QVariant SheetModel::data(const QModelIndex& index, int role) const {
@@ -365,15 +367,15 @@ QVariant SheetModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return content[index.row()][index.column()];
+        return content_[index.row()][index.column()];
     case Qt::TextAlignmentRole:
-        return QVariant::fromValue(alignments[index.column()] | Qt::AlignVCenter);
+        return QVariant::fromValue(alignments_[index.column()] | Qt::AlignVCenter);
     case Qt::BackgroundRole:
     case Qt::ForegroundRole: {
-        if (cellHighlights.isEmpty() && rowHighlights.isEmpty()) {
+        if (cell_highlights_.isEmpty() && row_highlights_.isEmpty()) {
             return {};
         }
-        const auto h = highlightAt(index.row(), index.column());
+        const auto h = highlight_at(index.row(), index.column());
         if (!h) {
             return {};
         }
@@ -387,18 +389,18 @@ QVariant SheetModel::data(const QModelIndex& index, int role) const {
 
 QVariant SheetModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation == Qt::Horizontal) {
-        if (section < 0 || section >= titles.size()) {
+        if (section < 0 || section >= titles_.size()) {
             return {};
         }
         if (role == Qt::DisplayRole) {
-            return titles[section];
+            return titles_[section];
         }
         if (role == Qt::TextAlignmentRole) {
-            return QVariant::fromValue(headerAlign);
+            return QVariant::fromValue(header_align_);
         }
         return {};
     }
-    if (section < 0 || section >= content.size()) {
+    if (section < 0 || section >= content_.size()) {
         return {};
     }
     if (role == Qt::DisplayRole) {
@@ -415,7 +417,7 @@ Qt::ItemFlags SheetModel::flags(const QModelIndex& index) const {
         return Qt::NoItemFlags;
     }
     Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
-    if (!isColumnReadOnly(index.column())) {
+    if (!is_column_read_only(index.column())) {
         f |= Qt::ItemIsEditable;
     }
     return f;
@@ -423,10 +425,11 @@ Qt::ItemFlags SheetModel::flags(const QModelIndex& index) const {
 
 bool SheetModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (role != Qt::EditRole || !index.isValid() || !inside(index.row(), index.column()) ||
-        isColumnReadOnly(index.column())) {
+        is_column_read_only(index.column())) {
         return false;
     }
-    applyUserChanges({CellChange{index.row(), index.column(), value.toString()}}, tr("Edit cell"));
+    apply_user_changes({CellChange{index.row(), index.column(), value.toString()}},
+                       tr("Edit cell"));
     return true;
 }
 

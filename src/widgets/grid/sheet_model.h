@@ -26,15 +26,15 @@ struct CellChange {
 // How a programmatic write enters the undo history.
 enum class UndoMode {
     // A step of its own, undone by the next Undo.
-    Record,
+    record,
     // Becomes part of the step that the next Undo would undo, so that a clean-up pass after an
     // edit (normalising what was typed) is undone together with the edit. With an empty
     // history (just after a replacement) the write is not recorded at all: it belongs to the
     // loaded content. With steps waiting to be redone it is recorded as a step of its own.
-    JoinLast,
+    join_last,
     // Never enters the history (computed columns). Undoing an older step that touched the
     // same cell still puts back that step's text.
-    None,
+    none,
 };
 
 // Background and text colour of a highlighted cell; an invalid colour leaves that role alone.
@@ -61,51 +61,51 @@ public:
 
     // Titles may hold "\n" for multi-line headers. Changing the number of titles resets the
     // model; existing rows are padded with empty cells or cut to the new column count.
-    void setColumnTitles(const QStringList& titles);
-    const QStringList& columnTitles() const { return titles; }
+    void set_column_titles(const QStringList& titles);
+    const QStringList& column_titles() const { return titles_; }
 
     // Replaces the whole content: rows are padded or cut to the column count, the undo
     // history and every highlight are cleared. Read-only columns and alignments stay.
-    void setContent(QList<QStringList> rows);
-    const QList<QStringList>& allRows() const { return content; }
+    void set_content(QList<QStringList> rows);
+    const QList<QStringList>& all_rows() const { return content_; }
     // Empty text for a cell outside the sheet.
-    QString cellText(int row, int column) const;
+    QString cell_text(int row, int column) const;
 
     // Programmatic writes; they ignore read-only flags and the input filter. Cells outside
     // the sheet and cells whose text would not change are skipped. Returns the number of
     // cells written. A batch is one undo step and one change notification.
-    int setCells(const QList<CellChange>& changes, UndoMode mode,
-                 const QString& undoText = QString());
-    bool setCellText(int row, int column, const QString& text, UndoMode mode);
+    int set_cells(const QList<CellChange>& changes, UndoMode mode,
+                  const QString& undo_text = QString());
+    bool set_cell_text(int row, int column, const QString& text, UndoMode mode);
 
     // User writes: read-only cells are skipped, the input filter applies, and the batch is
     // one undo step named undoText. Returns the number of cells written.
-    int applyUserChanges(const QList<CellChange>& changes, const QString& undoText);
+    int apply_user_changes(const QList<CellChange>& changes, const QString& undo_text);
 
-    void setInputFilter(InputFilter filter) { inputFilter = std::move(filter); }
+    void set_input_filter(InputFilter filter) { input_filter_ = std::move(filter); }
     // The text a user write of typed into (row, column) would store.
-    QString filteredInput(int row, int column, const QString& typed) const;
+    QString filtered_input(int row, int column, const QString& typed) const;
 
-    QUndoStack* undoStack() const { return history; }
+    QUndoStack* undo_stack() const { return history_; }
 
-    void setColumnReadOnly(int column, bool readOnly);
-    bool isColumnReadOnly(int column) const;
+    void set_column_read_only(int column, bool read_only);
+    bool is_column_read_only(int column) const;
 
     // Horizontal alignment of a column's cells (vertically always centred). Default: left.
-    void setColumnAlignment(int column, Qt::Alignment alignment);
-    Qt::Alignment columnAlignment(int column) const;
-    void setHeaderAlignment(Qt::Alignment alignment);
-    Qt::Alignment headerAlignment() const { return headerAlign; }
+    void set_column_alignment(int column, Qt::Alignment alignment);
+    Qt::Alignment column_alignment(int column) const;
+    void set_header_alignment(Qt::Alignment alignment);
+    Qt::Alignment header_alignment() const { return header_align_; }
 
     // A cell highlight wins over its row's highlight.
-    void setCellHighlight(int row, int column, const CellHighlight& highlight);
-    void setRowHighlight(int row, const CellHighlight& highlight);
-    void clearHighlights();
-    std::optional<CellHighlight> highlightAt(int row, int column) const;
+    void set_cell_highlight(int row, int column, const CellHighlight& highlight);
+    void set_row_highlight(int row, const CellHighlight& highlight);
+    void clear_highlights();
+    std::optional<CellHighlight> highlight_at(int row, int column) const;
 
     // See SheetUpdatePass, the usual way to call these.
-    void beginPass();
-    void endPass();
+    void begin_pass();
+    void end_pass();
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -128,31 +128,31 @@ private:
 
     // Stores the given side of each write and tells the views once.
     void store(const QList<Write>& writes, bool after);
-    void record(QList<Write> writes, UndoMode mode, const QString& undoText);
-    SetCellsCommand* lastStep() const;
+    void record(QList<Write> writes, UndoMode mode, const QString& undo_text);
+    SetCellsCommand* last_step() const;
     // True when the write is taken care of (joined, or nothing to join).
-    bool appendToLastStep(const Write& write);
-    void textChanged(int top, int left, int bottom, int right);
+    bool append_to_last_step(const Write& write);
+    void text_changed(int top, int left, int bottom, int right);
     bool inside(int row, int column) const;
     static quint64 key(int row, int column) {
         return (static_cast<quint64>(static_cast<quint32>(row)) << 32) |
                static_cast<quint32>(column);
     }
 
-    QStringList titles;
-    QList<QStringList> content;
-    QList<Qt::Alignment> alignments;
-    QList<bool> readOnly;
-    Qt::Alignment headerAlign = Qt::AlignCenter;
-    QHash<quint64, CellHighlight> cellHighlights;
-    QHash<int, CellHighlight> rowHighlights;
-    InputFilter inputFilter;
-    QUndoStack* history;
-    int passDepth = 0;
-    int pendingTop = 0;
-    int pendingLeft = 0;
-    int pendingBottom = -1;
-    int pendingRight = 0;
+    QStringList titles_;
+    QList<QStringList> content_;
+    QList<Qt::Alignment> alignments_;
+    QList<bool> read_only_;
+    Qt::Alignment header_align_ = Qt::AlignCenter;
+    QHash<quint64, CellHighlight> cell_highlights_;
+    QHash<int, CellHighlight> row_highlights_;
+    InputFilter input_filter_;
+    QUndoStack* history_;
+    int pass_depth_ = 0;
+    int pending_top_ = 0;
+    int pending_left_ = 0;
+    int pending_bottom_ = -1;
+    int pending_right_ = 0;
 };
 
 // Holds back the change notifications of the cell writes made while it lives and sends one
@@ -160,13 +160,13 @@ private:
 // loop of single-cell writes (a clean-up pass over the sheet).
 class SheetUpdatePass {
 public:
-    explicit SheetUpdatePass(SheetModel* sheet) : model(sheet) { model->beginPass(); }
-    ~SheetUpdatePass() { model->endPass(); }
+    explicit SheetUpdatePass(SheetModel* sheet) : model_(sheet) { model_->begin_pass(); }
+    ~SheetUpdatePass() { model_->end_pass(); }
     SheetUpdatePass(const SheetUpdatePass&) = delete;
     SheetUpdatePass& operator=(const SheetUpdatePass&) = delete;
 
 private:
-    SheetModel* model;
+    SheetModel* model_;
 };
 
 } // namespace zal

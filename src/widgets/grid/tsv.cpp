@@ -4,7 +4,7 @@ namespace zal {
 
 namespace {
 
-bool needsQuotes(const QString& cell) {
+bool needs_quotes(const QString& cell) {
     for (const QChar ch : cell) {
         if (ch == u'\t' || ch == u'\n' || ch == u'\r' || ch == u'"') {
             return true;
@@ -15,7 +15,7 @@ bool needsQuotes(const QString& cell) {
 
 } // namespace
 
-QString toTsv(const QList<QStringList>& rows) {
+QString to_tsv(const QList<QStringList>& rows) {
     QString out;
     for (const QStringList& row : rows) {
         for (qsizetype c = 0; c < row.size(); ++c) {
@@ -23,7 +23,7 @@ QString toTsv(const QList<QStringList>& rows) {
                 out += u'\t';
             }
             const QString& cell = row[c];
-            if (needsQuotes(cell)) {
+            if (needs_quotes(cell)) {
                 QString quoted = cell;
                 quoted.replace(u'"', QStringLiteral("\"\""));
                 out += u'"';
@@ -38,18 +38,18 @@ QString toTsv(const QList<QStringList>& rows) {
     return out;
 }
 
-QList<QStringList> fromTsv(const QString& text) {
+QList<QStringList> from_tsv(const QString& text) {
     QList<QStringList> rows;
     QStringList row;
     QString cell;
-    bool rowStarted = false;
+    bool row_started = false;
     const qsizetype n = text.size();
     qsizetype i = 0;
     while (i < n) {
         QChar ch = text[i];
         if (ch == u'"' && cell.isEmpty()) {
             // A quoted cell: runs to the next lone quote; doubled quotes stand for one.
-            rowStarted = true;
+            row_started = true;
             ++i;
             while (i < n) {
                 if (text[i] == u'"') {
@@ -69,7 +69,7 @@ QList<QStringList> fromTsv(const QString& text) {
         if (ch == u'\t') {
             row.append(cell);
             cell.clear();
-            rowStarted = true;
+            row_started = true;
             ++i;
             continue;
         }
@@ -82,14 +82,14 @@ QList<QStringList> fromTsv(const QString& text) {
             cell.clear();
             rows.append(row);
             row.clear();
-            rowStarted = false;
+            row_started = false;
             continue;
         }
         cell += ch;
-        rowStarted = true;
+        row_started = true;
         ++i;
     }
-    if (rowStarted) {
+    if (row_started) {
         row.append(cell);
         rows.append(row);
     }

@@ -11,12 +11,12 @@
 namespace zal {
 
 // Every row ends with "\n"; an empty block gives empty text.
-QString toTsv(const QList<QStringList>& rows);
+QString to_tsv(const QList<QStringList>& rows);
 
 // Accepts "\n", "\r\n" and "\r" line ends; the line end after the last row adds no row, so
 // empty text gives no rows and "\n" gives one row holding one empty cell. A quote opens a
 // quoted cell only at the start of a cell; elsewhere it is an ordinary character. An
 // unterminated quoted cell runs to the end of the text.
-QList<QStringList> fromTsv(const QString& text);
+QList<QStringList> from_tsv(const QString& text);
 
 } // namespace zal

@@ -35,34 +35,34 @@ protected:
                 {"op_num", 1000 + 10 * j}, {"cycle_time_sec", 20}, {"scrap_pct", 0.001}});
         }
         models["Long"] = boost::json::object{{"operations", long_line}};
-        zal::test::write_text(book,
+        zal::test::write_text(book_,
                               boost::json::serialize(boost::json::object{{"models", models}}));
     }
 
     void TearDown() override {
-        window.reset();
-        EXPECT_EQ(dialogs.unanswered(), QStringList());
+        window_.reset();
+        EXPECT_EQ(dialogs_.unanswered(), QStringList());
     }
 
     CapacityWindow& open(const std::string& path) {
-        window = std::make_unique<CapacityWindow>(dialogs, QString::fromStdString(path));
-        window->setAttribute(Qt::WA_DeleteOnClose, false);
-        window->show();
-        return *window;
+        window_ = std::make_unique<CapacityWindow>(dialogs_, QString::fromStdString(path));
+        window_->setAttribute(Qt::WA_DeleteOnClose, false);
+        window_->show();
+        return *window_;
     }
 
     static QString cell(QTableView* v, int row, int column) {
         return v->model()->index(row, column).data().toString();
     }
 
-    zal::test::TempDir dir;
-    std::string book = dir.file("book.zal");
-    zal::ScriptedDialogService dialogs;
-    std::unique_ptr<CapacityWindow> window;
+    zal::test::TempDir dir_;
+    std::string book_ = dir_.file("book.zal");
+    zal::ScriptedDialogService dialogs_;
+    std::unique_ptr<CapacityWindow> window_;
 };
 
 TEST_F(CapacityWindowTest, OpensOnTheFirstModelWithEveryFigureNamed) {
-    auto& w = open(book);
+    auto& w = open(book_);
     QStringList names;
     for (int i = 0; i < w.model_selector()->count(); ++i) {
         names << w.model_selector()->itemText(i);
@@ -87,7 +87,7 @@ TEST_F(CapacityWindowTest, OpensOnTheFirstModelWithEveryFigureNamed) {
 }
 
 TEST_F(CapacityWindowTest, TypingADemandRecomputesAfterThePause) {
-    auto& w = open(book);
+    auto& w = open(book_);
     w.model_selector()->setCurrentIndex(1);
     QTest::keyClicks(w.demand_field(), QStringLiteral("1500"));
     EXPECT_TRUE(w.recompute_pending()); // not on every key
@@ -106,7 +106,7 @@ TEST_F(CapacityWindowTest, TypingADemandRecomputesAfterThePause) {
 
 // The fields take numbers as the window writes them and say beside them what they read.
 TEST_F(CapacityWindowTest, FieldsReadThousandsSeparatorsAndSayWhatTheyRead) {
-    auto& w = open(book);
+    auto& w = open(book_);
     w.model_selector()->setCurrentIndex(1);
     QTest::keyClicks(w.demand_field(), QStringLiteral("1,500"));
     QTRY_COMPARE(w.headline_value(1)->text(), QStringLiteral("1,500 pcs/day"));
@@ -130,7 +130,7 @@ TEST_F(CapacityWindowTest, FieldsReadThousandsSeparatorsAndSayWhatTheyRead) {
 
 // The load column says what it is where a mouse or a screen reader looks for it.
 TEST_F(CapacityWindowTest, LoadColumnCarriesItsDefinition) {
-    auto& w = open(book);
+    auto& w = open(book_);
     w.model_selector()->setCurrentIndex(1);
     auto* m = w.operations_view()->model();
     EXPECT_EQ(m->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Load"));
@@ -146,7 +146,7 @@ TEST_F(CapacityWindowTest, LoadColumnCarriesItsDefinition) {
 // Whatever the distance between the throughput and the demand, neither label covers the other,
 // and both stay on the chart.
 TEST_F(CapacityWindowTest, ChartLabelsNeverCoverEachOther) {
-    auto& w = open(book);
+    auto& w = open(book_);
     w.model_selector()->setCurrentIndex(1);
     auto* chart = w.chart();
     for (const char* demand :
@@ -167,7 +167,7 @@ TEST_F(CapacityWindowTest, ChartLabelsNeverCoverEachOther) {
 
 // With 120 operations the axis shows only as many numbers as fit side by side.
 TEST_F(CapacityWindowTest, AxisShowsOnlyTheNumbersThatFit) {
-    auto& w = open(book);
+    auto& w = open(book_);
     w.model_selector()->setCurrentIndex(2);
     auto* chart = w.chart();
     ASSERT_EQ(chart->bar_count(), 120);
@@ -184,24 +184,24 @@ TEST_F(CapacityWindowTest, AxisShowsOnlyTheNumbersThatFit) {
 }
 
 TEST_F(CapacityWindowTest, ExportsCsvAndPdf) {
-    auto& w = open(book);
+    auto& w = open(book_);
     w.model_selector()->setCurrentIndex(1);
     w.demand_field()->setText(QStringLiteral("1500"));
-    const QString csv = QString::fromStdString(dir.file("out.csv"));
-    const QString pdf = QString::fromStdString(dir.file("out.pdf"));
-    dialogs.queue_path(csv);
+    const QString csv = QString::fromStdString(dir_.file("out.csv"));
+    const QString pdf = QString::fromStdString(dir_.file("out.pdf"));
+    dialogs_.queue_path(csv);
     w.export_csv();
-    dialogs.queue_path(pdf);
+    dialogs_.queue_path(pdf);
     w.export_pdf();
-    dialogs.queue_path(QString()); // cancelled: nothing is written or said
+    dialogs_.queue_path(QString()); // cancelled: nothing is written or said
     w.export_pdf();
 
-    const auto saves = dialogs.records_of(QStringLiteral("save_file"));
+    const auto saves = dialogs_.records_of(QStringLiteral("save_file"));
     ASSERT_EQ(saves.size(), 3u);
     EXPECT_EQ(saves[0].title, QStringLiteral("Export CSV"));
     EXPECT_TRUE(saves[0].text.endsWith(QStringLiteral("/Line capacity.csv")))
         << saves[0].text.toStdString();
-    const auto messages = dialogs.messages();
+    const auto messages = dialogs_.messages();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].text, QStringLiteral("CSV file saved:\n") + csv);
     EXPECT_EQ(messages[1].text, QStringLiteral("PDF file saved:\n") + pdf);
@@ -222,24 +222,24 @@ TEST_F(CapacityWindowTest, ExportsCsvAndPdf) {
 }
 
 TEST_F(CapacityWindowTest, FailuresAreToldThroughTheDialogService) {
-    auto& w = open(dir.file("missing.zal"));
-    auto m = dialogs.messages();
+    auto& w = open(dir_.file("missing.zal"));
+    auto m = dialogs_.messages();
     ASSERT_EQ(m.size(), 1u);
     EXPECT_EQ(m[0].kind, QStringLiteral("error"));
     EXPECT_EQ(m[0].title, QStringLiteral("Capacity Analysis"));
     EXPECT_TRUE(m[0].text.startsWith(QStringLiteral("Could not open the workbook.\n\nDetails: ")));
     w.export_csv(); // nothing to export, no file dialog
-    m = dialogs.messages();
+    m = dialogs_.messages();
     ASSERT_EQ(m.size(), 2u);
     EXPECT_EQ(m[1].text,
               QStringLiteral("There is nothing to export: This workbook has no models."));
-    EXPECT_TRUE(dialogs.records_of(QStringLiteral("save_file")).empty());
+    EXPECT_TRUE(dialogs_.records_of(QStringLiteral("save_file")).empty());
 
-    dialogs.clear();
-    auto& v = open(book);
-    dialogs.queue_path(QString::fromStdString(dir.file("book.zal/x.pdf"))); // below a file
+    dialogs_.clear();
+    auto& v = open(book_);
+    dialogs_.queue_path(QString::fromStdString(dir_.file("book.zal/x.pdf"))); // below a file
     v.export_pdf();
-    m = dialogs.messages();
+    m = dialogs_.messages();
     ASSERT_EQ(m.size(), 1u);
     EXPECT_EQ(m[0].kind, QStringLiteral("error"));
     EXPECT_TRUE(m[0].text.startsWith(QStringLiteral("Could not save the PDF file.\n\nDetails: ")))

@@ -77,9 +77,9 @@ protected:
         return open_path(QString::fromStdString(book()));
     }
     std::unique_ptr<PlaybookReportWindow> open_path(const QString& path) {
-        return std::make_unique<PlaybookReportWindow>(dialogs, nullptr, path);
+        return std::make_unique<PlaybookReportWindow>(dialogs_, nullptr, path);
     }
-    std::string book() const { return dir.file("book.zal"); }
+    std::string book() const { return dir_.file("book.zal"); }
 
     // The user picks `choice` in the drop-down of row `row`, as a mouse choice does.
     static void choose(PlaybookReportWindow& w, int row, const QString& choice) {
@@ -94,11 +94,11 @@ protected:
     void click(zal::PillButton* b) { b->click(); }
 
     void TearDown() override {
-        EXPECT_EQ(dialogs.unanswered(), QStringList()) << "dialogs without a scripted answer";
+        EXPECT_EQ(dialogs_.unanswered(), QStringList()) << "dialogs without a scripted answer";
     }
 
-    TempDir dir;
-    ScriptedDialogService dialogs;
+    TempDir dir_;
+    ScriptedDialogService dialogs_;
 };
 
 TEST_F(PlaybookWindow, ListsModelsSortedAndShowsTheFirst) {
@@ -111,7 +111,7 @@ TEST_F(PlaybookWindow, ListsModelsSortedAndShowsTheFirst) {
     EXPECT_EQ(w->session().current_model_name, "Line A");
     EXPECT_EQ(w->session().db_path, book());
     ASSERT_EQ(w->rows().size(), 6u);
-    EXPECT_TRUE(dialogs.records().empty());
+    EXPECT_TRUE(dialogs_.records().empty());
 
     // Weld 2.5: two full rows with their operators, and a half with a drop-down of the current
     // choices.
@@ -150,16 +150,16 @@ TEST_F(PlaybookWindow, SavedCsvReopensWithTheRowsAndChoices) {
     choose(*w, 2, QStringLiteral("Operator E"));
     choose(*w, 4, QStringLiteral("Operator D"));
     const QStringList before = operator_column(*w);
-    const QString path = QString::fromStdString(dir.file("plan.csv"));
-    dialogs.queue_path(path);
+    const QString path = QString::fromStdString(dir_.file("plan.csv"));
+    dialogs_.queue_path(path);
     click(w->save_csv_button());
-    const auto saved = dialogs.records_of(QStringLiteral("save_file"));
+    const auto saved = dialogs_.records_of(QStringLiteral("save_file"));
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0].title, QStringLiteral("Save Playbook CSV"));
     EXPECT_EQ(saved[0].detail, QStringLiteral("CSV (*.csv)"));
-    ASSERT_EQ(dialogs.messages().size(), 1u);
-    EXPECT_EQ(dialogs.messages()[0].text, QStringLiteral("CSV guardado correctamente."));
-    EXPECT_EQ(read_text(dir.file("plan.csv")),
+    ASSERT_EQ(dialogs_.messages().size(), 1u);
+    EXPECT_EQ(dialogs_.messages()[0].text, QStringLiteral("CSV guardado correctamente."));
+    EXPECT_EQ(read_text(dir_.file("plan.csv")),
               "Operation Number,Operation,Operator Quantity,Operator\r\n"
               "10,Weld,1,-\r\n10,Weld,1,-\r\n10,Weld,0.5,Operator E\r\n20,Paint,0.5,\r\n"
               "30,Pack,0.33,Operator D\r\n40,Test,1,-\r\n");
@@ -168,9 +168,9 @@ TEST_F(PlaybookWindow, SavedCsvReopensWithTheRowsAndChoices) {
     const int a = w->model_combo()->findText(QStringLiteral("Line A"));
     Q_EMIT w->model_combo()->activated(a);
     EXPECT_EQ(operator_column(*w)[4], QStringLiteral("Select..."));
-    dialogs.queue_path(path);
+    dialogs_.queue_path(path);
     click(w->open_csv_button());
-    const auto opened = dialogs.records_of(QStringLiteral("open_file"));
+    const auto opened = dialogs_.records_of(QStringLiteral("open_file"));
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].title, QStringLiteral("Open Playbook CSV"));
     EXPECT_EQ(opened[0].detail, QStringLiteral("CSV (*.csv);;All files (*.*)"));
@@ -178,18 +178,18 @@ TEST_F(PlaybookWindow, SavedCsvReopensWithTheRowsAndChoices) {
     EXPECT_EQ(operator_column(*w), before);
     EXPECT_EQ(row_texts(w->rows()[4]), (texts({"30", "Pack", "0.33", "Operator D"})));
     EXPECT_EQ(w->session().current_model_name, "Line A");
-    EXPECT_EQ(dialogs.messages().size(), 1u); // opening says nothing when it works
+    EXPECT_EQ(dialogs_.messages().size(), 1u); // opening says nothing when it works
 
     // Under another model the file is refused: the PDF's header would describe Line B.
     const int b = w->model_combo()->findText(QStringLiteral("Line B"));
     w->model_combo()->setCurrentIndex(b);
     Q_EMIT w->model_combo()->activated(b);
-    dialogs.queue_path(path);
+    dialogs_.queue_path(path);
     click(w->open_csv_button());
-    ASSERT_EQ(dialogs.messages().size(), 2u);
-    EXPECT_EQ(dialogs.messages()[1].kind, QStringLiteral("error"));
-    EXPECT_EQ(dialogs.messages()[1].title, QStringLiteral("Open CSV"));
-    EXPECT_EQ(dialogs.messages()[1].text,
+    ASSERT_EQ(dialogs_.messages().size(), 2u);
+    EXPECT_EQ(dialogs_.messages()[1].kind, QStringLiteral("error"));
+    EXPECT_EQ(dialogs_.messages()[1].title, QStringLiteral("Open CSV"));
+    EXPECT_EQ(dialogs_.messages()[1].text,
               QStringLiteral("No se pudo abrir el CSV.\n\nSus líneas no son las del modelo "
                              "elegido, cuyos datos lleva el encabezado del PDF. La línea 1 del "
                              "archivo es 10 · Weld · 1; la línea 1 del modelo \"Line B\" es 5 · "
@@ -215,10 +215,10 @@ TEST_F(PlaybookWindow, CsvFilesDecideTheRows) {
     };
     // Without a model to describe, the files alone decide the rows.
     auto w = open(R"({"models": {}})");
-    const QString path = QString::fromStdString(dir.file("in.csv"));
+    const QString path = QString::fromStdString(dir_.file("in.csv"));
     for (const auto& c : cases) {
         write_text(path.toStdString(), c.csv);
-        dialogs.queue_path(path);
+        dialogs_.queue_path(path);
         click(w->open_csv_button());
         EXPECT_EQ(operator_column(*w), c.operators) << c.csv;
     }
@@ -228,36 +228,36 @@ TEST_F(PlaybookWindow, CsvFilesDecideTheRows) {
 
     // A file of other columns is refused and named as such.
     write_text(path.toStdString(), "Op,Operation,Parameter,Original,Improved\r\n10,Cut,CT,3,2\r\n");
-    dialogs.queue_path(path);
+    dialogs_.queue_path(path);
     click(w->open_csv_button());
-    ASSERT_EQ(dialogs.messages().size(), 1u);
-    EXPECT_EQ(dialogs.messages()[0].text,
+    ASSERT_EQ(dialogs_.messages().size(), 1u);
+    EXPECT_EQ(dialogs_.messages()[0].text,
               QStringLiteral("No se pudo abrir el CSV.\n\nEl archivo no es un playbook: sus "
                              "columnas son \"Op\", \"Operation\", \"Parameter\", \"Original\", "
                              "\"Improved\". Un playbook tiene las columnas \"Operation Number\", "
                              "\"Operation\", \"Operator Quantity\", \"Operator\"."));
     EXPECT_EQ(w->rows().size(), 6u);
-    dialogs.clear();
+    dialogs_.clear();
 
     // A file that cannot be read leaves the rows as they were.
     write_text(path.toStdString(), "1,\xFF,1,-\r\n");
-    dialogs.queue_path(path);
+    dialogs_.queue_path(path);
     click(w->open_csv_button());
-    ASSERT_EQ(dialogs.messages().size(), 1u);
-    EXPECT_EQ(dialogs.messages()[0].kind, QStringLiteral("error"));
-    EXPECT_EQ(dialogs.messages()[0].title, QStringLiteral("Open CSV"));
+    ASSERT_EQ(dialogs_.messages().size(), 1u);
+    EXPECT_EQ(dialogs_.messages()[0].kind, QStringLiteral("error"));
+    EXPECT_EQ(dialogs_.messages()[0].title, QStringLiteral("Open CSV"));
     EXPECT_TRUE(
-        dialogs.messages()[0].text.startsWith(QStringLiteral("No se pudo abrir el CSV.\n\n")));
+        dialogs_.messages()[0].text.startsWith(QStringLiteral("No se pudo abrir el CSV.\n\n")));
     EXPECT_EQ(w->rows().size(), 6u);
 }
 
 TEST_F(PlaybookWindow, ALockedTargetGetsTheStampedNameAndSaysSo) {
     auto w = open(BOOK_JSON);
     // A folder where the file should go cannot be written as a file.
-    std::filesystem::create_directory(dir.file("locked.csv"));
-    dialogs.queue_path(QString::fromStdString(dir.file("locked.csv")));
+    std::filesystem::create_directory(dir_.file("locked.csv"));
+    dialogs_.queue_path(QString::fromStdString(dir_.file("locked.csv")));
     click(w->save_csv_button());
-    const auto m = dialogs.messages();
+    const auto m = dialogs_.messages();
     ASSERT_EQ(m.size(), 2u);
     EXPECT_EQ(m[0].title, QStringLiteral("Save CSV"));
     const QString prefix =
@@ -274,14 +274,14 @@ TEST_F(PlaybookWindow, ALockedTargetGetsTheStampedNameAndSaysSo) {
 
 TEST_F(PlaybookWindow, GenerateWithoutRowsWarnsAndAsksNothing) {
     for (const std::string& content : {std::string(R"({"models": {}})"), std::string()}) {
-        dialogs.clear();
+        dialogs_.clear();
         auto w = content.empty() ? open_path(QString()) : open(content);
         EXPECT_EQ(items_of(w->model_combo()), QStringList(QString()));
         click(w->generate_button());
-        ASSERT_EQ(dialogs.records().size(), 1u);
-        EXPECT_EQ(dialogs.records()[0].kind, QStringLiteral("warning"));
-        EXPECT_EQ(dialogs.records()[0].title, QStringLiteral("Generate Playbook"));
-        EXPECT_EQ(dialogs.records()[0].text,
+        ASSERT_EQ(dialogs_.records().size(), 1u);
+        EXPECT_EQ(dialogs_.records()[0].kind, QStringLiteral("warning"));
+        EXPECT_EQ(dialogs_.records()[0].title, QStringLiteral("Generate Playbook"));
+        EXPECT_EQ(dialogs_.records()[0].text,
                   QStringLiteral("No hay datos para generar el reporte."));
     }
 }
@@ -291,20 +291,20 @@ TEST_F(PlaybookWindow, PdfHoldsTheChosenOperators) {
     choose(*w, 2, QStringLiteral("Operator D"));
     choose(*w, 3, QStringLiteral("Operator D"));
     choose(*w, 4, QStringLiteral("Operator E"));
-    dialogs.queue_path(QString::fromStdString(dir.file("guide")));
+    dialogs_.queue_path(QString::fromStdString(dir_.file("guide")));
     click(w->generate_button());
-    const auto asked = dialogs.records_of(QStringLiteral("save_file"));
+    const auto asked = dialogs_.records_of(QStringLiteral("save_file"));
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].title, QStringLiteral("Export Playbook PDF"));
     EXPECT_TRUE(asked[0].text.endsWith(QStringLiteral("/playbook.pdf")));
     EXPECT_EQ(asked[0].detail, QStringLiteral("PDF (*.pdf)"));
     // The extension is added to a name without one, which is no other name to tell about.
-    const auto m = dialogs.messages();
+    const auto m = dialogs_.messages();
     ASSERT_EQ(m.size(), 1u);
     EXPECT_EQ(m[0].kind, QStringLiteral("info"));
     EXPECT_EQ(m[0].title, QStringLiteral("Generate Playbook"));
     EXPECT_EQ(m[0].text, QStringLiteral("PDF generado correctamente."));
-    const auto pdf = zal::test::read_pdf(QString::fromStdString(dir.file("guide.pdf")));
+    const auto pdf = zal::test::read_pdf(QString::fromStdString(dir_.file("guide.pdf")));
     ASSERT_TRUE(pdf.loaded);
     const QStringList got = zal::test::lines_of(pdf.text());
     EXPECT_TRUE(got.contains(QStringLiteral("SIMULATION: Line A")))
@@ -318,10 +318,10 @@ TEST_F(PlaybookWindow, PdfHoldsTheChosenOperators) {
 
 TEST_F(PlaybookWindow, AFailedPdfTellsWhy) {
     auto w = open(BOOK_JSON);
-    write_text(dir.file("plain"), "x");
-    dialogs.queue_path(QString::fromStdString(dir.file("plain") + "/guide.pdf"));
+    write_text(dir_.file("plain"), "x");
+    dialogs_.queue_path(QString::fromStdString(dir_.file("plain") + "/guide.pdf"));
     click(w->generate_button());
-    const auto m = dialogs.messages();
+    const auto m = dialogs_.messages();
     ASSERT_EQ(m.size(), 1u);
     EXPECT_EQ(m[0].kind, QStringLiteral("error"));
     EXPECT_EQ(m[0].title, QStringLiteral("Generate Playbook"));
@@ -335,20 +335,20 @@ TEST_F(PlaybookWindow, AFailedPdfTellsWhy) {
 
 TEST_F(PlaybookWindow, ReadAndSizeProblemsAreTold) {
     auto w = open("{ not json");
-    ASSERT_EQ(dialogs.messages().size(), 1u);
-    EXPECT_EQ(dialogs.messages()[0].title, QStringLiteral("Playbook Report"));
+    ASSERT_EQ(dialogs_.messages().size(), 1u);
+    EXPECT_EQ(dialogs_.messages()[0].title, QStringLiteral("Playbook Report"));
     EXPECT_TRUE(
-        dialogs.messages()[0].text.startsWith(QStringLiteral("No se pudo leer el JSON.\n\n")));
+        dialogs_.messages()[0].text.startsWith(QStringLiteral("No se pudo leer el JSON.\n\n")));
     EXPECT_EQ(items_of(w->model_combo()), QStringList(QString()));
     EXPECT_TRUE(w->rows().empty());
 
     // A model of a billion operators per operation shows no rows and says why.
-    dialogs.clear();
+    dialogs_.clear();
     w = open(
         R"({"models": {"Huge": {"operations": [{"op_name": "x", "equipment_available": 1e9}]}}})");
-    ASSERT_EQ(dialogs.messages().size(), 1u);
-    EXPECT_EQ(dialogs.messages()[0].kind, QStringLiteral("warning"));
-    EXPECT_EQ(dialogs.messages()[0].text,
+    ASSERT_EQ(dialogs_.messages().size(), 1u);
+    EXPECT_EQ(dialogs_.messages()[0].kind, QStringLiteral("warning"));
+    EXPECT_EQ(dialogs_.messages()[0].text,
               QStringLiteral("El modelo necesita 1,000,000,000 líneas de operador; un playbook "
                              "admite como máximo 100,000."));
     EXPECT_TRUE(w->rows().empty());
@@ -420,7 +420,7 @@ TEST_F(PlaybookWindow, OpensOverItsWorkbookWindowAndInsideTheScreen) {
     write_text(book(), R"({"models": {"Long": {"operations": [{"op_num": 1, "op_name": ")" + name +
                            R"(", "equipment_available": 1}]}}})");
     QPointer<PlaybookReportWindow> w =
-        zal::open_report(dialogs, &master, QString::fromStdString(book()));
+        zal::open_report(dialogs_, &master, QString::fromStdString(book()));
     QTRY_VERIFY(w && w->isVisible());
     EXPECT_TRUE(screen.contains(w->frameGeometry()))
         << w->frameGeometry().width() << "x" << w->frameGeometry().height() << " on "

@@ -49,19 +49,19 @@ struct Window {
 
 class DbChangeWatcherTest : public ::testing::Test {
 protected:
-    TempDir dir;
-    std::string path = dir.file("book.zal");
-    void SetUp() override { write_text(path, "{\n  \"models\": {}\n}"); }
+    TempDir dir_;
+    std::string path_ = dir_.file("book.zal");
+    void SetUp() override { write_text(path_, "{\n  \"models\": {}\n}"); }
 };
 
 TEST_F(DbChangeWatcherTest, EventReachesBothTabsOfTheWindowAfterTheCommandOnly) {
-    Window a(path);
-    Window b(path);
+    Window a(path_);
+    Window b(path_);
     // A report window is a child of the workbook window but a top level of its own.
     QWidget report(a.top.get(), Qt::Window);
     QWidget* report_part = new QWidget(&report);
     int report_reloads = 0;
-    auto* rw = new DbChangeWatcher(report_part, path, [&] { ++report_reloads; });
+    auto* rw = new DbChangeWatcher(report_part, path_, [&] { ++report_reloads; });
     rw->_bind_db_changed_event();
 
     a.db->_notify_models_db_changed();
@@ -80,7 +80,7 @@ TEST_F(DbChangeWatcherTest, EventIsIgnoredUntilBoundAndRunsWhileEditing) {
     QWidget top;
     auto* tab = new QWidget(&top);
     int reloads = 0;
-    auto* w = new DbChangeWatcher(tab, path, [&] { ++reloads; });
+    auto* w = new DbChangeWatcher(tab, path_, [&] { ++reloads; });
     w->_notify_models_db_changed();
     QCoreApplication::processEvents();
     EXPECT_EQ(reloads, 0);
@@ -93,8 +93,8 @@ TEST_F(DbChangeWatcherTest, EventIsIgnoredUntilBoundAndRunsWhileEditing) {
 }
 
 TEST_F(DbChangeWatcherTest, AnotherWriterReloadsBothTabsWithinAPoll) {
-    Window a(path);
-    rewrite(path, "{\n  \"models\": {\n    \"A\": {}\n  }\n}");
+    Window a(path_);
+    rewrite(path_, "{\n  \"models\": {\n    \"A\": {}\n  }\n}");
     QTRY_VERIFY_WITH_TIMEOUT(a.db_reloads == 1 && a.model_reloads == 1,
                              3 * DbChangeWatcher::_db_poll_ms);
     // Seen once, reloaded once.
@@ -103,10 +103,10 @@ TEST_F(DbChangeWatcherTest, AnotherWriterReloadsBothTabsWithinAPoll) {
 }
 
 TEST_F(DbChangeWatcherTest, OpenEditorHoldsTheReloadUntilItCloses) {
-    Window a(path);
+    Window a(path_);
     a.db->stop_polling();
     a.db->set_editing(true);
-    rewrite(path, "{\n  \"models\": {\n    \"A\": {}\n  }\n}");
+    rewrite(path_, "{\n  \"models\": {\n    \"A\": {}\n  }\n}");
     a.db->_poll_db_changes();
     EXPECT_TRUE(a.db->_db_dirty());
     EXPECT_EQ(a.db_reloads, 0);
@@ -120,12 +120,12 @@ TEST_F(DbChangeWatcherTest, OpenEditorHoldsTheReloadUntilItCloses) {
 }
 
 TEST_F(DbChangeWatcherTest, OwnWriteAndOwnReadAreNotChanges) {
-    Window a(path);
+    Window a(path_);
     a.db->stop_polling();
     a.model->stop_polling();
 
     // The DATABASE tab writes and remembers what it wrote: its next poll keeps its sheet.
-    rewrite(path, "{\n  \"models\": {\n    \"Own\": {}\n  }\n}");
+    rewrite(path_, "{\n  \"models\": {\n    \"Own\": {}\n  }\n}");
     a.db->remember_file_state();
     a.db->_poll_db_changes();
     EXPECT_EQ(a.db_reloads, 0);
@@ -134,7 +134,7 @@ TEST_F(DbChangeWatcherTest, OwnWriteAndOwnReadAreNotChanges) {
     EXPECT_EQ(a.model_reloads, 1);
 
     // After an event-driven reload, the following poll does not reload once more.
-    rewrite(path, "{\n  \"models\": {\n    \"Own2\": {}\n  }\n}");
+    rewrite(path_, "{\n  \"models\": {\n    \"Own2\": {}\n  }\n}");
     a.db->remember_file_state();
     a.db->_notify_models_db_changed();
     QCoreApplication::processEvents();
@@ -145,23 +145,23 @@ TEST_F(DbChangeWatcherTest, OwnWriteAndOwnReadAreNotChanges) {
     EXPECT_EQ(a.db_reloads, 1);
 
     // A later write by someone else is still seen, also with the same size.
-    rewrite(path, "{\n  \"models\": {\n    \"Oth2\": {}\n  }\n}");
+    rewrite(path_, "{\n  \"models\": {\n    \"Oth2\": {}\n  }\n}");
     a.db->_poll_db_changes();
     EXPECT_EQ(a.db_reloads, 2);
 }
 
 TEST_F(DbChangeWatcherTest, MissingFileIsNoChangeAndItsReturnIs) {
-    Window a(path);
+    Window a(path_);
     a.db->stop_polling();
     const auto seen = a.db->_db_last_mtime();
     ASSERT_TRUE(seen.has_value());
-    std::filesystem::remove(path);
-    EXPECT_FALSE(DbChangeWatcher::_get_db_mtime(path).has_value());
+    std::filesystem::remove(path_);
+    EXPECT_FALSE(DbChangeWatcher::_get_db_mtime(path_).has_value());
     a.db->_poll_db_changes();
     EXPECT_EQ(a.db_reloads, 0);
     EXPECT_EQ(a.db->_db_last_mtime(), seen);
 
-    write_text(path, "{\n  \"models\": {\n    \"Back\": {}\n  }\n}");
+    write_text(path_, "{\n  \"models\": {\n    \"Back\": {}\n  }\n}");
     a.db->_poll_db_changes();
     EXPECT_EQ(a.db_reloads, 1);
 }
@@ -170,22 +170,22 @@ TEST_F(DbChangeWatcherTest, FailingReloadDoesNotStopPolling) {
     QWidget top;
     auto* tab = new QWidget(&top);
     int calls = 0;
-    auto* w = new DbChangeWatcher(tab, path, [&] {
+    auto* w = new DbChangeWatcher(tab, path_, [&] {
         ++calls;
         throw std::runtime_error("broken");
     });
     w->_start_db_polling();
-    rewrite(path, "{\n  \"models\": {\n    \"A\": {}\n  }\n}");
+    rewrite(path_, "{\n  \"models\": {\n    \"A\": {}\n  }\n}");
     QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 3 * DbChangeWatcher::_db_poll_ms);
     EXPECT_TRUE(w->polling());
-    rewrite(path, "{\n  \"models\": {\n    \"AB\": {}\n  }\n}");
+    rewrite(path_, "{\n  \"models\": {\n    \"AB\": {}\n  }\n}");
     QTRY_COMPARE_WITH_TIMEOUT(calls, 2, 3 * DbChangeWatcher::_db_poll_ms);
 }
 
 TEST_F(DbChangeWatcherTest, SwitchedPathIsComparedWithTheLastSeenStamp) {
-    Window a(path);
+    Window a(path_);
     a.db->stop_polling();
-    const std::string other = dir.file("saved.zal");
+    const std::string other = dir_.file("saved.zal");
     write_text(other, "{\n  \"models\": {\n    \"Saved\": {}\n  }\n}");
     a.db->set_db_path(other);
     a.db->_poll_db_changes();
@@ -197,7 +197,7 @@ TEST_F(DbChangeWatcherTest, SwitchedPathIsComparedWithTheLastSeenStamp) {
 TEST_F(DbChangeWatcherTest, DestroyedTabEndsPolling) {
     auto top = std::make_unique<QWidget>();
     auto* tab = new QWidget(top.get());
-    QPointer<DbChangeWatcher> w = new DbChangeWatcher(tab, path, [] {});
+    QPointer<DbChangeWatcher> w = new DbChangeWatcher(tab, path_, [] {});
     w->_start_db_polling();
     w->_notify_models_db_changed();
     delete tab;

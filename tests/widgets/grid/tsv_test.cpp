@@ -4,8 +4,8 @@
 
 namespace {
 
-using zal::fromTsv;
-using zal::toTsv;
+using zal::from_tsv;
+using zal::to_tsv;
 
 using Block = QList<QStringList>;
 
@@ -19,16 +19,16 @@ TEST(Tsv, BlocksSurviveARoundTrip) {
         {{QStringLiteral("trailing"), QString()}},
     };
     for (const Block& block : cases) {
-        EXPECT_EQ(fromTsv(toTsv(block)), block) << toTsv(block).toStdString();
+        EXPECT_EQ(from_tsv(to_tsv(block)), block) << to_tsv(block).toStdString();
     }
 }
 
 TEST(Tsv, WritesOneLinePerRowAndQuotesOnlyWhatNeedsIt) {
-    EXPECT_EQ(toTsv({{QStringLiteral("a"), QStringLiteral("b")}, {QStringLiteral("c")}}),
+    EXPECT_EQ(to_tsv({{QStringLiteral("a"), QStringLiteral("b")}, {QStringLiteral("c")}}),
               QStringLiteral("a\tb\nc\n"));
-    EXPECT_EQ(toTsv({{QStringLiteral("5\" pipe"), QStringLiteral("x\ny")}}),
+    EXPECT_EQ(to_tsv({{QStringLiteral("5\" pipe"), QStringLiteral("x\ny")}}),
               QStringLiteral("\"5\"\" pipe\"\t\"x\ny\"\n"));
-    EXPECT_EQ(toTsv({}), QString());
+    EXPECT_EQ(to_tsv({}), QString());
 }
 
 TEST(Tsv, ReadsTextFromOtherPrograms) {
@@ -49,7 +49,7 @@ TEST(Tsv, ReadsTextFromOtherPrograms) {
         {QStringLiteral("\"open\tquote"), {{QStringLiteral("open\tquote")}}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(fromTsv(c.text), c.expected) << c.text.toStdString();
+        EXPECT_EQ(from_tsv(c.text), c.expected) << c.text.toStdString();
     }
 }
 
