@@ -30,8 +30,7 @@ int cmd_compare(const std::vector<std::string>& args, std::ostream& out) {
             continue;
         }
         if (!capacity::read_field_number(it->second)) {
-            throw UsageError(std::string("--") + key + " needs a number, not '" + it->second +
-                             "'");
+            throw UsageError(std::string("--") + key + " needs a number, not '" + it->second + "'");
         }
         *text = it->second;
     }

@@ -68,10 +68,9 @@ pdf::Table table_of(const ComparisonTable& t) {
     Row header;
     header.background = HEADER_BACKGROUND;
     for (const int c : FIGURE_COLUMNS) {
-        header.cells.push_back(
-            Cell(from_utf8(t.header[static_cast<std::size_t>(c)]) +
-                     (has_change(c) ? QStringLiteral("\nvs base") : QString()),
-                 head));
+        header.cells.push_back(Cell(from_utf8(t.header[static_cast<std::size_t>(c)]) +
+                                        (has_change(c) ? QStringLiteral("\nvs base") : QString()),
+                                    head));
     }
     table.rows.push_back(std::move(header));
     const ParagraphStyle body = pdf::paragraph_style(Face::regular, 8.5, 10.5);
@@ -156,12 +155,14 @@ QImage comparison_chart_image(const ComparisonSession& s, int width, int height,
     const double right = width - 10.0;
     const double plot_top = 22.0;
     const double bottom = height - 2.0 * fm.height() - 10.0;
-    auto y_of = [&](double v) { return bottom - (bottom - plot_top) * v / axis_top; };
+    auto y_of = [&](double v) {
+        return bottom - (bottom - plot_top) * v / axis_top;
+    };
 
     p.setPen(QPen(AXIS_COLOUR, 0));
-    p.drawText(QRectF(0, 0, width, 18), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("Throughput over %1, pieces")
-                   .arg(QString::fromStdString(horizon_text(s))));
+    p.drawText(
+        QRectF(0, 0, width, 18), Qt::AlignLeft | Qt::AlignVCenter,
+        QStringLiteral("Throughput over %1, pieces").arg(QString::fromStdString(horizon_text(s))));
     for (double v = 0.0; v <= axis_top + step / 2.0; v += step) {
         const double y = y_of(v);
         p.setPen(QPen(GRID_COLOUR, 0.8));
@@ -180,8 +181,8 @@ QImage comparison_chart_image(const ComparisonSession& s, int width, int height,
         const double x = left + slot * static_cast<double>(i) + slot / 2.0;
         const QRectF label(x - slot / 2.0, bottom + 3, slot, 2.0 * fm.height());
         p.setPen(QPen(AXIS_COLOUR, 0));
-        const QString name = fm.elidedText(QString::fromStdString(row.name), Qt::ElideRight,
-                                           slot - 4.0);
+        const QString name =
+            fm.elidedText(QString::fromStdString(row.name), Qt::ElideRight, slot - 4.0);
         p.drawText(label, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, name);
         if (!row.figures) {
             p.drawText(QRectF(x - slot / 2.0, bottom - 18, slot, 16), Qt::AlignCenter,
@@ -197,8 +198,8 @@ QImage comparison_chart_image(const ComparisonSession& s, int width, int height,
         const double y = y_of(*s.demand * s.days);
         p.setPen(QPen(DEMAND_COLOUR, 2.0, Qt::DashLine));
         p.drawLine(QPointF(left, y), QPointF(right, y));
-        const QString text = QStringLiteral("Demand ") + grouped(*s.demand * s.days) +
-                             QStringLiteral(" pcs");
+        const QString text =
+            QStringLiteral("Demand ") + grouped(*s.demand * s.days) + QStringLiteral(" pcs");
         const double w = fm.horizontalAdvance(text) + 8.0;
         const QRectF box(right - w, y - fm.height() - 3, w, fm.height() + 2);
         p.fillRect(box, QColor(255, 255, 255, 215));
@@ -223,8 +224,8 @@ pdf::Document comparison_document(const ComparisonSession& s) {
                                      {from_utf8(value), {}, {}}};
     };
     std::vector<pdf::Run> line = pair("Base: ", s.base.empty() ? "-" : s.base);
-    for (auto&& more : {pair("     Horizon: ", horizon_text(s)),
-                        pair("     Demand: ", demand_text(s))}) {
+    for (auto&& more :
+         {pair("     Horizon: ", horizon_text(s)), pair("     Demand: ", demand_text(s))}) {
         line.insert(line.end(), more.begin(), more.end());
     }
     doc.blocks.push_back(Paragraph(std::move(line), body));
@@ -240,9 +241,8 @@ pdf::Document comparison_document(const ComparisonSession& s) {
     doc.blocks.push_back(pdf::Spacer{8.0});
     // Laid out near the page's width in points, so its texts keep a readable size, and drawn
     // at three times that so bars and labels stay sharp when printed.
-    const QImage chart =
-        comparison_chart_image(s, static_cast<int>(FRAME_WIDTH), static_cast<int>(CHART_HEIGHT),
-                               3.0);
+    const QImage chart = comparison_chart_image(s, static_cast<int>(FRAME_WIDTH),
+                                                static_cast<int>(CHART_HEIGHT), 3.0);
     doc.blocks.push_back(pdf::Image{chart, FRAME_WIDTH, CHART_HEIGHT, HAlign::center});
     doc.blocks.push_back(pdf::Spacer{10.0});
     doc.blocks.push_back(table_of(comparison_table(s)));

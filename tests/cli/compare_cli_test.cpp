@@ -46,10 +46,10 @@ TEST_F(CompareCli, EveryModelInTheTablesOrderWithTheIssuesMembers) {
     for (const auto& kv : today) {
         keys.emplace_back(kv.key());
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{"name", "line_throughput_horizon",
-                                              "line_throughput_phour", "hours_per_day",
-                                              "operators_required", "productivity", "bottleneck",
-                                              "demand_met", "gap", "error"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"name", "line_throughput_horizon", "line_throughput_phour",
+                                        "hours_per_day", "operators_required", "productivity",
+                                        "bottleneck", "demand_met", "gap", "error"}));
     EXPECT_EQ(today.at("line_throughput_horizon").to_number<double>(), 960.0);
     EXPECT_EQ(today.at("line_throughput_phour").to_number<double>(), 60.0);
     EXPECT_EQ(today.at("productivity").to_number<double>(), 60.0);

@@ -29,7 +29,8 @@ bool word_has_colour(const std::string& pdf, const zal::test::PdfWord& word, QCo
     for (int y = box.top(); y <= box.bottom(); ++y) {
         for (int x = box.left(); x <= box.right(); ++x) {
             const QColor c = page.pixelColor(x, y);
-            if (std::abs(c.red() - colour.red()) < 24 && std::abs(c.green() - colour.green()) < 24 &&
+            if (std::abs(c.red() - colour.red()) < 24 &&
+                std::abs(c.green() - colour.green()) < 24 &&
                 std::abs(c.blue() - colour.blue()) < 24) {
                 return true;
             }
@@ -48,11 +49,11 @@ TEST_F(ComparePdfCli, TheTableWithEachChangeInItsColour) {
     ASSERT_EQ(c.pages.size(), 1U);
     const QString text = c.text();
     for (const char* expected :
-         {"Compare Models", "Base: Today", "Horizon: 1 day", "Demand: 600 pcs/day",
-          "960 pcs", "120 pcs short", "Operation # 10 Press",
+         {"Compare Models", "Base: Today", "Horizon: 1 day", "Demand: 600 pcs/day", "960 pcs",
+          "120 pcs short", "Operation # 10 Press",
           "This model cannot be computed: the model's operations are not a list."}) {
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n"
-                                                                 << text.toStdString();
+                                                                << text.toStdString();
     }
     const auto& page = c.pages[0];
     // +1 press: twice the throughput (better, green), twice the operators (worse, red).

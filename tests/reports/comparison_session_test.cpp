@@ -85,10 +85,10 @@ TEST_F(ComparisonSessionTest, FiguresOverTheDaysGiven) {
         {"1", "Today", 480, 60, 8, 1, 60},
         {"1", "+1 press", 960, 120, 8, 2, 60},
         {"1", "Two shifts", 960, 60, 16, 2, 30},
-        {"2,5", "Today", 1200, 60, 8, 1, 60},  // read as the Capacity window reads its days
+        {"2,5", "Today", 1200, 60, 8, 1, 60}, // read as the Capacity window reads its days
         {"1,000", "Today", 480000, 60, 8, 1, 60},
-        {"0", "Today", 480, 60, 8, 1, 60},     // no horizon is one day
-        {"1", "Empty", 0, 0, 0, 0, 0}, // no operators: productivity 0, not a division
+        {"0", "Today", 480, 60, 8, 1, 60}, // no horizon is one day
+        {"1", "Empty", 0, 0, 0, 0, 0},     // no operators: productivity 0, not a division
     };
     for (const auto& c : cases) {
         s_.days_text = c.days;
@@ -170,15 +170,14 @@ TEST_F(ComparisonSessionTest, TableShowsEveryFigureBesideItsChange) {
         }
         return out;
     };
-    EXPECT_EQ(texts(0), (std::vector<std::string>{"Today (base)", "480 pcs", "base",
-                                                  "60.0 pcs/h", "base", "8.00 h/day", "base",
-                                                  "1.00", "base", "60.00 pcs/h/op", "base",
-                                                  "Operation # 10 Press", "120 pcs short",
-                                                  "base"}));
-    EXPECT_EQ(texts(1), (std::vector<std::string>{"+1 press", "960 pcs", "+100.0%",
-                                                  "120.0 pcs/h", "+100.0%", "8.00 h/day", "0.0%",
-                                                  "2.00", "+100.0%", "60.00 pcs/h/op", "0.00%",
-                                                  "Operation # 10 Press", "Met", "-120 pcs"}));
+    EXPECT_EQ(texts(0),
+              (std::vector<std::string>{"Today (base)", "480 pcs", "base", "60.0 pcs/h", "base",
+                                        "8.00 h/day", "base", "1.00", "base", "60.00 pcs/h/op",
+                                        "base", "Operation # 10 Press", "120 pcs short", "base"}));
+    EXPECT_EQ(texts(1),
+              (std::vector<std::string>{"+1 press", "960 pcs", "+100.0%", "120.0 pcs/h", "+100.0%",
+                                        "8.00 h/day", "0.0%", "2.00", "+100.0%", "60.00 pcs/h/op",
+                                        "0.00%", "Operation # 10 Press", "Met", "-120 pcs"}));
     const auto& shifts = t.rows[3];
     EXPECT_EQ(shifts[cmp::COL_PRODUCTIVITY_CHANGE].text, "-50.00%");
     EXPECT_EQ(shifts[cmp::COL_PRODUCTIVITY_CHANGE].change, ChangeKind::worse);
@@ -261,7 +260,8 @@ TEST_F(ComparisonSessionTest, SortingByAnyColumnKeepsTheBaseFirstAndBrokenModels
 TEST_F(ComparisonSessionTest, ABrokenModelIsListedWithItsErrorAndNoFigures) {
     const auto& broken = row("broken");
     EXPECT_FALSE(broken.figures);
-    EXPECT_EQ(broken.error, "This model cannot be computed: the model's operations are not a list.");
+    EXPECT_EQ(broken.error,
+              "This model cannot be computed: the model's operations are not a list.");
     const auto t = comparison_table(s_);
     EXPECT_TRUE(t.error_rows.back());
     EXPECT_EQ(t.rows.back()[cmp::COL_THROUGHPUT].text, broken.error);
@@ -310,7 +310,8 @@ TEST_F(ComparisonSessionTest, NoModelsAndOneModel) {
     EXPECT_EQ(boost::json::serialize(json.at("base")), R"("Only")");
     load(R"({"models": {}})");
     EXPECT_EQ(boost::json::serialize(comparison_json(s_)), R"({"base":null,"models":[]})");
-    EXPECT_EQ(export_precheck(s_)->text, "There is nothing to export: This workbook has no models.");
+    EXPECT_EQ(export_precheck(s_)->text,
+              "There is nothing to export: This workbook has no models.");
 }
 
 TEST_F(ComparisonSessionTest, AFileThatCannotBeReadLeavesTheSessionAsItWas) {
@@ -341,11 +342,12 @@ TEST_F(ComparisonSessionTest, JsonMembersInTheTableOrder) {
               R"({"name":"Today","line_throughput_horizon":4.8E2,"line_throughput_phour":6E1,)"
               R"("hours_per_day":8E0,"operators_required":1E0,"productivity":6E1,)"
               R"("bottleneck":[10,"Press"],"demand_met":false,"gap":1.2E2,"error":null})");
-    EXPECT_EQ(boost::json::serialize(models[4]),
-              R"({"name":"broken","line_throughput_horizon":null,"line_throughput_phour":null,)"
-              R"("hours_per_day":null,"operators_required":null,"productivity":null,)"
-              R"("bottleneck":null,"demand_met":null,"gap":null,)"
-              R"("error":"This model cannot be computed: the model's operations are not a list."})");
+    EXPECT_EQ(
+        boost::json::serialize(models[4]),
+        R"({"name":"broken","line_throughput_horizon":null,"line_throughput_phour":null,)"
+        R"("hours_per_day":null,"operators_required":null,"productivity":null,)"
+        R"("bottleneck":null,"demand_met":null,"gap":null,)"
+        R"("error":"This model cannot be computed: the model's operations are not a list."})");
 }
 
 TEST_F(ComparisonSessionTest, CsvHoldsTheFiguresAndChangesWithoutSeparators) {
@@ -358,10 +360,10 @@ TEST_F(ComparisonSessionTest, CsvHoldsTheFiguresAndChangesWithoutSeparators) {
     EXPECT_EQ(records[2], (zal::reports::CsvRecord{"Demand (pcs/day)", "1200.000"}));
     EXPECT_EQ(records[3][0], "Model");
     EXPECT_EQ(records[3][1], "Throughput (pcs)");
-    EXPECT_EQ(records[5], (zal::reports::CsvRecord{
-                              "+1 press", "960.0000", "100.00", "120.0000", "100.00", "8.0000",
-                              "0.00", "2.0000", "100.00", "60.0000", "0.00", "10", "Press", "No",
-                              "240.000", "-480.000", ""}));
+    EXPECT_EQ(records[5],
+              (zal::reports::CsvRecord{"+1 press", "960.0000", "100.00", "120.0000", "100.00",
+                                       "8.0000", "0.00", "2.0000", "100.00", "60.0000", "0.00",
+                                       "10", "Press", "No", "240.000", "-480.000", ""}));
     EXPECT_EQ(records[8].back(),
               "This model cannot be computed: the model's operations are not a list.");
 }

@@ -86,9 +86,9 @@ void ComparisonChart::plot(const ComparisonSession& s) {
     const bool demand = s.demand && !s.rows.empty();
     demand_line_->setVisible(demand);
     demand_label_->setVisible(demand);
-    QString description =
-        s.rows.empty() ? QStringLiteral("No models")
-                       : QStringLiteral("Throughput over the horizon: ") + spoken.join(QStringLiteral("; "));
+    QString description = s.rows.empty() ? QStringLiteral("No models")
+                                         : QStringLiteral("Throughput over the horizon: ") +
+                                               spoken.join(QStringLiteral("; "));
     if (demand) {
         const double target = *s.demand * s.days;
         demand_ = target;

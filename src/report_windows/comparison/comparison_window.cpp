@@ -45,8 +45,7 @@ MessageKind kind_of(reports::Message::Kind k) {
 
 } // namespace
 
-ComparisonWindow::ComparisonWindow(DialogService& dialogs, const QString& db_path,
-                                   QWidget* parent)
+ComparisonWindow::ComparisonWindow(DialogService& dialogs, const QString& db_path, QWidget* parent)
     : QWidget(parent, Qt::Window), dialogs_(dialogs), db_path_(db_path) {
     setWindowTitle(qt(WINDOW_TITLE));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -239,8 +238,7 @@ QString ComparisonWindow::save_path(const QString& title, const QString& suffix,
     const QString folder = QFileInfo(db_path_).absolutePath();
     const QString stem = QFileInfo(db_path_).completeBaseName();
     const QString suggested = QDir(folder).filePath(
-        (stem.isEmpty() ? QStringLiteral("models") : stem) + QStringLiteral(" compared.") +
-        suffix);
+        (stem.isEmpty() ? QStringLiteral("models") : stem) + QStringLiteral(" compared.") + suffix);
     const QString path =
         dialogs_.save_file_name(this, FileDialogRequest{title, suggested, {filter}, suffix});
     if (path.isEmpty()) {

@@ -68,8 +68,8 @@ std::optional<FigureChange> figure_change(Figure f, std::optional<double> value,
     if (std::fabs(c.difference) <= scale * 1e-8) {
         c.kind = ChangeKind::equal;
     } else {
-        c.kind = (c.difference > 0.0) == higher_is_better(f) ? ChangeKind::better
-                                                             : ChangeKind::worse;
+        c.kind =
+            (c.difference > 0.0) == higher_is_better(f) ? ChangeKind::better : ChangeKind::worse;
     }
     return c;
 }
@@ -158,7 +158,9 @@ SortKey sort_key(const ModelRow& row, int column) {
                     row.figures->bottleneck->op_name};
         }
         // A line without a bottleneck sorts after those with one, before the broken ones.
-        return {row.figures ? std::optional<double>(std::numeric_limits<double>::infinity()) : std::nullopt, {}};
+        return {row.figures ? std::optional<double>(std::numeric_limits<double>::infinity())
+                            : std::nullopt,
+                {}};
     case COL_DEMAND:
     case COL_DEMAND_CHANGE:
         return {figure_value(row, Figure::gap), {}};
@@ -350,8 +352,8 @@ TableCell change_cell(const ModelRow& row, const ModelRow* base, Figure f, int d
     if (base && row.name == base->name) {
         return cell("base", spoken_caption);
     }
-    const auto c = figure_change(f, figure_value(row, f), base ? figure_value(*base, f)
-                                                               : std::nullopt);
+    const auto c =
+        figure_change(f, figure_value(row, f), base ? figure_value(*base, f) : std::nullopt);
     if (!c) {
         return cell("-", spoken_caption);
     }
@@ -364,9 +366,9 @@ TableCell change_cell(const ModelRow& row, const ModelRow* base, Figure f, int d
 } // namespace
 
 std::string horizon_text(const ComparisonSession& s) {
-    return s.days == 1.0 ? "1 day"
-                         : reports::format_grouped(s.days, s.days == std::floor(s.days) ? 0 : 2) +
-                               " days";
+    return s.days == 1.0
+               ? "1 day"
+               : reports::format_grouped(s.days, s.days == std::floor(s.days) ? 0 : 2) + " days";
 }
 
 std::string demand_text(const ComparisonSession& s) {
@@ -379,9 +381,9 @@ std::string demand_text(const ComparisonSession& s) {
 
 ComparisonTable comparison_table(const ComparisonSession& s) {
     ComparisonTable t;
-    t.header = {"Model",        "Throughput",      "vs base",   "Per hour",     "vs base",
-                "Scheduled hours", "vs base",      "Operators", "vs base",      "Productivity",
-                "vs base",      "Bottleneck",      "Demand",    "vs base"};
+    t.header = {"Model",           "Throughput", "vs base",   "Per hour", "vs base",
+                "Scheduled hours", "vs base",    "Operators", "vs base",  "Productivity",
+                "vs base",         "Bottleneck", "Demand",    "vs base"};
     t.header_notes = {
         "",
         "Pieces the line passes on over the horizon",
@@ -410,15 +412,14 @@ ComparisonTable comparison_table(const ComparisonSession& s) {
         for (const auto& f : FORMATS) {
             const auto v = figure_value(row, f.figure);
             cells[static_cast<std::size_t>(f.column)] = cell(value_text(f, *v), f.caption);
-            cells[static_cast<std::size_t>(f.column) + 1] =
-                change_cell(row, base, f.figure, f.figure == Figure::productivity ? 2 : 1,
-                            f.unit, f.caption);
+            cells[static_cast<std::size_t>(f.column) + 1] = change_cell(
+                row, base, f.figure, f.figure == Figure::productivity ? 2 : 1, f.unit, f.caption);
         }
         cells[COL_BOTTLENECK] = cell(bottleneck_text(*row.figures), "Bottleneck", true);
         cells[COL_DEMAND] = cell(demand_cell(row), "Demand");
-        cells[COL_DEMAND_CHANGE] = row.gap ? change_cell(row, base, Figure::gap, 0, " pcs",
-                                                         "Pieces short")
-                                           : cell("-", "Pieces short against the base");
+        cells[COL_DEMAND_CHANGE] =
+            row.gap ? change_cell(row, base, Figure::gap, 0, " pcs", "Pieces short")
+                    : cell("-", "Pieces short against the base");
         t.rows.push_back(std::move(cells));
         t.error_rows.push_back(false);
     }
@@ -469,8 +470,8 @@ std::string comparison_csv(const ComparisonSession& s) {
             r.push_back(v ? number(*v, 4) : "");
             r.push_back(csv_change(row, base, f.figure));
         }
-        const auto* bn = row.figures && row.figures->bottleneck ? &*row.figures->bottleneck
-                                                                : nullptr;
+        const auto* bn =
+            row.figures && row.figures->bottleneck ? &*row.figures->bottleneck : nullptr;
         r.push_back(bn ? std::to_string(bn->op_num) : "");
         r.push_back(bn ? bn->op_name : "");
         r.push_back(row.demand_met ? (*row.demand_met ? "Yes" : "No") : "");
@@ -495,7 +496,9 @@ boost::json::object comparison_json(const ComparisonSession& s) {
     for (const auto& row : s.rows) {
         boost::json::object o;
         o.emplace("name", row.name);
-        auto figure = [&row](Figure f) { return optional_number(figure_value(row, f)); };
+        auto figure = [&row](Figure f) {
+            return optional_number(figure_value(row, f));
+        };
         o.emplace("line_throughput_horizon", figure(Figure::throughput));
         o.emplace("line_throughput_phour", figure(Figure::per_hour));
         o.emplace("hours_per_day", figure(Figure::hours));
@@ -510,8 +513,8 @@ boost::json::object comparison_json(const ComparisonSession& s) {
         o.emplace("demand_met", row.demand_met ? boost::json::value(*row.demand_met)
                                                : boost::json::value(nullptr));
         o.emplace("gap", optional_number(row.gap));
-        o.emplace("error", row.figures ? boost::json::value(nullptr)
-                                       : boost::json::value(row.error));
+        o.emplace("error",
+                  row.figures ? boost::json::value(nullptr) : boost::json::value(row.error));
         models.emplace_back(std::move(o));
     }
     boost::json::object out;

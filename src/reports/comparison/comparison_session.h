@@ -51,8 +51,8 @@ struct ModelRow {
 
 // The figures that have a change against the base, each with the way that counts as better.
 enum class Figure { throughput, per_hour, hours, operators, productivity, gap };
-inline constexpr std::array<Figure, 6> FIGURES = {Figure::throughput, Figure::per_hour,
-                                                  Figure::hours,      Figure::operators,
+inline constexpr std::array<Figure, 6> FIGURES = {Figure::throughput,   Figure::per_hour,
+                                                  Figure::hours,        Figure::operators,
                                                   Figure::productivity, Figure::gap};
 
 // More pieces, per hour and per operator are better; fewer scheduled hours, operators and
@@ -99,17 +99,17 @@ enum Column {
 };
 
 struct ComparisonSession {
-    std::string db_path; // the workbook file read last
-    WorkbookLines lines; // its models, read straight into the computation's operations
+    std::string db_path;            // the workbook file read last
+    WorkbookLines lines;            // its models, read straight into the computation's operations
     std::vector<std::string> names; // model names, sorted
     std::string base;               // the base model; empty without models
     std::string days_text = "1";
     std::string demand_text;
     // One row per model: the base first, then the others in the sort's order.
     std::vector<ModelRow> rows;
-    double days = 1.0;             // the horizon the rows were computed over
-    std::optional<double> demand;  // pieces per day the rows were measured against
-    int sort_column = COL_MODEL;   // a Column
+    double days = 1.0;            // the horizon the rows were computed over
+    std::optional<double> demand; // pieces per day the rows were measured against
+    int sort_column = COL_MODEL;  // a Column
     bool sort_descending = false;
     std::string status; // what the window says instead of a table; empty with rows
     // Every model's figures over `computed_days`, in `names` order: typing a demand or
@@ -145,9 +145,9 @@ const ModelRow* base_row(const ComparisonSession& s);
 
 struct TableCell {
     std::string text;
-    std::string spoken;                    // what a screen reader says: caption, value
-    std::optional<ChangeKind> change;      // a change cell's colour
-    bool align_left = false;               // names and texts; figures align right
+    std::string spoken;               // what a screen reader says: caption, value
+    std::optional<ChangeKind> change; // a change cell's colour
+    bool align_left = false;          // names and texts; figures align right
 };
 
 struct ComparisonTable {

@@ -83,10 +83,9 @@ TEST_F(ComparisonWindowTest, OpensWithTheFirstModelAsBaseAndEveryChangeColoured)
         QStringLiteral("computed as the reports compute them")));
     EXPECT_TRUE(w.status_label()->isHidden());
     w.base_selector()->setCurrentText(QStringLiteral("Today"));
-    EXPECT_EQ(first_column(), (QStringList{QStringLiteral("Today (base)"),
-                                           QStringLiteral("+1 press"),
-                                           QStringLiteral("Two shifts"),
-                                           QStringLiteral("broken")}));
+    EXPECT_EQ(first_column(),
+              (QStringList{QStringLiteral("Today (base)"), QStringLiteral("+1 press"),
+                           QStringLiteral("Two shifts"), QStringLiteral("broken")}));
     EXPECT_EQ(cell(1, cmp::COL_THROUGHPUT), QStringLiteral("960 pcs"));
     EXPECT_EQ(cell(1, cmp::COL_THROUGHPUT_CHANGE), QStringLiteral("+100.0%"));
     EXPECT_EQ(colour(1, cmp::COL_THROUGHPUT_CHANGE), QColor(0x15, 0x80, 0x3D));
@@ -146,17 +145,17 @@ TEST_F(ComparisonWindowTest, ClickingACaptionSortsAndAgainTurnsTheOrderRound) {
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
     };
     click(cmp::COL_PRODUCTIVITY);
-    EXPECT_EQ(first_column(), (QStringList{QStringLiteral("broken (base)"),
-                                           QStringLiteral("Two shifts"), QStringLiteral("+1 press"),
-                                           QStringLiteral("Today")}));
+    EXPECT_EQ(first_column(),
+              (QStringList{QStringLiteral("broken (base)"), QStringLiteral("Two shifts"),
+                           QStringLiteral("+1 press"), QStringLiteral("Today")}));
     EXPECT_EQ(header->sortIndicatorSection(), cmp::COL_PRODUCTIVITY);
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
     click(cmp::COL_THROUGHPUT);
     click(cmp::COL_THROUGHPUT);
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
-    EXPECT_EQ(first_column(), (QStringList{QStringLiteral("broken (base)"),
-                                           QStringLiteral("+1 press"), QStringLiteral("Two shifts"),
-                                           QStringLiteral("Today")}));
+    EXPECT_EQ(first_column(),
+              (QStringList{QStringLiteral("broken (base)"), QStringLiteral("+1 press"),
+                           QStringLiteral("Two shifts"), QStringLiteral("Today")}));
     // The chart follows the table's order.
     EXPECT_EQ(w.chart()->axis_labels().at(1), QStringLiteral("+1 press"));
 }
@@ -171,8 +170,10 @@ TEST_F(ComparisonWindowTest, ExportsTheTableAsCsvAndPdf) {
     w.export_pdf();
     const auto saves = dialogs_.records_of(QStringLiteral("save_file"));
     ASSERT_EQ(saves.size(), 2U);
-    EXPECT_TRUE(saves[0].text.endsWith(QStringLiteral("/book compared.csv"))) << saves[0].text.toStdString();
-    EXPECT_TRUE(saves[1].text.endsWith(QStringLiteral("/book compared.pdf"))) << saves[1].text.toStdString();
+    EXPECT_TRUE(saves[0].text.endsWith(QStringLiteral("/book compared.csv")))
+        << saves[0].text.toStdString();
+    EXPECT_TRUE(saves[1].text.endsWith(QStringLiteral("/book compared.pdf")))
+        << saves[1].text.toStdString();
     const auto messages = dialogs_.messages();
     ASSERT_EQ(messages.size(), 2U);
     EXPECT_EQ(messages[0].text, QStringLiteral("CSV file saved:\n") + csv);
