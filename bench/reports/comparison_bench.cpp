@@ -13,12 +13,12 @@ namespace {
 // 200 models of 1,000 operations, every second one with its values as texts: about 90 MB.
 const std::string& big_book() {
     static zal::bench::TempFolder folder("zal_comparison_bench");
-    static const std::string path = [] {
-        const std::string p = folder.file("scenarios.zal");
+    static const std::string PATH = [] {
+        std::string p = folder.file("scenarios.zal");
         zal::bench::write_big_workbook(p, 200, 1000);
         return p;
     }();
-    return path;
+    return PATH;
 }
 
 // Reading the file into the computation's records: what comes before the table.

@@ -3,6 +3,8 @@
 #include "reports/text_format.h"
 #include "widgets/ui_scale.h"
 
+#include <QLocale>
+
 #include <algorithm>
 
 namespace zal::comparison {
@@ -45,6 +47,12 @@ ComparisonChart::ComparisonChart(QWidget* parent) : QCustomPlot(parent) {
     demand_label_->setBrush(QColor(255, 255, 255, 215));
     demand_label_->setPadding(QMargins(4, 1, 4, 1));
     xAxis->grid()->setVisible(false);
+    // Pieces with thousands separated, as the table writes them.
+    QLocale grouped(QLocale::English, QLocale::UnitedStates);
+    grouped.setNumberOptions(QLocale::DefaultNumberOptions);
+    setLocale(grouped);
+    yAxis->setNumberFormat(QStringLiteral("f"));
+    yAxis->setNumberPrecision(0);
     yAxis->setLabel(QStringLiteral("Pieces over the horizon"));
     plot(ComparisonSession{});
 }
@@ -58,6 +66,10 @@ void ComparisonChart::plot(const ComparisonSession& s) {
     auto ticker = QSharedPointer<QCPAxisTickerText>::create();
     labels_.clear();
     bar_count_ = 0;
+    for (auto* note : notes_) {
+        removeItem(note);
+    }
+    notes_.clear();
     double top = 0.0;
     QStringList spoken;
     for (std::size_t i = 0; i < s.rows.size(); ++i) {
@@ -66,6 +78,15 @@ void ComparisonChart::plot(const ComparisonSession& s) {
         labels_ << name;
         ticker->addTick(static_cast<double>(i), name);
         if (!row.figures) {
+            // Where the bar would stand, so the gap does not read as a throughput of 0.
+            auto* note = new QCPItemText(this);
+            note->setText(QStringLiteral("no figures"));
+            note->setColor(QColor(0xB0, 0x00, 0x20));
+            note->setPositionAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+            note->position->setTypeX(QCPItemPosition::ptPlotCoords);
+            note->position->setTypeY(QCPItemPosition::ptAxisRectRatio);
+            note->position->setCoords(static_cast<double>(i), 0.97);
+            notes_.push_back(note);
             spoken << name + QStringLiteral(" no figures");
             continue;
         }

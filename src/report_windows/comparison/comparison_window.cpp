@@ -53,7 +53,8 @@ ComparisonWindow::ComparisonWindow(DialogService& dialogs, const QString& db_pat
     timer_.setInterval(RECOMPUTE_DELAY_MS);
     connect(&timer_, &QTimer::timeout, this, &ComparisonWindow::recompute_now);
     build();
-    resize(ui_px(QSize(1360, 860)));
+    // Wide enough for every figure beside its change without scrolling.
+    resize(ui_px(QSize(1560, 880)));
     reload();
 }
 
@@ -129,7 +130,7 @@ void ComparisonWindow::build() {
     view_->verticalHeader()->setDefaultSectionSize(ui_px(24));
     view_->horizontalHeader()->setSectionsClickable(true);
     view_->horizontalHeader()->setSortIndicatorShown(true);
-    view_->horizontalHeader()->setStretchLastSection(true);
+    view_->horizontalHeader()->setStretchLastSection(false);
     view_->setWordWrap(false);
     split->addWidget(view_);
     split->setStretchFactor(0, 2);
@@ -222,6 +223,8 @@ void ComparisonWindow::refresh() {
         session_.sort_column, session_.sort_descending ? Qt::DescendingOrder : Qt::AscendingOrder);
     view_->resizeColumnsToContents();
     view_->horizontalHeader()->setMinimumSectionSize(ui_px(48));
+    // The bottleneck's operation name takes the room that is left.
+    view_->horizontalHeader()->setSectionResizeMode(COL_BOTTLENECK, QHeaderView::Stretch);
     view_->setAccessibleDescription(
         QStringLiteral("%1 models, base %2, %3, demand %4")
             .arg(model_->rowCount())
@@ -239,7 +242,7 @@ QString ComparisonWindow::save_path(const QString& title, const QString& suffix,
     const QString stem = QFileInfo(db_path_).completeBaseName();
     const QString suggested = QDir(folder).filePath(
         (stem.isEmpty() ? QStringLiteral("models") : stem) + QStringLiteral(" compared.") + suffix);
-    const QString path =
+    QString path =
         dialogs_.save_file_name(this, FileDialogRequest{title, suggested, {filter}, suffix});
     if (path.isEmpty()) {
         return {};

@@ -112,6 +112,7 @@ TEST_F(ComparisonWindowTest, OpensWithTheFirstModelAsBaseAndEveryChangeColoured)
               (QStringList{QStringLiteral("Today"), QStringLiteral("+1 press"),
                            QStringLiteral("Two shifts"), QStringLiteral("broken")}));
     EXPECT_FALSE(w.chart()->demand_line());
+    EXPECT_EQ(w.chart()->note_count(), 1); // "no figures" where broken's bar would be
 }
 
 TEST_F(ComparisonWindowTest, TypingDaysOrDemandRecomputesAfterThePause) {
