@@ -173,6 +173,12 @@ QImage comparison_chart_image(const ComparisonSession& s, int width, int height,
     p.setPen(QPen(AXIS_COLOUR, 1.0));
     p.drawLine(QPointF(left, bottom), QPointF(right, bottom));
 
+    // The demand line behind the bars and their figures, its label over everything.
+    if (s.demand) {
+        p.setPen(QPen(DEMAND_COLOUR, 2.0, Qt::DashLine));
+        p.drawLine(QPointF(left, y_of(*s.demand * s.days)),
+                   QPointF(right, y_of(*s.demand * s.days)));
+    }
     const auto n = static_cast<double>(std::max<std::size_t>(1, s.rows.size()));
     const double slot = (right - left) / n;
     const double bar = std::min(slot * 0.7, 90.0);
@@ -192,12 +198,15 @@ QImage comparison_chart_image(const ComparisonSession& s, int width, int height,
         const double v = row.figures->line_throughput_horizon;
         const QRectF r(x - bar / 2.0, y_of(v), bar, bottom - y_of(v));
         p.fillRect(r, row.name == s.base ? BASE_BAR_COLOUR : BAR_COLOUR);
-        p.drawText(QRectF(x - slot / 2.0, r.top() - 16, slot, 14), Qt::AlignCenter, grouped(v));
+        // On white, so the demand line never crosses the figure.
+        const QString figure = grouped(v);
+        const double w = fm.horizontalAdvance(figure) + 6.0;
+        const QRectF at(x - w / 2.0, r.top() - 16, w, 14);
+        p.fillRect(at, QColor(255, 255, 255, 225));
+        p.drawText(at, Qt::AlignCenter, figure);
     }
     if (s.demand) {
         const double y = y_of(*s.demand * s.days);
-        p.setPen(QPen(DEMAND_COLOUR, 2.0, Qt::DashLine));
-        p.drawLine(QPointF(left, y), QPointF(right, y));
         const QString text =
             QStringLiteral("Demand ") + grouped(*s.demand * s.days) + QStringLiteral(" pcs");
         const double w = fm.horizontalAdvance(text) + 8.0;

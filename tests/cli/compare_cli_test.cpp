@@ -123,4 +123,26 @@ TEST_F(CompareCli, CsvBesideTheJsonOrAloneOnStandardOutput) {
     EXPECT_EQ(r.out, text);
 }
 
+// The six scenarios the README shows: every one listed, the draft with its error.
+TEST(CompareScenarios, TheShippedWorkbookAsTheReadmeShowsIt) {
+    zal::test::TempDir dir;
+    const auto r = zal::test::run_process(
+        ZAL_CLI_PATH,
+        {"compare", ZAL_SCENARIOS_WORKBOOK, "--base", "Today", "--days", "5", "--demand", "900"},
+        dir.file("stderr.txt"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto v = boost::json::parse(r.out);
+    std::vector<std::string> names;
+    for (const auto& m : v.at("models").as_array()) {
+        names.emplace_back(m.at("name").as_string());
+    }
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Today", "+1 drill", "New layout", "Quick changeover",
+                                        "Robot cell (draft)", "Three shifts"}));
+    const auto& today = v.at("models").as_array()[0];
+    EXPECT_NEAR(today.at("line_throughput_horizon").to_number<double>(), 4291.85, 0.01);
+    EXPECT_EQ(today.at("demand_met"), false);
+    EXPECT_FALSE(v.at("models").as_array()[4].at("error").is_null());
+}
+
 } // namespace
