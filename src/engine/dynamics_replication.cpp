@@ -37,7 +37,8 @@ struct Event {
 
 struct LaterFirst {
     bool operator()(const Event& a, const Event& b) const {
-        return a.time > b.time || (a.time == b.time && a.key > b.key);
+        // Without branches: which of two events comes first is a coin toss to the predictor.
+        return (a.time > b.time) | ((a.time == b.time) & (a.key > b.key));
     }
 };
 
@@ -128,6 +129,12 @@ struct Station {
     GammaSampler gamma;
     double gamma_scale = 0.0;
     double inv_window = 0.0;
+    // Today's window, moved on by each opening: the calendar time it opened, the working
+    // clock then, and when it closes.
+    double day_start = 0.0;
+    double w_base = 0.0;
+    double open_until = 0.0;
+    double days_opened = 0.0;
     double output = 0.0;
     bool always_open = true;
 };
@@ -148,6 +155,7 @@ public:
             st.count = m.dead ? 0U : static_cast<std::uint32_t>(std::max(0, m.servers));
             st.always_open = m.window >= SECONDS_PER_DAY;
             st.inv_window = m.window > 0.0 ? 1.0 / m.window : 0.0;
+            st.open_until = m.window;
             st.process = RandomStream::derive(seed, replication, i, 0, PROCESS);
             st.quality = RandomStream::derive(seed, replication, i, 0, QUALITY);
             if (m.cv > 0.0) {
@@ -249,10 +257,13 @@ private:
         const double into = time_of_day(t, day);
         return day * w + std::min(into, w);
     }
+    // floor(x) for the clock's x >= 0, as a truncation: the baseline instruction set has no
+    // rounding instruction, and floor costs a call there.
+    static double whole_part(double x) { return static_cast<double>(static_cast<long long>(x)); }
     // The day of calendar time t (in `day`) and the seconds since its midnight; a product by
     // the reciprocal, put right where it rounds across a midnight.
     static double time_of_day(double t, double& day) {
-        day = std::floor(t * INV_DAY);
+        day = whole_part(t * INV_DAY);
         double into = t - day * SECONDS_PER_DAY;
         if (into < 0.0) {
             day -= 1.0;
@@ -274,23 +285,41 @@ private:
             return 0.0;
         }
         const double window = st.model->window;
-        double day = std::ceil(w * st.inv_window) - 1.0;
+        double day = whole_part(w * st.inv_window);
         double into = w - day * window;
-        if (into > window) {
-            day += 1.0;
-            into -= window;
-        } else if (into <= 0.0) {
+        if (into < 0.0) {
             day -= 1.0;
             into += window;
+        } else if (into >= window) {
+            day += 1.0;
+            into -= window;
         }
-        return day * SECONDS_PER_DAY + std::min(window, std::max(0.0, into));
+        if (into <= 0.0) {
+            day -= 1.0;
+            into = window;
+        }
+        return day * SECONDS_PER_DAY + into;
     }
-    bool in_window(const Station& st) const {
+    bool in_window(const Station& st) const { return st.always_open || now_ < st.open_until; }
+
+    // The station's working clock now, from today's window.
+    double working_now(const Station& st) const {
         if (st.always_open) {
-            return true;
+            return now_;
         }
-        double day = 0.0;
-        return time_of_day(now_, day) < st.model->window;
+        return st.w_base + std::min(now_ - st.day_start, st.model->window);
+    }
+    // The calendar time at which the station's working clock reads w >= the clock now: within
+    // today's window straight from it, else as calendar() works it out.
+    double calendar_ahead(const Station& st, double w) const {
+        if (st.always_open) {
+            return w;
+        }
+        const double into = w - st.w_base;
+        if (into <= st.model->window) {
+            return st.day_start + std::max(0.0, into);
+        }
+        return calendar(st, w);
     }
 
     // Returns the time the event was given: a process time of 0 at a window's opening maps
@@ -327,14 +356,14 @@ private:
 
     void begin(Server& s, std::uint32_t id, double piece_start) {
         Station& st = stations_[s.station];
-        const double w = std::max(working(st, now_), s.since_w);
+        const double w = std::max(working_now(st), s.since_w);
         s.holding = PROCESSING;
         s.reworked = false;
         s.piece_start = piece_start;
         s.remaining = draw_time(st);
         s.resume_w = w;
         restate(s, w);
-        s.due = schedule(calendar(st, w + s.remaining), COMPLETE, id);
+        s.due = schedule(calendar_ahead(st, w + s.remaining), COMPLETE, id);
     }
 
     // The station's idle servers take pieces while there are any to take.
@@ -390,7 +419,7 @@ private:
         st.blocked.erase(std::find(st.blocked.begin(), st.blocked.end(), id));
         Server& s = servers_[id];
         s.holding = NOTHING;
-        restate(s, working(st, now_));
+        restate(s, working_now(st));
         st.idle.push_back(id);
     }
 
@@ -428,7 +457,7 @@ private:
                 s.reworked = true;
                 s.remaining = draw_time(st);
                 s.resume_w = w;
-                s.due = schedule(calendar(st, w + s.remaining), COMPLETE, id);
+                s.due = schedule(calendar_ahead(st, w + s.remaining), COMPLETE, id);
                 return;
             }
         }
@@ -497,7 +526,7 @@ private:
         schedule(calendar(st, s.clock_w), FAIL, id);
         if (s.holding == PROCESSING) {
             s.resume_w = w;
-            s.due = schedule(calendar(st, w + s.remaining), COMPLETE, id);
+            s.due = schedule(calendar_ahead(st, w + s.remaining), COMPLETE, id);
         } else if (s.holding == FINISHED) {
             release(i);
             feed(i + 1);
@@ -511,6 +540,11 @@ private:
     // from them, and its idle servers take work.
     void open(std::uint32_t station) {
         const std::size_t i = station;
+        Station& st = stations_[i];
+        st.days_opened += 1.0;
+        st.day_start = st.days_opened * SECONDS_PER_DAY;
+        st.w_base = st.days_opened * st.model->window;
+        st.open_until = st.day_start + st.model->window;
         schedule(now_ + SECONDS_PER_DAY, OPEN, station);
         if (i + 1 < stations_.size()) {
             release(i);
