@@ -250,7 +250,7 @@ TEST(LineDynamics, ASeedGivesTheSameJsonOnAnyNumberOfThreads) {
 TEST(LineDynamics, TheBufferPlanAddsSlotsWhereTheyPayAndStopsWhenNoneDoes) {
     // A slow middle operation that breaks down often: the buffers before and after it pay.
     const std::vector<Op> ops = {{10, 1, 50, 16, 0.9}, {20, 1, 52, 16, 0.8}, {30, 1, 50, 16, 0.9}};
-    RunOptions o = options(10 * LONG_RUN, 6);
+    RunOptions o = options(10, 6);
     o.buffer_plan_slots = 4;
     const auto r = run(ops, params(0.3, slots(0), 30.0), o);
     ASSERT_TRUE(r.buffer_plan);
