@@ -162,7 +162,8 @@ int cmd_simulate(const std::vector<std::string>& args, std::ostream& out) {
     } catch (const std::invalid_argument& e) {
         throw CliError("Model '" + q.model + "': " + e.what());
     }
-    // Nothing cancels a command-line run.
+    // Nothing cancels a command-line run. Files made from the result (a table, a report) are
+    // written here, before the JSON, which a file on standard output replaces.
     out << write_json(dyn::result_to_json(*result, q.options), "\n") << '\n';
     return 0;
 }
