@@ -136,19 +136,19 @@ double status_mb(const std::string& key) {
 // memory the session holds and the peak while reading, both also over the file's size.
 void BM_OpenChangeListCsv(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
-    constexpr int BATCH = 10000;
-    const auto baseline = make_model(BATCH, false);
-    auto batch = zal::phase::_detect_changes(baseline, make_model(BATCH, true));
+    constexpr int batch_size = 10000;
+    const auto baseline = make_model(batch_size, false);
+    auto batch = zal::phase::_detect_changes(baseline, make_model(batch_size, true));
     zal::phase::recompute_cumulative_kpis(&baseline, batch);
     const std::string path = (std::filesystem::temp_directory_path() /
                               ("zal_change_list_bench." + std::to_string(::getpid()) + ".csv"))
                                  .string();
     {
         std::ofstream out(path, std::ios::binary);
-        for (int done = 0; done < rows; done += BATCH) {
+        for (int done = 0; done < rows; done += batch_size) {
             for (std::size_t i = 0; i < batch.size(); ++i) {
                 batch[i].seq = done + static_cast<long long>(i) + 1;
-                batch[i].phase = std::to_string(1 + (done / BATCH + i) % 5);
+                batch[i].phase = std::to_string(1 + (done / batch_size + i) % 5);
             }
             std::string text = zal::phase::changes_to_csv(batch);
             // Only the first batch keeps its header.

@@ -246,9 +246,9 @@ std::vector<DeltaChange> _load_changes_csv(const std::string& path) {
     // number of changes. Room that is never filled is never touched, and costs no memory.
     std::error_code ec;
     const auto bytes = std::filesystem::file_size(path, ec);
-    constexpr std::size_t SMALLEST_RECORD = 12;
+    constexpr std::size_t smallest_record = 12;
     return read_changes(reader, MAX_CHANGE_LIST_RECORDS,
-                        ec ? 0 : static_cast<std::size_t>(bytes / SMALLEST_RECORD));
+                        ec ? 0 : static_cast<std::size_t>(bytes / smallest_record));
 }
 
 std::optional<Message> export_precheck(const std::vector<DeltaChange>& changes) {
