@@ -113,6 +113,12 @@ WorkbookStore::WorkbookStore(std::string path, StoreReading reading)
     load();
 }
 
+WorkbookStore::WorkbookStore(std::string path, StoreReading reading, WorkbookRead read)
+    : reading_(reading), data_(empty_workbook()) {
+    set_path(std::move(path));
+    load(std::move(read));
+}
+
 void WorkbookStore::set_path(std::string path) {
     path_ = std::move(path);
     std::error_code ec;
@@ -123,8 +129,12 @@ void WorkbookStore::set_path(std::string path) {
 }
 
 void WorkbookStore::load() {
+    load(read_json_file(path_));
+}
+
+void WorkbookStore::load(WorkbookRead read) {
     unreadable_reason_.clear();
-    auto r = read_json_file(path_);
+    auto& r = read;
     if (r.status == ReadStatus::ok && is_workbook(r.content)) {
         adopt(data_, std::move(r.content.get_object()));
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/workbook.h"
+
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 
@@ -72,6 +74,9 @@ class WorkbookStore {
 public:
     explicit WorkbookStore(std::string path = default_catalog_path(),
                            StoreReading reading = StoreReading::create_missing);
+    // A store on `path` that takes `read`, the file as the caller has just read it, instead of
+    // reading it again (a window opening a workbook reads it once for both tabs).
+    WorkbookStore(std::string path, StoreReading reading, WorkbookRead read);
 
     const std::string& path() const { return path_; }
     const boost::json::object& data() const { return data_; }
@@ -80,6 +85,8 @@ public:
 
     // Re-reads the file as the store's reading says (creating a missing one when it should).
     void load();
+    // The same with `read`, the store's file as just read by the caller.
+    void load(WorkbookRead read);
     // Moves the store to another file without reading it; the next load reads it.
     void set_path(std::string path);
 

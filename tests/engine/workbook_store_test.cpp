@@ -497,4 +497,59 @@ TEST(WorkbookStore, AFailedDynamicsChangeLeavesTheFileAndTheCopyAsTheyWere) {
     }
 }
 
+
+// A window reads its file once and hands that reading to both tabs' stores: a store made from
+// a reading holds what was read, not what the file holds later, and treats a reading that is
+// no workbook as it treats such a file.
+TEST(WorkbookStore, AStoreTakesAReadingInsteadOfReadingTheFile) {
+    TempDir dir;
+    const auto path = dir.file("w.zal");
+    write_text(path, R"({"models":{"A":{"operations":[{"op_num":10}]}}})");
+    zal::WorkbookRead read = zal::read_json_file(path);
+    write_text(path, R"({"models":{"B":{}}})");
+
+    WorkbookStore from_read(path, zal::StoreReading::create_missing, std::move(read));
+    EXPECT_EQ(from_read.names(), std::vector<std::string>{"A"});
+    EXPECT_TRUE(from_read.readable());
+    // The next load reads the file as it is now.
+    from_read.load();
+    EXPECT_EQ(from_read.names(), std::vector<std::string>{"B"});
+
+    struct Case {
+        const char* text;
+        zal::StoreReading reading;
+        bool readable;
+    };
+    for (const Case& c : {Case{"[1, 2]", zal::StoreReading::create_missing, false},
+                          Case{"not json", zal::StoreReading::create_missing, false},
+                          Case{"  \n", zal::StoreReading::create_missing, true},
+                          Case{"[1, 2]", zal::StoreReading::tolerant, true}}) {
+        SCOPED_TRACE(c.text);
+        write_text(path, c.text);
+        WorkbookStore store(path, c.reading, zal::read_json_file(path));
+        EXPECT_TRUE(store.names().empty());
+        EXPECT_EQ(store.readable(), c.readable);
+        EXPECT_EQ(read_text(path), c.text);
+    }
+}
+
+TEST(Workbook, ACopyOfAReadingIsDeepAndComplete) {
+    TempDir dir;
+    const auto path = dir.file("w.zal");
+    write_text(path, R"({"models":{"A":{"operations":[{"op_num":10,"op_name":"Weld"}]}}})");
+    const zal::WorkbookRead read = zal::read_json_file(path);
+    zal::WorkbookRead copy = zal::copy_of(read);
+    EXPECT_EQ(copy.status, zal::ReadStatus::ok);
+    EXPECT_EQ(copy.text_size, 64U);
+    EXPECT_EQ(copy.content, read.content);
+    copy.content.at("models").at("A").at("operations").at(0).as_object()["op_name"] = "Paint";
+    EXPECT_EQ(read.content.at("models").at("A").at("operations").at(0).at("op_name"), "Weld");
+
+    const zal::WorkbookRead missing = zal::read_json_file(dir.file("none.zal"));
+    const zal::WorkbookRead missing_copy = zal::copy_of(missing);
+    EXPECT_EQ(missing_copy.status, zal::ReadStatus::missing);
+    EXPECT_EQ(missing_copy.error, missing.error);
+    EXPECT_TRUE(missing_copy.content.is_null());
+}
+
 } // namespace

@@ -29,7 +29,33 @@ void read_into(const QList<QStringList>& rows, const QList<RowOrigin>& origins,
 
 } // namespace
 
-ModelSession::ModelSession(std::string path) : store_(std::move(path), StoreReading::tolerant) {}
+ModelSession::ModelSession(std::string path, std::optional<WorkbookRead> opened)
+    : store_(opened ? WorkbookStore(std::move(path), StoreReading::tolerant, std::move(*opened))
+                    : WorkbookStore(std::move(path), StoreReading::tolerant)) {}
+
+void ModelSession::load() {
+    keep_baseline();
+    store_.load();
+}
+
+const boost::json::array* ModelSession::baseline_ops() const {
+    if (baseline_in_store_) {
+        return store_.operations_of(key_of(*current_));
+    }
+    return baseline_ops_ ? &*baseline_ops_ : nullptr;
+}
+
+void ModelSession::keep_baseline() {
+    if (!baseline_in_store_) {
+        return;
+    }
+    baseline_in_store_ = false;
+    if (const auto* ops = store_.operations_of(key_of(*current_))) {
+        baseline_ops_ = *ops;
+    } else {
+        baseline_ops_.reset();
+    }
+}
 
 void ModelSession::set_path(std::string path) {
     store_.set_path(std::move(path));
@@ -49,17 +75,14 @@ bool ModelSession::select(const QString& name) {
         return false;
     }
     current_ = name;
-    const auto* ops = store_.operations_of(key_of(name));
-    if (ops) {
-        baseline_ops_ = *ops;
-    } else {
-        baseline_ops_.reset();
-    }
+    baseline_ops_.reset();
+    baseline_in_store_ = store_.operations_of(key_of(name)) != nullptr;
     return true;
 }
 
 void ModelSession::clear_model() {
     current_.reset();
+    baseline_in_store_ = false;
     baseline_ops_.reset();
 }
 
@@ -107,6 +130,7 @@ std::optional<Message> ModelSession::save_current(const boost::json::array& oper
     if (auto refused = refuse_empty(operations)) {
         return refused;
     }
+    keep_baseline();
     const StoreResult r = store_.save_model(key_of(*current_), model_tab_record(operations));
     if (!r) {
         return failed("Could not save.", r);
@@ -117,6 +141,7 @@ std::optional<Message> ModelSession::save_current(const boost::json::array& oper
 std::optional<Message> ModelSession::save_as(const QString& raw_name,
                                              const boost::json::array& operations) {
     const QString name = raw_name.trimmed();
+    keep_baseline();
     const StoreResult r = store_.add_model(key_of(name), model_tab_record(operations));
     if (r) {
         return std::nullopt;
@@ -132,6 +157,7 @@ std::optional<Message> ModelSession::save_as(const QString& raw_name,
 }
 
 std::optional<Message> ModelSession::delete_model(const QString& name) {
+    keep_baseline();
     const StoreResult r = store_.delete_model(key_of(name));
     if (!r) {
         if (r.kind() == StoreErrorKind::not_found) {
@@ -146,6 +172,7 @@ std::optional<Message> ModelSession::delete_model(const QString& name) {
 
 std::optional<Message> ModelSession::keep_gone_model(const QString& name,
                                                      const boost::json::array& operations) {
+    keep_baseline();
     const StoreResult r = store_.save_model(key_of(name), model_tab_record(operations));
     if (!r) {
         return failed("Could not keep the edits.", r);

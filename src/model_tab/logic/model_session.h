@@ -25,18 +25,20 @@ class ModelSession {
 public:
     using Message = reports::Message;
 
-    explicit ModelSession(std::string path);
+    // `opened`, when given, is the file as just read: the store takes it instead of reading.
+    explicit ModelSession(std::string path, std::optional<WorkbookRead> opened = std::nullopt);
 
     const WorkbookStore& store() const { return store_; }
     // Only the path; the next load reads it.
     void set_path(std::string path);
     // Reads the file again (missing or unreadable: an empty workbook; nothing is created).
-    void load() { store_.load(); }
+    void load();
 
     const std::optional<QString>& current_model() const { return current_; }
     // The current model's record, or null.
     const boost::json::object* current_record() const;
-    const std::optional<boost::json::array>& baseline_ops() const { return baseline_ops_; }
+    // The operations the current model had when it was selected, or null when it had none.
+    const boost::json::array* baseline_ops() const;
     // Makes `name` current with its stored operations as the baseline; false when it is not
     // stored (nothing changes then).
     bool select(const QString& name);
@@ -65,8 +67,14 @@ public:
                                            const boost::json::array& operations);
 
 private:
+    // Copies the baseline out of the store before the store changes.
+    void keep_baseline();
+
     WorkbookStore store_;
     std::optional<QString> current_;
+    // The baseline is the current model's stored list until the store changes, and is only
+    // copied then: a long line's list is held once, not twice.
+    bool baseline_in_store_ = false;
     std::optional<boost::json::array> baseline_ops_;
 };
 
