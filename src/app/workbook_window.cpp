@@ -9,6 +9,7 @@
 #include "engine/workbook_store.h"
 #include "model_tab/model_app.h"
 #include "report_windows/capacity/capacity_window.h"
+#include "report_windows/dynamics/dynamics_window.h"
 #include "report_windows/phase/compare_models_report_window.h"
 #include "report_windows/playbook/playbook_report_window.h"
 #include "widgets/app_icon.h"
@@ -241,6 +242,9 @@ void WorkbookWindow::build_menu() {
     auto* capacity = add_action(reports, QStringLiteral("Capacity Analysis"),
                                 QStringLiteral("reports_capacity_analysis"));
     connect(capacity, &QAction::triggered, this, &WorkbookWindow::reports_capacity_analysis);
+    auto* dynamics = add_action(reports, QStringLiteral("Line Dynamics"),
+                                QStringLiteral("reports_line_dynamics"));
+    connect(dynamics, &QAction::triggered, this, &WorkbookWindow::reports_line_dynamics);
 
     QMenu* help = add_menu(QStringLiteral("&Help"));
     auto* about = add_action(help, QStringLiteral("About"), QStringLiteral("_help_about"));
@@ -251,6 +255,21 @@ capacity::CapacityWindow* WorkbookWindow::reports_capacity_analysis() {
     try {
         auto* w = new capacity::CapacityWindow(dialogs_, db_path_, this);
         // Over its workbook window, as the other report windows open.
+        center_window_on_parent(w, this);
+        w->show();
+        w->raise();
+        w->activateWindow();
+        return w;
+    } catch (const std::exception& e) {
+        dialogs_.error(this, QStringLiteral("Report Error"),
+                       QStringLiteral("Could not open the report.\nDetails: ") + what_of(e));
+        return nullptr;
+    }
+}
+
+dynamics::DynamicsWindow* WorkbookWindow::reports_line_dynamics() {
+    try {
+        auto* w = new dynamics::DynamicsWindow(dialogs_, db_path_, this);
         center_window_on_parent(w, this);
         w->show();
         w->raise();

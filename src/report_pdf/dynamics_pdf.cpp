@@ -1,0 +1,154 @@
+#include "report_pdf/dynamics_pdf.h"
+
+#include "pdf/pdf_writer.h"
+#include "reports/dynamics/dynamics_session.h"
+
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zal::dynamics {
+
+namespace {
+
+using pdf::Cell;
+using pdf::Face;
+using pdf::from_utf8;
+using pdf::HAlign;
+using pdf::Paragraph;
+using pdf::ParagraphStyle;
+using pdf::Row;
+
+const QColor HEADER_BACKGROUND(0xD3, 0xD3, 0xD3);
+const QColor HEADING_COLOUR(0x1F, 0x3A, 0x5F);
+const QColor BOTTLENECK_BACKGROUND(0xFD, 0xEC, 0xC8);
+
+// Landscape A4 with 36 pt margins leaves 769.9 pt of width.
+constexpr double MARGIN = 36.0;
+constexpr double FRAME_WIDTH = 769.0;
+
+std::vector<double> widths_for(std::size_t columns) {
+    switch (columns) {
+    case 7: // states
+        return {50, 239, 80, 80, 80, 80, 110};
+    case 5: // buffers, plan
+        return {80, 90, 110, 110, 110};
+    default:
+        return std::vector<double>(columns, FRAME_WIDTH / static_cast<double>(columns));
+    }
+}
+
+pdf::Table table_of(const TextTable& t, std::optional<std::size_t> marked_row) {
+    pdf::Table table;
+    table.col_widths = widths_for(t.header.size());
+    table.header_rows = 1;
+    table.padding = pdf::Padding{3, 3, 2, 2};
+    table.grid = pdf::Rule{0.5, QColor(0x80, 0x80, 0x80)};
+    table.valign = pdf::VAlign::middle;
+    table.align = HAlign::left;
+    const ParagraphStyle head = pdf::paragraph_style(Face::bold, 8.5, 10.5, HAlign::center);
+    Row header;
+    header.background = HEADER_BACKGROUND;
+    for (const auto& h : t.header) {
+        header.cells.push_back(Cell(from_utf8(h), head));
+    }
+    table.rows.push_back(std::move(header));
+    ParagraphStyle body = pdf::paragraph_style(Face::regular, 8.5, 10.5);
+    body.wrap = pdf::Wrap::none;
+    std::vector<HAlign> aligns;
+    for (const auto& h : t.header) {
+        aligns.push_back(h == "Operation" ? HAlign::left : HAlign::right);
+    }
+    // The rows are made as the pages reach them, from a copy of the texts.
+    const auto rows = std::make_shared<const std::vector<std::vector<std::string>>>(t.rows);
+    table.more.count = static_cast<int>(rows->size());
+    table.more.make = [rows, body, aligns, marked_row](int n) {
+        const auto& cells = (*rows)[static_cast<std::size_t>(n)];
+        Row row;
+        const bool marked = marked_row && *marked_row == static_cast<std::size_t>(n);
+        if (marked) {
+            row.background = BOTTLENECK_BACKGROUND;
+        }
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            ParagraphStyle s = body;
+            s.align = c < aligns.size() ? aligns[c] : HAlign::right;
+            if (marked) {
+                s.face = Face::bold;
+            }
+            row.cells.push_back(Cell(from_utf8(cells[c]), s));
+        }
+        return row;
+    };
+    return table;
+}
+
+void heading(pdf::Document& doc, const std::string& text) {
+    doc.blocks.push_back(pdf::Spacer{12.0});
+    doc.blocks.push_back(
+        Paragraph(from_utf8(text),
+                  pdf::paragraph_style(Face::bold, 12.0, 15.0, HAlign::left, HEADING_COLOUR, 4.0)));
+}
+
+} // namespace
+
+pdf::Document dynamics_document(std::string_view model, const SimulationResult& r,
+                                const RunOptions& o, const QImage& chart) {
+    pdf::Document doc;
+    doc.title = from_utf8(WINDOW_TITLE);
+    doc.page.size = QPageSize(QPageSize::A4);
+    doc.page.orientation = QPageLayout::Landscape;
+    doc.page.margins = QMarginsF(MARGIN, MARGIN, MARGIN, MARGIN);
+    doc.blocks.push_back(Paragraph(from_utf8(WINDOW_TITLE), pdf::title_style(18.0)));
+    doc.blocks.push_back(pdf::Spacer{4.0});
+    const ParagraphStyle body = pdf::body_style(10.0);
+    doc.blocks.push_back(Paragraph(
+        {pdf::Run{QStringLiteral("Model: "), Face::bold, {}}, pdf::Run{from_utf8(model), {}, {}}},
+        body));
+    doc.blocks.push_back(Paragraph({pdf::Run{QStringLiteral("Run: "), Face::bold, {}},
+                                    pdf::Run{from_utf8(run_summary(r, o)), {}, {}}},
+                                   body));
+    doc.blocks.push_back(pdf::Spacer{4.0});
+    for (const auto& f : headline(r)) {
+        doc.blocks.push_back(
+            Paragraph({pdf::Run{from_utf8(f.caption) + QStringLiteral(": "), Face::bold, {}},
+                       pdf::Run{from_utf8(f.value), {}, {}}},
+                      body));
+    }
+    doc.blocks.push_back(Paragraph(from_utf8(bottleneck_note()), body));
+    if (!chart.isNull()) {
+        doc.blocks.push_back(pdf::Spacer{8.0});
+        const double height =
+            FRAME_WIDTH * static_cast<double>(chart.height()) / static_cast<double>(chart.width());
+        doc.blocks.push_back(pdf::Image{chart, FRAME_WIDTH, height, HAlign::center});
+    }
+    heading(doc, "Operation states (shares of working time)");
+    doc.blocks.push_back(table_of(states_table(r), r.bottleneck));
+    heading(doc, "Buffers");
+    const auto buffers = buffers_table(r);
+    if (buffers.rows.empty()) {
+        doc.blocks.push_back(
+            Paragraph(QStringLiteral("A line of one operation has no buffer."), body));
+    } else {
+        doc.blocks.push_back(table_of(buffers, std::nullopt));
+    }
+    heading(doc, "Buffer plan");
+    doc.blocks.push_back(Paragraph(from_utf8(plan_summary(r, o)), body));
+    const auto plan = plan_table(r);
+    if (!plan.rows.empty()) {
+        doc.blocks.push_back(pdf::Spacer{4.0});
+        doc.blocks.push_back(table_of(plan, std::nullopt));
+    }
+    return doc;
+}
+
+QString export_dynamics_pdf(const QString& pdf_path, std::string_view model,
+                            const SimulationResult& r, const RunOptions& o, const QImage& chart) {
+    try {
+        return pdf::write_pdf_file(dynamics_document(model, r, o, chart), pdf_path).error;
+    } catch (const std::exception& e) {
+        return QString::fromStdString(e.what());
+    }
+}
+
+} // namespace zal::dynamics
