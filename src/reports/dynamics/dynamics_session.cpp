@@ -205,7 +205,8 @@ std::string place(const ParameterRow& row, ParameterColumn column) {
 
 } // namespace
 
-void set_cell(DynamicsSession& s, std::size_t row, ParameterColumn column, std::string text) {
+void set_cell(DynamicsSession& s, std::size_t row, ParameterColumn column,
+              const std::string& text) {
     if (row >= s.rows.size() || !cell_text(s.rows[row], column)) {
         return;
     }

@@ -108,7 +108,7 @@ void show_parameters(DynamicsSession& s, const DynamicsParameters& p);
 
 // Sets one cell's text; rows of the same operation number share their values, so the cell of
 // each of them takes it.
-void set_cell(DynamicsSession& s, std::size_t row, ParameterColumn column, std::string text);
+void set_cell(DynamicsSession& s, std::size_t row, ParameterColumn column, const std::string& text);
 
 // Sets every operation's buffer at once: the line-wide buffer becomes `text` and no row keeps
 // its own. Returns the problem when `text` does not read, changing nothing.
