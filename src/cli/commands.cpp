@@ -3,6 +3,7 @@
 #include "cli/args.h"
 #include "cli/pdf_output.h"
 #include "cli/report_commands.h"
+#include "cli/simulate_command.h"
 
 #include "engine/atomic_file.h"
 #include "engine/capacity_analysis.h"
@@ -40,7 +41,10 @@ const char* const USAGE =
     "       zalvenn-cli diff --from-csv CHANGES [--baseline A] [--improved B] [--csv OUT]"
     " [--pdf OUT]\n"
     "       zalvenn-cli playbook WORKBOOK --model NAME [--assign LINE=LETTER]... [--csv OUT]"
-    " [--pdf OUT]";
+    " [--pdf OUT]\n"
+    "       zalvenn-cli simulate WORKBOOK --model NAME [--days D] [--warmup D] [--replications N]"
+    " [--seed S] [--threads N] [--mttr MIN] [--cv X] [--buffer N|unlimited]"
+    " [--buffer-plan SLOTS]";
 
 boost::json::value read_json_or_fail(const std::string& path) {
     auto r = read_json_file(path);
@@ -392,6 +396,9 @@ int run(const std::vector<std::string>& args, std::ostream& out) {
     }
     if (cmd == "playbook") {
         return cmd_playbook(args, out);
+    }
+    if (cmd == "simulate") {
+        return cmd_simulate(args, out);
     }
     throw UsageError("unknown command '" + cmd + "'");
 }

@@ -78,6 +78,11 @@ struct DynamicsParameters {
     bool operator==(const DynamicsParameters&) const = default;
 };
 
+// Whether a value may be used: an MTTR above 0 and at most 10,000,000 minutes, a cv from 0
+// to 10 (the stored form and the command line hold these).
+bool valid_mttr(double minutes);
+bool valid_cv(double cv);
+
 // The workbook's top-level key that holds every model's parameters, by model name.
 inline constexpr std::string_view WORKBOOK_KEY = "line_dynamics";
 
