@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,13 +62,16 @@ TEST(DynamicsCells, ReadAsTypedOrSayWhatIsWrong) {
     };
     const std::vector<Case> cases = {
         {"", std::nullopt, true, std::nullopt, true},
-        {"45", 45.0, true, 45.0, true},
+        {"45", 45.0, true, std::nullopt, false},
         {" 1,5 ", 1.5, true, 1.5, true},
-        {"1,500", 1500.0, true, 1500.0, true},
+        {"1,500", 1500.0, true, std::nullopt, false},
+        {"0,25", 0.25, true, 0.25, true},
         {"0", std::nullopt, false, 0.0, true},
         {"-2", std::nullopt, false, std::nullopt, false},
         {"abc", std::nullopt, false, std::nullopt, false},
         {"inf", std::nullopt, false, std::nullopt, false},
+        {"10", 10.0, true, 10.0, true},
+        {"10.5", 10.5, true, std::nullopt, false},
     };
     for (const auto& c : cases) {
         const auto m = zal::dynamics::read_mttr_text(c.text);
@@ -208,8 +212,8 @@ TEST_F(DynamicsSessionTest, AFailedSaveLeavesTheFileAsItWasAndSaysWhy) {
     };
     const std::vector<Case> cases = {
         {"a cell that does not read", [this] { s_.default_cv = "-1"; },
-         "The parameters were not saved: Line-wide cv: cv must be a number, 0 or more (0: every "
-         "piece takes its mean time)."},
+         "The parameters were not saved: Line-wide cv: cv must be a number from 0 to 10 (0: "
+         "every piece takes its mean time)."},
         {"the model gone from the file",
          [this] {
              auto book = boost::json::parse(read_text(book_)).as_object();
@@ -219,17 +223,23 @@ TEST_F(DynamicsSessionTest, AFailedSaveLeavesTheFileAsItWasAndSaysWhy) {
          "The parameters were not saved: the model 'Line' is no longer in the workbook."},
         {"a file that is no workbook", [this] { write_text(book_, "[1, 2]"); },
          "The parameters were not saved: the file is not a workbook, so it is left as it is."},
+        {"the file gone", [this] { std::filesystem::remove(book_); },
+         "The parameters were not saved: the workbook file '" + book_ + "' is no longer there."},
     };
     for (const auto& c : cases) {
         write_text(book_, before);
         s_.default_cv = "0.5";
         c.arrange();
-        const std::string arranged = read_text(book_);
+        const bool there = std::filesystem::exists(book_);
+        const std::string arranged = there ? read_text(book_) : std::string();
         const auto m = save_parameters(s_);
         EXPECT_EQ(m.kind, Message::Kind::error) << c.what;
         EXPECT_EQ(m.title, "Save parameters") << c.what;
         EXPECT_EQ(m.text, c.text) << c.what;
-        EXPECT_EQ(read_text(book_), arranged) << c.what;
+        EXPECT_EQ(std::filesystem::exists(book_), there) << c.what;
+        if (there) {
+            EXPECT_EQ(read_text(book_), arranged) << c.what;
+        }
         EXPECT_TRUE(has_pending_edits(s_)) << c.what;
     }
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <stdexcept>
 
@@ -22,6 +23,8 @@ namespace {
 // A buffer bigger than this is no buffer an engineer sizes; it also keeps the count well
 // inside the integer the simulation holds it in.
 constexpr double MAX_BUFFER_SLOTS = 1e9;
+// The simulation's own limit: beyond it the gamma times are almost all near zero.
+constexpr double MAX_CV = 10.0;
 constexpr double MAX_REPLICATIONS = 10000;
 constexpr double MAX_PLAN_SLOTS = 1000;
 
@@ -65,9 +68,9 @@ CellReading<double> read_cv_text(std::string_view text) {
         return {};
     }
     const auto d = capacity::read_field_number(text);
-    if (!d || *d < 0.0) {
+    if (!d || *d < 0.0 || *d > MAX_CV) {
         return {std::nullopt,
-                "cv must be a number, 0 or more (0: every piece takes its mean time)"};
+                "cv must be a number from 0 to 10 (0: every piece takes its mean time)"};
     }
     return {d, {}};
 }
@@ -319,7 +322,13 @@ reports::Message save_parameters(DynamicsSession& s) {
     if (!t.parameters) {
         return refuse("The parameters were not saved: " + t.problem + ".");
     }
-    WorkbookStore store(s.db_path, StoreReading::tolerant);
+    std::error_code missing;
+    if (!std::filesystem::exists(s.db_path, missing)) {
+        return refuse("The parameters were not saved: the workbook file '" + s.db_path +
+                      "' is no longer there.");
+    }
+    // This reading refuses to replace a file that is not a workbook.
+    WorkbookStore store(s.db_path, StoreReading::create_missing);
     if (!store.readable()) {
         return refuse("The parameters were not saved: the file is not a workbook, so it is left "
                       "as it is.");

@@ -34,7 +34,7 @@ template <typename T> struct CellReading {
 
 // MTTR in minutes, above 0; "1,5" and "1.5" are the same. Blank reads as no value.
 CellReading<double> read_mttr_text(std::string_view text);
-// Coefficient of variation, 0 or more. Blank reads as no value.
+// Coefficient of variation, from 0 to 10. Blank reads as no value.
 CellReading<double> read_cv_text(std::string_view text);
 // Buffer capacity: a whole number of pieces, 0 or more, or "unlimited". Blank reads as no
 // value.

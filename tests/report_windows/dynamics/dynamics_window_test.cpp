@@ -165,7 +165,7 @@ TEST_F(DynamicsWindowTest, BadRunInputIsToldAndNothingRuns) {
 
 TEST_F(DynamicsWindowTest, CancelStopsALongRunAndKeepsTheWindowUsable) {
     auto& w = open();
-    w.days_field()->setText(QStringLiteral("100000"));
+    w.days_field()->setText(QStringLiteral("30000"));
     w.replications_field()->setText(QStringLiteral("50"));
     w.run();
     ASSERT_TRUE(w.running());
@@ -181,7 +181,7 @@ TEST_F(DynamicsWindowTest, ClosingDuringARunCancelsIt) {
     auto* w = new DynamicsWindow(dialogs_, QString::fromStdString(book_));
     QPointer<DynamicsWindow> alive(w);
     w->show();
-    w->days_field()->setText(QStringLiteral("100000"));
+    w->days_field()->setText(QStringLiteral("30000"));
     w->replications_field()->setText(QStringLiteral("50"));
     w->run();
     ASSERT_TRUE(w->running());
