@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/line_dynamics.h"
 #include "reports/phase/phase_session.h"
 #include "reports/playbook/playbook_lines.h"
 
@@ -31,5 +32,10 @@ void write_playbook_pdf(const std::string& path, const std::string& model_name,
 void write_model_report_pdf(const std::string& path, const std::string& model_name,
                             const boost::json::value& model, const std::string& days_text,
                             const std::string& indirect_text);
+
+// Writes the Line Dynamics report of one run of `model_name`. Throws CliError with the failure.
+void write_dynamics_pdf(const std::string& path, const std::string& model_name,
+                        const dynamics::SimulationResult& result,
+                        const dynamics::RunOptions& options);
 
 } // namespace zal::cli

@@ -32,4 +32,9 @@ void write_model_report_pdf(const std::string&, const std::string&, const boost:
     unavailable();
 }
 
+void write_dynamics_pdf(const std::string&, const std::string&, const dynamics::SimulationResult&,
+                        const dynamics::RunOptions&) {
+    unavailable();
+}
+
 } // namespace zal::cli

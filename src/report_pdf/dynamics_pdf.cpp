@@ -1,6 +1,7 @@
 #include "report_pdf/dynamics_pdf.h"
 
 #include "pdf/pdf_writer.h"
+#include "report_pdf/dynamics_chart_image.h"
 #include "reports/dynamics/dynamics_session.h"
 
 #include <exception>
@@ -93,7 +94,7 @@ void heading(pdf::Document& doc, const std::string& text) {
 } // namespace
 
 pdf::Document dynamics_document(std::string_view model, const SimulationResult& r,
-                                const RunOptions& o, const QImage& chart) {
+                                const RunOptions& o) {
     pdf::Document doc;
     doc.title = from_utf8(WINDOW_TITLE);
     doc.page.size = QPageSize(QPageSize::A4);
@@ -116,11 +117,13 @@ pdf::Document dynamics_document(std::string_view model, const SimulationResult& 
                       body));
     }
     doc.blocks.push_back(Paragraph(from_utf8(bottleneck_note()), body));
-    if (!chart.isNull()) {
-        doc.blocks.push_back(pdf::Spacer{8.0});
-        const double height =
-            FRAME_WIDTH * static_cast<double>(chart.height()) / static_cast<double>(chart.width());
-        doc.blocks.push_back(pdf::Image{chart, FRAME_WIDTH, height, HAlign::center});
+    if (!r.operations.empty()) {
+        heading(doc, "Where each operation spends its working time");
+        // Drawn at three times the page's resolution, so bars and labels stay sharp in print.
+        const int height = states_chart_height(r);
+        doc.blocks.push_back(
+            pdf::Image{states_chart_image(r, static_cast<int>(FRAME_WIDTH), height, 3.0),
+                       FRAME_WIDTH, static_cast<double>(height), HAlign::center});
     }
     heading(doc, "Operation states (shares of working time)");
     doc.blocks.push_back(table_of(states_table(r), r.bottleneck));
@@ -143,9 +146,9 @@ pdf::Document dynamics_document(std::string_view model, const SimulationResult& 
 }
 
 QString export_dynamics_pdf(const QString& pdf_path, std::string_view model,
-                            const SimulationResult& r, const RunOptions& o, const QImage& chart) {
+                            const SimulationResult& r, const RunOptions& o) {
     try {
-        return pdf::write_pdf_file(dynamics_document(model, r, o, chart), pdf_path).error;
+        return pdf::write_pdf_file(dynamics_document(model, r, o), pdf_path).error;
     } catch (const std::exception& e) {
         return QString::fromStdString(e.what());
     }

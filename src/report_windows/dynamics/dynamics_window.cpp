@@ -626,12 +626,8 @@ void DynamicsWindow::export_pdf() {
                        QStringLiteral("PDF files (*.pdf)"), path)) {
         return;
     }
-    // Laid out near the page's width in points and drawn at three times that, so bars and
-    // labels stay sharp when printed.
-    const int height = std::clamp(120 + 26 * chart_->bar_count(), 260, 460);
-    const QImage image = chart_->render_image(1000, height, 3.0);
-    const QString error = export_dynamics_pdf(path, session_.result_model, *session_.result,
-                                              session_.result_options, image);
+    const QString error =
+        export_dynamics_pdf(path, session_.result_model, *session_.result, session_.result_options);
     if (error.isEmpty()) {
         show_message(export_success("PDF file", path.toStdString()));
     } else {

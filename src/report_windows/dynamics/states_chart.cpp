@@ -125,10 +125,4 @@ QString StatesChart::title_text() const {
     return title_->text();
 }
 
-QImage StatesChart::render_image(int width, int height, double scale) {
-    QImage image = toPixmap(width, height, scale).toImage();
-    replot();
-    return image;
-}
-
 } // namespace zal::dynamics

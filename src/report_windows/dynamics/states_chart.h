@@ -4,7 +4,6 @@
 
 #include "widgets/qcustomplot_include.h"
 
-#include <QImage>
 #include <QStringList>
 
 // One horizontal bar per operation, split into the shares of its working time spent working,
@@ -26,9 +25,6 @@ public:
     // The operation labels down the axis, top first.
     QStringList axis_labels() const;
     QString title_text() const;
-
-    // The chart laid out at `width` x `height` and drawn `scale` times as fine, for the PDF.
-    QImage render_image(int width, int height, double scale);
 
     QSize sizeHint() const override;
 
