@@ -27,6 +27,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zal::dynamics {
 
 namespace {
@@ -306,8 +308,10 @@ void DynamicsWindow::build() {
     tables->setColumnStretch(1, 2);
     right_layout->addLayout(tables, 2);
     split->addWidget(right);
-    split->setStretchFactor(0, 2);
-    split->setStretchFactor(1, 3);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    // The parameters keep room for their five columns; the results take the rest.
+    split->setSizes(ui_px(QList<int>{470, 870}));
     root->addWidget(split, 1);
 
     connect(selector_, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -323,6 +327,7 @@ void DynamicsWindow::build() {
             return;
         }
         select_model(session_, name);
+        show_other_rows();
         refresh_parameters();
     });
     auto defaults_edited = [this] {
@@ -361,14 +366,20 @@ void DynamicsWindow::read_fields_into_session() {
 }
 
 void DynamicsWindow::reload() {
-    if (const auto m = load_db(session_, db_path_.toStdString())) {
-        refresh_selector();
-        refresh_parameters();
-        show_message(*m);
-        return;
-    }
+    const auto m = load_db(session_, db_path_.toStdString());
+    show_other_rows();
     refresh_selector();
     refresh_parameters();
+    if (m) {
+        show_message(*m);
+    }
+}
+
+void DynamicsWindow::show_other_rows() {
+    parameters_->reset_rows();
+    // Sized to the new rows once; edits keep the widths the user sees.
+    parameters_view_->resizeColumnsToContents();
+    parameters_view_->horizontalHeader()->setSectionResizeMode(COL_OPERATION, QHeaderView::Stretch);
 }
 
 void DynamicsWindow::refresh_selector() {
@@ -389,12 +400,7 @@ void DynamicsWindow::refresh_parameters() {
     set_text(default_mttr_, session_.default_mttr);
     set_text(default_cv_, session_.default_cv);
     set_text(default_buffer_, session_.default_buffer);
-    if (parameters_->rowCount() != static_cast<int>(session_.rows.size())) {
-        parameters_->reset_rows();
-    } else {
-        parameters_->refresh_all();
-    }
-    parameters_view_->resizeColumnsToContents();
+    parameters_->refresh_all();
     parameters_view_->setAccessibleDescription(
         QStringLiteral("%1 operations").arg(session_.rows.size()));
     QString status;
@@ -431,6 +437,9 @@ void DynamicsWindow::refresh_results() {
                                                qt(figures[i].value));
     }
     chart_->plot(r);
+    // Every operation keeps a bar its label can sit beside.
+    const int bars = r ? static_cast<int>(r->operations.size()) : 0;
+    chart_->setMinimumHeight(ui_px(std::clamp(110 + 18 * bars, 260, 560)));
     if (r) {
         const QString summary =
             QStringLiteral("%1: %2").arg(QString::fromStdString(session_.result_model),
@@ -537,8 +546,9 @@ void DynamicsWindow::cancel_run() {
 
 void DynamicsWindow::save() {
     read_fields_into_session();
-    show_message(save_parameters(session_));
-    refresh_parameters();
+    const auto m = save_parameters(session_);
+    refresh_parameters(); // before the message, so the window behind it is already right
+    show_message(m);
 }
 
 bool DynamicsWindow::settle_pending_edits() {

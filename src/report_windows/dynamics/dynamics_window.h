@@ -83,6 +83,7 @@ protected:
 
 private:
     void build();
+    void show_other_rows();
     void refresh_selector();
     void refresh_parameters();
     void refresh_results();

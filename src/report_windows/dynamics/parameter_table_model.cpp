@@ -22,6 +22,7 @@ ParameterTableModel::ParameterTableModel(DynamicsSession& session, QObject* pare
 
 void ParameterTableModel::reset_rows() {
     beginResetModel();
+    rows_ = static_cast<int>(session_.rows.size());
     endResetModel();
 }
 
@@ -32,7 +33,7 @@ void ParameterTableModel::refresh_all() {
 }
 
 int ParameterTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(session_.rows.size());
+    return parent.isValid() ? 0 : rows_;
 }
 
 int ParameterTableModel::columnCount(const QModelIndex& parent) const {

@@ -15,8 +15,9 @@ class ParameterTableModel : public QAbstractTableModel {
 public:
     ParameterTableModel(DynamicsSession& session, QObject* parent = nullptr);
 
-    // The session's rows or line-wide values changed.
+    // The session shows other rows (another model, the file read again).
     void reset_rows();
+    // The texts of the rows shown changed (an edit, the line-wide values).
     void refresh_all();
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -35,6 +36,8 @@ private:
     QString shown(int row, int column) const;
 
     DynamicsSession& session_;
+    // The rows the view was told of; the session's rows change before the view hears of it.
+    int rows_ = 0;
 };
 
 } // namespace zal::dynamics

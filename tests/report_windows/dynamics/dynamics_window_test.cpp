@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -31,7 +32,9 @@ protected:
     void SetUp() override {
         boost::json::object models;
         models["Line"] = zal::test::worked_example_model();
-        models["Other"] = zal::test::worked_example_model();
+        auto other = zal::test::worked_example_model();
+        other.at("operations").as_array().pop_back();
+        models["Other"] = other;
         zal::test::write_text(book_,
                               boost::json::serialize(boost::json::object{{"models", models}}));
     }
@@ -70,7 +73,8 @@ TEST_F(DynamicsWindowTest, OpensOnTheFirstModelWithTheLineWideValuesShown) {
     EXPECT_EQ(w.default_mttr_field()->text(), QStringLiteral("30"));
     EXPECT_EQ(w.default_buffer_field()->text(), QStringLiteral("unlimited"));
     auto* v = w.parameters_view();
-    ASSERT_EQ(v->model()->rowCount(), 3);
+    // The view itself shows the rows, not only its model.
+    ASSERT_EQ(v->verticalHeader()->count(), 3);
     EXPECT_EQ(cell(v, 1, 1), QStringLiteral("Weld"));
     EXPECT_EQ(cell(v, 1, 2), QStringLiteral("30"));
     EXPECT_EQ(cell(v, 1, 2, Qt::AccessibleTextRole),
@@ -78,6 +82,19 @@ TEST_F(DynamicsWindowTest, OpensOnTheFirstModelWithTheLineWideValuesShown) {
     EXPECT_EQ(cell(v, 2, 4), QStringLiteral("none (last operation)"));
     EXPECT_FALSE(v->model()->flags(v->model()->index(2, 4)) & Qt::ItemIsEditable);
     EXPECT_EQ(w.headline_value(0)->accessibleName(), QStringLiteral("Simulated throughput, -"));
+}
+
+TEST_F(DynamicsWindowTest, ChangingModelAsksAboutUnsavedParametersFirst) {
+    auto& w = open();
+    auto* m = w.parameters_view()->model();
+    ASSERT_TRUE(m->setData(m->index(0, 3), QStringLiteral("0.8")));
+    dialogs_.queue_yes_no(false); // discard them
+    w.model_selector()->setCurrentIndex(1);
+    ASSERT_EQ(dialogs_.records_of(QStringLiteral("question")).size(), 1u);
+    EXPECT_EQ(w.session().selection, "Other");
+    EXPECT_EQ(w.parameters_view()->verticalHeader()->count(), 2);
+    EXPECT_EQ(cell(w.parameters_view(), 0, 3), QStringLiteral("0"));
+    EXPECT_EQ(zal::test::read_text(book_).find("line_dynamics"), std::string::npos);
 }
 
 TEST_F(DynamicsWindowTest, EditsAreMarkedSavedAndAFailedSaveLeavesTheFile) {
