@@ -385,6 +385,11 @@ TEST(DynamicsTexts, TablesWriteSharesAndPieces) {
               "The plan stopped there: no further slot gains more than the confidence interval's "
               "half-width.");
     EXPECT_EQ(zal::dynamics::plan_summary(sample_result(false), o), "No buffer plan in this run.");
+    auto none = sample_result(false);
+    none.buffer_plan.emplace();
+    EXPECT_EQ(zal::dynamics::plan_summary(none, o),
+              "No extra buffer slot raises the throughput by more than the confidence interval's "
+              "half-width (12.5 pcs/day); more replications narrow it.");
     EXPECT_EQ(zal::dynamics::run_summary(r, o),
               "20 measured days after 1 warm-up day, 10 replications, seed 1; 1,234,567 events.");
 }

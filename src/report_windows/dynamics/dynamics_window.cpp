@@ -27,8 +27,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace zal::dynamics {
 
 namespace {
@@ -277,28 +275,37 @@ void DynamicsWindow::build() {
     run_summary_->setWordWrap(true);
     run_summary_->setAccessibleName(QStringLiteral("Run"));
     right_layout->addWidget(run_summary_);
-    chart_ = new StatesChart(right);
-    chart_->setMinimumHeight(ui_px(260));
-    right_layout->addWidget(chart_, 3);
-    auto* note = new QLabel(qt(bottleneck_note()), right);
+    // The chart above the tables, the line between them movable.
+    auto* results = new QSplitter(Qt::Vertical, right);
+    results->setChildrenCollapsible(false);
+    auto* chart_box = new QWidget(results);
+    auto* chart_layout = new QVBoxLayout(chart_box);
+    chart_layout->setContentsMargins(0, 0, 0, 0);
+    chart_ = new StatesChart(chart_box);
+    chart_->setMinimumHeight(ui_px(220));
+    chart_layout->addWidget(chart_, 1);
+    auto* note = new QLabel(qt(bottleneck_note()), chart_box);
     note->setWordWrap(true);
     note->setAccessibleName(QStringLiteral("Bottleneck criterion, ") + note->text());
-    right_layout->addWidget(note);
+    chart_layout->addWidget(note);
+    results->addWidget(chart_box);
+    auto* tables_box = new QWidget(results);
 
     states_ = new QStandardItemModel(this);
     buffers_ = new QStandardItemModel(this);
     plan_ = new QStandardItemModel(this);
-    states_view_ = table_view(states_, QStringLiteral("Operation states"), right);
-    buffers_view_ = table_view(buffers_, QStringLiteral("Buffers"), right);
-    plan_view_ = table_view(plan_, QStringLiteral("Buffer plan"), right);
-    auto* tables = new QGridLayout();
-    tables->addWidget(section_title(QStringLiteral("Operation states"), right), 0, 0);
+    states_view_ = table_view(states_, QStringLiteral("Operation states"), tables_box);
+    buffers_view_ = table_view(buffers_, QStringLiteral("Buffers"), tables_box);
+    plan_view_ = table_view(plan_, QStringLiteral("Buffer plan"), tables_box);
+    auto* tables = new QGridLayout(tables_box);
+    tables->setContentsMargins(0, 0, 0, 0);
+    tables->addWidget(section_title(QStringLiteral("Operation states"), tables_box), 0, 0);
     tables->addWidget(states_view_, 1, 0, 3, 1);
-    tables->addWidget(section_title(QStringLiteral("Buffers"), right), 0, 1);
+    tables->addWidget(section_title(QStringLiteral("Buffers"), tables_box), 0, 1);
     tables->addWidget(buffers_view_, 1, 1);
-    tables->addWidget(section_title(QStringLiteral("Buffer plan"), right), 2, 1);
+    tables->addWidget(section_title(QStringLiteral("Buffer plan"), tables_box), 2, 1);
     auto* plan_box = new QVBoxLayout();
-    plan_summary_ = new QLabel(right);
+    plan_summary_ = new QLabel(tables_box);
     plan_summary_->setWordWrap(true);
     plan_summary_->setAccessibleName(QStringLiteral("Buffer plan summary"));
     plan_box->addWidget(plan_summary_);
@@ -306,7 +313,12 @@ void DynamicsWindow::build() {
     tables->addLayout(plan_box, 3, 1);
     tables->setColumnStretch(0, 3);
     tables->setColumnStretch(1, 2);
-    right_layout->addLayout(tables, 2);
+    tables->setRowStretch(1, 3);
+    tables->setRowStretch(3, 2);
+    results->addWidget(tables_box);
+    results->setStretchFactor(0, 3);
+    results->setStretchFactor(1, 2);
+    right_layout->addWidget(results, 1);
     split->addWidget(right);
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
@@ -437,9 +449,6 @@ void DynamicsWindow::refresh_results() {
                                                qt(figures[i].value));
     }
     chart_->plot(r);
-    // Every operation keeps a bar its label can sit beside.
-    const int bars = r ? static_cast<int>(r->operations.size()) : 0;
-    chart_->setMinimumHeight(ui_px(std::clamp(110 + 18 * bars, 260, 560)));
     if (r) {
         const QString summary =
             QStringLiteral("%1: %2").arg(QString::fromStdString(session_.result_model),

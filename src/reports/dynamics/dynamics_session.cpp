@@ -536,8 +536,14 @@ std::string plan_summary(const SimulationResult& r, const RunOptions& o) {
     }
     const auto& steps = *r.buffer_plan;
     if (steps.empty()) {
-        return "No extra buffer slot raises the throughput by more than the confidence "
-               "interval's half-width.";
+        std::string text = "No extra buffer slot raises the throughput by more than the "
+                           "confidence interval's half-width";
+        if (const auto& h = r.throughput_per_day.half_width) {
+            text.append(" (")
+                .append(reports::format_grouped(*h, 1))
+                .append(" pcs/day); more replications narrow it");
+        }
+        return text + ".";
     }
     const int budget = o.buffer_plan_slots.value_or(static_cast<int>(steps.size()));
     std::string text = plural(static_cast<double>(steps.size()), "slot", "slots") + " of " +
