@@ -91,6 +91,13 @@ void fill(QStandardItemModel* model, const TextTable& t, std::optional<std::size
     }
 }
 
+// Shows `text` in a label a screen reader names by its caption and what it says.
+void say(QLabel* label, const QString& caption, const QString& text) {
+    label->setText(text);
+    label->setAccessibleName(text.isEmpty() ? caption : caption + QStringLiteral(", ") + text);
+    label->setAccessibleDescription(text);
+}
+
 QLabel* section_title(const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     QFont f = l->font();
@@ -425,8 +432,7 @@ void DynamicsWindow::refresh_parameters() {
         status = t.parameters ? QStringLiteral("The parameters have changes that are not saved.")
                               : qt(t.problem);
     }
-    status_->setText(status);
-    status_->setAccessibleDescription(status);
+    say(status_, QStringLiteral("Status"), status);
 }
 
 void DynamicsWindow::refresh_results() {
@@ -465,8 +471,8 @@ void DynamicsWindow::refresh_results() {
         fill(plan_, TextTable{}, std::nullopt);
         plan_summary_->clear();
     }
-    run_summary_->setAccessibleDescription(run_summary_->text());
-    plan_summary_->setAccessibleDescription(plan_summary_->text());
+    say(run_summary_, QStringLiteral("Run"), run_summary_->text());
+    say(plan_summary_, QStringLiteral("Buffer plan summary"), plan_summary_->text());
     for (auto* v : {states_view_, buffers_view_, plan_view_}) {
         v->resizeColumnsToContents();
         v->setAccessibleDescription(QStringLiteral("%1 rows").arg(v->model()->rowCount()));
@@ -501,7 +507,7 @@ void DynamicsWindow::run() {
     progress_value_ = 0.0;
     set_running(true);
     status_->setText(QStringLiteral("Simulating %1…").arg(QString::fromStdString(request->model)));
-    status_->setAccessibleDescription(status_->text());
+    say(status_, QStringLiteral("Status"), status_->text());
     worker_ = std::thread([this, request] {
         auto result = std::make_shared<std::optional<SimulationResult>>();
         QString error;
@@ -540,7 +546,7 @@ void DynamicsWindow::finish_run(const std::shared_ptr<std::optional<SimulationRe
         refresh_parameters();
         status_->setText(QStringLiteral("The run was cancelled; the figures shown are the last "
                                         "finished run's."));
-        status_->setAccessibleDescription(status_->text());
+        say(status_, QStringLiteral("Status"), status_->text());
         return;
     }
     progress_->setValue(progress_->maximum());

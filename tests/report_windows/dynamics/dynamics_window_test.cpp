@@ -167,6 +167,8 @@ TEST_F(DynamicsWindowTest, RunShowsTheStatesBuffersAndPlan) {
               QStringLiteral("Working, "));
     EXPECT_FALSE(w.plan_summary_label()->text().isEmpty());
     EXPECT_NE(w.plan_summary_label()->text(), QStringLiteral("No buffer plan in this run."));
+    EXPECT_EQ(w.plan_summary_label()->accessibleName(),
+              QStringLiteral("Buffer plan summary, ") + w.plan_summary_label()->text());
     EXPECT_TRUE(dialogs_.messages().empty());
 }
 
@@ -191,6 +193,8 @@ TEST_F(DynamicsWindowTest, CancelStopsALongRunAndKeepsTheWindowUsable) {
     QTRY_VERIFY_WITH_TIMEOUT(!w.running(), 30000);
     EXPECT_FALSE(w.session().result);
     EXPECT_TRUE(w.status_label()->text().startsWith(QStringLiteral("The run was cancelled")));
+    EXPECT_TRUE(w.status_label()->accessibleName().startsWith(
+        QStringLiteral("Status, The run was cancelled")));
     EXPECT_TRUE(w.run_button()->isEnabled());
 }
 
