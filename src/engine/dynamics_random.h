@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 
 // The random numbers of the line simulation. Each stream is a xoshiro256++ generator whose
 // state is derived from a tuple of numbers (seed, replication, operation, server, purpose)
@@ -57,25 +58,9 @@ public:
 
     double exponential(double mean) { return -mean * std::log(uniform_open()); }
 
-    // Standard normal, Marsaglia's polar method; the second value of a pair is kept.
-    double normal() {
-        if (has_spare_) {
-            has_spare_ = false;
-            return spare_;
-        }
-        double u = 0.0;
-        double v = 0.0;
-        double q = 0.0;
-        do {
-            u = 2.0 * uniform() - 1.0;
-            v = 2.0 * uniform() - 1.0;
-            q = u * u + v * v;
-        } while (q >= 1.0 || q == 0.0);
-        const double f = std::sqrt(-2.0 * std::log(q) / q);
-        spare_ = v * f;
-        has_spare_ = true;
-        return u * f;
-    }
+    // Standard normal, by the ziggurat of 128 layers: one draw, a product and a comparison in
+    // nearly every case.
+    double normal();
 
 private:
     static std::uint64_t rotl(std::uint64_t x, int k) {
@@ -83,9 +68,61 @@ private:
     }
 
     std::uint64_t s_[4] = {};
-    double spare_ = 0.0;
-    bool has_spare_ = false;
 };
+
+// The ziggurat's layers: X[i] is the half-width of layer i (X[0] the base, R beyond which the
+// tail lies at X[1], 0 at the top), F[i] = exp(-X[i]^2 / 2).
+struct Ziggurat {
+    static constexpr int LAYERS = 128;
+    static constexpr double R = 3.442619855899;
+    static constexpr double V = 9.91256303526217e-3; // the area of each layer
+    double x[LAYERS + 1] = {};
+    double f[LAYERS + 1] = {};
+
+    Ziggurat() {
+        x[1] = R;
+        for (int i = 1; i < LAYERS - 1; ++i) {
+            x[i + 1] = std::sqrt(-2.0 * std::log(V / x[i] + std::exp(-0.5 * x[i] * x[i])));
+        }
+        x[LAYERS] = 0.0;
+        x[0] = V / std::exp(-0.5 * R * R);
+        for (int i = 0; i <= LAYERS; ++i) {
+            f[i] = std::exp(-0.5 * x[i] * x[i]);
+        }
+    }
+    static const Ziggurat& table() {
+        static const Ziggurat z;
+        return z;
+    }
+};
+
+inline double RandomStream::normal() {
+    const Ziggurat& z = Ziggurat::table();
+    for (;;) {
+        const std::uint64_t bits = next();
+        const auto i = static_cast<int>(bits & 0x7FU);
+        // The top 53 bits, as a number in (-1, 1).
+        const double u = static_cast<double>(bits >> 11U) * 0x1.0p-52 - 1.0;
+        const double x = u * z.x[i];
+        if (std::abs(x) < z.x[i + 1]) {
+            return x;
+        }
+        if (i == 0) {
+            // Beyond R: Marsaglia's tail.
+            double a = 0.0;
+            double b = 0.0;
+            do {
+                a = -std::log(uniform_open()) / Ziggurat::R;
+                b = -std::log(uniform_open());
+            } while (2.0 * b < a * a);
+            return u < 0.0 ? -(Ziggurat::R + a) : Ziggurat::R + a;
+        }
+        const double y = z.f[i] + uniform() * (z.f[i + 1] - z.f[i]);
+        if (y < std::exp(-0.5 * x * x)) {
+            return x;
+        }
+    }
+}
 
 // Gamma variates of one shape (Marsaglia and Tsang); a shape below 1 is drawn at shape + 1 and
 // scaled by U^(1/shape).

@@ -11,22 +11,34 @@ namespace zal::dynamics {
 
 namespace {
 
+constexpr double INV_DAY = 1.0 / SECONDS_PER_DAY;
+
 // What a stream serves; part of its derivation.
 enum StreamPurpose : std::uint64_t { PROCESS = 1, QUALITY = 2, BREAKDOWN = 3 };
 
 enum EventKind : std::uint8_t { COMPLETE, FAIL, REPAIR, OPEN, MEASURE };
 
+// 16 bytes: the time, then the order of scheduling (equal times run first come, first served),
+// the kind and the target (a server, or a station for OPEN) packed in one word.
+constexpr unsigned TARGET_BITS = 24;
+constexpr unsigned KIND_BITS = 3;
+
 struct Event {
     double time;
-    std::uint64_t seq;     // order of scheduling: equal times run first come, first served
-    std::uint32_t target;  // a server, or an operation for OPEN
-    std::uint32_t version; // a completion is stale once its server's version moved on
-    EventKind kind;
+    std::uint64_t key;
+
+    EventKind kind() const {
+        return static_cast<EventKind>((key >> TARGET_BITS) & ((1U << KIND_BITS) - 1U));
+    }
+    std::uint32_t target() const {
+        return static_cast<std::uint32_t>(key & ((1U << TARGET_BITS) - 1U));
+    }
 };
 
 struct LaterFirst {
     bool operator()(const Event& a, const Event& b) const {
-        return a.time > b.time || (a.time == b.time && a.seq > b.seq);
+        // Without branches: which of two events comes first is a coin toss to the predictor.
+        return (a.time > b.time) | ((a.time == b.time) & (a.key > b.key));
     }
 };
 
@@ -38,9 +50,9 @@ struct Server {
     double piece_start = 0.0; // calendar time the held piece first started on the line
     double clock_w = 0.0;     // working time of the pending breakdown or repair
     double since_w = 0.0;     // working time of the last change of state
+    double due = -1.0;        // calendar time of the piece's pending completion
     std::array<double, STATE_COUNT> time{};
     std::uint32_t station = 0;
-    std::uint32_t version = 0;
     bool up = true;
     Holding holding = NOTHING;
     bool reworked = false;
@@ -116,6 +128,13 @@ struct Station {
     RandomStream quality;
     GammaSampler gamma;
     double gamma_scale = 0.0;
+    double inv_window = 0.0;
+    // Today's window, moved on by each opening: the calendar time it opened, the working
+    // clock then, and when it closes.
+    double day_start = 0.0;
+    double w_base = 0.0;
+    double open_until = 0.0;
+    double days_opened = 0.0;
     double output = 0.0;
     bool always_open = true;
 };
@@ -135,6 +154,8 @@ public:
             st.first = servers;
             st.count = m.dead ? 0U : static_cast<std::uint32_t>(std::max(0, m.servers));
             st.always_open = m.window >= SECONDS_PER_DAY;
+            st.inv_window = m.window > 0.0 ? 1.0 / m.window : 0.0;
+            st.open_until = m.window;
             st.process = RandomStream::derive(seed, replication, i, 0, PROCESS);
             st.quality = RandomStream::derive(seed, replication, i, 0, QUALITY);
             if (m.cv > 0.0) {
@@ -191,21 +212,25 @@ public:
             const Event e = heap_.back();
             heap_.pop_back();
             now_ = e.time;
-            switch (e.kind) {
-            case COMPLETE:
-                if (servers_[e.target].version != e.version) {
+            const std::uint32_t target = e.target();
+            switch (e.kind()) {
+            case COMPLETE: {
+                // A breakdown moved the completion on; the event left behind is stale.
+                const Server& s = servers_[target];
+                if (s.holding != PROCESSING || !s.up || s.due != e.time) {
                     continue;
                 }
-                complete(e.target);
+                complete(target);
                 break;
+            }
             case FAIL:
-                fail(e.target);
+                fail(target);
                 break;
             case REPAIR:
-                repair(e.target);
+                repair(target);
                 break;
             case OPEN:
-                open(e.target);
+                open(target);
                 break;
             case MEASURE:
                 start_measuring();
@@ -228,8 +253,26 @@ private:
             return t;
         }
         const double w = st.model->window;
-        const double day = std::floor(t / SECONDS_PER_DAY);
-        return day * w + std::min(t - day * SECONDS_PER_DAY, w);
+        double day = 0.0;
+        const double into = time_of_day(t, day);
+        return day * w + std::min(into, w);
+    }
+    // floor(x) for the clock's x >= 0, as a truncation: the baseline instruction set has no
+    // rounding instruction, and floor costs a call there.
+    static double whole_part(double x) { return static_cast<double>(static_cast<long long>(x)); }
+    // The day of calendar time t (in `day`) and the seconds since its midnight; a product by
+    // the reciprocal, put right where it rounds across a midnight.
+    static double time_of_day(double t, double& day) {
+        day = whole_part(t * INV_DAY);
+        double into = t - day * SECONDS_PER_DAY;
+        if (into < 0.0) {
+            day -= 1.0;
+            into += SECONDS_PER_DAY;
+        } else if (into >= SECONDS_PER_DAY) {
+            day += 1.0;
+            into -= SECONDS_PER_DAY;
+        }
+        return into;
     }
     // The calendar time at which the station's working clock reads w.
     static double calendar(const Station& st, double w) {
@@ -242,22 +285,51 @@ private:
             return 0.0;
         }
         const double window = st.model->window;
-        const double day = std::ceil(w / window) - 1.0;
-        return day * SECONDS_PER_DAY + std::min(window, w - day * window);
-    }
-    bool in_window(const Station& st) const {
-        if (st.always_open) {
-            return true;
+        double day = whole_part(w * st.inv_window);
+        double into = w - day * window;
+        if (into < 0.0) {
+            day -= 1.0;
+            into += window;
+        } else if (into >= window) {
+            day += 1.0;
+            into -= window;
         }
-        const double day = std::floor(now_ / SECONDS_PER_DAY);
-        return now_ - day * SECONDS_PER_DAY < st.model->window;
+        if (into <= 0.0) {
+            day -= 1.0;
+            into = window;
+        }
+        return day * SECONDS_PER_DAY + into;
+    }
+    bool in_window(const Station& st) const { return st.always_open || now_ < st.open_until; }
+
+    // The station's working clock now, from today's window.
+    double working_now(const Station& st) const {
+        if (st.always_open) {
+            return now_;
+        }
+        return st.w_base + std::min(now_ - st.day_start, st.model->window);
+    }
+    // The calendar time at which the station's working clock reads w >= the clock now: within
+    // today's window straight from it, else as calendar() works it out.
+    double calendar_ahead(const Station& st, double w) const {
+        if (st.always_open) {
+            return w;
+        }
+        const double into = w - st.w_base;
+        if (into <= st.model->window) {
+            return st.day_start + std::max(0.0, into);
+        }
+        return calendar(st, w);
     }
 
-    void schedule(double time, EventKind kind, std::uint32_t target, std::uint32_t version = 0) {
-        // A process time of 0 at a window's opening maps back to the close before it; the
-        // event is due now.
-        heap_.push_back(Event{std::max(time, now_), seq_++, target, version, kind});
+    // Returns the time the event was given: a process time of 0 at a window's opening maps
+    // back to the close before it, and the event is due now.
+    double schedule(double time, EventKind kind, std::uint32_t target) {
+        const double at = std::max(time, now_);
+        heap_.push_back(Event{at, (seq_++ << (TARGET_BITS + KIND_BITS)) |
+                                      (static_cast<std::uint64_t>(kind) << TARGET_BITS) | target});
         std::push_heap(heap_.begin(), heap_.end(), LaterFirst{});
+        return at;
     }
 
     // Books the time since the server's last change under its old state, then takes the state
@@ -267,8 +339,11 @@ private:
                                  : s.holding == PROCESSING ? WORKING
                                  : s.holding == FINISHED   ? BLOCKED
                                                            : STARVED;
-        s.time[s.state] += w - s.since_w;
-        s.since_w = w;
+        // A change found at another station's event reads this clock from the calendar, a
+        // rounding away from the exact time of the change before it; time never runs back.
+        const double at = std::max(w, s.since_w);
+        s.time[s.state] += at - s.since_w;
+        s.since_w = at;
         s.state = next;
     }
 
@@ -281,14 +356,14 @@ private:
 
     void begin(Server& s, std::uint32_t id, double piece_start) {
         Station& st = stations_[s.station];
-        const double w = working(st, now_);
+        const double w = std::max(working_now(st), s.since_w);
         s.holding = PROCESSING;
         s.reworked = false;
         s.piece_start = piece_start;
         s.remaining = draw_time(st);
         s.resume_w = w;
         restate(s, w);
-        schedule(calendar(st, w + s.remaining), COMPLETE, id, s.version);
+        s.due = schedule(calendar_ahead(st, w + s.remaining), COMPLETE, id);
     }
 
     // The station's idle servers take pieces while there are any to take.
@@ -344,7 +419,7 @@ private:
         st.blocked.erase(std::find(st.blocked.begin(), st.blocked.end(), id));
         Server& s = servers_[id];
         s.holding = NOTHING;
-        restate(s, working(st, now_));
+        restate(s, working_now(st));
         st.idle.push_back(id);
     }
 
@@ -382,7 +457,7 @@ private:
                 s.reworked = true;
                 s.remaining = draw_time(st);
                 s.resume_w = w;
-                schedule(calendar(st, w + s.remaining), COMPLETE, id, s.version);
+                s.due = schedule(calendar_ahead(st, w + s.remaining), COMPLETE, id);
                 return;
             }
         }
@@ -432,7 +507,6 @@ private:
         s.up = false;
         if (s.holding == PROCESSING) {
             s.remaining = std::max(0.0, s.remaining - (w - s.resume_w));
-            ++s.version;
         } else if (s.holding == NOTHING) {
             st.idle.erase(std::find(st.idle.begin(), st.idle.end(), id));
         }
@@ -452,7 +526,7 @@ private:
         schedule(calendar(st, s.clock_w), FAIL, id);
         if (s.holding == PROCESSING) {
             s.resume_w = w;
-            schedule(calendar(st, w + s.remaining), COMPLETE, id, s.version);
+            s.due = schedule(calendar_ahead(st, w + s.remaining), COMPLETE, id);
         } else if (s.holding == FINISHED) {
             release(i);
             feed(i + 1);
@@ -466,6 +540,11 @@ private:
     // from them, and its idle servers take work.
     void open(std::uint32_t station) {
         const std::size_t i = station;
+        Station& st = stations_[i];
+        st.days_opened += 1.0;
+        st.day_start = st.days_opened * SECONDS_PER_DAY;
+        st.w_base = st.days_opened * st.model->window;
+        st.open_until = st.day_start + st.model->window;
         schedule(now_ + SECONDS_PER_DAY, OPEN, station);
         if (i + 1 < stations_.size()) {
             release(i);

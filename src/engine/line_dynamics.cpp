@@ -26,6 +26,8 @@ constexpr double MAX_RUN_DAYS = 36'500.0;
 constexpr int MAX_REPLICATIONS = 10'000;
 constexpr int MAX_PLAN_SLOTS = 1'000;
 constexpr int MAX_THREADS = 1'024;
+// Events name their server in 24 bits.
+constexpr long long MAX_LINE_SERVERS = 16'000'000;
 
 std::string value_text(const boost::json::value& v) {
     // Numbers and texts as the workbook writes them, the rest compact.
@@ -165,6 +167,7 @@ Line read_line(const boost::json::array& operations, const DynamicsParameters& p
     }
     line.static_per_day = figures.line_throughput_horizon;
     line.scheduled_hours = figures.hours_per_day;
+    double total_servers = 0.0;
     for (std::size_t i = 0; i < line.inputs.size(); ++i) {
         const OperationInput& op = line.inputs[i];
         const ResolvedOperation values = resolve(params, op.op_num);
@@ -192,6 +195,11 @@ Line read_line(const boost::json::array& operations, const DynamicsParameters& p
         st.mtbf = op.uptime < 1.0 ? st.mttr * op.uptime / (1.0 - op.uptime) : 0.0;
         st.scrap = op.scrap;
         st.rework = op.rework;
+        total_servers += n;
+        if (total_servers > static_cast<double>(MAX_LINE_SERVERS)) {
+            throw DynamicsError("the line has more servers than the simulation runs (16,000,000 "
+                                "at most)");
+        }
         line.stations.push_back(st);
         if (i + 1 < line.inputs.size()) {
             line.capacities.push_back(values.buffer_after.unlimited ? UNLIMITED_BUFFER

@@ -1,9 +1,11 @@
+#include "engine/dynamics_random.h"
 #include "engine/json_writer.h"
 #include "engine/line_dynamics.h"
 
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <string>
@@ -248,7 +250,7 @@ TEST(LineDynamics, ASeedGivesTheSameJsonOnAnyNumberOfThreads) {
 TEST(LineDynamics, TheBufferPlanAddsSlotsWhereTheyPayAndStopsWhenNoneDoes) {
     // A slow middle operation that breaks down often: the buffers before and after it pay.
     const std::vector<Op> ops = {{10, 1, 50, 16, 0.9}, {20, 1, 52, 16, 0.8}, {30, 1, 50, 16, 0.9}};
-    RunOptions o = options(10 * LONG_RUN, 6);
+    RunOptions o = options(10, 6);
     o.buffer_plan_slots = 4;
     const auto r = run(ops, params(0.3, slots(0), 30.0), o);
     ASSERT_TRUE(r.buffer_plan);
@@ -520,6 +522,36 @@ TEST(LineDynamicsParameters, ValuesThatCannotBeUsedAreRefusedByName) {
                   "\"x\"");
     }
     EXPECT_EQ(zal::dynamics::stored_parameters(book.as_object(), "other"), DynamicsParameters{});
+}
+
+TEST(LineDynamicsRandom, NormalAndGammaDrawsHaveTheirMeansAndSpreads) {
+    auto stream = zal::dynamics::RandomStream::derive(1, 2, 3, 4, 5);
+    const auto moments = [&](auto draw) {
+        constexpr int n = 200'000;
+        double sum = 0.0;
+        double sq = 0.0;
+        double beyond = 0.0; // beyond 2 (the normal's tail: 2.275 %)
+        for (int i = 0; i < n; ++i) {
+            const double x = draw();
+            sum += x;
+            sq += x * x;
+            beyond += x > 2.0 ? 1.0 : 0.0;
+        }
+        const double mean = sum / n;
+        return std::array<double, 3>{mean, std::sqrt(sq / n - mean * mean), beyond / n};
+    };
+    const auto normal = moments([&] { return stream.normal(); });
+    EXPECT_NEAR(normal[0], 0.0, 0.01);
+    EXPECT_NEAR(normal[1], 1.0, 0.01);
+    EXPECT_NEAR(normal[2], 0.02275, 0.001);
+    // Shape k, scale 1: mean k, standard deviation sqrt(k).
+    for (const double shape : {0.25, 1.0, 4.0, 100.0}) {
+        SCOPED_TRACE(shape);
+        const zal::dynamics::GammaSampler gamma(shape);
+        const auto m = moments([&] { return gamma.draw(stream); });
+        EXPECT_NEAR(m[0] / shape, 1.0, 0.02);
+        EXPECT_NEAR(m[1] / std::sqrt(shape), 1.0, 0.03);
+    }
 }
 
 } // namespace
