@@ -43,10 +43,8 @@ std::vector<double> widths_for(std::size_t columns) {
     }
 }
 
-const ParagraphStyle& heading_style() {
-    static const ParagraphStyle s =
-        pdf::paragraph_style(Face::bold, 12.0, 15.0, HAlign::left, HEADING_COLOUR, 4.0);
-    return s;
+ParagraphStyle heading_style() {
+    return pdf::paragraph_style(Face::bold, 12.0, 15.0, HAlign::left, HEADING_COLOUR, 4.0);
 }
 
 // A section as one table: its title, an optional note, the column header and the rows. The

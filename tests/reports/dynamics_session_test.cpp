@@ -338,6 +338,7 @@ SimulationResult sample_result(bool with_plan) {
 TEST(DynamicsTexts, HeadlineNamesEveryFigureAndTheBottleneckCriterion) {
     const auto h = zal::dynamics::headline(sample_result(false));
     std::vector<std::string> lines;
+    lines.reserve(h.size());
     for (const auto& f : h) {
         lines.push_back(f.caption + ": " + f.value);
     }
