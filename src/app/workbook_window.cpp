@@ -270,6 +270,7 @@ capacity::CapacityWindow* WorkbookWindow::reports_capacity_analysis() {
 dynamics::DynamicsWindow* WorkbookWindow::reports_line_dynamics() {
     try {
         auto* w = new dynamics::DynamicsWindow(dialogs_, db_path_, this);
+        w->set_workbook_controller(this);
         center_window_on_parent(w, this);
         w->show();
         w->raise();

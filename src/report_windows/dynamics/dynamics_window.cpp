@@ -6,6 +6,7 @@
 #include "reports/output_target.h"
 #include "widgets/dialog_service.h"
 #include "widgets/ui_scale.h"
+#include "widgets/workbook_controller.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -560,6 +561,7 @@ void DynamicsWindow::cancel_run() {
 void DynamicsWindow::save() {
     read_fields_into_session();
     const auto m = save_parameters(session_);
+    announce_write(m);
     refresh_parameters(); // before the message, so the window behind it is already right
     show_message(m);
 }
@@ -577,8 +579,15 @@ bool DynamicsWindow::settle_pending_edits() {
         return true;
     }
     const auto m = save_parameters(session_);
+    announce_write(m);
     show_message(m);
     return m.kind == reports::Message::Kind::info;
+}
+
+void DynamicsWindow::announce_write(const reports::Message& saved) {
+    if (controller_ && saved.kind == reports::Message::Kind::info) {
+        controller_->raise_models_db_changed();
+    }
 }
 
 void DynamicsWindow::set_every_buffer_now() {

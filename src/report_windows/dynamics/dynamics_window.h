@@ -24,7 +24,8 @@ class QTableView;
 
 namespace zal {
 class DialogService;
-}
+class WorkbookController;
+} // namespace zal
 
 namespace zal::dynamics {
 
@@ -46,6 +47,11 @@ public:
     ~DynamicsWindow() override;
 
     const DynamicsSession& session() const { return session_; }
+
+    // The workbook window this report belongs to: after Save parameters has written the file,
+    // its tabs reload at once rather than at their next poll, so neither writes its older copy
+    // over the saved parameters. None when the window is used on its own.
+    void set_workbook_controller(WorkbookController* controller) { controller_ = controller; }
 
     void reload();
     void run();
@@ -92,12 +98,14 @@ private:
     void finish_run(const std::shared_ptr<std::optional<SimulationResult>>& result,
                     const std::shared_ptr<RunRequest>& request, const QString& error);
     bool settle_pending_edits();
+    void announce_write(const reports::Message& saved);
     void show_message(const reports::Message& m);
     QString suggested_file(const QString& suffix) const;
     bool choose_export(const QString& title, const QString& suffix, const QString& filter,
                        QString& path);
 
     DialogService& dialogs_;
+    WorkbookController* controller_ = nullptr;
     QString db_path_;
     DynamicsSession session_;
 

@@ -6,6 +6,7 @@
 #include "support/scripted_dialog_service.h"
 #include "support/temp_dir.h"
 #include "support/worked_example.h"
+#include "widgets/workbook_controller.h"
 
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
@@ -127,6 +128,28 @@ TEST_F(DynamicsWindowTest, EditsAreMarkedSavedAndAFailedSaveLeavesTheFile) {
     EXPECT_EQ(file.at("line_dynamics").at("Line").at("operations").at("10").at("mttr_min"),
               boost::json::value(45.0));
     EXPECT_EQ(w.status_label()->text(), QString());
+}
+
+// Counts what the report asks of its workbook window.
+class CountingController : public zal::WorkbookController {
+public:
+    void _file_save() override {}
+    void raise_models_db_changed() override { ++raised; }
+    int raised = 0;
+};
+
+TEST_F(DynamicsWindowTest, ASaveTellsTheWorkbookWindowAndAFailedOneDoesNot) {
+    auto& w = open();
+    CountingController controller;
+    w.set_workbook_controller(&controller);
+    w.default_cv_field()->setText(QStringLiteral("-1"));
+    w.save();
+    EXPECT_EQ(controller.raised, 0);
+    w.default_cv_field()->setText(QStringLiteral("1"));
+    w.save();
+    EXPECT_EQ(controller.raised, 1);
+    ASSERT_EQ(dialogs_.messages().size(), 2u);
+    EXPECT_EQ(dialogs_.messages()[0].kind, QStringLiteral("error"));
 }
 
 TEST_F(DynamicsWindowTest, SetEveryBufferClearsTheRowsOwnValues) {
