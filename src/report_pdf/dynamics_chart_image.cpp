@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace zal::dynamics {
 
@@ -24,6 +25,10 @@ const QColor GRID_COLOUR(0xE5, 0xE7, 0xEB);
 constexpr double BAR_PITCH = 16.0; // points per operation
 constexpr double TOP = 8.0;
 constexpr double LEGEND_ROOM = 34.0;
+// What a landscape page holds below the chart's title.
+constexpr double MAX_HEIGHT = 460.0;
+// Room a label needs across the bars; a tighter pitch labels every few operations.
+constexpr double LABEL_PITCH = 10.0;
 
 QString label_of(const OperationDynamics& op, bool bottleneck) {
     QString t = QString::number(op.op_num);
@@ -36,8 +41,10 @@ QString label_of(const OperationDynamics& op, bool bottleneck) {
 } // namespace
 
 int states_chart_height(const SimulationResult& r) {
-    return static_cast<int>(TOP + LEGEND_ROOM + 14.0 +
-                            BAR_PITCH * static_cast<double>(r.operations.size()));
+    const double wanted =
+        TOP + LEGEND_ROOM + 14.0 + BAR_PITCH * static_cast<double>(r.operations.size());
+    // A long line's bars get thinner rather than the picture leaving the page.
+    return static_cast<int>(std::min(wanted, MAX_HEIGHT));
 }
 
 QImage states_chart_image(const SimulationResult& r, int width, int height, double scale) {
@@ -67,6 +74,8 @@ QImage states_chart_image(const SimulationResult& r, int width, int height, doub
     const double bottom = height - LEGEND_ROOM;
     const double pitch = (bottom - TOP) / static_cast<double>(n);
     const double bar = pitch * 0.72;
+    const auto label_every =
+        static_cast<std::size_t>(std::max(1.0, std::ceil(LABEL_PITCH / pitch)));
     auto x_of = [left, right](double share) {
         return left + (right - left) * share;
     };
@@ -97,6 +106,9 @@ QImage states_chart_image(const SimulationResult& r, int width, int height, doub
             at += w;
         }
         const bool marked = r.bottleneck == j;
+        if (j % label_every != 0 && !marked) {
+            continue; // the bottleneck is always named
+        }
         QFont f = font;
         f.setBold(marked);
         p.setFont(f);

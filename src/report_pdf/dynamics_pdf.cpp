@@ -149,7 +149,8 @@ pdf::Document dynamics_document(std::string_view model, const SimulationResult& 
         pdf::Table chart =
             section("Where each operation spends its working time", "", TextTable{}, std::nullopt);
         chart.col_widths = {FRAME_WIDTH};
-        chart.rows.back().keep_with_next = true;
+        // As a header row the title never ends a page without the picture under it.
+        chart.header_rows = 1;
         Row picture;
         Cell c;
         // Drawn at three times the page's resolution, so bars and labels stay sharp in print.

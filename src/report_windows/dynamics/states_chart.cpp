@@ -4,6 +4,8 @@
 #include "widgets/ui_scale.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 namespace zal::dynamics {
 
@@ -15,6 +17,9 @@ const QColor WORKING_COLOUR(0x3C, 0x9A, 0x5F);
 const QColor BLOCKED_COLOUR(0xE8, 0xA3, 0x17);
 const QColor STARVED_COLOUR(0x5B, 0x8F, 0xD6);
 const QColor DOWN_COLOUR(0xC8, 0x3B, 0x3B);
+
+// Room between two operation labels down the axis, in pixels.
+constexpr int LABEL_GAP = 2;
 
 QString qt(const std::string& text) {
     return QString::fromStdString(text);
@@ -71,7 +76,8 @@ QSize StatesChart::sizeHint() const {
 
 void StatesChart::plot(const SimulationResult* r) {
     QVector<double> keys, w, b, s, d;
-    auto ticker = QSharedPointer<QCPAxisTickerText>::create();
+    labels_.clear();
+    marked_ = -1;
     bar_count_ = r ? static_cast<int>(r->operations.size()) : 0;
     QString description = QStringLiteral("No results yet");
     QString title;
@@ -86,8 +92,9 @@ void StatesChart::plot(const SimulationResult* r) {
             QString label = label_of(op);
             if (r->bottleneck && static_cast<int>(*r->bottleneck) == j) {
                 label = QStringLiteral("▶ ") + label;
+                marked_ = j;
             }
-            ticker->addTick(j, label);
+            labels_ << label;
         }
         description = QStringLiteral("Working, blocked, starved and down shares of %1 operations")
                           .arg(bar_count_);
@@ -104,11 +111,44 @@ void StatesChart::plot(const SimulationResult* r) {
     blocked_->setData(keys, b, true);
     starved_->setData(keys, s, true);
     down_->setData(keys, d, true);
-    yAxis->setTicker(ticker);
+    label_every_ = 0; // the next layout picks the labels that fit
+    yAxis->setTicker(QSharedPointer<QCPAxisTickerText>::create());
     yAxis->setRange(-0.6, std::max(1, bar_count_) - 0.4);
     title_->setText(title);
     setAccessibleDescription(description);
     replot();
+}
+
+void StatesChart::updateLayout() {
+    QCustomPlot::updateLayout();
+    if (fit_axis_labels()) {
+        QCustomPlot::updateLayout(); // the ticks are set up during the layout
+    }
+}
+
+bool StatesChart::fit_axis_labels() {
+    const auto n = static_cast<int>(labels_.size());
+    const double height = axisRect()->height();
+    if (n == 0 || height <= 0) {
+        return false;
+    }
+    const double per_bar = height / yAxis->range().size();
+    const double needed = QFontMetrics(yAxis->tickLabelFont()).height() + LABEL_GAP;
+    const int every = std::max(1, static_cast<int>(std::ceil(needed / per_bar)));
+    if (every == label_every_) {
+        return false;
+    }
+    label_every_ = every;
+    auto ticker = QSharedPointer<QCPAxisTickerText>::create();
+    for (int j = 0; j < n; ++j) {
+        // The bottleneck is always named; its neighbours give way to it.
+        const bool near_marked = marked_ >= 0 && j != marked_ && std::abs(j - marked_) < every;
+        if (j == marked_ || (j % every == 0 && !near_marked)) {
+            ticker->addTick(j, labels_[j]);
+        }
+    }
+    yAxis->setTicker(ticker);
+    return true;
 }
 
 QStringList StatesChart::axis_labels() const {

@@ -28,13 +28,23 @@ public:
 
     QSize sizeHint() const override;
 
+protected:
+    // After each layout the axis keeps as many operation labels as fit its height; the
+    // bottleneck's is always among them.
+    void updateLayout() override;
+
 private:
+    bool fit_axis_labels();
+
     QCPBars* working_ = nullptr;
     QCPBars* blocked_ = nullptr;
     QCPBars* starved_ = nullptr;
     QCPBars* down_ = nullptr;
     QCPTextElement* title_ = nullptr;
     int bar_count_ = 0;
+    QStringList labels_; // every operation's label, in line order
+    int marked_ = -1;    // the bottleneck's place
+    int label_every_ = 0;
 };
 
 } // namespace zal::dynamics

@@ -36,6 +36,13 @@ protected:
         auto other = zal::test::worked_example_model();
         other.at("operations").as_array().pop_back();
         models["Other"] = other;
+        // 120 operations, the 61st the slowest: more labels than the chart's axis has room for.
+        boost::json::array long_line;
+        for (int j = 1; j <= 120; ++j) {
+            long_line.push_back(
+                boost::json::object{{"op_num", 10 * j}, {"cycle_time_sec", j == 61 ? 30 : 20}});
+        }
+        models["Z long"] = boost::json::object{{"operations", long_line}};
         zal::test::write_text(book_,
                               boost::json::serialize(boost::json::object{{"models", models}}));
     }
@@ -193,6 +200,25 @@ TEST_F(DynamicsWindowTest, RunShowsTheStatesBuffersAndPlan) {
     EXPECT_EQ(w.plan_summary_label()->accessibleName(),
               QStringLiteral("Buffer plan summary, ") + w.plan_summary_label()->text());
     EXPECT_TRUE(dialogs_.messages().empty());
+}
+
+TEST_F(DynamicsWindowTest, ALongLineNamesAsManyOperationsAsFitAndAlwaysTheBottleneck) {
+    auto& w = open();
+    w.resize(1360, 900);
+    w.model_selector()->setCurrentIndex(2);
+    ASSERT_EQ(w.session().selection, "Z long");
+    w.default_buffer_field()->setText(QStringLiteral("2")); // the faster ones then wait on it
+    w.days_field()->setText(QStringLiteral("1"));
+    w.replications_field()->setText(QStringLiteral("2"));
+    w.run();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.running(), 60000);
+    ASSERT_TRUE(w.session().result);
+    w.chart()->replot();
+    const QStringList labels = w.chart()->axis_labels();
+    EXPECT_EQ(w.chart()->bar_count(), 120);
+    EXPECT_GT(labels.size(), 5);
+    EXPECT_LT(labels.size(), 120);
+    EXPECT_TRUE(labels.contains(QStringLiteral("▶ 610"))) << labels.join(u' ').toStdString();
 }
 
 TEST_F(DynamicsWindowTest, BadRunInputIsToldAndNothingRuns) {
