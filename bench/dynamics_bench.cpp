@@ -62,6 +62,7 @@ BENCHMARK(BM_SimulateLine)
     ->Args({20, 1})
     ->Args({20, 2})
     ->Args({20, 0})
+    ->Args({200, 1})
     ->Args({200, 2})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

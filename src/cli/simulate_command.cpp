@@ -170,7 +170,8 @@ int cmd_simulate(const std::vector<std::string>& args, std::ostream& out) {
     } catch (const std::invalid_argument& e) {
         throw CliError("Model '" + q.model + "': " + e.what());
     }
-    // Nothing cancels a command-line run.
+    // Nothing cancels a command-line run. Files made from the result (a table, a report) are
+    // written here, before the JSON, which a file on standard output replaces.
     if (const auto it = p.options.find("csv"); it != p.options.end()) {
         try {
             dyn::write_dynamics_csv(it->second, q.model, *result, q.options);

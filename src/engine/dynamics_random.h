@@ -91,8 +91,8 @@ struct Ziggurat {
         }
     }
     static const Ziggurat& table() {
-        static const Ziggurat z;
-        return z;
+        static const Ziggurat TABLE;
+        return TABLE;
     }
 };
 

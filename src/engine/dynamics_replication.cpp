@@ -172,7 +172,8 @@ public:
         }
         servers_.resize(servers);
         breakdowns_.resize(servers);
-        heap_.reserve(2 * static_cast<std::size_t>(servers) + line.size() + 4);
+        heap_.reserve(2 * static_cast<std::size_t>(servers) + 4);
+        slow_.reserve(static_cast<std::size_t>(servers) + line.size() + 4);
         for (std::size_t i = 0; i < stations_.size(); ++i) {
             const auto& st = stations_[i];
             for (std::uint32_t k = 0; k < st.count; ++k) {
@@ -207,10 +208,19 @@ public:
             feed(0);
         }
         std::uint64_t events = 0;
-        while (!heap_.empty() && heap_.front().time < t_end_) {
-            std::pop_heap(heap_.begin(), heap_.end(), LaterFirst{});
-            const Event e = heap_.back();
-            heap_.pop_back();
+        for (;;) {
+            // Completions wait in a heap of their own, breakdowns, repairs and openings (far
+            // apart, and many fewer) in another: the busy heap stays shallow.
+            std::vector<Event>* from = &heap_;
+            if (heap_.empty() || (!slow_.empty() && LaterFirst{}(heap_.front(), slow_.front()))) {
+                from = &slow_;
+            }
+            if (from->empty() || !(from->front().time < t_end_)) {
+                break;
+            }
+            std::pop_heap(from->begin(), from->end(), LaterFirst{});
+            const Event e = from->back();
+            from->pop_back();
             now_ = e.time;
             const std::uint32_t target = e.target();
             switch (e.kind()) {
@@ -326,9 +336,10 @@ private:
     // back to the close before it, and the event is due now.
     double schedule(double time, EventKind kind, std::uint32_t target) {
         const double at = std::max(time, now_);
-        heap_.push_back(Event{at, (seq_++ << (TARGET_BITS + KIND_BITS)) |
-                                      (static_cast<std::uint64_t>(kind) << TARGET_BITS) | target});
-        std::push_heap(heap_.begin(), heap_.end(), LaterFirst{});
+        auto& heap = kind == COMPLETE ? heap_ : slow_;
+        heap.push_back(Event{at, (seq_++ << (TARGET_BITS + KIND_BITS)) |
+                                     (static_cast<std::uint64_t>(kind) << TARGET_BITS) | target});
+        std::push_heap(heap.begin(), heap.end(), LaterFirst{});
         return at;
     }
 
@@ -631,6 +642,7 @@ private:
     std::vector<Server> servers_;
     std::vector<RandomStream> breakdowns_;
     std::vector<Event> heap_;
+    std::vector<Event> slow_;
     std::uint64_t seq_ = 0;
     double now_ = 0.0;
     double t_start_;

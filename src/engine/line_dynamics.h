@@ -169,7 +169,8 @@ struct OperationDynamics {
     double working_hours = 0.0; // W, the working window per day
 };
 
-// One buffer: the one after the operation `after_op_num`, over the measured calendar time.
+// One buffer: the one after the operation `after_op_num`, over the measured calendar time. A
+// buffer of 0 pieces has no room and holds nothing, so it is both full and empty all the time.
 struct BufferDynamics {
     long long after_op_num = 0;
     std::size_t after_index = 0; // the place of that operation in the line
