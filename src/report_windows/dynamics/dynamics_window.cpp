@@ -8,6 +8,8 @@
 #include "widgets/ui_scale.h"
 #include "widgets/workbook_controller.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -397,6 +399,13 @@ void DynamicsWindow::show_other_rows() {
     parameters_->reset_rows();
     // Sized to the new rows once; edits keep the widths the user sees.
     parameters_view_->resizeColumnsToContents();
+    // Room for a line-wide value typed later ("0.75", "120.5") without cutting it to "...".
+    const int number_width =
+        parameters_view_->fontMetrics().horizontalAdvance(QStringLiteral("0000.00")) + ui_px(12);
+    for (const int column : {COL_MTTR, COL_CV}) {
+        parameters_view_->setColumnWidth(
+            column, std::max(parameters_view_->columnWidth(column), number_width));
+    }
     parameters_view_->horizontalHeader()->setSectionResizeMode(COL_OPERATION, QHeaderView::Stretch);
 }
 
