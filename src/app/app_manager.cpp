@@ -205,7 +205,8 @@ WorkbookWindow* AppManager::open_never_saved(const QString& busy_text, const QSt
             QFile::remove(temp);
         }
     }
-    dialogs_.error(nullptr, title, failure_text + QStringLiteral("\n\nDetails: ") + failure);
+    dialogs_.message(nullptr, MessageKind::error, title,
+                     failure_text + QStringLiteral("\n\nDetails: ") + failure);
     return nullptr;
 }
 
@@ -246,8 +247,8 @@ WorkbookWindow* AppManager::open_example_workbook() {
 
 WorkbookWindow* AppManager::open_workbook(const QString& path) {
     if (!has_workbook_extension(path)) {
-        dialogs_.error(nullptr, QStringLiteral("Open"),
-                       QStringLiteral("Please select a .zal or .json file."));
+        dialogs_.message(nullptr, MessageKind::error, QStringLiteral("Open"),
+                         QStringLiteral("Please select a .zal or .json file."));
         return nullptr;
     }
     const QString abs = QFileInfo(path).absoluteFilePath();
@@ -273,8 +274,8 @@ WorkbookWindow* AppManager::open_workbook(const QString& path) {
             failure = what_of(e);
         }
     }
-    dialogs_.error(nullptr, QStringLiteral("Open"),
-                   QStringLiteral("Could not open the model.\n\nDetails: ") + failure);
+    dialogs_.message(nullptr, MessageKind::error, QStringLiteral("Open"),
+                     QStringLiteral("Could not open the model.\n\nDetails: ") + failure);
     return nullptr;
 }
 
@@ -303,9 +304,9 @@ void AppManager::open_startup_path(const QString& path) {
         }
     } catch (const std::exception& e) {
         root_->show_page();
-        dialogs_.error(nullptr, QStringLiteral("Open"),
-                       QStringLiteral("Could not open the associated file.\n\nDetails: ") +
-                           what_of(e));
+        dialogs_.message(nullptr, MessageKind::error, QStringLiteral("Open"),
+                         QStringLiteral("Could not open the associated file.\n\nDetails: ") +
+                             what_of(e));
     }
 }
 

@@ -183,8 +183,8 @@ void PrintDialog::export_png() {
         return;
     }
     if (const QString failed = write_picture_png(picture_, path); !failed.isEmpty()) {
-        dialogs_.error(this, QStringLiteral("Export PNG"),
-                       QStringLiteral("Could not export:\n") + failed);
+        dialogs_.message(this, MessageKind::error, QStringLiteral("Export PNG"),
+                         QStringLiteral("Could not export:\n") + failed);
     }
 }
 
@@ -197,8 +197,8 @@ void PrintDialog::export_pdf() {
         return;
     }
     if (const QString failed = write_picture_pdf(picture_, path); !failed.isEmpty()) {
-        dialogs_.error(this, QStringLiteral("Export PDF"),
-                       QStringLiteral("Could not export:\n") + failed);
+        dialogs_.message(this, MessageKind::error, QStringLiteral("Export PDF"),
+                         QStringLiteral("Could not export:\n") + failed);
     }
 }
 

@@ -257,8 +257,8 @@ capacity::CapacityWindow* WorkbookWindow::reports_capacity_analysis() {
         w->activateWindow();
         return w;
     } catch (const std::exception& e) {
-        dialogs_.error(this, QStringLiteral("Report Error"),
-                       QStringLiteral("Could not open the report.\nDetails: ") + what_of(e));
+        dialogs_.message(this, MessageKind::error, QStringLiteral("Report Error"),
+                         QStringLiteral("Could not open the report.\nDetails: ") + what_of(e));
         return nullptr;
     }
 }
@@ -308,8 +308,8 @@ PlaybookReportWindow* WorkbookWindow::_reports_playbook_report() {
         // A new window each time, on the backing file as it is on disk now.
         return open_report(dialogs_, this, db_path_);
     } catch (const std::exception& e) {
-        dialogs_.error(this, QStringLiteral("Report Error"),
-                       QStringLiteral("Could not open the report.\nDetails: ") + what_of(e));
+        dialogs_.message(this, MessageKind::error, QStringLiteral("Report Error"),
+                         QStringLiteral("Could not open the report.\nDetails: ") + what_of(e));
     }
     return nullptr;
 }
@@ -333,8 +333,8 @@ void WorkbookWindow::_file_save() {
     try {
         _save_current_edits_to_backing();
     } catch (const std::exception& e) {
-        dialogs_.error(this, QStringLiteral("Save"),
-                       QStringLiteral("Could not save:\n") + what_of(e));
+        dialogs_.message(this, MessageKind::error, QStringLiteral("Save"),
+                         QStringLiteral("Could not save:\n") + what_of(e));
     }
 }
 
@@ -366,8 +366,8 @@ void WorkbookWindow::_file_save_as() {
             QFile::remove(old_temporary);
         }
     } catch (const std::exception& e) {
-        dialogs_.error(this, QStringLiteral("Save As"),
-                       QStringLiteral("Could not save:\n") + what_of(e));
+        dialogs_.message(this, MessageKind::error, QStringLiteral("Save As"),
+                         QStringLiteral("Could not save:\n") + what_of(e));
     }
 }
 
@@ -435,8 +435,8 @@ void WorkbookWindow::_reports_compare_models() {
             }
         });
     } catch (const std::exception& e) {
-        dialogs_.error(this, QStringLiteral("Report Error"),
-                       QStringLiteral("Could not open the report.\nDetails: ") + what_of(e));
+        dialogs_.message(this, MessageKind::error, QStringLiteral("Report Error"),
+                         QStringLiteral("Could not open the report.\nDetails: ") + what_of(e));
     }
 }
 
@@ -479,8 +479,8 @@ bool WorkbookWindow::store_pending_sheet_edits() {
             model_app_->save_update_model();
         }
     } catch (const std::exception& e) {
-        dialogs_.error(this, QStringLiteral("Save"),
-                       QStringLiteral("Could not save:\n") + what_of(e));
+        dialogs_.message(this, MessageKind::error, QStringLiteral("Save"),
+                         QStringLiteral("Could not save:\n") + what_of(e));
         return false;
     }
     // A tab that refused (and said why) still holds its edits: the window stays.
@@ -507,8 +507,8 @@ bool WorkbookWindow::store_edits_of_both_tabs(bool model_in_front) {
     db_app_->_reload_db_from_disk_and_refresh_ui();
     model_app_->_reload_db_from_disk_and_refresh_ui();
     if (!merged.clashes.empty()) {
-        dialogs_.info(
-            this, QStringLiteral("Save"),
+        dialogs_.message(
+            this, MessageKind::info, QStringLiteral("Save"),
             QStringLiteral("Both tabs changed these cells of '%1'; the %2 tab's values were "
                            "kept:\n\n%3")
                 .arg(name, model_in_front ? QStringLiteral("MODEL") : QStringLiteral("DATABASE"),

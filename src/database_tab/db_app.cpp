@@ -267,9 +267,9 @@ void DBApp::show(const db::Message& message) {
     const QString title = QString::fromStdString(message.title);
     const QString text = QString::fromStdString(message.text);
     if (message.kind == db::Message::Kind::info) {
-        dialogs_.info(this, title, text);
+        dialogs_.message(this, MessageKind::info, title, text);
     } else {
-        dialogs_.error(this, title, text);
+        dialogs_.message(this, MessageKind::error, title, text);
     }
 }
 
@@ -356,14 +356,14 @@ void DBApp::add_row() {
     commit_open_cell_edit();
     const QString name = process_var().trimmed();
     if (name.isEmpty() || !has_model(name)) {
-        dialogs_.info(this, QStringLiteral("Attention"),
-                      QStringLiteral("First, you must add/select a model."));
+        dialogs_.message(this, MessageKind::info, QStringLiteral("Attention"),
+                         QStringLiteral("First, you must add/select a model."));
         return;
     }
     if (operations_of(stored_model(name)).empty() && sheet_->row_count() == 0) {
-        dialogs_.info(this, QStringLiteral("Attention"),
-                      QStringLiteral("The model is empty. You must first add a model with "
-                                     "operations."));
+        dialogs_.message(this, MessageKind::info, QStringLiteral("Attention"),
+                         QStringLiteral("The model is empty. You must first add a model with "
+                                        "operations."));
         return;
     }
     editor_->add_default_row();
@@ -373,8 +373,8 @@ void DBApp::insert_row_above() {
     commit_open_cell_edit();
     const auto targets = _get_target_selected_rows();
     if (targets.empty()) {
-        dialogs_.info(this, QStringLiteral("Attention"),
-                      QStringLiteral("Select a row to insert above."));
+        dialogs_.message(this, MessageKind::info, QStringLiteral("Attention"),
+                         QStringLiteral("Select a row to insert above."));
         return;
     }
     editor_->insert_row_above(std::max(0, targets.front()));
@@ -387,7 +387,8 @@ void DBApp::delete_row() {
     }
     const auto targets = _get_target_selected_rows();
     if (targets.empty()) {
-        dialogs_.info(this, QStringLiteral("Attention"), QStringLiteral("Select a row to delete."));
+        dialogs_.message(this, MessageKind::info, QStringLiteral("Attention"),
+                         QStringLiteral("Select a row to delete."));
         return;
     }
     editor_->delete_rows(targets);
@@ -542,15 +543,16 @@ void DBApp::add_model() {
     }
     remember_own_write();
     select_stored_model(name, record.at("operations"));
-    dialogs_.info(this, QStringLiteral("Done"),
-                  QStringLiteral("Model '%1' added correctly.").arg(name));
+    dialogs_.message(this, MessageKind::info, QStringLiteral("Done"),
+                     QStringLiteral("Model '%1' added correctly.").arg(name));
 }
 
 void DBApp::copy_model() {
     commit_open_cell_edit();
     const QString src = current_model_name().value_or(process_var()).trimmed();
     if (src.isEmpty()) {
-        dialogs_.info(this, QStringLiteral("Copy Model"), QStringLiteral("Select a model first."));
+        dialogs_.message(this, MessageKind::info, QStringLiteral("Copy Model"),
+                         QStringLiteral("Select a model first."));
         return;
     }
     try {
@@ -560,7 +562,7 @@ void DBApp::copy_model() {
     const QString missing =
         QStringLiteral("The model '%1' does not exist in the database.").arg(src);
     if (!has_model(src)) {
-        dialogs_.error(this, QStringLiteral("Copy Model"), missing);
+        dialogs_.message(this, MessageKind::error, QStringLiteral("Copy Model"), missing);
         return;
     }
     const auto answer = _prompt_text(QStringLiteral("Copy Model"),
@@ -579,16 +581,16 @@ void DBApp::copy_model() {
     set_process_text(new_name);
     _model_dict_to_sheet(*stored_model(new_name));
     _notify_models_db_changed();
-    dialogs_.info(this, QStringLiteral("Done"),
-                  QStringLiteral("Model '%1' created as a copy of '%2'.").arg(new_name, src));
+    dialogs_.message(this, MessageKind::info, QStringLiteral("Done"),
+                     QStringLiteral("Model '%1' created as a copy of '%2'.").arg(new_name, src));
 }
 
 void DBApp::rename_selected_model() {
     commit_open_cell_edit();
     const QString old_name = current_model_name().value_or(process_var()).trimmed();
     if (old_name.isEmpty()) {
-        dialogs_.info(this, QStringLiteral("Rename Model"),
-                      QStringLiteral("Select a model first."));
+        dialogs_.message(this, MessageKind::info, QStringLiteral("Rename Model"),
+                         QStringLiteral("Select a model first."));
         return;
     }
     try {
@@ -615,13 +617,13 @@ void DBApp::rename_selected_model() {
 void DBApp::delete_model() {
     const QString name = process_var().trimmed();
     if (name.isEmpty()) {
-        dialogs_.info(this, QStringLiteral("Attention"),
-                      QStringLiteral("Select a model in Process ID."));
+        dialogs_.message(this, MessageKind::info, QStringLiteral("Attention"),
+                         QStringLiteral("Select a model in Process ID."));
         return;
     }
     if (!has_model(name)) {
-        dialogs_.info(this, QStringLiteral("Notice"),
-                      QStringLiteral("That model does not exist in the database."));
+        dialogs_.message(this, MessageKind::info, QStringLiteral("Notice"),
+                         QStringLiteral("That model does not exist in the database."));
         return;
     }
     if (!dialogs_.question(
@@ -640,7 +642,8 @@ void DBApp::delete_model() {
     show_blank_template();
     clear_baseline_and_current();
     _notify_models_db_changed();
-    dialogs_.info(this, QStringLiteral("Done"), QStringLiteral("Model deleted correctly."));
+    dialogs_.message(this, MessageKind::info, QStringLiteral("Done"),
+                     QStringLiteral("Model deleted correctly."));
 }
 
 void DBApp::save_or_update_model() {
@@ -648,20 +651,21 @@ void DBApp::save_or_update_model() {
     const QString name = process_var().trimmed();
     const QString select_model = QStringLiteral("Select a model in Process ID.");
     if (name.isEmpty()) {
-        dialogs_.info(this, QStringLiteral("Attention"), select_model);
+        dialogs_.message(this, MessageKind::info, QStringLiteral("Attention"), select_model);
         return;
     }
     if (WorkbookController* window = _get_workbook_controller()) {
         try {
             if (!save_or_update_model_silent()) {
-                dialogs_.info(this, QStringLiteral("Attention"), select_model);
+                dialogs_.message(this, MessageKind::info, QStringLiteral("Attention"),
+                                 select_model);
                 return;
             }
             window->_file_save();
         } catch (const std::exception& e) {
-            dialogs_.error(this, QStringLiteral("Save"),
-                           QStringLiteral("Could not save the workbook.\n\nDetails: ") +
-                               what_of(e));
+            dialogs_.message(this, MessageKind::error, QStringLiteral("Save"),
+                             QStringLiteral("Could not save the workbook.\n\nDetails: ") +
+                                 what_of(e));
         }
         return;
     }
@@ -669,8 +673,8 @@ void DBApp::save_or_update_model() {
     try {
         write_model(name, record);
     } catch (const std::exception& e) {
-        dialogs_.error(this, QStringLiteral("Save/Refresh"),
-                       QStringLiteral("Could not save the model.\nDetails: ") + what_of(e));
+        dialogs_.message(this, MessageKind::error, QStringLiteral("Save/Refresh"),
+                         QStringLiteral("Could not save the model.\nDetails: ") + what_of(e));
         return;
     }
     select_stored_model(name, record.at("operations"));
@@ -712,15 +716,15 @@ bool DBApp::has_pending_sheet_edits() {
 void DBApp::return_to_baseline() {
     const QString name = process_var().trimmed();
     if (name.isEmpty()) {
-        dialogs_.info(this, QStringLiteral("Return to Baseline"),
-                      QStringLiteral("Select a model in Process ID"));
+        dialogs_.message(this, MessageKind::info, QStringLiteral("Return to Baseline"),
+                         QStringLiteral("Select a model in Process ID"));
         return;
     }
     if (!session_.baseline_ops() || baseline_model_name() != name) {
         const boost::json::value* record = stored_model(name);
         if (!record) {
-            dialogs_.error(
-                this, QStringLiteral("Return to Baseline"),
+            dialogs_.message(
+                this, MessageKind::error, QStringLiteral("Return to Baseline"),
                 QStringLiteral("The model '%1' do not exist in the database.").arg(name));
             return;
         }
@@ -735,14 +739,15 @@ void DBApp::return_to_baseline() {
 void DBApp::load_model() {
     const QString name = process_var().trimmed();
     if (name.isEmpty()) {
-        dialogs_.info(this, QStringLiteral("Attention"),
-                      QStringLiteral("Please select a model in Process ID."));
+        dialogs_.message(this, MessageKind::info, QStringLiteral("Attention"),
+                         QStringLiteral("Please select a model in Process ID."));
         return;
     }
     const boost::json::value* record = stored_model(name);
     if (!record) {
-        dialogs_.error(this, QStringLiteral("Error"),
-                       QStringLiteral("The model '%1' does not exist in the database.").arg(name));
+        dialogs_.message(
+            this, MessageKind::error, QStringLiteral("Error"),
+            QStringLiteral("The model '%1' does not exist in the database.").arg(name));
         return;
     }
     _model_dict_to_sheet(*record);
@@ -752,11 +757,12 @@ void DBApp::reload_db() {
     try {
         reload_db_silent_or_throw();
     } catch (const std::exception& e) {
-        dialogs_.error(this, QStringLiteral("Error"),
-                       QStringLiteral("Could not reload the database.\nDetails: ") + what_of(e));
+        dialogs_.message(this, MessageKind::error, QStringLiteral("Error"),
+                         QStringLiteral("Could not reload the database.\nDetails: ") + what_of(e));
         return;
     }
-    dialogs_.info(this, QStringLiteral("Done"), QStringLiteral("Database reloaded:\n") + db_path_);
+    dialogs_.message(this, MessageKind::info, QStringLiteral("Done"),
+                     QStringLiteral("Database reloaded:\n") + db_path_);
 }
 
 void DBApp::reload_db_silent() {
@@ -818,8 +824,8 @@ bool DBApp::keep_edits_of_gone_model(const QString& name, const boost::json::val
     try {
         write_model(name, record.as_object());
     } catch (const std::exception& e) {
-        dialogs_.error(this, QStringLiteral("Error"),
-                       QStringLiteral("Could not keep the edits.\nDetails: ") + what_of(e));
+        dialogs_.message(this, MessageKind::error, QStringLiteral("Error"),
+                         QStringLiteral("Could not keep the edits.\nDetails: ") + what_of(e));
         return false;
     }
     select_stored_model(name, boost::json::value(operations_of(&record)));

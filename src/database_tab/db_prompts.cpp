@@ -179,15 +179,15 @@ void ModelNameCountDialog::clamp_count() {
 void ModelNameCountDialog::save() {
     const QString name = name_->text().trimmed();
     if (name.isEmpty()) {
-        dialogs_.error(this, QStringLiteral("Add Model"),
-                       QStringLiteral("The name of the model is required"));
+        dialogs_.message(this, MessageKind::error, QStringLiteral("Add Model"),
+                         QStringLiteral("The name of the model is required"));
         return;
     }
     const long long count = db::read_model_count(count_->text().toStdString(), 0);
     if (count <= 0) {
-        dialogs_.error(this, QStringLiteral("Add Model"),
-                       QStringLiteral("The number of operations must be an integer greater "
-                                      "than 0."));
+        dialogs_.message(this, MessageKind::error, QStringLiteral("Add Model"),
+                         QStringLiteral("The number of operations must be an integer greater "
+                                        "than 0."));
         return;
     }
     answer_ = std::make_pair(name, static_cast<int>(std::min(count, db::MAX_MODEL_OPS)));

@@ -828,9 +828,9 @@ void StartPage::open_tutorials() {
     const QString title = QStringLiteral("Tutorials");
     const QString failed = QStringLiteral("Could not open the tutorials page.\n\nDetails: ");
     if (url.isLocalFile() && !QFileInfo::exists(url.toLocalFile())) {
-        dialogs_.error(this, title,
-                       failed +
-                           QStringLiteral("The file '%1' does not exist.").arg(url.toLocalFile()));
+        dialogs_.message(
+            this, MessageKind::error, title,
+            failed + QStringLiteral("The file '%1' does not exist.").arg(url.toLocalFile()));
         return;
     }
     // Where the user can open the page by hand: a file as the path they would type.
@@ -839,11 +839,11 @@ void StartPage::open_tutorials() {
     const QPointer<StartPage> page(this);
     opener_->open(url, [page, title, failed, location] {
         if (page) {
-            page->dialogs_.error(page, title,
-                                 failed +
-                                     QStringLiteral("No program on this computer opens it. "
-                                                    "You can open it in a web browser at:\n") +
-                                     location);
+            page->dialogs_.message(page, MessageKind::error, title,
+                                   failed +
+                                       QStringLiteral("No program on this computer opens it. "
+                                                      "You can open it in a web browser at:\n") +
+                                       location);
         }
     });
 }

@@ -260,7 +260,8 @@ TEST(ScriptedDialogService, AnswersInOrderAndNeverWaits) {
     EXPECT_EQ(s.unanswered(),
               (QStringList{QStringLiteral("question: Confirm"),
                            QStringLiteral("save_file: Save As"), QStringLiteral("unsaved")}));
-    s.error(nullptr, QStringLiteral("Save"), QStringLiteral("Could not save:\ndisk full"));
+    s.message(nullptr, MessageKind::error, QStringLiteral("Save"),
+              QStringLiteral("Could not save:\ndisk full"));
     ASSERT_EQ(s.messages().size(), 1u);
     EXPECT_EQ(s.messages()[0].kind, QStringLiteral("error"));
     EXPECT_EQ(s.messages()[0].text, QStringLiteral("Could not save:\ndisk full"));
