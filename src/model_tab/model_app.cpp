@@ -536,8 +536,11 @@ void ModelApp::return_to_baseline() {
         return;
     }
     _reset_kpi_trends();
-    const boost::json::value copy = *baseline;
-    _load_sheet_from_model(&copy);
+    // The baseline's rows stand for the operations they are stored as now, which a save since
+    // may have moved: the edits the rows then hold are told apart cell by cell.
+    const boost::json::array copy = *baseline;
+    const auto stored_at = session_.baseline_origins();
+    sheet_->load_operations(&copy, &stored_at);
     run_simulation();
 }
 
@@ -674,8 +677,9 @@ ModelEdit ModelApp::pending_edit() {
     return session_.edit_of_current(sheet_->rows(), sheet_->row_origins());
 }
 
-bool ModelApp::store_operations(const boost::json::array& operations) {
-    if (!show_outcome(session_.save_current(operations))) {
+bool ModelApp::store_operations(const boost::json::array& operations,
+                                const std::vector<std::optional<std::size_t>>* from) {
+    if (!show_outcome(session_.save_current(operations, from))) {
         return false;
     }
     watcher_->remember_file_state();
@@ -696,7 +700,12 @@ void ModelApp::save_update_model() {
     if (!sheet_record) {
         return;
     }
-    store_operations(sheet_record->at("operations").get_array());
+    // The rows each saved operation came from, in the order _read_model_from_sheet reads them.
+    std::vector<std::optional<std::size_t>> from;
+    for (const auto& op : sheet_->read_operations()) {
+        from.push_back(op.origin);
+    }
+    store_operations(sheet_record->at("operations").get_array(), &from);
 }
 
 void ModelApp::save_model_as() {
@@ -828,11 +837,11 @@ void ModelApp::export_to_pdf() {
 }
 
 void ModelApp::show_info(const QString& title, const QString& text) {
-    dialogs_.show_message_dialog(this, title, text, QStringLiteral("info"));
+    dialogs_._show_info(this, title, text);
 }
 
 void ModelApp::show_error(const QString& title, const QString& text) {
-    dialogs_.show_message_dialog(this, title, text, QStringLiteral("error"));
+    dialogs_._show_error(this, title, text);
 }
 
 } // namespace zal

@@ -1,5 +1,7 @@
 #include "model_tab/logic/model_session.h"
 
+#include "engine/coerce.h"
+
 namespace zal {
 
 namespace {
@@ -27,6 +29,34 @@ void read_into(const QList<QStringList>& rows, const QList<RowOrigin>& origins,
     }
 }
 
+using Origins = std::vector<std::optional<std::size_t>>;
+
+long long num_of(const boost::json::value& op) {
+    const auto* o = op.if_object();
+    const auto* num = o ? o->if_contains("op_num") : nullptr;
+    return num ? _i(*num) : 0;
+}
+
+// Each baseline operation with the first stored operation of its Num not taken yet.
+Origins by_num(const boost::json::array& baseline, const boost::json::array* stored) {
+    Origins out(baseline.size());
+    if (!stored) {
+        return out;
+    }
+    std::vector<bool> taken(stored->size(), false);
+    for (std::size_t i = 0; i < baseline.size(); ++i) {
+        const long long num = num_of(baseline[i]);
+        for (std::size_t j = 0; j < stored->size(); ++j) {
+            if (!taken[j] && num_of((*stored)[j]) == num) {
+                taken[j] = true;
+                out[i] = j;
+                break;
+            }
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 ModelSession::ModelSession(std::string path) : store_(std::move(path), StoreReading::tolerant) {}
@@ -50,8 +80,14 @@ bool ModelSession::select(const QString& name) {
     }
     current_ = name;
     const auto* ops = store_.operations_of(key_of(name));
+    baseline_at_.clear();
+    origins_basis_.clear();
     if (ops) {
         baseline_ops_ = *ops;
+        origins_basis_ = *ops;
+        for (std::size_t i = 0; i < ops->size(); ++i) {
+            baseline_at_.emplace_back(i);
+        }
     } else {
         baseline_ops_.reset();
     }
@@ -61,6 +97,19 @@ bool ModelSession::select(const QString& name) {
 void ModelSession::clear_model() {
     current_.reset();
     baseline_ops_.reset();
+    baseline_at_.clear();
+    origins_basis_.clear();
+}
+
+std::vector<std::optional<std::size_t>> ModelSession::baseline_origins() const {
+    if (!current_ || !baseline_ops_) {
+        return {};
+    }
+    const boost::json::array* stored = store_.operations_of(key_of(*current_));
+    if (stored && *stored == origins_basis_) {
+        return baseline_at_;
+    }
+    return by_num(*baseline_ops_, stored);
 }
 
 ModelEdit ModelSession::edit_of(const QList<QStringList>& rows, const QList<RowOrigin>& origins,
@@ -100,16 +149,35 @@ std::optional<Message> ModelSession::refuse_empty(const boost::json::array& oper
     return std::nullopt;
 }
 
-std::optional<Message> ModelSession::save_current(const boost::json::array& operations) {
+std::optional<Message> ModelSession::save_current(const boost::json::array& operations,
+                                                  const Origins* from) {
     if (!current_) {
         return std::nullopt;
     }
     if (auto refused = refuse_empty(operations)) {
         return refused;
     }
+    const Origins before = baseline_origins();
     const StoreResult r = store_.save_model(key_of(*current_), model_tab_record(operations));
     if (!r) {
         return failed("Could not save.", r);
+    }
+    // The baseline keeps pointing at the operations it stands for: each goes with the first
+    // saved row that was loaded from its stored operation.
+    const boost::json::array* stored = store_.operations_of(key_of(*current_));
+    origins_basis_ = stored ? *stored : boost::json::array{};
+    if (baseline_ops_ && from) {
+        baseline_at_.assign(before.size(), std::nullopt);
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            for (std::size_t j = 0; before[i] && j < from->size(); ++j) {
+                if ((*from)[j] == before[i]) {
+                    baseline_at_[i] = j;
+                    break;
+                }
+            }
+        }
+    } else if (baseline_ops_) {
+        baseline_at_ = by_num(*baseline_ops_, stored);
     }
     return std::nullopt;
 }
