@@ -267,4 +267,34 @@ TEST(ScriptedDialogService, AnswersInOrderAndNeverWaits) {
     EXPECT_EQ(s.messages()[0].text, QStringLiteral("Could not save:\ndisk full"));
 }
 
+// Every message goes through message(): its look tells the standard box from the MODEL tab's
+// notice, which the scripted service records as "message_dialog" with the kind as detail.
+TEST(ScriptedDialogService, RecordsEachMessageByItsLook) {
+    ScriptedDialogService s;
+    s.message(nullptr, MessageKind::warning, QStringLiteral("Open"), QStringLiteral("Busy"));
+    s.message(nullptr, MessageKind::error, QStringLiteral("Error"), QStringLiteral("Failed"),
+              MessageLook::notice);
+    s._show_info(nullptr, QStringLiteral("Done"), QStringLiteral("Saved."));
+    s._show_error(nullptr, QStringLiteral("Error"), QStringLiteral("Not saved."));
+    struct Shown {
+        const char* kind;
+        const char* title;
+        const char* text;
+        const char* detail;
+    };
+    const Shown expected[] = {{"warning", "Open", "Busy", ""},
+                              {"message_dialog", "Error", "Failed", "error"},
+                              {"message_dialog", "Done", "Saved.", "info"},
+                              {"message_dialog", "Error", "Not saved.", "error"}};
+    ASSERT_EQ(s.records().size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(s.records()[i].kind, QLatin1StringView(expected[i].kind));
+        EXPECT_EQ(s.records()[i].title, QLatin1StringView(expected[i].title));
+        EXPECT_EQ(s.records()[i].text, QLatin1StringView(expected[i].text));
+        EXPECT_EQ(s.records()[i].detail, QLatin1StringView(expected[i].detail));
+    }
+    EXPECT_EQ(s.messages().size(), 1u);
+}
+
 } // namespace
