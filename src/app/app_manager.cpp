@@ -6,6 +6,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/app_paths.h"
 #include "widgets/dialog_service.h"
+#include "widgets/qt_text.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,10 +25,6 @@
 namespace zal {
 
 namespace {
-
-QString what_of(const std::exception& e) {
-    return QString::fromUtf8(e.what());
-}
 
 // The temporary backing file of a new workbook, holding an empty workbook, or `content` when
 // given (the bytes of a workbook file).

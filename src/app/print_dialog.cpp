@@ -1,4 +1,5 @@
 #include "app/print_dialog.h"
+#include "widgets/qt_text.h"
 #include "widgets/ui_scale.h"
 
 #include "engine/atomic_file.h"
@@ -45,7 +46,7 @@ QString write_bytes(const QByteArray& bytes, const QString& path) {
             path.toStdString(),
             std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     } catch (const std::exception& e) {
-        return QString::fromStdString(e.what());
+        return what_of(e);
     }
     return {};
 }

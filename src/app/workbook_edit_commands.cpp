@@ -7,6 +7,7 @@
 #include "database_tab/db_app.h"
 #include "model_tab/model_app.h"
 #include "widgets/grid/sheet_grid.h"
+#include "widgets/qt_text.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -156,8 +157,7 @@ void WorkbookWindow::_file_print() {
         }
     } catch (const std::exception& e) {
         dialogs_.message(this, MessageKind::error, QStringLiteral("Print"),
-                         QStringLiteral("Could not capture the screen.\n\nDetails: ") +
-                             QString::fromUtf8(e.what()));
+                         QStringLiteral("Could not capture the screen.\n\nDetails: ") + what_of(e));
         return;
     }
     PrintDialog dialog(picture, dialogs_, this);

@@ -12,6 +12,7 @@
 #include "report_windows/phase/compare_models_report_window.h"
 #include "report_windows/playbook/playbook_report_window.h"
 #include "widgets/app_icon.h"
+#include "widgets/qt_text.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -44,10 +45,6 @@ const QStringList ZOOM_CHOICES = {
     QStringLiteral("50%"),  QStringLiteral("60%"),  QStringLiteral("70%"),
     QStringLiteral("80%"),  QStringLiteral("90%"),  QStringLiteral("100%"),
     QStringLiteral("110%"), QStringLiteral("125%"), QStringLiteral("150%")};
-
-QString what_of(const std::exception& e) {
-    return QString::fromUtf8(e.what());
-}
 
 QString absolute(const QString& path) {
     return QFileInfo(path).absoluteFilePath();

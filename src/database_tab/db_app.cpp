@@ -11,6 +11,8 @@
 #include "widgets/grid/sheet_grid.h"
 #include "widgets/icon_buttons.h"
 #include "widgets/process_drop_down.h"
+#include "widgets/qt_text.h"
+#include "widgets/theme.h"
 #include "widgets/workbook_controller.h"
 
 #include <boost/json/string.hpp>
@@ -33,22 +35,8 @@ QString absolute_or_default(const QString& path) {
     return path.isEmpty() ? default_workbook_path() : QFileInfo(path).absoluteFilePath();
 }
 
-QString what_of(const std::exception& e) {
-    return QString::fromUtf8(e.what());
-}
-
-std::string utf8(const QString& s) {
-    return s.toStdString();
-}
-
 std::optional<QString> qt_name(const std::optional<std::string>& name) {
     return name ? std::optional<QString>(QString::fromStdString(*name)) : std::nullopt;
-}
-
-QFont helvetica_12() {
-    QFont f(QStringLiteral("Helvetica"));
-    f.setPointSize(12);
-    return f;
 }
 
 const boost::json::array NO_OPERATIONS;
@@ -80,7 +68,7 @@ const boost::json::array& operations_of(const boost::json::value* record) {
 
 DBApp::DBApp(DialogService& dialogs, const QString& db_path, QWidget* parent)
     : QFrame(parent), dialogs_(dialogs), db_path_(absolute_or_default(db_path)),
-      session_(utf8(db_path_)) {
+      session_(to_utf8(db_path_)) {
     setObjectName(QStringLiteral("DBApp"));
     setAccessibleName(QStringLiteral("DATABASE"));
     auto* layout = new QVBoxLayout(this);
@@ -93,7 +81,7 @@ DBApp::DBApp(DialogService& dialogs, const QString& db_path, QWidget* parent)
     _reload_combo_values();
     show_blank_template();
 
-    watcher_ = new DbChangeWatcher(this, utf8(db_path_),
+    watcher_ = new DbChangeWatcher(this, to_utf8(db_path_),
                                    [this] { _reload_db_from_disk_and_refresh_ui(); });
     watcher_->_start_db_polling();
     watcher_->_bind_db_changed_event();
@@ -145,12 +133,13 @@ void DBApp::build_toolbar() {
 
     row->addSpacing(ui_px(18));
     process_label_ = new QLabel(QStringLiteral("Process ID:"), bar);
-    process_label_->setFont(helvetica_12());
+    process_label_->setFont(point_font(12, false, CLASSIC_FACE));
     process_label_->setStyleSheet(QStringLiteral("color: #111111;"));
     row->addWidget(process_label_);
     row->addSpacing(ui_px(6));
 
-    process_combo_ = new ProcessDropDown(bar, QSize(260, 32), 6, helvetica_12());
+    process_combo_ =
+        new ProcessDropDown(bar, QSize(260, 32), 6, point_font(12, false, CLASSIC_FACE));
     process_label_->setBuddy(process_combo_);
     connect(process_combo_, &QComboBox::activated, this, [this](int) { on_process_selected(); });
     row->addWidget(process_combo_);
@@ -202,9 +191,9 @@ void DBApp::build_bottom_bar() {
 
 void DBApp::set_db_path(const QString& path) {
     db_path_ = absolute_or_default(path);
-    session_.set_path(utf8(db_path_));
+    session_.set_path(to_utf8(db_path_));
     if (watcher_) {
-        watcher_->set_db_path(utf8(db_path_));
+        watcher_->set_db_path(to_utf8(db_path_));
     }
 }
 
@@ -235,16 +224,16 @@ bool DBApp::has_model(const QString& name) const {
 }
 
 const boost::json::value* DBApp::stored_model(const QString& name) const {
-    return session_.store().get(utf8(name));
+    return session_.store().get(to_utf8(name));
 }
 
 void DBApp::set_baseline(const QString& name, const boost::json::value& operations) {
-    session_.set_baseline(utf8(name),
+    session_.set_baseline(to_utf8(name),
                           operations.is_array() ? operations.get_array() : NO_OPERATIONS);
 }
 
 void DBApp::set_current(const QString& name) {
-    session_.set_current_model(utf8(name));
+    session_.set_current_model(to_utf8(name));
 }
 
 void DBApp::select_stored_model(const QString& name, const boost::json::value& operations) {
@@ -274,7 +263,7 @@ void DBApp::show(const db::Message& message) {
 }
 
 void DBApp::write_model(const QString& name, const boost::json::object& record) {
-    const StoreResult r = session_.save_model(utf8(name), record);
+    const StoreResult r = session_.save_model(to_utf8(name), record);
     if (!r) {
         throw StoreFailure(r.text());
     }
@@ -300,7 +289,7 @@ void DBApp::_model_dict_to_sheet(const boost::json::value& model) {
 }
 
 boost::json::object DBApp::_sheet_to_model_dict(const QString& name) const {
-    return editor_->to_model_dict(utf8(name));
+    return editor_->to_model_dict(to_utf8(name));
 }
 
 void DBApp::_normalize_pct_cells_in_sheet() {
@@ -449,7 +438,7 @@ bool DBApp::_persist_sheet_to_model(const QString& raw_name, PersistOptions opti
     // other programs since the last reload.
     const bool unchanged =
         current_model_name() == name &&
-        !session_.has_pending_edits(editor_->rows(), editor_->origins(), utf8(name));
+        !session_.has_pending_edits(editor_->rows(), editor_->origins(), to_utf8(name));
     if (!unchanged) {
         write_model(name, record);
     }
@@ -522,7 +511,7 @@ void DBApp::add_model() {
     if (name.isEmpty()) {
         return;
     }
-    if (const auto refused = session_.refuse_new_name(utf8(name))) {
+    if (const auto refused = session_.refuse_new_name(to_utf8(name))) {
         show(*refused);
         return;
     }
@@ -536,7 +525,7 @@ void DBApp::add_model() {
     const db::RowOrigins previous_origins = editor_->origins();
     editor_->replace_rows(db::new_model_rows(answer->second));
     const boost::json::object record = _sheet_to_model_dict(name);
-    if (const auto refused = session_.add_model(utf8(name), record)) {
+    if (const auto refused = session_.add_model(to_utf8(name), record)) {
         editor_->replace_rows(previous, previous_origins);
         show(*refused);
         return;
@@ -572,7 +561,7 @@ void DBApp::copy_model() {
     }
     const QString new_name = answer->trimmed();
     // Looked up again inside: a reload while the name was asked for replaces the store.
-    if (const auto refused = session_.copy_model(utf8(src), utf8(new_name))) {
+    if (const auto refused = session_.copy_model(to_utf8(src), to_utf8(new_name))) {
         show(*refused);
         return;
     }
@@ -603,7 +592,7 @@ void DBApp::rename_selected_model() {
         return;
     }
     const QString new_name = answer->trimmed();
-    if (const auto refused = session_.rename_model(utf8(old_name), utf8(new_name))) {
+    if (const auto refused = session_.rename_model(to_utf8(old_name), to_utf8(new_name))) {
         show(*refused);
         return;
     }
@@ -632,7 +621,7 @@ void DBApp::delete_model() {
         return;
     }
     // Looked up again inside: the question ran the event loop.
-    if (const auto refused = session_.delete_model(utf8(name))) {
+    if (const auto refused = session_.delete_model(to_utf8(name))) {
         show(*refused);
         return;
     }
@@ -694,12 +683,12 @@ bool DBApp::save_or_update_model_silent() {
 
 ModelEdit DBApp::pending_edit() {
     commit_open_cell_edit();
-    return session_.edit_of(editor_->rows(), editor_->origins(), utf8(process_var().trimmed()));
+    return session_.edit_of(editor_->rows(), editor_->origins(), to_utf8(process_var().trimmed()));
 }
 
 void DBApp::store_operations(const boost::json::array& operations) {
     const QString name = process_var().trimmed();
-    const boost::json::object record = database_record(utf8(name), operations);
+    const boost::json::object record = database_record(to_utf8(name), operations);
     write_model(name, record);
     select_stored_model(name, record.at("operations"));
 }
@@ -710,7 +699,7 @@ bool DBApp::has_pending_sheet_edits() {
     if (name.isEmpty()) {
         return false;
     }
-    return session_.has_pending_edits(editor_->rows(), editor_->origins(), utf8(name));
+    return session_.has_pending_edits(editor_->rows(), editor_->origins(), to_utf8(name));
 }
 
 void DBApp::return_to_baseline() {
@@ -731,7 +720,7 @@ void DBApp::return_to_baseline() {
         set_baseline(name, operations_of(record));
     }
     boost::json::object shown;
-    shown.emplace("line_name", boost::json::string(utf8(name)));
+    shown.emplace("line_name", boost::json::string(to_utf8(name)));
     shown.emplace("operations", *session_.baseline_ops());
     _model_dict_to_sheet(shown);
 }
@@ -807,7 +796,7 @@ void DBApp::_reload_db_from_disk_and_refresh_ui() {
 
 bool DBApp::keep_edits_of_gone_model(const QString& name, const boost::json::value& before) {
     const ModelEdit edit =
-        session_.edit_of(editor_->rows(), editor_->origins(), utf8(name), &before);
+        session_.edit_of(editor_->rows(), editor_->origins(), to_utf8(name), &before);
     if (!has_pending_edits(edit) || edit.operations.empty()) {
         return false;
     }
@@ -819,7 +808,7 @@ bool DBApp::keep_edits_of_gone_model(const QString& name, const boost::json::val
     if (record.is_object()) {
         put_ordered(record.get_object(), "operations", boost::json::value(edit.operations));
     } else {
-        record = database_record(utf8(name), edit.operations);
+        record = database_record(to_utf8(name), edit.operations);
     }
     try {
         write_model(name, record.as_object());

@@ -5,6 +5,7 @@
 #include "widgets/modal_window.h"
 #include "widgets/model_dialogs.h"
 #include "widgets/pill_button.h"
+#include "widgets/theme.h"
 #include "widgets/ui_scale.h"
 
 #include <QEvent>
@@ -25,13 +26,6 @@ constexpr int SIDE = 16;
 const QString ENTRY_STYLE = QStringLiteral(
     "QLineEdit { background: #FFFFFF; border: 1px solid #D1D5DB; border-radius: 8px; "
     "padding: 0 10px; color: #111827; } QLineEdit:focus { border-color: #2563EB; }");
-
-QFont point_font(int points, bool bold = false) {
-    QFont f(QStringLiteral("Segoe UI"));
-    f.setPointSize(points);
-    f.setBold(bold);
-    return f;
-}
 
 // The rounded panel (radius 14) that holds a prompt's content, as a column.
 QVBoxLayout* panel_column(QDialog& dialog) {

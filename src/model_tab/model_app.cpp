@@ -13,6 +13,8 @@
 #include "widgets/icon_buttons.h"
 #include "widgets/pill_button.h"
 #include "widgets/process_drop_down.h"
+#include "widgets/qt_text.h"
+#include "widgets/theme.h"
 
 #include <boost/json/string.hpp>
 
@@ -39,19 +41,8 @@ QString absolute_or_default(const QString& path) {
     return path.isEmpty() ? default_workbook_path() : QFileInfo(path).absoluteFilePath();
 }
 
-std::string key_of(const QString& name) {
-    return name.toStdString();
-}
-
-QFont helvetica(int pt, bool bold = false) {
-    QFont f(QStringLiteral("Helvetica"));
-    f.setPointSize(pt);
-    f.setBold(bold);
-    return f;
-}
-
 QString details(const QString& lead, const std::exception& e) {
-    return lead + QStringLiteral("\nDetails: ") + QString::fromLocal8Bit(e.what());
+    return lead + QStringLiteral("\nDetails: ") + what_of(e);
 }
 
 // The tab's column inside its scroll area. A column whose height follows its width would
@@ -204,7 +195,7 @@ void ModelApp::build_layout() {
     // Two readings of one stored model must never look like two answers without a reason.
     order_note_ = new QLabel(QString::fromLatin1(MODEL_ORDER_NOTE), this);
     order_note_->setObjectName(QStringLiteral("orderNote"));
-    order_note_->setFont(helvetica(10, true));
+    order_note_->setFont(point_font(10, true, CLASSIC_FACE));
     order_note_->setStyleSheet(QStringLiteral("color: #92400E;"));
     order_note_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     order_note_->setAccessibleName(QString::fromLatin1(MODEL_ORDER_NOTE));
@@ -252,10 +243,10 @@ QWidget* ModelApp::build_top_bar() {
     row->addSpacing(ui_px(10));
 
     auto* label = new QLabel(QStringLiteral("Process ID:"), bar);
-    label->setFont(helvetica(11));
+    label->setFont(point_font(11, false, CLASSIC_FACE));
     row->addWidget(label);
     row->addSpacing(ui_px(8));
-    selector_ = new ProcessDropDown(bar, QSize(360, 28), 8, helvetica(12));
+    selector_ = new ProcessDropDown(bar, QSize(360, 28), 8, point_font(12, false, CLASSIC_FACE));
     label->setBuddy(selector_);
     connect(selector_, &QComboBox::activated, this, [this](int) { on_select_model(); });
     row->addWidget(selector_);
@@ -295,7 +286,7 @@ QWidget* ModelApp::build_middle() {
     column->setSpacing(0);
 
     chart_box_ = new QGroupBox(QStringLiteral("THROUGHPUT CHART"), middle);
-    chart_box_->setFont(helvetica(10, true));
+    chart_box_->setFont(point_font(10, true, CLASSIC_FACE));
     chart_box_->setStyleSheet(ui_css(QStringLiteral(
         "QGroupBox { border: 1px solid #D1D5DB; border-radius: 6px; margin-top: 10px;"
         " background: #FFFFFF; }"
@@ -312,7 +303,7 @@ QWidget* ModelApp::build_middle() {
     heading->setContentsMargins(0, 0, 0, 0);
     heading->setSpacing(ui_px(8));
     auto* title = new QLabel(QStringLiteral("PROCESS CONDITIONS"), middle);
-    title->setFont(helvetica(10, true));
+    title->setFont(point_font(10, true, CLASSIC_FACE));
     heading->addWidget(title);
     heading->addStretch(1);
     auto small = [middle](const QString& icon_file, const QString& text,
@@ -408,7 +399,7 @@ void ModelApp::on_select_model() {
                    QStringLiteral("The model '%1' does not exist in the database.").arg(name));
         return;
     }
-    const auto* rec = models().if_contains(key_of(name));
+    const auto* rec = models().if_contains(to_utf8(name));
     const auto* ops = rec->is_object() ? rec->get_object().if_contains("operations") : nullptr;
     _reset_kpi_trends();
     _load_sheet_from_model(ops);
@@ -449,12 +440,12 @@ void ModelApp::_reload_db_from_disk_and_refresh_ui() {
     watcher_->remember_file_state();
     _load_db();
     _reload_combo();
-    if (!remembered.isEmpty() && models().contains(key_of(remembered))) {
+    if (!remembered.isEmpty() && models().contains(to_utf8(remembered))) {
         select_name(remembered);
     }
     const auto current = session_.current_model();
-    if (current && models().contains(key_of(*current))) {
-        const auto& rec = models().at(key_of(*current));
+    if (current && models().contains(to_utf8(*current))) {
+        const auto& rec = models().at(to_utf8(*current));
         _load_sheet_from_model(rec.is_object() ? rec.get_object().if_contains("operations")
                                                : nullptr);
         run(false);
@@ -743,7 +734,7 @@ void ModelApp::delete_model() {
         show_info(QStringLiteral("Attention"), QStringLiteral("Please select a model first."));
         return;
     }
-    if (!models().contains(key_of(name))) {
+    if (!models().contains(to_utf8(name))) {
         show_info(QStringLiteral("Notice"),
                   QStringLiteral("That model does not exist in the database."));
         return;

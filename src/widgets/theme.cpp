@@ -6,6 +6,13 @@
 
 namespace zal {
 
+QFont point_font(int points, bool bold, const char* face) {
+    QFont f(QString::fromLatin1(face));
+    f.setPointSize(points);
+    f.setBold(bold);
+    return f;
+}
+
 void apply_program_look(QApplication& app) {
     if (auto* style = QStyleFactory::create(QStringLiteral("Fusion"))) {
         app.setStyle(style);

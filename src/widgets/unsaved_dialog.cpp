@@ -4,6 +4,7 @@
 #include "widgets/modal_window.h"
 #include "widgets/model_dialogs.h"
 #include "widgets/pill_button.h"
+#include "widgets/theme.h"
 #include "widgets/ui_scale.h"
 
 #include <QFrame>
@@ -21,13 +22,6 @@ namespace {
 
 int floor_div(int a, int b) {
     return static_cast<int>(std::floor(static_cast<double>(a) / b));
-}
-
-QFont ui_font(const QString& family, int pt, bool bold) {
-    QFont f(family);
-    f.setPointSize(pt);
-    f.setBold(bold);
-    return f;
 }
 
 } // namespace
@@ -60,7 +54,7 @@ UnsavedWorkbookDialog::UnsavedWorkbookDialog(QWidget* window) : QDialog(window) 
     grid->setContentsMargins(ui_px(QMargins(16, 12, 16, 14)));
     grid->setSpacing(ui_px(14));
     auto* sign = new QLabel(QStringLiteral("\u26A0"), panel);
-    sign->setFont(ui_font(QStringLiteral("Segoe UI Symbol"), 45, true));
+    sign->setFont(point_font(45, true, UI_SYMBOL_FACE));
     sign->setStyleSheet(QStringLiteral("color: #D97706;"));
     sign->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     sign->setAccessibleName(QStringLiteral("Warning"));
@@ -70,7 +64,7 @@ UnsavedWorkbookDialog::UnsavedWorkbookDialog(QWidget* window) : QDialog(window) 
     col->setSpacing(ui_px(6));
     auto* question = new QLabel(
         QStringLiteral("Do you want to save the changes made to this file before closing?"), panel);
-    question->setFont(ui_font(QStringLiteral("Segoe UI"), 16, true));
+    question->setFont(point_font(16, true));
     question->setStyleSheet(QStringLiteral("color: #111827;"));
     question->setWordWrap(true);
     question->setMaximumWidth(ui_px(380));
@@ -78,7 +72,7 @@ UnsavedWorkbookDialog::UnsavedWorkbookDialog(QWidget* window) : QDialog(window) 
     col->addWidget(question);
     auto* detail =
         new QLabel(QStringLiteral("If you don't save, your changes will be lost."), panel);
-    detail->setFont(ui_font(QStringLiteral("Segoe UI"), 13, false));
+    detail->setFont(point_font(13, false));
     detail->setStyleSheet(QStringLiteral("color: #4B5563;"));
     detail->setWordWrap(true);
     detail->setMaximumWidth(ui_px(380));

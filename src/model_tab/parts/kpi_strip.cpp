@@ -1,4 +1,5 @@
 #include "model_tab/parts/kpi_strip.h"
+#include "widgets/theme.h"
 #include "widgets/ui_scale.h"
 
 #include <QFontMetrics>
@@ -22,13 +23,6 @@ constexpr int TITLE_PT = 11;
 constexpr int VALUE_PT = 20;
 constexpr int MARK_WIDTH = 22;
 constexpr int ENTRY_HEIGHT = 30;
-
-QFont kpi_font(int pt, bool bold) {
-    QFont f(QStringLiteral("Helvetica"));
-    f.setPointSize(pt);
-    f.setBold(bold);
-    return f;
-}
 
 const char* const TITLES[KpiStrip::CARD_COUNT] = {
     "NUMBER OF DAYS:",
@@ -85,7 +79,7 @@ KpiStrip::KpiStrip(QWidget* parent) : QFrame(parent) {
         auto* title = new QLabel(card_title(card), frame);
         title->setAlignment(Qt::AlignCenter);
         title->setWordWrap(true); // a narrow window breaks long titles instead of cutting them
-        title->setFont(kpi_font(TITLE_PT, true));
+        title->setFont(point_font(TITLE_PT, true, CLASSIC_FACE));
         title->setStyleSheet(QStringLiteral("color: #8C8C8C;"));
         box->addWidget(title);
         box->addStretch(1);
@@ -104,7 +98,7 @@ KpiStrip::KpiStrip(QWidget* parent) : QFrame(parent) {
             row->setContentsMargins(0, 0, 0, 0);
             row->setSpacing(0);
             auto* value = new QLabel(QString::fromLatin1(INITIAL[i]), frame);
-            value->setFont(kpi_font(VALUE_PT, true));
+            value->setFont(point_font(VALUE_PT, true, CLASSIC_FACE));
             value->setAlignment(Qt::AlignCenter);
             value->setStyleSheet(QStringLiteral("color: #111111;"));
             // The card, not the text, decides the width; fit_values wraps the text.
@@ -121,7 +115,7 @@ KpiStrip::KpiStrip(QWidget* parent) : QFrame(parent) {
             const auto trend = std::find(TREND_CARDS.begin(), TREND_CARDS.end(), card);
             if (trend != TREND_CARDS.end()) {
                 auto* mark = new QLabel(frame);
-                mark->setFont(kpi_font(VALUE_PT, true));
+                mark->setFont(point_font(VALUE_PT, true, CLASSIC_FACE));
                 mark->setFixedWidth(ui_px(MARK_WIDTH));
                 mark->setAlignment(Qt::AlignCenter);
                 const auto index = static_cast<std::size_t>(trend - TREND_CARDS.begin());
@@ -258,7 +252,7 @@ void KpiStrip::fit_values() {
         }
         // The value at its own size, on two lines at a blank if need be; where it still does
         // not fit, a smaller size: a word or a number is never broken.
-        QFont font = kpi_font(VALUE_PT, true);
+        QFont font = point_font(VALUE_PT, true, CLASSIC_FACE);
         QString shown = texts_[i];
         if (rooms[i] > 0) {
             for (int pt = VALUE_PT; pt >= SMALLEST_VALUE_PT; --pt) {
