@@ -548,8 +548,12 @@ void PlaybookReportWindow::build_layout() {
     texts->addWidget(title);
     texts->addWidget(description);
     top_layout->addLayout(texts, 1);
-    open_csv_ = model_ui::_pill_button(top, QStringLiteral("Open CSV"), [this] { _open_csv(); });
-    save_csv_ = model_ui::_pill_button(top, QStringLiteral("Save CSV"), [this] { _save_csv(); });
+    open_csv_ = _pill_button(
+        top, QStringLiteral("Open CSV"), [this] { _open_csv(); }, model_ui::pill_style(),
+        model_ui::PILL_BTN_SIZE);
+    save_csv_ = _pill_button(
+        top, QStringLiteral("Save CSV"), [this] { _save_csv(); }, model_ui::pill_style(),
+        model_ui::PILL_BTN_SIZE);
     top_layout->addWidget(open_csv_, 0, Qt::AlignVCenter);
     top_layout->addSpacing(ui_px(8));
     top_layout->addWidget(save_csv_, 0, Qt::AlignVCenter);
