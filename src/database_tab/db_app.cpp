@@ -1,4 +1,5 @@
 #include "database_tab/db_app.h"
+#include "widgets/model_dialogs.h"
 #include "widgets/ui_scale.h"
 
 #include "database_tab/db_prompts.h"
@@ -490,7 +491,7 @@ void DBApp::on_process_selected() {
 }
 
 std::optional<QString> DBApp::_prompt_text(const QString& title, const QString& label) {
-    TextPromptDialog dialog(this, title, label);
+    ModelNameDialog dialog(this, title, label, {}, NamePromptLook::database_tab);
     dialogs_.exec_dialog(dialog);
     return dialog.answer();
 }

@@ -78,39 +78,6 @@ void add_buttons(QVBoxLayout* col, PillButton** save, PillButton** cancel) {
 
 } // namespace
 
-TextPromptDialog::TextPromptDialog(QWidget* parent, const QString& title, const QString& label)
-    : QDialog(parent) {
-    build_modal_window(*this, parent, title, QSize(TEXT_PROMPT_W, TEXT_PROMPT_H));
-    QVBoxLayout* col = panel_column(*this);
-    add_label(col, title, point_font(18, true), 6);
-    add_label(col, label, point_font(13), 8, 320);
-    entry_ = make_entry(col->parentWidget(), 40, label);
-    col->addWidget(entry_);
-    col->addSpacing(ui_px(14));
-    col->addStretch(1);
-    add_buttons(col, &save_, &cancel_);
-    connect(save_, &QAbstractButton::clicked, this, &TextPromptDialog::save);
-    connect(cancel_, &QAbstractButton::clicked, this, [this] {
-        answer_.reset();
-        _close_modal(*this, Rejected);
-    });
-    grow_to_fit(*this);
-    entry_->setFocus();
-}
-
-void TextPromptDialog::save() {
-    answer_ = entry_->text();
-    _close_modal(*this, Accepted);
-}
-
-void TextPromptDialog::keyPressEvent(QKeyEvent* event) {
-    if (is_return_key(event)) {
-        save();
-        return;
-    }
-    QDialog::keyPressEvent(event); // Escape rejects
-}
-
 ModelNameCountDialog::ModelNameCountDialog(QWidget* parent, DialogService& dialogs,
                                            const QString& title)
     : QDialog(parent), dialogs_(dialogs) {

@@ -230,7 +230,8 @@ QWidget* ModelApp::build_top_bar() {
         if (!file.isEmpty() && model_ui::_load_icon_ctk(file, 28)) {
             b = model_ui::_pill_icon_button(bar, icon_file, text, std::move(command), 28, 20, 26);
         } else {
-            b = model_ui::_pill_button(bar, text, std::move(command), text_width, 28);
+            b = _pill_button(bar, text, std::move(command), model_ui::pill_style(),
+                             QSize(text_width, 28));
         }
         b->setAccessibleName(text);
         return b;

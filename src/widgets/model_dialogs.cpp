@@ -183,37 +183,89 @@ void YesNoDialog::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
+namespace {
+
+// What the two looks of the name prompt differ in.
+struct PromptLook {
+    QSize size;
+    int radius;
+    QMargins margins;
+    QFont title_font;
+    QFont prompt_font;
+    const char* prompt_color;
+    int prompt_wrap; // 0: no wrapping
+    QFont field_font;
+    const char* field_background;
+    int after_field;
+    int button_width;
+};
+
+PromptLook prompt_look(NamePromptLook look) {
+    if (look == NamePromptLook::database_tab) {
+        return {QSize(TEXT_PROMPT_W, TEXT_PROMPT_H),
+                14,
+                QMargins(16, 10, 16, 14),
+                point_font(18, true),
+                point_font(13),
+                DIALOG_DARK,
+                320,
+                point_font(12),
+                "#FFFFFF",
+                14,
+                108};
+    }
+    return {QSize(MODEL_NAME_DIALOG_W, MODEL_NAME_DIALOG_H),
+            12,
+            QMargins(16, 14, 16, 16),
+            dialog_font(20, true),
+            dialog_font(13),
+            "#374151",
+            0,
+            dialog_font(14),
+            "#F9FAFB",
+            16,
+            120};
+}
+
+} // namespace
+
 ModelNameDialog::ModelNameDialog(QWidget* parent, const QString& title, const QString& prompt,
-                                 const QString& initial_value)
-    : QDialog(parent) {
-    build_modal_window(*this, parent, title, QSize(MODEL_NAME_DIALOG_W, MODEL_NAME_DIALOG_H));
-    QFrame* panel = dialog_panel(*this, 12);
+                                 const QString& initial_value, NamePromptLook look)
+    : QDialog(parent), look_(look) {
+    const PromptLook l = prompt_look(look);
+    build_modal_window(*this, parent, title, l.size);
+    QFrame* panel = dialog_panel(*this, l.radius);
     auto* col = new QVBoxLayout(panel);
-    col->setContentsMargins(ui_px(QMargins(16, 14, 16, 16)));
+    col->setContentsMargins(ui_px(l.margins));
     col->setSpacing(0);
-    col->addWidget(text_label(panel, title, dialog_font(20, true), DIALOG_DARK));
+    col->addWidget(text_label(panel, title, l.title_font, DIALOG_DARK));
     col->addSpacing(ui_px(6));
-    col->addWidget(text_label(panel, prompt, dialog_font(13), "#374151"));
+    QLabel* prompt_label = text_label(panel, prompt, l.prompt_font, l.prompt_color);
+    if (l.prompt_wrap > 0) {
+        prompt_label->setWordWrap(true);
+        prompt_label->setMaximumWidth(ui_px(l.prompt_wrap));
+    }
+    col->addWidget(prompt_label);
     col->addSpacing(ui_px(8));
     field_ = new QLineEdit(initial_value, panel);
     field_->setFixedHeight(ui_px(40));
-    field_->setFont(dialog_font(14));
+    field_->setFont(l.field_font);
     field_->setAccessibleName(prompt.isEmpty() ? title : prompt);
-    field_->setStyleSheet(
-        ui_css(QStringLiteral("QLineEdit { background: #F9FAFB; border: 1px solid "
-                              "#D1D5DB; border-radius: 8px; padding: 0 10px; "
-                              "color: #111827; } QLineEdit:focus { border-color: "
-                              "#2563EB; }")));
+    field_->setStyleSheet(ui_css(QStringLiteral("QLineEdit { background: %1; border: 1px solid "
+                                                "#D1D5DB; border-radius: 8px; padding: 0 10px; "
+                                                "color: #111827; } QLineEdit:focus { border-color: "
+                                                "#2563EB; }")
+                                     .arg(QLatin1StringView(l.field_background))));
     col->addWidget(field_);
-    col->addSpacing(ui_px(16));
+    col->addSpacing(ui_px(l.after_field));
     col->addStretch(1);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(ui_px(10));
     buttons->addStretch(1);
     save_ = dialog_button(panel, QStringLiteral("Save"), DIALOG_PRIMARY, DIALOG_PRIMARY_HOVER,
-                          "#FFFFFF", 120);
+                          "#FFFFFF", l.button_width);
     cancel_ = dialog_button(panel, QStringLiteral("Cancel"), DIALOG_NEUTRAL, DIALOG_NEUTRAL_HOVER,
-                            DIALOG_DARK, 120);
+                            DIALOG_DARK, l.button_width);
     buttons->addWidget(save_);
     buttons->addWidget(cancel_);
     col->addLayout(buttons);
@@ -234,7 +286,7 @@ void ModelNameDialog::save() {
 
 void ModelNameDialog::keyPressEvent(QKeyEvent* event) {
     if (is_return_key(event)) {
-        if (cancel_->hasFocus()) {
+        if (look_ == NamePromptLook::model_tab && cancel_->hasFocus()) {
             cancel_->click();
         } else {
             save();

@@ -179,6 +179,35 @@ TEST(ModelNameDialog, GivesTheTextAsTypedOrNothing) {
     }
 }
 
+// The DATABASE tab's prompt (Copy Model, Rename Model) keeps its own look and its Return,
+// which saves even with Cancel focused; the MODEL tab's Return presses the focused button.
+TEST(ModelNameDialog, EachTabsLookKeepsItsSizesAndItsReturn) {
+    struct Case {
+        const char* name;
+        NamePromptLook look;
+        QSize size;
+        int button_width;
+        std::optional<QString> return_on_cancel;
+    };
+    const Case cases[] = {
+        {"MODEL", NamePromptLook::model_tab, {520, 260}, 120, std::nullopt},
+        {"DATABASE", NamePromptLook::database_tab, {520, 260}, 108, QStringLiteral("Line B")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelNameDialog dlg(nullptr, QStringLiteral("Rename Model"), QStringLiteral("New name:"),
+                            QStringLiteral("Line B"), c.look);
+        show(dlg);
+        EXPECT_EQ(dlg.size(), c.size);
+        EXPECT_EQ(dlg.save_button()->width(), c.button_width);
+        EXPECT_EQ(dlg.field()->accessibleName(), QStringLiteral("New name:"));
+        dlg.cancel_button()->setFocus();
+        press(dlg, Qt::Key_Return);
+        EXPECT_FALSE(dlg.isVisible());
+        EXPECT_EQ(dlg.answer(), c.return_on_cancel);
+    }
+}
+
 TEST(UnsavedWorkbookDialog, ThreeAnswersAndTheFrameCancels) {
     QWidget window;
     window.setGeometry(40, 30, 1550, 900);

@@ -9,6 +9,7 @@
 #include "reports/phase/phase_plan.h"
 #include "widgets/app_icon.h"
 #include "widgets/dialog_service.h"
+#include "widgets/modal_window.h"
 #include "widgets/pill_button.h"
 #include "widgets/qt_text.h"
 #include "widgets/theme.h"
@@ -121,7 +122,9 @@ void CompareModelsReportWindow::build_layout() {
 
     const auto add_button = [this](QWidget* parent, QHBoxLayout* row, const QString& text,
                                    void (CompareModelsReportWindow::*command)()) {
-        auto* b = model_ui::_pill_button(parent, text, [this, command] { (this->*command)(); });
+        auto* b = _pill_button(
+            parent, text, [this, command] { (this->*command)(); }, model_ui::pill_style(),
+            model_ui::PILL_BTN_SIZE);
         b->setAccessibleName(text);
         buttons_.push_back(b);
         row->addWidget(b, 0, Qt::AlignVCenter);
