@@ -7,6 +7,7 @@
 #include "widgets/app_paths.h"
 #include "widgets/dialog_service.h"
 #include "widgets/qt_text.h"
+#include "widgets/theme.h"
 
 #include <QApplication>
 #include <QDir>
@@ -398,7 +399,8 @@ void AppManager::show_loading(const QString& text) {
         f.setPointSize(14);
         f.setBold(true);
         loading_label_->setFont(f);
-        loading_label_->setStyleSheet(QStringLiteral("color: #2563EB; background: transparent;"));
+        loading_label_->setStyleSheet(
+            css("color: %1; background: transparent;", {palette::PRIMARY_BLUE}));
         loading_label_->setAlignment(Qt::AlignCenter);
     }
     loading_label_->setText(text);

@@ -3,6 +3,7 @@
 #include "widgets/ui_scale.h"
 
 #include "engine/atomic_file.h"
+#include "widgets/theme.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -24,7 +25,7 @@ namespace zal {
 namespace {
 
 const char STYLE[] = R"(
-QFrame#previewFrame { background: #FFFFFF; border: 1px solid #D5DBE5; border-radius: 12px; }
+QFrame#previewFrame { background: %1; border: 1px solid %2; border-radius: 12px; }
 )";
 
 // The save dialogs start in the user's documents, not wherever the program was started.
@@ -117,7 +118,7 @@ PrintDialog::PrintDialog(const QImage& picture, DialogService& dialogs, QWidget*
     setWindowTitle(QStringLiteral("Print / Export"));
     resize(ui_px(QSize(WIDTH, HEIGHT)));
     setModal(true);
-    setStyleSheet(ui_css(QString::fromLatin1(STYLE)));
+    setStyleSheet(ui_css(css(STYLE, {palette::PANEL_WHITE, palette::FRAME_BORDER})));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(ui_px(QMargins(16, 16, 16, 16)));

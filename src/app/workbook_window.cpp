@@ -13,6 +13,7 @@
 #include "report_windows/playbook/playbook_report_window.h"
 #include "widgets/app_icon.h"
 #include "widgets/qt_text.h"
+#include "widgets/theme.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -66,17 +67,17 @@ QString start_folder(const std::optional<QString>& save_path) {
 }
 
 const char TAB_STYLE[] = R"(
-QFrame#workbookFrame { background: #EBEBEB; border: none; border-radius: 0px; }
-QTabWidget::pane { border: none; background: #F7F7F7; top: -1px; }
+QFrame#workbookFrame { background: %1; border: none; border-radius: 0px; }
+QTabWidget::pane { border: none; background: %2; top: -1px; }
 QTabWidget::tab-bar { alignment: center; }
-QTabBar { background: #D7D7D7; }
+QTabBar { background: %3; }
 QTabBar::tab {
-    background: #BDBDBD; color: #FFFFFF; font-weight: bold;
+    background: %4; color: %5; font-weight: bold;
     min-width: 120px; padding: 7px 22px; margin: 3px 1px; border-radius: 6px;
 }
-QTabBar::tab:hover { background: #AFAFAF; }
-QTabBar::tab:selected { background: #1E73C9; }
-QTabBar::tab:selected:hover { background: #1A66B5; }
+QTabBar::tab:hover { background: %6; }
+QTabBar::tab:selected { background: %7; }
+QTabBar::tab:selected:hover { background: %8; }
 )";
 
 } // namespace
@@ -263,7 +264,10 @@ capacity::CapacityWindow* WorkbookWindow::reports_capacity_analysis() {
 void WorkbookWindow::build_tabs() {
     auto* frame = new QFrame(this);
     frame->setObjectName(QStringLiteral("workbookFrame"));
-    frame->setStyleSheet(QString::fromLatin1(TAB_STYLE));
+    frame->setStyleSheet(
+        css(TAB_STYLE, {palette::WINDOW_GREY, palette::TAB_PANE, palette::TAB_BAR_GREY,
+                        palette::TAB_GREY, palette::PANEL_WHITE, palette::TAB_HOVER_GREY,
+                        palette::MODEL_BLUE, palette::MODEL_BLUE_HOVER}));
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(ui_px(10), ui_px(10), ui_px(10), ui_px(10));
     tabs_ = new QTabWidget(frame);

@@ -135,7 +135,7 @@ void DBApp::build_toolbar() {
     row->addSpacing(ui_px(18));
     process_label_ = new QLabel(QStringLiteral("Process ID:"), bar);
     process_label_->setFont(point_font(12, false, CLASSIC_FACE));
-    process_label_->setStyleSheet(QStringLiteral("color: #111111;"));
+    process_label_->setStyleSheet(css("color: %1;", {palette::INK}));
     row->addWidget(process_label_);
     row->addSpacing(ui_px(6));
 

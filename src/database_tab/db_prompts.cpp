@@ -23,13 +23,14 @@ namespace {
 constexpr int BUTTON_W = 108;
 constexpr int SIDE = 16;
 
-const QString ENTRY_STYLE = QStringLiteral(
-    "QLineEdit { background: #FFFFFF; border: 1px solid #D1D5DB; border-radius: 8px; "
-    "padding: 0 10px; color: #111827; } QLineEdit:focus { border-color: #2563EB; }");
+const QString ENTRY_STYLE =
+    css("QLineEdit { background: %1; border: 1px solid %2; border-radius: 8px; "
+        "padding: 0 10px; color: %3; } QLineEdit:focus { border-color: %4; }",
+        {palette::PANEL_WHITE, palette::NEUTRAL_HOVER, palette::DARK_INK, palette::PRIMARY_BLUE});
 
 // The rounded panel (radius 14) that holds a prompt's content, as a column.
 QVBoxLayout* panel_column(QDialog& dialog) {
-    auto* col = new QVBoxLayout(dialog_panel(dialog, 14, DIALOG_DARK));
+    auto* col = new QVBoxLayout(dialog_panel(dialog, 14, palette::DARK_INK));
     col->setContentsMargins(ui_px(QMargins(SIDE, 10, SIDE, 14)));
     col->setSpacing(0);
     return col;
@@ -65,10 +66,10 @@ void add_buttons(QVBoxLayout* col, PillButton** save, PillButton** cancel) {
     auto* row = new QHBoxLayout;
     row->setSpacing(ui_px(10));
     row->addStretch(1);
-    *save = dialog_button(col->parentWidget(), QStringLiteral("Save"), DIALOG_PRIMARY,
-                          DIALOG_PRIMARY_HOVER, "#FFFFFF", BUTTON_W);
-    *cancel = dialog_button(col->parentWidget(), QStringLiteral("Cancel"), DIALOG_NEUTRAL,
-                            DIALOG_NEUTRAL_HOVER, DIALOG_DARK, BUTTON_W);
+    *save = dialog_button(col->parentWidget(), QStringLiteral("Save"), palette::PRIMARY_BLUE,
+                          palette::PRIMARY_BLUE_HOVER, palette::PANEL_WHITE, BUTTON_W);
+    *cancel = dialog_button(col->parentWidget(), QStringLiteral("Cancel"), palette::NEUTRAL_FACE,
+                            palette::NEUTRAL_HOVER, palette::DARK_INK, BUTTON_W);
     (*save)->setAccessibleName(QStringLiteral("Save"));
     (*cancel)->setAccessibleName(QStringLiteral("Cancel"));
     row->addWidget(*save);
@@ -92,11 +93,11 @@ ModelNameCountDialog::ModelNameCountDialog(QWidget* parent, DialogService& dialo
 
     auto* stepper = new QHBoxLayout;
     stepper->setSpacing(ui_px(6));
-    minus_ = dialog_button(col->parentWidget(), QStringLiteral("\u2212"), DIALOG_NEUTRAL,
-                           DIALOG_NEUTRAL_HOVER, DIALOG_DARK, 36, 36);
+    minus_ = dialog_button(col->parentWidget(), QStringLiteral("\u2212"), palette::NEUTRAL_FACE,
+                           palette::NEUTRAL_HOVER, palette::DARK_INK, 36, 36);
     minus_->setAccessibleName(QStringLiteral("Fewer operations"));
-    plus_ = dialog_button(col->parentWidget(), QStringLiteral("+"), DIALOG_PRIMARY,
-                          DIALOG_PRIMARY_HOVER, "#FFFFFF", 36, 36);
+    plus_ = dialog_button(col->parentWidget(), QStringLiteral("+"), palette::PRIMARY_BLUE,
+                          palette::PRIMARY_BLUE_HOVER, palette::PANEL_WHITE, 36, 36);
     plus_->setAccessibleName(QStringLiteral("More operations"));
     count_ = make_entry(col->parentWidget(), 36, QStringLiteral("Number of operations"));
     count_->setFixedWidth(ui_px(80));

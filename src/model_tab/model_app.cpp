@@ -196,7 +196,7 @@ void ModelApp::build_layout() {
     order_note_ = new QLabel(QString::fromLatin1(MODEL_ORDER_NOTE), this);
     order_note_->setObjectName(QStringLiteral("orderNote"));
     order_note_->setFont(point_font(10, true, CLASSIC_FACE));
-    order_note_->setStyleSheet(QStringLiteral("color: #92400E;"));
+    order_note_->setStyleSheet(css("color: %1;", {palette::ORDER_NOTE_BROWN}));
     order_note_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     order_note_->setAccessibleName(QString::fromLatin1(MODEL_ORDER_NOTE));
     order_note_->setToolTip(QStringLiteral(
@@ -256,8 +256,8 @@ QWidget* ModelApp::build_top_bar() {
 
     auto* tools = new QFrame(bar);
     tools->setObjectName(QStringLiteral("modelTools"));
-    tools->setStyleSheet(
-        ui_css(QStringLiteral("QFrame#modelTools { background: #F3F4F6; border-radius: 14px; }")));
+    tools->setStyleSheet(ui_css(
+        css("QFrame#modelTools { background: %1; border-radius: 14px; }", {palette::SOFT_HOVER})));
     auto* tool_row = new QHBoxLayout(tools);
     tool_row->setContentsMargins(ui_px(8), ui_px(4), ui_px(8), ui_px(4));
     tool_row->setSpacing(ui_px(8));
@@ -288,10 +288,11 @@ QWidget* ModelApp::build_middle() {
 
     chart_box_ = new QGroupBox(QStringLiteral("THROUGHPUT CHART"), middle);
     chart_box_->setFont(point_font(10, true, CLASSIC_FACE));
-    chart_box_->setStyleSheet(ui_css(QStringLiteral(
-        "QGroupBox { border: 1px solid #D1D5DB; border-radius: 6px; margin-top: 10px;"
-        " background: #FFFFFF; }"
-        "QGroupBox::title { subcontrol-origin: margin; left: 10px; padding: 0 4px; }")));
+    chart_box_->setStyleSheet(
+        ui_css(css("QGroupBox { border: 1px solid %1; border-radius: 6px; margin-top: 10px;"
+                   " background: %2; }"
+                   "QGroupBox::title { subcontrol-origin: margin; left: 10px; padding: 0 4px; }",
+                   {palette::NEUTRAL_HOVER, palette::PANEL_WHITE})));
     auto* chart_layout = new QVBoxLayout(chart_box_);
     chart_layout->setContentsMargins(ui_px(4), ui_px(8), ui_px(4), ui_px(4));
     chart_ = new ThroughputChart(chart_box_);

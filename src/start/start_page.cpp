@@ -636,17 +636,18 @@ QWidget* StartPage::build_features_view() {
     };
     const QPixmap bullet = images_.value(QStringLiteral("Logo Sin Texto Color.png"));
     for (const auto& [title, text] : features) {
-        QLabel* mark = badge(left, 22, "#EAF2FF", bullet, QStringLiteral("\u2022"), ACCENT,
-                             point_font(16, true, CLASSIC_FACE));
+        QLabel* mark = badge(left, 22, palette::BULLET_BADGE, bullet, QStringLiteral("\u2022"),
+                             ACCENT, point_font(16, true, CLASSIC_FACE));
         mark->setObjectName(QStringLiteral("feature_bullet"));
         mark->setAccessibleName(QStringLiteral("Feature"));
         entry_list(left, lcol, mark, QLatin1StringView(title), QLatin1StringView(text), 430);
     }
     lcol->addStretch(1);
     // A line to look at before typing one's own: a copy, so the shipped file stays as it is.
-    PillButton* example =
-        fixed_button(left, QStringLiteral("Open the example workbook"),
-                     button_style(ACCENT_BLUE, "#185A8D", "#FFFFFF", 10), 240, 38);
+    PillButton* example = fixed_button(
+        left, QStringLiteral("Open the example workbook"),
+        button_style(palette::ACCENT_BLUE, palette::ACCENT_BLUE_HOVER, palette::PANEL_WHITE, 10),
+        240, 38);
     example->setObjectName(QStringLiteral("open_example"));
     example->setAccessibleDescription(
         QStringLiteral("Opens a copy of the example workbook in a new, unsaved window"));
@@ -676,14 +677,15 @@ QWidget* StartPage::build_features_view() {
         {"Phase Reports", "Generate and review phase reports to organize implementation actions."},
     };
     for (const auto& [title, text] : tutorials) {
-        QLabel* mark = badge(right, 20, "#FDECEC", {}, QStringLiteral("\u25B6"), "#D95C5C",
-                             point_font(10, true, CLASSIC_FACE));
+        QLabel* mark = badge(right, 20, palette::VIDEO_BADGE, {}, QStringLiteral("\u25B6"),
+                             palette::VIDEO_MARK_RED, point_font(10, true, CLASSIC_FACE));
         mark->setAccessibleName(QStringLiteral("Tutorial"));
         entry_list(right, rcol, mark, QLatin1StringView(title), QLatin1StringView(text), 420);
     }
     rcol->addSpacing(ui_px(24) - rcol->spacing());
 
-    auto* frame = new ClickSurface(right, hex("#F8FBFF"), hex("#F8FBFF"), hex(BORDER), 18);
+    auto* frame = new ClickSurface(right, hex(palette::ANNOUNCE_WHITE),
+                                   hex(palette::ANNOUNCE_WHITE), hex(BORDER), 18);
     frame->setObjectName(QStringLiteral("tutorials_picture"));
     frame->setFixedSize(ui_px(430), ui_px(195));
     frame->setCursor(Qt::PointingHandCursor);
@@ -734,8 +736,10 @@ QWidget* StartPage::build_exit_view() {
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(ui_px(20));
     buttons->addStretch(1);
-    PillButton* yes = fixed_button(card, QStringLiteral("Yes"),
-                                   button_style(ACCENT_BLUE, "#185A8D", "#FFFFFF", 12), 140, 44);
+    PillButton* yes = fixed_button(
+        card, QStringLiteral("Yes"),
+        button_style(palette::ACCENT_BLUE, palette::ACCENT_BLUE_HOVER, palette::PANEL_WHITE, 12),
+        140, 44);
     yes->setObjectName(QStringLiteral("exit_yes"));
     yes->setAccessibleDescription(QStringLiteral("Closes Zalvenn"));
     PillButton* no = fixed_button(card, QStringLiteral("No"),

@@ -84,8 +84,8 @@ PillButton* _pill_icon_button(QWidget* parent, const QString& icon_file, const Q
     PillStyle style;
     style.fill = hex(fill);
     style.hover = hex(hover);
-    style.text = hex("#111827");
-    style.border = hex("#E5E7EB");
+    style.text = hex(palette::DARK_INK);
+    style.border = hex(palette::NEUTRAL_FACE);
     style.border_width = 1;
     style.corner_radius = corner_radius;
     style.font = pill_btn_font();

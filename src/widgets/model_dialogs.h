@@ -1,4 +1,5 @@
 #pragma once
+#include "widgets/theme.h"
 
 #include <QColor>
 #include <QDialog>
@@ -109,13 +110,6 @@ private:
     PillButton* save_ = nullptr;
     PillButton* cancel_ = nullptr;
 };
-
-// The colours of the dialogs' buttons and text, the same in both tabs.
-inline constexpr char DIALOG_PRIMARY[] = "#2563EB";
-inline constexpr char DIALOG_PRIMARY_HOVER[] = "#1D4ED8";
-inline constexpr char DIALOG_NEUTRAL[] = "#E5E7EB";
-inline constexpr char DIALOG_NEUTRAL_HOVER[] = "#D1D5DB";
-inline constexpr char DIALOG_DARK[] = "#111827";
 
 // Return or the keypad's Enter.
 bool is_return_key(const QKeyEvent* e);

@@ -94,7 +94,7 @@ void PillButton::paintEvent(QPaintEvent*) {
         p.drawPath(path);
     }
     if (hasFocus() && keyboard_focus_) {
-        QPen ring(hex(ACCENT_BLUE), 1.5, Qt::DotLine);
+        QPen ring(hex(palette::ACCENT_BLUE), 1.5, Qt::DotLine);
         p.setPen(ring);
         const QRectF inner = r.adjusted(2, 2, -2, -2);
         const qreal ir = std::max<qreal>(0, radius - 2);

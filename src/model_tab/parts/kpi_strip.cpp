@@ -58,13 +58,15 @@ QString KpiStrip::card_title(Card card) {
 KpiStrip::KpiStrip(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("kpiStrip"));
     setAccessibleName(QStringLiteral("Key figures"));
-    setStyleSheet(ui_css(QStringLiteral(
-        "QFrame#kpiStrip { background: #F9FAFB; border: 1px solid #E5E7EB; border-radius: 12px; }"
-        "QFrame#kpiCard { background: #FFFFFF; border: 1px solid #E5E7EB; border-radius: 12px; }"
-        "QLabel { background: transparent; border: none; }"
-        "QLineEdit { background: #FFFFFF; border: 1px solid #D1D5DB; border-radius: 6px;"
-        " color: #111111; padding: 0 4px; }"
-        "QLineEdit:focus { border: 1px solid #1E73C9; }")));
+    setStyleSheet(
+        ui_css(css("QFrame#kpiStrip { background: %1; border: 1px solid %2; border-radius: 12px; }"
+                   "QFrame#kpiCard { background: %3; border: 1px solid %2; border-radius: 12px; }"
+                   "QLabel { background: transparent; border: none; }"
+                   "QLineEdit { background: %3; border: 1px solid %4; border-radius: 6px;"
+                   " color: %5; padding: 0 4px; }"
+                   "QLineEdit:focus { border: 1px solid %6; }",
+                   {palette::FIELD_WHITE, palette::NEUTRAL_FACE, palette::PANEL_WHITE,
+                    palette::NEUTRAL_HOVER, palette::INK, palette::MODEL_BLUE})));
     auto* grid = new QGridLayout(this);
     // 6 px of space around each card.
     grid->setContentsMargins(ui_px(6), ui_px(6), ui_px(6), ui_px(6));
@@ -80,7 +82,7 @@ KpiStrip::KpiStrip(QWidget* parent) : QFrame(parent) {
         title->setAlignment(Qt::AlignCenter);
         title->setWordWrap(true); // a narrow window breaks long titles instead of cutting them
         title->setFont(point_font(TITLE_PT, true, CLASSIC_FACE));
-        title->setStyleSheet(QStringLiteral("color: #8C8C8C;"));
+        title->setStyleSheet(css("color: %1;", {palette::KPI_TITLE_GREY}));
         box->addWidget(title);
         box->addStretch(1);
         const QString name = QString::fromLatin1(NAMES[i]);
@@ -100,7 +102,7 @@ KpiStrip::KpiStrip(QWidget* parent) : QFrame(parent) {
             auto* value = new QLabel(QString::fromLatin1(INITIAL[i]), frame);
             value->setFont(point_font(VALUE_PT, true, CLASSIC_FACE));
             value->setAlignment(Qt::AlignCenter);
-            value->setStyleSheet(QStringLiteral("color: #111111;"));
+            value->setStyleSheet(css("color: %1;", {palette::INK}));
             // The card, not the text, decides the width; fit_values wraps the text.
             value->setMinimumWidth(1);
             value->setMinimumHeight(
@@ -184,7 +186,7 @@ void KpiStrip::name_mark(std::size_t index, const char* state) {
 void KpiStrip::clear_trends() {
     for (std::size_t i = 0; i < marks_.size(); ++i) {
         marks_[i]->clear();
-        mark_colours_[i] = QString::fromLatin1(TREND_NEUTRAL_COLOUR);
+        mark_colours_[i] = QString::fromLatin1(palette::TREND_NEUTRAL);
         marks_[i]->setStyleSheet(QStringLiteral("color: %1;").arg(mark_colours_[i]));
         marks_[i]->setAccessibleDescription(QString());
         name_mark(i, "none");

@@ -6,6 +6,7 @@
 #include "reports/output_target.h"
 #include "widgets/dialog_service.h"
 #include "widgets/qt_text.h"
+#include "widgets/theme.h"
 #include "widgets/ui_scale.h"
 
 #include <QComboBox>
@@ -158,13 +159,14 @@ void CapacityWindow::build() {
     for (std::size_t i = 0; i < headline_values_.size(); ++i) {
         auto* box = new QFrame(this);
         box->setFrameShape(QFrame::StyledPanel);
-        box->setStyleSheet(ui_css(QStringLiteral(
-            "QFrame { background: #F4F7FB; border: 1px solid #C9D4E3; border-radius: 6px; }"
-            " QLabel { border: none; background: transparent; }")));
+        box->setStyleSheet(
+            ui_css(css("QFrame { background: %1; border: 1px solid %2; border-radius: 6px; }"
+                       " QLabel { border: none; background: transparent; }",
+                       {palette::NOTE_FACE, palette::NOTE_BORDER})));
         auto* l = new QVBoxLayout(box);
         l->setContentsMargins(ui_px(QMargins(12, 6, 12, 6)));
         auto* caption = new QLabel(to_qstring(captions[i].caption), box);
-        caption->setStyleSheet(QStringLiteral("color: #4A5A70;"));
+        caption->setStyleSheet(css("color: %1;", {palette::NOTE_INK}));
         auto* value = new QLabel(box);
         QFont f = value->font();
         f.setBold(true);
@@ -290,8 +292,8 @@ void CapacityWindow::refresh() {
     // What each field was read as, beside it; red where the text is not a number.
     auto show_note = [](QLabel* label, const FieldNote& note, const QString& caption) {
         label->setText(to_qstring(note.text));
-        label->setStyleSheet(note.problem ? QStringLiteral("color: #B00020;")
-                                          : QStringLiteral("color: #4A5A70;"));
+        label->setStyleSheet(note.problem ? css("color: %1;", {palette::PROBLEM_RED})
+                                          : css("color: %1;", {palette::NOTE_INK}));
         label->setAccessibleName(
             note.text.empty() ? caption : caption + QStringLiteral(", ") + to_qstring(note.text));
         label->setAccessibleDescription(label->text());

@@ -5,6 +5,7 @@
 #include "widgets/modal_window.h"
 #include "widgets/model_dialogs.h"
 #include "widgets/pill_button.h"
+#include "widgets/theme.h"
 #include "widgets/ui_scale.h"
 
 #include <QApplication>
@@ -84,9 +85,10 @@ AppMessageDialog::AppMessageDialog(QWidget* parent, const QString& title, const 
     row->addStretch(1);
     for (const QString& b : buttons) {
         const bool primary = is_primary(b);
-        auto* button = dialog_button(panel, b, primary ? DIALOG_PRIMARY : DIALOG_NEUTRAL,
-                                     primary ? DIALOG_PRIMARY_HOVER : DIALOG_NEUTRAL_HOVER,
-                                     primary ? "#FFFFFF" : DIALOG_DARK, 120);
+        auto* button =
+            dialog_button(panel, b, primary ? palette::PRIMARY_BLUE : palette::NEUTRAL_FACE,
+                          primary ? palette::PRIMARY_BLUE_HOVER : palette::NEUTRAL_HOVER,
+                          primary ? palette::PANEL_WHITE : palette::DARK_INK, 120);
         button->setFixedWidth(ui_px(120));
         connect(button, &QAbstractButton::clicked, this, [this, b] {
             result_text_ = b;

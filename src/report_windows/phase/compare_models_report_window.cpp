@@ -53,8 +53,9 @@ QFont ui_font(int points, bool bold = false) {
 QFrame* panel(QWidget* parent, const QString& name) {
     auto* f = new QFrame(parent);
     f->setObjectName(name);
-    f->setStyleSheet(ui_css(QStringLiteral("#%1 { background: #FFFFFF; border-radius: 14px; }"
-                                           "QLabel { background: transparent; color: #111827; }")
+    f->setStyleSheet(ui_css(css("#%3 { background: %1; border-radius: 14px; }"
+                                "QLabel { background: transparent; color: %2; }",
+                                {palette::PANEL_WHITE, palette::DARK_INK})
                                 .arg(name)));
     return f;
 }
@@ -114,7 +115,7 @@ CompareModelsReportWindow::~CompareModelsReportWindow() = default;
 
 void CompareModelsReportWindow::build_layout() {
     setObjectName(QStringLiteral("phaseReport"));
-    setStyleSheet(QStringLiteral("#phaseReport { background: #EBEBEB; }"));
+    setStyleSheet(css("#phaseReport { background: %1; }", {palette::WINDOW_GREY}));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(
         ui_px(QMargins(OUTER_MARGIN, OUTER_MARGIN, OUTER_MARGIN, OUTER_MARGIN)));
@@ -299,9 +300,9 @@ void CompareModelsReportWindow::make_ghost(const QString& text) {
     delete ghost_.data();
     ghost_ = new QFrame(this);
     ghost_->setObjectName(QStringLiteral("dragGhost"));
-    ghost_->setStyleSheet(
-        ui_css(QStringLiteral("#dragGhost { background: #D7E8FF; border-radius: 10px; }"
-                              "QLabel { background: transparent; color: #111827; }")));
+    ghost_->setStyleSheet(ui_css(css("#dragGhost { background: %1; border-radius: 10px; }"
+                                     "QLabel { background: transparent; color: %2; }",
+                                     {palette::DRAG_FACE, palette::DARK_INK})));
     ghost_->setFixedHeight(ui_px(42));
     ghost_->setAttribute(Qt::WA_TransparentForMouseEvents);
     ghost_->setAccessibleName(QStringLiteral("Dragged change"));

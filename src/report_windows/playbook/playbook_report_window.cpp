@@ -37,15 +37,6 @@ using playbook::PlaybookLine;
 
 namespace {
 
-const QColor WINDOW_BACKGROUND(0xF3, 0xF5, 0xF9);
-const QColor PANEL(0xFF, 0xFF, 0xFF);
-const QColor HEADER_STRIP(0xE5, 0xE7, 0xEB);
-const QColor ROW_BORDER(0xE2, 0xE8, 0xF0);
-const QColor SEPARATOR(0xD9, 0xE0, 0xEA);
-const QColor TEXT(0x11, 0x18, 0x27);
-const QColor DESCRIPTION(0x51, 0x60, 0x79);
-const QColor OVER(0xB9, 0x1C, 0x1C); // an operator with more than a full day of work
-
 // A caption and the value it labels, as a screen reader should say them.
 QString spoken(const QString& caption, const QString& value) {
     return value.isEmpty() ? caption : caption + QStringLiteral(", ") + value;
@@ -99,7 +90,7 @@ void add_columns(QHBoxLayout* layout, QWidget* num, QWidget* name, QWidget* qty,
 // Separators at the four column gaps of a laid-out row or header.
 void paint_separators(QPainter& p, const QWidget* num, const QWidget* name, const QWidget* qty,
                       const QWidget* op, int top, int bottom) {
-    p.setPen(QPen(SEPARATOR, ui_px(SEP_W)));
+    p.setPen(QPen(hex(palette::ROW_SEPARATOR), ui_px(SEP_W)));
     for (const QWidget* w : {num, name, qty, op}) {
         const int x = w->geometry().right() + 1;
         p.drawLine(x, top, x, bottom);
@@ -137,7 +128,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(HEADER_STRIP);
+        p.setBrush(hex(palette::NEUTRAL_FACE));
         p.drawRoundedRect(QRectF(rect()), ui_px(12), ui_px(12));
         p.setRenderHint(QPainter::Antialiasing, false);
         paint_separators(p, num_, name_, qty_, op_, ui_px(8), height() - ui_px(9));
@@ -212,7 +203,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setPen(marked_ ? OVER : palette().color(QPalette::WindowText));
+        p.setPen(marked_ ? hex(palette::WORSE_RED) : palette().color(QPalette::WindowText));
         if (marked_) {
             QFont f = font();
             f.setBold(true);
@@ -359,8 +350,8 @@ void PlaybookRow::show_choice(int index) {
 void PlaybookRow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(ROW_BORDER, 1));
-    p.setBrush(PANEL);
+    p.setPen(QPen(hex(palette::ROW_BORDER), 1));
+    p.setBrush(hex(palette::PANEL_WHITE));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), ui_px(10), ui_px(10));
     p.setRenderHint(QPainter::Antialiasing, false);
     paint_separators(p, num_, name_, qty_, combo_cell_, ui_px(9), height() - ui_px(10));
@@ -516,7 +507,7 @@ PlaybookReportWindow::PlaybookReportWindow(DialogService& dialogs, QWidget* mast
     setMinimumSize(ui_px(QSize(WINDOW_MIN_W, WINDOW_MIN_H)));
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, WINDOW_BACKGROUND);
+    pal.setColor(QPalette::Window, hex(palette::PANEL_GREY));
     setPalette(pal);
     session_.db_path =
         db_path.isEmpty() ? std::string() : to_utf8(QFileInfo(db_path).absoluteFilePath());
@@ -532,7 +523,7 @@ void PlaybookReportWindow::build_layout() {
     root->setSpacing(ui_px(10));
 
     // Top panel: title, description and the CSV buttons.
-    auto* top = new RoundedPanel(this, PANEL, 14);
+    auto* top = new RoundedPanel(this, hex(palette::PANEL_WHITE), 14);
     auto* top_layout = new QHBoxLayout(top);
     top_layout->setContentsMargins(ui_px(QMargins(18, 14, 18, 14)));
     auto* texts = new QVBoxLayout;
@@ -543,7 +534,7 @@ void PlaybookReportWindow::build_layout() {
     description->setFont(point_font(11));
     description->setWordWrap(true);
     QPalette dp = description->palette();
-    dp.setColor(QPalette::WindowText, DESCRIPTION);
+    dp.setColor(QPalette::WindowText, hex(palette::DESCRIPTION_INK));
     description->setPalette(dp);
     texts->addWidget(title);
     texts->addWidget(description);
@@ -560,7 +551,7 @@ void PlaybookReportWindow::build_layout() {
     root->addWidget(top);
 
     // Selection panel.
-    auto* selection = new RoundedPanel(this, PANEL, 14);
+    auto* selection = new RoundedPanel(this, hex(palette::PANEL_WHITE), 14);
     auto* sel_layout = new QHBoxLayout(selection);
     sel_layout->setContentsMargins(ui_px(QMargins(18, 10, 18, 10)));
     auto* model_label = new QLabel(QStringLiteral("Model:"), selection);
@@ -577,13 +568,13 @@ void PlaybookReportWindow::build_layout() {
             [this](int index) { _on_model_change(model_combo_->itemText(index)); });
 
     // List panel: header strip, the rows, and the footer.
-    auto* panel = new RoundedPanel(this, PANEL, 14);
+    auto* panel = new RoundedPanel(this, hex(palette::PANEL_WHITE), 14);
     auto* panel_layout = new QVBoxLayout(panel);
     panel_layout->setContentsMargins(ui_px(QMargins(0, 10, 0, 12)));
     panel_layout->setSpacing(ui_px(6));
     auto* header = new HeaderStrip(panel);
     QPalette tp = header->palette();
-    tp.setColor(QPalette::WindowText, TEXT);
+    tp.setColor(QPalette::WindowText, hex(palette::DARK_INK));
     header->setPalette(tp);
     auto* header_row = new QHBoxLayout;
     header_row->setContentsMargins(
@@ -601,7 +592,7 @@ void PlaybookReportWindow::build_layout() {
         panel);
     list_->setFont(point_font(10));
     QPalette lp = list_->palette();
-    lp.setColor(QPalette::WindowText, TEXT);
+    lp.setColor(QPalette::WindowText, hex(palette::DARK_INK));
     list_->setPalette(lp);
     panel_layout->addWidget(list_, 1);
 
