@@ -96,8 +96,8 @@ void BM_PlaybookPdf(benchmark::State& state) {
     std::size_t k = 0;
     for (auto& l : lines) {
         if (!zal::playbook::is_full_line(l) && !sets.fractional_letters.empty()) {
-            l.operator_ = std::string("Operator ") +
-                          sets.fractional_letters[k++ % sets.fractional_letters.size()];
+            l.operator_name = std::string("Operator ") +
+                              sets.fractional_letters[k++ % sets.fractional_letters.size()];
         }
     }
     QTemporaryDir dir;

@@ -163,8 +163,8 @@ void WorkbookWindow::build_menu() {
     auto* start = add_action(file, QStringLiteral("Start Menu"), QStringLiteral("_file_start_menu"),
                              {QKeySequence(Qt::ALT | Qt::Key_Home)});
     file->addSeparator();
-    auto* new_ = add_action(file, QStringLiteral("New"), QStringLiteral("_file_new"),
-                            {QKeySequence(Qt::CTRL | Qt::Key_N)});
+    auto* new_action = add_action(file, QStringLiteral("New"), QStringLiteral("_file_new"),
+                                  {QKeySequence(Qt::CTRL | Qt::Key_N)});
     file->addSeparator();
     auto* save = add_action(file, QStringLiteral("Save"), QStringLiteral("_file_save"),
                             {QKeySequence(Qt::CTRL | Qt::Key_S)});
@@ -179,7 +179,7 @@ void WorkbookWindow::build_menu() {
                             {QKeySequence(Qt::CTRL | Qt::Key_Q)});
 
     connect(start, &QAction::triggered, this, &WorkbookWindow::_file_start_menu);
-    connect(new_, &QAction::triggered, this, &WorkbookWindow::_file_new);
+    connect(new_action, &QAction::triggered, this, &WorkbookWindow::_file_new);
     connect(save, &QAction::triggered, this, &WorkbookWindow::_file_save);
     connect(save_as, &QAction::triggered, this, &WorkbookWindow::_file_save_as);
     connect(open, &QAction::triggered, this, &WorkbookWindow::_file_open);

@@ -99,7 +99,7 @@ void apply_assignments(std::vector<playbook::PlaybookLine>& lines,
                            number +
                            (offered.empty() ? " (none is)" : " (offered: " + offered + ")"));
         }
-        line.operator_ = choice;
+        line.operator_name = choice;
     }
 }
 

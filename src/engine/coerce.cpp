@@ -170,11 +170,11 @@ std::optional<double> parse_number_uncached(std::string_view s) {
     if (i != n) {
         return std::nullopt;
     }
-    static constexpr double po_w10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static constexpr double POW10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     if (!has_exponent && significant <= 15 && int_digits + frac_digits <= 19 && frac_digits <= 22) {
-        const double v = static_cast<double>(mantissa) / po_w10[frac_digits];
+        const double v = static_cast<double>(mantissa) / POW10[frac_digits];
         return negative ? -v : v;
     }
     double value = 0.0;

@@ -164,7 +164,7 @@ void append_json_string(std::string& out, std::string_view s) {
         out.append(buf, s.size() + 2);
         return;
     }
-    static constexpr char hex[] = "0123456789abcdef";
+    static constexpr char HEX[] = "0123456789abcdef";
     out += '"';
     std::size_t run = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -205,8 +205,8 @@ void append_json_string(std::string& out, std::string_view s) {
             break;
         default:
             out += "\\u00";
-            out += hex[c >> 4];
-            out += hex[c & 0xF];
+            out += HEX[c >> 4];
+            out += HEX[c & 0xF];
         }
     }
     out.append(s.data() + run, s.size() - run);

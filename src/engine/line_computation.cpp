@@ -147,11 +147,11 @@ LineTotals run_line(std::size_t count, double days_in, Next next, Row row) {
 }
 
 // The pass into a LineResult: with rows, each carries its operation's number and the name
-// `takeName` hands over, and the last flagged row is the bottleneck; without, only the line
+// `take_name` hands over, and the last flagged row is the bottleneck; without, only the line
 // totals are produced.
 template <bool WithRows, typename Next, typename TakeName>
 void compute_line_into(LineResult& res, std::size_t count, double days_in, Next next,
-                       TakeName takeName) {
+                       TakeName take_name) {
     res.bottleneck.reset();
     res.op_rows.clear(); // keeps its room for the next run
     if constexpr (WithRows) {
@@ -164,9 +164,9 @@ void compute_line_into(LineResult& res, std::size_t count, double days_in, Next 
             // Built in place: one copy of the name. A compiler that cannot construct an
             // aggregate from parentheses moves a spelled-out row in.
 #if defined(__cpp_aggregate_paren_init)
-                res.op_rows.emplace_back(f, op.op_num, takeName(op));
+                res.op_rows.emplace_back(f, op.op_num, take_name(op));
 #else
-                res.op_rows.push_back(OperationResult{f, op.op_num, takeName(op)});
+                res.op_rows.push_back(OperationResult{f, op.op_num, take_name(op)});
 #endif
                 if (f.bn_flag) {
                     last_flagged = idx;

@@ -49,33 +49,33 @@ constexpr std::size_t key_length(OperationField f) {
     static_assert(key_length(UPTIME_PCT) == key_length(REWORK_PCT));
     static_assert(key_length(CYCLE_TIME_SEC) == key_length(SHIFTS_PER_DAY) &&
                   key_length(CYCLE_TIME_SEC) == key_length(SETUPS_PER_DAY));
-    constexpr OperationField NONE = OPERATION_FIELD_COUNT;
+    constexpr OperationField no_field = OPERATION_FIELD_COUNT;
     switch (k.size()) {
     case key_length(OP_NUM):
-        return is_key<OP_NUM>(k) ? OP_NUM : NONE;
+        return is_key<OP_NUM>(k) ? OP_NUM : no_field;
     case key_length(OP_NAME):
-        return is_key<OP_NAME>(k) ? OP_NAME : NONE;
+        return is_key<OP_NAME>(k) ? OP_NAME : no_field;
     case key_length(SCRAP_PCT):
-        return is_key<SCRAP_PCT>(k) ? SCRAP_PCT : NONE;
+        return is_key<SCRAP_PCT>(k) ? SCRAP_PCT : no_field;
     case key_length(UPTIME_PCT):
-        return is_key<UPTIME_PCT>(k) ? UPTIME_PCT : is_key<REWORK_PCT>(k) ? REWORK_PCT : NONE;
+        return is_key<UPTIME_PCT>(k) ? UPTIME_PCT : is_key<REWORK_PCT>(k) ? REWORK_PCT : no_field;
     case key_length(CYCLE_TIME_SEC):
         return is_key<CYCLE_TIME_SEC>(k)   ? CYCLE_TIME_SEC
                : is_key<SHIFTS_PER_DAY>(k) ? SHIFTS_PER_DAY
                : is_key<SETUPS_PER_DAY>(k) ? SETUPS_PER_DAY
-                                           : NONE;
+                                           : no_field;
     case key_length(PIECES_PER_CYCLE):
-        return is_key<PIECES_PER_CYCLE>(k) ? PIECES_PER_CYCLE : NONE;
+        return is_key<PIECES_PER_CYCLE>(k) ? PIECES_PER_CYCLE : no_field;
     case key_length(MINUTES_PER_SETUP):
-        return is_key<MINUTES_PER_SETUP>(k) ? MINUTES_PER_SETUP : NONE;
+        return is_key<MINUTES_PER_SETUP>(k) ? MINUTES_PER_SETUP : no_field;
     case key_length(EQUIPMENT_AVAILABLE):
-        return is_key<EQUIPMENT_AVAILABLE>(k) ? EQUIPMENT_AVAILABLE : NONE;
+        return is_key<EQUIPMENT_AVAILABLE>(k) ? EQUIPMENT_AVAILABLE : no_field;
     case key_length(OPERATORS_PER_EQUIPMENT):
-        return is_key<OPERATORS_PER_EQUIPMENT>(k) ? OPERATORS_PER_EQUIPMENT : NONE;
+        return is_key<OPERATORS_PER_EQUIPMENT>(k) ? OPERATORS_PER_EQUIPMENT : no_field;
     case key_length(AVAILABILITY_HOURS_PER_DAY):
-        return is_key<AVAILABILITY_HOURS_PER_DAY>(k) ? AVAILABILITY_HOURS_PER_DAY : NONE;
+        return is_key<AVAILABILITY_HOURS_PER_DAY>(k) ? AVAILABILITY_HOURS_PER_DAY : no_field;
     default:
-        return NONE;
+        return no_field;
     }
 }
 

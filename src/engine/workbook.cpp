@@ -32,10 +32,13 @@ namespace {
 // as 0.9999), so a load and save would quietly change stored values. They are converted again
 // from their text with std::from_chars, which rounds correctly.
 struct ExactNumberHandler {
+    // Boost's parser asks its handler for these four limits by these names.
+    // NOLINTBEGIN(readability-identifier-naming)
     static constexpr std::size_t max_object_size = boost::json::object::max_size();
     static constexpr std::size_t max_array_size = boost::json::array::max_size();
     static constexpr std::size_t max_key_size = boost::json::string::max_size();
     static constexpr std::size_t max_string_size = boost::json::string::max_size();
+    // NOLINTEND(readability-identifier-naming)
 
     // Spelled out: the parser forwards its storage to this constructor, and parenthesised
     // aggregate initialisation is not in every compiler we build with.

@@ -19,10 +19,13 @@ namespace {
 enum Depth : int { TOP = 1, MODELS = 2, RECORD = 3, OPERATIONS = 4, OPERATION = 5 };
 
 struct LinesHandler {
+    // Boost's parser asks its handler for these four limits by these names.
+    // NOLINTBEGIN(readability-identifier-naming)
     static constexpr std::size_t max_object_size = boost::json::object::max_size();
     static constexpr std::size_t max_array_size = boost::json::array::max_size();
     static constexpr std::size_t max_key_size = boost::json::string::max_size();
     static constexpr std::size_t max_string_size = boost::json::string::max_size();
+    // NOLINTEND(readability-identifier-naming)
 
     using ErrorCode = boost::json::error_code;
     using StringView = boost::json::string_view;

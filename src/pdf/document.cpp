@@ -10,7 +10,7 @@ namespace zal::pdf {
 QString sans_family() {
     // Debian ships Helvetica's metrics as Liberation Sans (fonts-liberation2) and Nimbus Sans
     // (fonts-urw-base35); fontconfig's own substitute is the last resort.
-    static const QString family = [] {
+    static const QString FAMILY = [] {
         for (const auto& name : {QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
                                  QStringLiteral("Arimo")}) {
             if (QFontDatabase::hasFamily(name)) {
@@ -19,11 +19,11 @@ QString sans_family() {
         }
         return QStringLiteral("Helvetica");
     }();
-    return family;
+    return FAMILY;
 }
 
 QStringList fallback_families() {
-    static const QStringList families = [] {
+    static const QStringList FAMILIES = [] {
         QStringList out;
         for (const auto& name : {QStringLiteral("DejaVu Sans"), QStringLiteral("Symbola")}) {
             if (QFontDatabase::hasFamily(name)) {
@@ -32,7 +32,7 @@ QStringList fallback_families() {
         }
         return out;
     }();
-    return families;
+    return FAMILIES;
 }
 
 ParagraphStyle paragraph_style(Face face, double size, double leading, HAlign align, QColor colour,

@@ -1431,7 +1431,7 @@ public:
             }
             std::sort(codes.begin(), codes.end(),
                       [](const WideGlyph& x, const WideGlyph& y) { return x.code < y.code; });
-            out.insert(f.name, std::move(codes));
+            out.insert(f.name, codes);
         }
         return out;
     }

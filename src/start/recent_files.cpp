@@ -78,10 +78,10 @@ json::object path_object(const QString& path) {
 }
 
 void append_hex4(std::string& out, std::uint32_t unit) {
-    static constexpr char digits[] = "0123456789abcdef";
+    static constexpr char DIGITS[] = "0123456789abcdef";
     out += "\\u";
     for (int shift = 12; shift >= 0; shift -= 4) {
-        out += digits[(unit >> shift) & 0xF];
+        out += DIGITS[(unit >> shift) & 0xF];
     }
 }
 

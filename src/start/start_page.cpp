@@ -207,7 +207,7 @@ void StartPage::load_images() {
         int w;
         int h;
     };
-    static constexpr Wanted wanted[] = {
+    static constexpr Wanted WANTED[] = {
         {"Logo Splash Screen.png", 170, 48},
         {"Sidebar_start.png", 72, 72},
         {"Sidebar_features.png", 72, 72},
@@ -217,7 +217,7 @@ void StartPage::load_images() {
         {"Logo Sin Texto Color.png", 11, 11},
         {"tutorial card.png", 420, 192},
     };
-    for (const Wanted& w : wanted) {
+    for (const Wanted& w : WANTED) {
         const QString name = QLatin1StringView(w.name);
         images_.insert(name, load_image(name, w.w, w.h));
     }

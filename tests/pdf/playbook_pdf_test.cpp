@@ -57,9 +57,9 @@ TEST_F(PlaybookPdf, OperatorsWithTheirActivities) {
     // Paint, Pack, the long one and Deburr share Operator D; Inspect is E; Sweep stays unchosen.
     for (auto& l : lines) {
         if (l.op_name == "Inspect") {
-            l.operator_ = "Operator E";
+            l.operator_name = "Operator E";
         } else if (!zal::playbook::is_full_line(l) && l.op_name != "Sweep") {
-            l.operator_ = "Operator D";
+            l.operator_name = "Operator D";
         }
     }
     const auto c = write("Line & <A>", model, lines);
@@ -213,7 +213,7 @@ TEST_F(PlaybookPdf, OperatorsPastZKeepOneActivityEachInLetterOrder) {
     ops.push_back(boost::json::object{{"op_name", "Half"}, {"equipment_available", 0.5}});
     const boost::json::value model = boost::json::object{{"operations", std::move(ops)}};
     auto lines = zal::playbook::_build_lines_from_model(model);
-    lines.back().operator_ = "Operator AE";
+    lines.back().operator_name = "Operator AE";
     const auto c = write("Long", model, lines);
     const QString text = lines_of(c.text()).join(QLatin1Char('\n'));
     const QStringList expected = {

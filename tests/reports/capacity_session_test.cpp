@@ -261,8 +261,8 @@ TEST_F(CapacitySessionTest, CsvHoldsTheThreeTables) {
                 return r;
             }
         }
-        static const CsvRecord none;
-        return none;
+        static const CsvRecord NONE;
+        return NONE;
     };
     EXPECT_EQ(records.front(), (CsvRecord{"Capacity Analysis", "Line"}));
     EXPECT_EQ(at("Line throughput (pcs)"), (CsvRecord{"Line throughput (pcs)", "1286.604"}));

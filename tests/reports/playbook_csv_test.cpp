@@ -12,7 +12,7 @@ namespace zal::playbook {
 
 // Readable failures for lines.
 void PrintTo(const PlaybookLine& l, std::ostream* os) {
-    *os << '{' << l.op_num << ", " << l.op_name << ", " << l.qty << ", " << l.operator_ << '}';
+    *os << '{' << l.op_num << ", " << l.op_name << ", " << l.qty << ", " << l.operator_name << '}';
 }
 
 } // namespace zal::playbook
@@ -156,9 +156,9 @@ TEST(PlaybookCsv, OperatorChoicesFollowTheLines) {
                                        {"2", "b", 0.5, "Operator B"},
                                        {"3", "c", 0.5, "Operator C"}};
     apply_operator_choices(lines); // headcount 2: A is full, B the only fractional letter
-    EXPECT_EQ(lines[0].operator_, "");
-    EXPECT_EQ(lines[1].operator_, "Operator B");
-    EXPECT_EQ(lines[2].operator_, "");
+    EXPECT_EQ(lines[0].operator_name, "");
+    EXPECT_EQ(lines[1].operator_name, "Operator B");
+    EXPECT_EQ(lines[2].operator_name, "");
 }
 
 TEST(PlaybookCsv, WritablePathKeepsExistingFilesAndFallsBack) {
@@ -293,7 +293,7 @@ TEST(PlaybookCsv, AFileMustHoldTheSelectedModelsLines) {
         if (std::string(c.reason).empty()) {
             EXPECT_FALSE(m) << m->text;
             EXPECT_EQ(s.lines.size(), 4u);
-            EXPECT_EQ(s.lines[2].operator_, "Operator C");
+            EXPECT_EQ(s.lines[2].operator_name, "Operator C");
             continue;
         }
         ASSERT_TRUE(m);

@@ -89,7 +89,7 @@ void BM_OneOperatorChoice(benchmark::State& state) {
         w.settle();
         letter = letter % 250 + 1;
     }
-    if (w.window->session().lines[1].operator_.empty()) {
+    if (w.window->session().lines[1].operator_name.empty()) {
         state.SkipWithError("the choice was not kept");
     }
 }

@@ -10,7 +10,7 @@
 namespace zal {
 
 const QStringList& sheet_column_titles() {
-    static const QStringList titles = {
+    static const QStringList TITLES = {
         QStringLiteral("Num"),
         QStringLiteral("Operation"),
         QStringLiteral("Equipment\nAvailable"),
@@ -26,7 +26,7 @@ const QStringList& sheet_column_titles() {
         QStringLiteral("Scrap %"),
         QStringLiteral("Rework %"),
     };
-    return titles;
+    return TITLES;
 }
 
 bool is_int_col(int col) {

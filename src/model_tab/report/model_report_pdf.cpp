@@ -68,13 +68,13 @@ ParagraphStyle heading_style() {
 } // namespace
 
 const std::array<QString, MODEL_REPORT_CARD_COUNT>& model_report_card_titles() {
-    static const std::array<QString, MODEL_REPORT_CARD_COUNT> titles = {
+    static const std::array<QString, MODEL_REPORT_CARD_COUNT> TITLES = {
         QStringLiteral("Number of Days"),     QStringLiteral("Scheduled Hours per Day"),
         QStringLiteral("Total Throughput"),   QStringLiteral("Throughput per Hour"),
         QStringLiteral("Operators Required"), QStringLiteral("Indirect Labor"),
         QStringLiteral("Productivity"),       QStringLiteral("Bottleneck"),
     };
-    return titles;
+    return TITLES;
 }
 
 pdf::Table model_report_kpi_cards(const std::array<QString, MODEL_REPORT_CARD_COUNT>& values) {

@@ -12,23 +12,23 @@
 namespace zal::phase_window {
 
 const QStringList& header_texts() {
-    static const QStringList texts = {
+    static const QStringList TEXTS = {
         QStringLiteral("-"), QStringLiteral("Seq"), QStringLiteral("Operation"),
         QStringLiteral("Variable"), QStringLiteral("Original"), QStringLiteral("Improved"),
         QStringLiteral("Summary"),
         // Pieces per day: the file's column keeps its old title.
         QStringLiteral("Throughput/Day"), QStringLiteral("Operators req"),
         QStringLiteral("Productivity"), QStringLiteral("Phase"), QStringLiteral("Notes")};
-    return texts;
+    return TEXTS;
 }
 
 const QStringList& column_captions() {
-    static const QStringList captions = [] {
+    static const QStringList CAPTIONS = [] {
         QStringList c = header_texts();
         c[COL_HANDLE] = QStringLiteral("Drag handle");
         return c;
     }();
-    return captions;
+    return CAPTIONS;
 }
 
 int section_width(int column) {
@@ -68,10 +68,10 @@ bool is_left_aligned(int column) {
 }
 
 const QStringList& phase_choices() {
-    static const QStringList choices = {QString(),           QStringLiteral("1"),
+    static const QStringList CHOICES = {QString(),           QStringLiteral("1"),
                                         QStringLiteral("2"), QStringLiteral("3"),
                                         QStringLiteral("4"), QStringLiteral("5")};
-    return choices;
+    return CHOICES;
 }
 
 QStringList ui_font_families() {

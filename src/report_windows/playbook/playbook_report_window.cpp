@@ -497,11 +497,11 @@ void PlaybookRowList::layout_rows() {
 PlaybookReportWindow::PlaybookReportWindow(DialogService& dialogs, QWidget* master,
                                            const QString& db_path)
     : QWidget(master, Qt::Window), dialogs_(dialogs) {
-    static const bool factory_installed = [] {
+    static const bool FACTORY_INSTALLED = [] {
         QAccessible::installFactory(&cell_text_accessible);
         return true;
     }();
-    (void)factory_installed;
+    (void)FACTORY_INSTALLED;
     setWindowTitle(QStringLiteral("Playbook Report"));
     resize(ui_px(QSize(WINDOW_W, WINDOW_H)));
     setMinimumSize(ui_px(QSize(WINDOW_MIN_W, WINDOW_MIN_H)));
@@ -652,12 +652,12 @@ void PlaybookReportWindow::_render_lines() {
 
 // Entry of the shared choices that shows the line's operator: 0 ("Select...") when it has none.
 int PlaybookReportWindow::choice_index(const PlaybookLine& line) const {
-    if (line.operator_.empty()) {
+    if (line.operator_name.empty()) {
         return 0;
     }
     const auto letter = playbook::operator_letter_index(
-        std::string_view(line.operator_).substr(std::string_view("Operator ").size()));
-    if (!letter || !session_.sets.offers(line.operator_)) {
+        std::string_view(line.operator_name).substr(std::string_view("Operator ").size()));
+    if (!letter || !session_.sets.offers(line.operator_name)) {
         return 0;
     }
     return static_cast<int>(*letter - session_.sets.full_letters.size() + 1);
@@ -678,8 +678,8 @@ void PlaybookReportWindow::update_choices() {
     }
     // A choice that is no longer offered is cleared from its line.
     for (auto& line : session_.lines) {
-        if (!line.operator_.empty() && !session_.sets.offers(line.operator_)) {
-            line.operator_.clear();
+        if (!line.operator_name.empty() && !session_.sets.offers(line.operator_name)) {
+            line.operator_name.clear();
         }
     }
     line_letters_ = playbook::line_letters(session_.lines, session_.sets);

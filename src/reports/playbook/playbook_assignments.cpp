@@ -47,7 +47,7 @@ std::vector<std::optional<std::size_t>> line_letters(const std::vector<PlaybookL
             ++full_counter;
             continue;
         }
-        const std::string_view op = trim(l.operator_);
+        const std::string_view op = trim(l.operator_name);
         if (op.empty() || op == "Select...") {
             continue;
         }

@@ -36,7 +36,7 @@ std::string _fmt_qty(double qty) {
 
 std::vector<std::string> get_csv_row(const PlaybookLine& line) {
     return {line.op_num, line.op_name, _fmt_qty(line.qty),
-            is_full_line(line) ? std::string("-") : line.operator_};
+            is_full_line(line) ? std::string("-") : line.operator_name};
 }
 
 std::string playbook_to_csv(const std::vector<PlaybookLine>& lines) {
@@ -128,8 +128,8 @@ std::string operator_from_csv(std::string_view value, const LetterSets& sets) {
 void apply_operator_choices(std::vector<PlaybookLine>& lines) {
     const auto sets = _operator_letter_sets(lines);
     for (auto& l : lines) {
-        if (is_full_line(l) || !sets.offers(l.operator_)) {
-            l.operator_.clear();
+        if (is_full_line(l) || !sets.offers(l.operator_name)) {
+            l.operator_name.clear();
         }
     }
 }
@@ -173,7 +173,7 @@ std::vector<PlaybookLine> read_playbook(reports::CsvReader& reader) {
     const auto sets = _operator_letter_sets(lines);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!is_full_line(lines[i])) {
-            lines[i].operator_ = operator_from_csv(operators[i], sets);
+            lines[i].operator_name = operator_from_csv(operators[i], sets);
         }
     }
     return lines;

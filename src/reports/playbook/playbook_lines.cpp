@@ -86,7 +86,7 @@ boost::json::object to_json(const PlaybookLine& line) {
     o.emplace("op_num", line.op_num);
     o.emplace("op_name", line.op_name);
     o.emplace("qty", line.qty);
-    o.emplace("operator", line.operator_);
+    o.emplace("operator", line.operator_name);
     return o;
 }
 

@@ -25,7 +25,7 @@ struct PlaybookLine {
     double qty = 0.0;    // 1 for a full line, the remainder (0..1) for a fractional one
     // The chosen operator of a fractional line, "Operator {letter}", or empty; always empty
     // for a full line. Named `operator` in files and JSON.
-    std::string operator_;
+    std::string operator_name;
 
     bool operator==(const PlaybookLine&) const = default;
 };

@@ -40,8 +40,8 @@ void show_lines(PlaybookSession& s, std::vector<PlaybookLine> lines) {
     s.lines = std::move(lines);
     s.sets = _operator_letter_sets(s.lines);
     for (auto& l : s.lines) {
-        if (is_full_line(l) || !s.sets.offers(l.operator_)) {
-            l.operator_.clear();
+        if (is_full_line(l) || !s.sets.offers(l.operator_name)) {
+            l.operator_name.clear();
         }
     }
 }
@@ -54,10 +54,10 @@ bool choose_operator(PlaybookSession& s, std::size_t row, const std::string& cho
     if (!value.empty() && !s.sets.offers(value)) {
         return false;
     }
-    if (s.lines[row].operator_ == value) {
+    if (s.lines[row].operator_name == value) {
         return false;
     }
-    s.lines[row].operator_ = std::move(value);
+    s.lines[row].operator_name = std::move(value);
     return true;
 }
 

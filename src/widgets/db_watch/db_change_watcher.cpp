@@ -7,8 +7,8 @@
 namespace zal {
 
 QEvent::Type models_db_changed_event_type() {
-    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-    return type;
+    static const auto TYPE = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return TYPE;
 }
 
 DbChangeWatcher::DbChangeWatcher(QWidget* tab, std::string db_path, Reload reload)

@@ -121,8 +121,8 @@ void SheetModel::store(const QList<Write>& writes, bool after) {
 
 void SheetModel::text_changed(int top, int left, int bottom, int right) {
     if (pass_depth_ == 0) {
-        static const QList<int> roles{Qt::DisplayRole, Qt::EditRole};
-        Q_EMIT dataChanged(index(top, left), index(bottom, right), roles);
+        static const QList<int> ROLES{Qt::DisplayRole, Qt::EditRole};
+        Q_EMIT dataChanged(index(top, left), index(bottom, right), ROLES);
         return;
     }
     if (pending_bottom_ < 0) {

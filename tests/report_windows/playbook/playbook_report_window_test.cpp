@@ -138,10 +138,10 @@ TEST_F(PlaybookWindow, OneOperatorOnSeveralRowsStaysOnAll) {
     choose(*w, 4, QStringLiteral("Operator D"));
     EXPECT_EQ(operator_column(*w), (texts({"Operator A", "Operator B", "Select...", "Operator D",
                                            "Operator D", "Operator C"})));
-    EXPECT_EQ(w->session().lines[3].operator_, "Operator D");
-    EXPECT_EQ(w->session().lines[4].operator_, "Operator D");
+    EXPECT_EQ(w->session().lines[3].operator_name, "Operator D");
+    EXPECT_EQ(w->session().lines[4].operator_name, "Operator D");
     choose(*w, 3, QStringLiteral("Select..."));
-    EXPECT_EQ(w->session().lines[3].operator_, "");
+    EXPECT_EQ(w->session().lines[3].operator_name, "");
     EXPECT_EQ(operator_column(*w)[4], QStringLiteral("Operator D"));
 }
 
