@@ -9,6 +9,7 @@
 #include "engine/workbook_store.h"
 #include "model_tab/model_app.h"
 #include "report_windows/capacity/capacity_window.h"
+#include "report_windows/comparison/comparison_window.h"
 #include "report_windows/phase/compare_models_report_window.h"
 #include "report_windows/playbook/playbook_report_window.h"
 #include "widgets/app_icon.h"
@@ -239,6 +240,9 @@ void WorkbookWindow::build_menu() {
     auto* capacity = add_action(reports, QStringLiteral("Capacity Analysis"),
                                 QStringLiteral("reports_capacity_analysis"));
     connect(capacity, &QAction::triggered, this, &WorkbookWindow::reports_capacity_analysis);
+    auto* comparison = add_action(reports, QStringLiteral("Compare Models"),
+                                  QStringLiteral("reports_model_comparison"));
+    connect(comparison, &QAction::triggered, this, &WorkbookWindow::reports_model_comparison);
 
     QMenu* help = add_menu(QStringLiteral("&Help"));
     auto* about = add_action(help, QStringLiteral("About"), QStringLiteral("_help_about"));
@@ -257,6 +261,21 @@ capacity::CapacityWindow* WorkbookWindow::reports_capacity_analysis() {
     } catch (const std::exception& e) {
         dialogs_.message(this, MessageKind::error, QStringLiteral("Report Error"),
                          QStringLiteral("Could not open the report.\nDetails: ") + what_of(e));
+        return nullptr;
+    }
+}
+
+comparison::ComparisonWindow* WorkbookWindow::reports_model_comparison() {
+    try {
+        auto* w = new comparison::ComparisonWindow(dialogs_, db_path_, this);
+        center_window_on_parent(w, this);
+        w->show();
+        w->raise();
+        w->activateWindow();
+        return w;
+    } catch (const std::exception& e) {
+        dialogs_.error(this, QStringLiteral("Report Error"),
+                       QStringLiteral("Could not open the report.\nDetails: ") + what_of(e));
         return nullptr;
     }
 }

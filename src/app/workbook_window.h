@@ -23,6 +23,9 @@ class SheetGrid;
 namespace capacity {
 class CapacityWindow;
 }
+namespace comparison {
+class ComparisonWindow;
+}
 
 // The window of one open workbook: the DATABASE and MODEL tabs, the menus and the file
 // commands. The tabs work on the backing file; a never-saved workbook's backing file is a
@@ -82,6 +85,8 @@ public:
     void _reports_compare_models();
     // Reports > "Capacity Analysis": a new window on the backing file as it is on disk.
     capacity::CapacityWindow* reports_capacity_analysis();
+    // Reports > "Compare Models": every model side by side, on the backing file as it is on disk.
+    comparison::ComparisonWindow* reports_model_comparison();
     // The close procedure; true when the window was closed.
     bool _on_close();
     // Asked for a never-saved workbook and for sheet edits of either tab that are not in the

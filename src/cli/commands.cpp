@@ -1,6 +1,7 @@
 #include "cli/commands.h"
 
 #include "cli/args.h"
+#include "cli/compare_command.h"
 #include "cli/pdf_output.h"
 #include "cli/report_commands.h"
 
@@ -40,6 +41,8 @@ const char* const USAGE =
     "       zalvenn-cli diff --from-csv CHANGES [--baseline A] [--improved B] [--csv OUT]"
     " [--pdf OUT]\n"
     "       zalvenn-cli playbook WORKBOOK --model NAME [--assign LINE=LETTER]... [--csv OUT]"
+    " [--pdf OUT]\n"
+    "       zalvenn-cli compare WORKBOOK [--base NAME] [--days D] [--demand PCS] [--csv OUT]"
     " [--pdf OUT]";
 
 boost::json::value read_json_or_fail(const std::string& path) {
@@ -392,6 +395,9 @@ int run(const std::vector<std::string>& args, std::ostream& out) {
     }
     if (cmd == "playbook") {
         return cmd_playbook(args, out);
+    }
+    if (cmd == "compare") {
+        return cmd_compare(args, out);
     }
     throw UsageError("unknown command '" + cmd + "'");
 }

@@ -3,6 +3,7 @@
 #include "cli/commands.h"
 #include "model_tab/chart/throughput_chart.h"
 #include "model_tab/report/model_report_pdf.h"
+#include "report_pdf/comparison_pdf.h"
 #include "report_pdf/phase_report_pdf.h"
 #include "report_pdf/playbook_pdf.h"
 
@@ -84,6 +85,11 @@ void write_model_report_pdf(const std::string& path, const std::string& model_na
     ThroughputChart chart;
     chart.plot(result);
     check(export_model_report_pdf(chart, std::move(report), QString::fromStdString(path)));
+}
+
+void write_comparison_pdf(const comparison::ComparisonSession& s, const std::string& path) {
+    OffscreenGui<> gui;
+    check(comparison::export_comparison_pdf(QString::fromStdString(path), s));
 }
 
 } // namespace zal::cli

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reports/comparison/comparison_session.h"
 #include "reports/phase/phase_session.h"
 #include "reports/playbook/playbook_lines.h"
 
@@ -31,5 +32,9 @@ void write_playbook_pdf(const std::string& path, const std::string& model_name,
 void write_model_report_pdf(const std::string& path, const std::string& model_name,
                             const boost::json::value& model, const std::string& days_text,
                             const std::string& indirect_text);
+
+// Writes the Compare Models PDF of the session's rows.
+// Throws CliError with the failure.
+void write_comparison_pdf(const comparison::ComparisonSession& s, const std::string& path);
 
 } // namespace zal::cli

@@ -32,4 +32,8 @@ void write_model_report_pdf(const std::string&, const std::string&, const boost:
     unavailable();
 }
 
+void write_comparison_pdf(const comparison::ComparisonSession&, const std::string&) {
+    unavailable();
+}
+
 } // namespace zal::cli

@@ -3,6 +3,7 @@
 #include "database_tab/db_app.h"
 #include "model_tab/model_app.h"
 #include "report_windows/capacity/capacity_window.h"
+#include "report_windows/comparison/comparison_window.h"
 #include "widgets/grid/sheet_grid.h"
 
 #include <boost/json.hpp>
@@ -130,7 +131,8 @@ TEST_F(ShellTest, WindowHasItsTabsGeometryAndMenus) {
     EXPECT_EQ(zooms.join(u' '), QStringLiteral("50% 60% 70% 80% 90% 100%* 110% 125% 150%"));
     EXPECT_EQ(entries(3), (QStringList{QStringLiteral("Generate Phase Report|"),
                                        QStringLiteral("Generate Playbook Report|"),
-                                       QStringLiteral("Capacity Analysis|")}));
+                                       QStringLiteral("Capacity Analysis|"),
+                                       QStringLiteral("Compare Models|")}));
     EXPECT_EQ(entries(4), (QStringList{QStringLiteral("About|")}));
 }
 
@@ -157,6 +159,20 @@ TEST_F(ShellTest, CapacityAnalysisOpensOnTheBackingFile) {
     }
     EXPECT_GE(report.x(), 0);
     EXPECT_GE(report.y(), 0);
+    windows[0]->close();
+}
+
+TEST_F(ShellTest, CompareModelsOpensOnTheBackingFile) {
+    WorkbookWindow* w = new_window();
+    ASSERT_NE(w, nullptr);
+    QAction* a = w->action(QStringLiteral("reports_model_comparison"));
+    ASSERT_NE(a, nullptr);
+    a->trigger();
+    const auto windows = w->findChildren<zal::comparison::ComparisonWindow*>();
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_TRUE(windows[0]->isVisible());
+    EXPECT_EQ(windows[0]->windowTitle(), QStringLiteral("Compare Models"));
+    EXPECT_EQ(windows[0]->session().db_path, w->db_path().toStdString());
     windows[0]->close();
 }
 

@@ -1,0 +1,97 @@
+#include "report_windows/comparison/comparison_table_model.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QFont>
+
+#include <utility>
+
+namespace zal::comparison {
+
+namespace {
+
+QString qt(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+void ComparisonTableModel::set_table(ComparisonTable table) {
+    beginResetModel();
+    table_ = std::move(table);
+    endResetModel();
+}
+
+int ComparisonTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(table_.rows.size());
+}
+
+int ComparisonTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(table_.header.size());
+}
+
+QVariant ComparisonTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) {
+        return {};
+    }
+    const auto r = static_cast<std::size_t>(index.row());
+    const auto& cell = table_.rows[r][static_cast<std::size_t>(index.column())];
+    const bool error = table_.error_rows[r] && index.column() != COL_MODEL;
+    switch (role) {
+    case Qt::DisplayRole:
+        return qt(cell.text);
+    case Qt::ToolTipRole:
+        return error ? qt(cell.text) : QVariant();
+    case Qt::AccessibleTextRole:
+        return qt(cell.spoken);
+    case Qt::ForegroundRole:
+        if (cell.change) {
+            return QBrush(QColor(qt(change_colour(*cell.change))));
+        }
+        if (error) {
+            return QBrush(QColor(0xB0, 0x00, 0x20));
+        }
+        return {};
+    case Qt::FontRole:
+        if (cell.change || (index.column() == COL_MODEL && r == 0 && !table_.error_rows[r])) {
+            QFont f;
+            f.setBold(true);
+            return f;
+        }
+        return {};
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::AlignVCenter |
+                                   (cell.align_left ? Qt::AlignLeft : Qt::AlignRight));
+    default:
+        break;
+    }
+    return {};
+}
+
+QVariant ComparisonTableModel::headerData(int section, Qt::Orientation orientation,
+                                          int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) {
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+    const auto s = static_cast<std::size_t>(section);
+    switch (role) {
+    case Qt::DisplayRole:
+        return qt(table_.header[s]);
+    case Qt::ToolTipRole:
+    case Qt::AccessibleDescriptionRole:
+        return s < table_.header_notes.size() && !table_.header_notes[s].empty()
+                   ? qt(table_.header_notes[s])
+                   : QVariant();
+    case Qt::AccessibleTextRole:
+        // "vs base" alone does not say of what.
+        return s < table_.header_notes.size() && !table_.header_notes[s].empty() &&
+                       table_.header[s] == "vs base"
+                   ? qt(table_.header[s - 1]) + QStringLiteral(" against the base")
+                   : qt(table_.header[s]);
+    default:
+        break;
+    }
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+} // namespace zal::comparison
