@@ -274,8 +274,8 @@ comparison::ComparisonWindow* WorkbookWindow::reports_model_comparison() {
         w->activateWindow();
         return w;
     } catch (const std::exception& e) {
-        dialogs_.error(this, QStringLiteral("Report Error"),
-                       QStringLiteral("Could not open the report.\nDetails: ") + what_of(e));
+        dialogs_.message(this, MessageKind::error, QStringLiteral("Report Error"),
+                         QStringLiteral("Could not open the report.\nDetails: ") + what_of(e));
         return nullptr;
     }
 }

@@ -155,6 +155,14 @@ inline constexpr char INEFFICIENCY_YELLOW[] = "#fff2a8";
 // Setups in the chart.
 inline constexpr char SETUP_ORANGE[] = "#f39c12";
 
+// --- Compare Models' chart, in the window and its PDF ---
+// A model's bar.
+inline constexpr char COMPARE_BAR[] = "#4A7FC1";
+// The base model's bar.
+inline constexpr char COMPARE_BASE_BAR[] = "#1F3A5F";
+// The demand line.
+inline constexpr char DEMAND_ORANGE[] = "#E08A00";
+
 // --- The start page's sidebar and the splash screen ---
 // The start page sidebar.
 inline constexpr char SIDEBAR_BG[] = "#2F343A";
