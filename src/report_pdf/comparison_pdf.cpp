@@ -28,10 +28,10 @@ using pdf::ParagraphStyle;
 using pdf::Row;
 
 const QColor HEADER_BACKGROUND(0xD3, 0xD3, 0xD3);
-const QColor ERROR_COLOUR(QLatin1StringView(palette::PROBLEM_RED));
-const QColor BAR_COLOUR(QLatin1StringView(palette::COMPARE_BAR));
-const QColor BASE_BAR_COLOUR(QLatin1StringView(palette::COMPARE_BASE_BAR));
-const QColor DEMAND_COLOUR(QLatin1StringView(palette::DEMAND_ORANGE));
+const QColor ERROR_COLOUR = QColor::fromString(QLatin1StringView(palette::PROBLEM_RED));
+const QColor BAR_COLOUR = QColor::fromString(QLatin1StringView(palette::COMPARE_BAR));
+const QColor BASE_BAR_COLOUR = QColor::fromString(QLatin1StringView(palette::COMPARE_BASE_BAR));
+const QColor DEMAND_COLOUR = QColor::fromString(QLatin1StringView(palette::DEMAND_ORANGE));
 const QColor AXIS_COLOUR(0x55, 0x55, 0x55);
 const QColor GRID_COLOUR(0xE3, 0xE3, 0xE3);
 
