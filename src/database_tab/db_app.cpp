@@ -723,7 +723,11 @@ void DBApp::return_to_baseline() {
     boost::json::object shown;
     shown.emplace("line_name", boost::json::string(to_utf8(name)));
     shown.emplace("operations", *session_.baseline_ops());
-    _model_dict_to_sheet(shown);
+    // The baseline's rows stand for the operations they are stored as now, which the MODEL
+    // tab may have saved otherwise since: the close question then takes each edit against
+    // the right operation.
+    const db::RowOrigins stored_at = session_.baseline_origins();
+    editor_->show_model(shown, &stored_at);
 }
 
 void DBApp::load_model() {

@@ -257,3 +257,48 @@ TEST(ModelSession, BaselineRowsFindTheirOperationsByNumAfterAnotherWriter) {
 }
 
 } // namespace
+
+namespace {
+
+// The DATABASE tab's side of the same fault: its baseline is Line A as it showed it, the MODEL
+// tab then stores Cut as Num 40 and edits Weld's cycle time; the DATABASE tab's Return to
+// Baseline must put its rows on the operations as stored now.
+TEST(DbSession, ReturnToBaselineAfterTheOtherTabsSaveKeepsEachRowOnItsOperation) {
+    TempDir dir;
+    const auto path = dir.file("w.zal");
+    write_text(path, book_with_line_a());
+    zal::db::DbSession db(path);
+    db.select_stored("Line A", *db.stored_operations("Line A"));
+    EXPECT_EQ(db.baseline_origins(), (zal::db::RowOrigins{0, 1, 2}));
+
+    ModelSession model(path);
+    ASSERT_TRUE(model.select(QStringLiteral("Line A")));
+    ModelSheet sheet = shown(model);
+    sheet.rows[0][zal::COL_NUM] = QStringLiteral("40");
+    const zal::ModelEdit renumbered = model.edit_of_current(sheet.rows, sheet.origins);
+    ASSERT_FALSE(model.save_current(renumbered.operations, &renumbered.origins));
+    sheet = shown(model);
+    ASSERT_EQ(sheet.rows[0][zal::COL_OPERATION], QStringLiteral("Weld"));
+    sheet.rows[0][zal::COL_CYCLE_TIME] = QStringLiteral("25.00");
+    const zal::ModelEdit from_model = model.edit_of_current(sheet.rows, sheet.origins);
+
+    db.reload();
+    // Weld and Pack are found by their Num; Cut, stored now as Num 40, stands as a new row for
+    // Num 10 and its stored operation as deleted, which takes it back to the baseline all the
+    // same.
+    const zal::db::RowOrigins stored_at = db.baseline_origins();
+    EXPECT_EQ(stored_at, (zal::db::RowOrigins{std::nullopt, 0, 1}));
+    boost::json::object baseline{{"operations", *db.baseline_ops()}};
+    zal::db::SheetRows rows = zal::db::_model_dict_to_sheet(baseline);
+    zal::db::normalize_rows(rows);
+    const zal::ModelEdit from_db = db.edit_of(rows, stored_at, "Line A");
+
+    const zal::MergedEdits merged = zal::merge_model_edits(from_db, from_model, false);
+    EXPECT_EQ(zal::describe_clashes(merged.clashes), "");
+    ASSERT_TRUE(db.save_model("Line A", zal::database_record("Line A", merged.operations)).ok());
+    EXPECT_EQ(stored_op(path, 10).at("op_name"), "Cut");
+    EXPECT_EQ(number_at(stored_op(path, 20), "cycle_time_sec"), 25.0);
+    EXPECT_EQ(number_at(stored_op(path, 30), "cycle_time_sec"), 8.0);
+}
+
+} // namespace

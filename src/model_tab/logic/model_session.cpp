@@ -1,7 +1,5 @@
 #include "model_tab/logic/model_session.h"
 
-#include "engine/coerce.h"
-
 namespace zal {
 
 namespace {
@@ -30,32 +28,6 @@ void read_into(const QList<QStringList>& rows, const QList<RowOrigin>& origins,
 }
 
 using Origins = std::vector<std::optional<std::size_t>>;
-
-long long num_of(const boost::json::value& op) {
-    const auto* o = op.if_object();
-    const auto* num = o ? o->if_contains("op_num") : nullptr;
-    return num ? _i(*num) : 0;
-}
-
-// Each baseline operation with the first stored operation of its Num not taken yet.
-Origins by_num(const boost::json::array& baseline, const boost::json::array* stored) {
-    Origins out(baseline.size());
-    if (!stored) {
-        return out;
-    }
-    std::vector<bool> taken(stored->size(), false);
-    for (std::size_t i = 0; i < baseline.size(); ++i) {
-        const long long num = num_of(baseline[i]);
-        for (std::size_t j = 0; j < stored->size(); ++j) {
-            if (!taken[j] && num_of((*stored)[j]) == num) {
-                taken[j] = true;
-                out[i] = j;
-                break;
-            }
-        }
-    }
-    return out;
-}
 
 } // namespace
 
@@ -109,7 +81,7 @@ std::vector<std::optional<std::size_t>> ModelSession::baseline_origins() const {
     if (stored && *stored == origins_basis_) {
         return baseline_at_;
     }
-    return by_num(*baseline_ops_, stored);
+    return match_by_num(*baseline_ops_, stored);
 }
 
 ModelEdit ModelSession::edit_of(const QList<QStringList>& rows, const QList<RowOrigin>& origins,
@@ -177,7 +149,7 @@ std::optional<Message> ModelSession::save_current(const boost::json::array& oper
             }
         }
     } else if (baseline_ops_) {
-        baseline_at_ = by_num(*baseline_ops_, stored);
+        baseline_at_ = match_by_num(*baseline_ops_, stored);
     }
     return std::nullopt;
 }
