@@ -3,8 +3,9 @@
 // The program's colours, each named once for what it shows, as "#RRGGBB" (the form style
 // sheets and QColor take). Plain C++, so the report logic and the MODEL tab's figures name the
 // same colours as the windows; widgets/theme.h makes QColors and style sheets of them. A window
-// writes no colour of its own: it names one of these. The report PDFs print on a grey palette of
-// their own (report_pdf/).
+// writes no colour of its own: it names one of these. The report PDFs' print greys (table
+// headers, rules) stay beside their layouts in report_pdf/; a colour a PDF shares with a
+// window comes from here.
 
 namespace zal::palette {
 
