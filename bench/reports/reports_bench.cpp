@@ -1,3 +1,4 @@
+#include "reports/phase/change_list_csv.h"
 #include "reports/phase/delta_change.h"
 #include "reports/phase/phase_plan.h"
 #include "reports/phase/phase_session.h"
@@ -5,7 +6,11 @@
 #include <benchmark/benchmark.h>
 #include <boost/json.hpp>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -113,5 +118,69 @@ void BM_DetectChanges(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DetectChanges)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// A figure of /proc/self/status in MB ("VmRSS", "VmHWM").
+double status_mb(const std::string& key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(key + ":", 0) == 0) {
+            return std::stod(line.substr(key.size() + 1)) / 1024.0;
+        }
+    }
+    return 0;
+}
+
+// Open CSV on a saved change list of a million rows (the most a file may hold), as the window
+// keeps it: the list, and what tells whether it was changed since. The counters give the
+// memory the session holds and the peak while reading, both also over the file's size.
+void BM_OpenChangeListCsv(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    constexpr int batch_size = 10000;
+    const auto baseline = make_model(batch_size, false);
+    auto batch = zal::phase::_detect_changes(baseline, make_model(batch_size, true));
+    zal::phase::recompute_cumulative_kpis(&baseline, batch);
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("zal_change_list_bench." + std::to_string(::getpid()) + ".csv"))
+                                 .string();
+    {
+        std::ofstream out(path, std::ios::binary);
+        for (int done = 0; done < rows; done += batch_size) {
+            for (std::size_t i = 0; i < batch.size(); ++i) {
+                batch[i].seq = done + static_cast<long long>(i) + 1;
+                batch[i].phase = std::to_string(1 + (done / batch_size + i) % 5);
+            }
+            std::string text = zal::phase::changes_to_csv(batch);
+            // Only the first batch keeps its header.
+            out << (done == 0 ? text : text.substr(text.find("\r\n") + 2));
+        }
+    }
+    const double file_mb = static_cast<double>(std::filesystem::file_size(path)) / 1048576.0;
+    double held = 0;
+    double peak = 0;
+    for (auto _ : state) {
+        const double before = status_mb("VmRSS");
+        std::ofstream("/proc/self/clear_refs") << "5";
+        zal::phase::PhaseSession s;
+        if (const auto m = zal::phase::open_csv(s, path)) {
+            state.SkipWithError(m->text.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(zal::phase::has_unsaved_edits(s));
+        held = status_mb("VmRSS") - before;
+        peak = status_mb("VmHWM") - before;
+        if (s.changes.size() != static_cast<std::size_t>(rows)) {
+            state.SkipWithError("unexpected number of changes");
+            break;
+        }
+    }
+    std::filesystem::remove(path);
+    state.counters["file_MB"] = file_mb;
+    state.counters["held_MB"] = held;
+    state.counters["peak_MB"] = peak;
+    state.counters["held_per_file"] = held / file_mb;
+    state.counters["peak_per_file"] = peak / file_mb;
+}
+BENCHMARK(BM_OpenChangeListCsv)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

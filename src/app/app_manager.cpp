@@ -89,8 +89,21 @@ QString suggested_workbook_name(int n) {
 }
 
 std::optional<QString> workbook_file_problem(const QString& path) {
+    WorkbookRead read;
+    return workbook_file_problem(path, read);
+}
+
+std::optional<QString> workbook_file_problem(const QString& path, WorkbookRead& read) {
     const std::string p = path.toStdString();
-    const WorkbookRead r = read_json_file(p);
+    {
+        // Assigning the content would copy it out of its arena; it is taken over instead.
+        WorkbookRead fresh = read_json_file(p);
+        read.status = fresh.status;
+        read.error = std::move(fresh.error);
+        read.text_size = fresh.text_size;
+        adopt(read.content, std::move(fresh.content));
+    }
+    const WorkbookRead& r = read;
     switch (r.status) {
     case ReadStatus::missing:
         return std::nullopt;
@@ -261,11 +274,13 @@ WorkbookWindow* AppManager::open_workbook(const QString& path) {
     {
         BusyScope busy(*this, QStringLiteral("Opening model..."));
         try {
-            if (const auto problem = workbook_file_problem(abs)) {
+            // Read once: the check's reading is what both tabs take.
+            WorkbookRead read;
+            if (const auto problem = workbook_file_problem(abs, read)) {
                 throw std::runtime_error(problem->toStdString());
             }
             auto* window = new WorkbookWindow(*this, dialogs_, abs, abs, QFileInfo(abs).fileName(),
-                                              false, root_);
+                                              false, root_, std::move(read));
             track(window);
             return window;
         } catch (const std::exception& e) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/workbook_window.h"
+#include "engine/workbook.h"
 #include "start/start_page.h"
 
 #include <QLabel>
@@ -35,6 +36,9 @@ QString suggested_workbook_name(int n);
 // Why `path` cannot be opened as a workbook, or nullopt when it can. A missing file is left
 // to the caller; an empty file counts as an empty workbook.
 std::optional<QString> workbook_file_problem(const QString& path);
+// The same, leaving the file as read in `read` so that the window opened on it need not read
+// it again.
+std::optional<QString> workbook_file_problem(const QString& path, WorkbookRead& read);
 
 // Owns every window of the program: the start page, which lives as long as the program, and
 // the open workbook windows, in the order they were opened.

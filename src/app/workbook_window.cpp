@@ -86,7 +86,8 @@ QTabBar::tab:selected:hover { background: %8; }
 WorkbookWindow::WorkbookWindow(AppManager& manager, DialogService& dialogs, const QString& db_path,
                                const std::optional<QString>& save_path,
                                const std::optional<QString>& suggested_name,
-                               bool backing_is_temporary, QWidget* parent)
+                               bool backing_is_temporary, QWidget* parent,
+                               std::optional<WorkbookRead> opened)
     : QMainWindow(parent, Qt::Window), manager_(manager), dialogs_(dialogs),
       db_path_(absolute(db_path)), suggested_name_(suggested_name) {
     if (save_path) {
@@ -113,7 +114,7 @@ WorkbookWindow::WorkbookWindow(AppManager& manager, DialogService& dialogs, cons
     QTimer::singleShot(0, this, [this] { setWindowState(windowState() | Qt::WindowMaximized); });
     apply_app_icon(this);
     build_menu();
-    build_tabs();
+    build_tabs(std::move(opened));
 }
 
 WorkbookWindow::~WorkbookWindow() {
@@ -280,7 +281,7 @@ comparison::ComparisonWindow* WorkbookWindow::reports_model_comparison() {
     }
 }
 
-void WorkbookWindow::build_tabs() {
+void WorkbookWindow::build_tabs(std::optional<WorkbookRead> opened) {
     auto* frame = new QFrame(this);
     frame->setObjectName(QStringLiteral("workbookFrame"));
     frame->setStyleSheet(
@@ -299,10 +300,13 @@ void WorkbookWindow::build_tabs() {
     setCentralWidget(frame);
 
     // Built in this order: the DATABASE tab first, then the MODEL tab.
-    db_app_ = new DBApp(dialogs_, db_path_, tabs_);
+    // Each tab keeps a copy of its own: the DATABASE tab a copy of the reading, the MODEL tab
+    // the reading itself.
+    db_app_ = new DBApp(dialogs_, db_path_, tabs_,
+                        opened ? std::optional<WorkbookRead>(copy_of(*opened)) : std::nullopt);
     db_app_->set_workbook_controller(this);
     tabs_->addTab(db_app_, QStringLiteral("DATABASE"));
-    model_app_ = new ModelApp(dialogs_, db_path_, tabs_);
+    model_app_ = new ModelApp(dialogs_, db_path_, tabs_, std::move(opened));
     tabs_->addTab(model_app_, QStringLiteral("MODEL"));
     tabs_->setCurrentIndex(0);
 }

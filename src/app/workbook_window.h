@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/workbook.h"
 #include "widgets/dialog_service.h"
 #include "widgets/workbook_controller.h"
 
@@ -42,7 +43,7 @@ public:
     WorkbookWindow(AppManager& manager, DialogService& dialogs, const QString& db_path,
                    const std::optional<QString>& save_path,
                    const std::optional<QString>& suggested_name, bool backing_is_temporary,
-                   QWidget* parent);
+                   QWidget* parent, std::optional<WorkbookRead> opened = std::nullopt);
     // Also removes a temporary backing file that is still there.
     ~WorkbookWindow() override;
 
@@ -139,7 +140,8 @@ private:
     bool store_pending_sheet_edits();
     // Both tabs hold edits of one model: stores them together; false when that failed.
     bool store_edits_of_both_tabs(bool model_in_front);
-    void build_tabs();
+    // `opened` is the backing file as just read, or none when each tab reads it itself.
+    void build_tabs(std::optional<WorkbookRead> opened);
     void refresh_title();
     QAction* add_action(QMenu* menu, const QString& text, const QString& command,
                         const QList<QKeySequence>& keys = {});

@@ -4,6 +4,7 @@
 #include "cli/compare_command.h"
 #include "cli/pdf_output.h"
 #include "cli/report_commands.h"
+#include "cli/simulate_command.h"
 
 #include "engine/atomic_file.h"
 #include "engine/capacity_analysis.h"
@@ -43,7 +44,10 @@ const char* const USAGE =
     "       zalvenn-cli playbook WORKBOOK --model NAME [--assign LINE=LETTER]... [--csv OUT]"
     " [--pdf OUT]\n"
     "       zalvenn-cli compare WORKBOOK [--base NAME] [--days D] [--demand PCS] [--csv OUT]"
-    " [--pdf OUT]";
+    " [--pdf OUT]\n"
+    "       zalvenn-cli simulate WORKBOOK --model NAME [--days D] [--warmup D] [--replications N]"
+    " [--seed S] [--threads N] [--mttr MIN] [--cv X] [--buffer N|unlimited]"
+    " [--buffer-plan SLOTS]";
 
 boost::json::value read_json_or_fail(const std::string& path) {
     auto r = read_json_file(path);
@@ -398,6 +402,9 @@ int run(const std::vector<std::string>& args, std::ostream& out) {
     }
     if (cmd == "compare") {
         return cmd_compare(args, out);
+    }
+    if (cmd == "simulate") {
+        return cmd_simulate(args, out);
     }
     throw UsageError("unknown command '" + cmd + "'");
 }

@@ -67,9 +67,10 @@ const boost::json::array& operations_of(const boost::json::value* record) {
 
 } // namespace
 
-DBApp::DBApp(DialogService& dialogs, const QString& db_path, QWidget* parent)
+DBApp::DBApp(DialogService& dialogs, const QString& db_path, QWidget* parent,
+             std::optional<WorkbookRead> opened)
     : QFrame(parent), dialogs_(dialogs), db_path_(absolute_or_default(db_path)),
-      session_(to_utf8(db_path_)) {
+      session_(to_utf8(db_path_), std::move(opened)) {
     setObjectName(QStringLiteral("DBApp"));
     setAccessibleName(QStringLiteral("DATABASE"));
     auto* layout = new QVBoxLayout(this);

@@ -45,7 +45,9 @@ class DBApp : public QFrame {
 
 public:
     // An empty `db_path` means the default workbook.
-    DBApp(DialogService& dialogs, const QString& db_path, QWidget* parent = nullptr);
+    // `opened` is the file as just read by the window, taken instead of reading it again.
+    DBApp(DialogService& dialogs, const QString& db_path, QWidget* parent = nullptr,
+          std::optional<WorkbookRead> opened = std::nullopt);
     ~DBApp() override;
 
     // The backing file. Setting it only changes the path; the window then reloads the tab.

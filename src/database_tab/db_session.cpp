@@ -36,8 +36,11 @@ SheetOperations sheet_operations(const SheetRows& rows, const RowOrigins& origin
     return out;
 }
 
-DbSession::DbSession(std::string path)
-    : path_(std::move(path)), store_(std::make_unique<WorkbookStore>(path_)) {}
+DbSession::DbSession(std::string path, std::optional<WorkbookRead> opened)
+    : path_(std::move(path)),
+      store_(opened ? std::make_unique<WorkbookStore>(path_, StoreReading::create_missing,
+                                                      std::move(*opened))
+                    : std::make_unique<WorkbookStore>(path_)) {}
 
 void DbSession::reload() {
     store_ = std::make_unique<WorkbookStore>(path_);

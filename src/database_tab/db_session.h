@@ -31,7 +31,8 @@ SheetOperations sheet_operations(const SheetRows& rows, const RowOrigins& origin
 
 class DbSession {
 public:
-    explicit DbSession(std::string path);
+    // `opened`, when given, is the file as just read: the store takes it instead of reading.
+    explicit DbSession(std::string path, std::optional<WorkbookRead> opened = std::nullopt);
 
     WorkbookStore& store() { return *store_; }
     const WorkbookStore& store() const { return *store_; }

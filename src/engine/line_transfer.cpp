@@ -1,5 +1,7 @@
 #include "engine/line_transfer.h"
 
+#include "engine/transfer_function.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -15,14 +17,10 @@ constexpr double INF = std::numeric_limits<double>::infinity();
 constexpr std::size_t SHORT_TAIL = 64;
 
 // The straight piece of an operation's output around what it receives today: its slope and the
-// changes of the input that keep it on that piece. With K its net capacity, u its uptime, c its
-// rework per piece received (uptime x rework) and s its scrap, the operation passes on
-//   R (1 - s)                  up to u K / (1 + c), where its utilization reaches its uptime,
-//   u K - R (c + s)            up to u K, where its scrap stops growing,
-//   u K - R c - s u K          up to K,
-//   u K (1 - rework - s)       beyond K, whatever it receives,
-// never less than 0. Outside the ranges the stored fields allow, or where it passes nothing
-// today, the piece is taken as the one point of today's input: every change is computed.
+// changes of the input that keep it on that piece, taken from the operation's transfer function
+// (engine/transfer_function.h), which the cumulative KPIs compose too. Outside the ranges the
+// stored fields allow, or where it passes nothing today, the piece is taken as the one point of
+// today's input: every change is computed.
 struct Piece {
     double slope = 1.0;
     double low = 0.0;
@@ -47,40 +45,11 @@ Piece piece_of(const OperationInput& op, const OperationFigures& f) {
     if (f.throughput == 0.0) {
         return {};
     }
-    const double c = u * rho;
-    const double peak = u * K / (1.0 + c);
-    const double full = u * K;
-    double slope = 0.0;
-    double offset = 0.0;
-    double lo = 0.0;
-    double hi = INF;
-    if (R < peak) {
-        slope = 1.0 - s;
-        hi = peak;
-    } else if (R < full) {
-        slope = -(c + s);
-        offset = full;
-        lo = peak;
-        hi = full;
-    } else if (R <= K) {
-        slope = -c;
-        offset = full - s * full;
-        lo = full;
-        hi = K;
-    } else {
-        slope = 0.0;
-        lo = K;
-    }
-    // Where the piece would fall below 0 the output stops at 0: that is a bend too.
-    if (slope > 0.0) {
-        lo = std::max(lo, -offset / slope);
-    } else if (slope < 0.0) {
-        hi = std::min(hi, -offset / slope);
-    }
-    if (!(lo <= R && R <= hi)) {
+    const auto piece = TransferFunction::piece_of(OperationFlow{K, u, s, rho}, R);
+    if (!piece || !(piece->low <= R && R <= piece->high)) {
         return {};
     }
-    return {slope, lo - R, hi - R};
+    return {piece->slope, piece->low - R, piece->high - R};
 }
 
 } // namespace

@@ -8,11 +8,11 @@
 
 // How a change in what one operation passes on carries to the end of the line.
 //
-// Around the flow it receives, an operation passes on a linear function of what it receives:
-// (1 - scrap) per piece below the load where its utilization reaches its uptime, less beyond it,
-// nothing more once fed past its capacity. A change of the flow therefore reaches the end of the
-// line multiplied by the slopes of the operations it passes, as long as each of them stays on
-// the same straight piece. A tree over the line holds, for every stretch, the product of its
+// Around the flow it receives, an operation passes on a linear function of what it receives: one
+// straight piece of its transfer function (engine/transfer_function.h, the same function the
+// cumulative KPIs compose). A change of the flow therefore reaches the end of the line
+// multiplied by the slopes of the operations it passes, as long as each of them stays on the
+// same straight piece. A tree over the line holds, for every stretch, the product of its
 // slopes and the changes its first operation may receive with all of them staying on their
 // pieces: the first operation a change pushes off its piece is found in logarithmic time, is
 // computed as the line computation computes it, and the search goes on behind it with the new

@@ -4,13 +4,104 @@
 #include <array>
 #include <cmath>
 #include <iterator>
+#include <limits>
 
 namespace zal {
+
+namespace {
 
 // The letters are those of line_computation.h. For R up to K the flow is linear between the
 // places where one of its cases turns: U reaches u (I starts), R + W reaches K (A is gone and I
 // stops growing), A falls below W, R reaches K x u (Q stops growing), and R reaches K; beyond K
 // every figure is fixed. The floor at 0 adds a turn where the unfloored T crosses 0.
+struct Turns {
+    std::array<double, 6> x{};
+    std::size_t count = 0;
+};
+
+// The turns as they come, clamped to 0..K; none when a figure is not finite.
+Turns unsorted_turns_of(const OperationFlow& f) {
+    Turns t;
+    const double K = f.capacity;
+    const double ur = f.uptime * f.rework;
+    if (!std::isfinite(K) || !std::isfinite(f.uptime) || !std::isfinite(f.scrap) ||
+        !std::isfinite(f.rework) || !std::isfinite(ur)) {
+        return t;
+    }
+    t.x = {0.0, f.uptime * K / (1.0 + ur), K / (1.0 + ur), K / (1.0 + 2.0 * ur), K * f.uptime, K};
+    for (double& x : t.x) {
+        x = std::clamp(std::isfinite(x) ? x : 0.0, 0.0, std::max(0.0, K));
+    }
+    t.count = t.x.size();
+    return t;
+}
+
+// The turns in rising order, each once; none when a figure is not finite.
+Turns turns_of(const OperationFlow& f) {
+    Turns t = unsorted_turns_of(f);
+    if (t.count == 0) {
+        return t;
+    }
+    std::sort(t.x.begin(), t.x.end());
+    t.count = static_cast<std::size_t>(std::unique(t.x.begin(), t.x.end()) - t.x.begin());
+    return t;
+}
+
+// Where the unfloored T crosses 0 between two turns, when it does.
+std::optional<double> zero_between(double x0, double raw0, double x1, double raw1) {
+    if ((raw0 > 0.0 && raw1 < 0.0) || (raw0 < 0.0 && raw1 > 0.0)) {
+        return std::clamp(x0 + raw0 / (raw0 - raw1) * (x1 - x0), x0, x1);
+    }
+    return std::nullopt;
+}
+
+constexpr double NO_END = std::numeric_limits<double>::infinity();
+
+} // namespace
+
+std::optional<StraightPiece> TransferFunction::piece_of(const OperationFlow& f, double received) {
+    const Turns turns = unsorted_turns_of(f);
+    if (turns.count == 0) {
+        return std::nullopt;
+    }
+    const double R = std::max(0.0, received);
+    // The turns on either side of R: the last at or below it (0 is always one) and the first
+    // above it. Past the last one nothing depends on R any more.
+    double below = 0.0;
+    double above = NO_END;
+    for (std::size_t k = 0; k < turns.count; ++k) {
+        const double x = turns.x[k];
+        if (x <= R) {
+            below = std::max(below, x);
+        } else {
+            above = std::min(above, x);
+        }
+    }
+    if (above == NO_END) {
+        return StraightPiece{0.0, below, NO_END};
+    }
+    double x0 = below;
+    double x1 = above;
+    const double raw0 = passed_on_unfloored(f, x0);
+    const double raw1 = passed_on_unfloored(f, x1);
+    double y0 = std::max(0.0, raw0);
+    double y1 = std::max(0.0, raw1);
+    if (const auto cross = zero_between(x0, raw0, x1, raw1)) {
+        if (R < *cross) {
+            x1 = *cross;
+            y1 = 0.0;
+        } else {
+            x0 = *cross;
+            y0 = 0.0;
+        }
+    }
+    if (!std::isfinite(y0) || !std::isfinite(y1)) {
+        return std::nullopt;
+    }
+    const double slope = y1 == y0 || !(x1 > x0) ? 0.0 : (y1 - y0) / (x1 - x0);
+    return StraightPiece{slope, x0, x1};
+}
+
 TransferFunction TransferFunction::of(const OperationFlow& f) {
     TransferFunction t;
     of_into(f, t);
@@ -21,27 +112,21 @@ void TransferFunction::of_into(const OperationFlow& f, TransferFunction& t) {
     t.xs_.clear();
     t.ys_.clear();
     const double K = f.capacity;
-    const double ur = f.uptime * f.rework;
-    if (!std::isfinite(K) || !std::isfinite(f.uptime) || !std::isfinite(f.scrap) ||
-        !std::isfinite(f.rework) || !std::isfinite(ur)) {
+    const Turns turns = turns_of(f);
+    if (turns.count == 0) {
         return;
     }
-    std::array<double, 6> turns{
-        0.0, f.uptime * K / (1.0 + ur), K / (1.0 + ur), K / (1.0 + 2.0 * ur), K * f.uptime, K};
-    for (double& x : turns) {
-        x = std::clamp(std::isfinite(x) ? x : 0.0, 0.0, std::max(0.0, K));
-    }
-    std::sort(turns.begin(), turns.end());
-    const auto end = std::unique(turns.begin(), turns.end());
+    const auto* const begin = turns.x.begin();
+    const auto* const end = begin + turns.count;
     double prev_x = 0.0;
     double prev_raw = 0.0;
-    for (auto it = turns.begin(); it != end; ++it) {
+    for (const auto* it = begin; it != end; ++it) {
         const double x = *it;
         const double raw = passed_on_unfloored(f, x);
-        if (it != turns.begin() &&
-            ((prev_raw > 0.0 && raw < 0.0) || (prev_raw < 0.0 && raw > 0.0))) {
-            const double cross = prev_x + prev_raw / (prev_raw - raw) * (x - prev_x);
-            t.add(std::clamp(cross, prev_x, x), 0.0);
+        if (it != begin) {
+            if (const auto cross = zero_between(prev_x, prev_raw, x, raw)) {
+                t.add(*cross, 0.0);
+            }
         }
         // Past K the figures no longer depend on R: the last point takes that value, which
         // then holds exactly for every larger R.

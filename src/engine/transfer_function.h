@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 // What one operation passes on as a function of what it receives. The flow rules of the line
@@ -57,10 +58,23 @@ inline OperationFlow operation_flow(const OperationInput& op, double days) {
     return std::max(0.0, passed_on_unfloored(f, received));
 }
 
+// One straight piece of an operation's T: for every R from `low` to `high`, T(R) is
+// T(x) + slope x (R - x), x being the input the piece was asked for.
+struct StraightPiece {
+    double slope = 0.0;
+    double low = 0.0;
+    double high = 0.0;
+};
+
 // A continuous piecewise-linear function on [0, infinity): linear between its points, the
 // first point's value below it and the last point's value beyond it.
 class TransferFunction {
 public:
+    // The piece of the operation's T that holds `received` (0 or more), bounded by the same
+    // turns as the whole function and taken from the same values: a change of the input
+    // within it passes on `slope` times the change. Null when a figure is not finite.
+    static std::optional<StraightPiece> piece_of(const OperationFlow& f, double received);
+
     // The operation's T as a function of what it receives, its value exact (as passed_on
     // gives it) at every point. Empty when a figure is not finite: such an operation cannot be
     // summed up and the caller runs it one operation at a time.

@@ -268,8 +268,24 @@ template <typename Read, typename Parse> Read read_and_parse(const std::string& 
 
 WorkbookRead read_json_file(const std::string& path) {
     return read_and_parse<WorkbookRead>(path, [](WorkbookRead& r, JsonSource& source) {
+        r.text_size = source.size();
         adopt(r.content, parse_json_source(source));
     });
+}
+
+WorkbookRead copy_of(const WorkbookRead& read) {
+    WorkbookRead out;
+    out.status = read.status;
+    out.error = read.error;
+    out.text_size = read.text_size;
+    if (!read.content.is_null()) {
+        // The same arena as a parse of the text: one block for the whole tree.
+        auto arena = boost::json::make_shared_resource<boost::json::monotonic_resource>(
+            std::max<std::size_t>(1024, read.text_size * 2),
+            boost::json::storage_ptr(&large_blocks()));
+        adopt(out.content, boost::json::value(read.content, arena));
+    }
+    return out;
 }
 
 WorkbookLinesRead read_workbook_lines_file(const std::string& path,

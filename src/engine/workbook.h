@@ -4,6 +4,7 @@
 #include <boost/json/parse_options.hpp>
 #include <boost/json/value.hpp>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -33,7 +34,12 @@ struct WorkbookRead {
     ReadStatus status = ReadStatus::missing;
     boost::json::value content; // the parsed file when status is ok, else null
     std::string error;          // why the file could not be read
+    std::size_t text_size = 0;  // bytes of the file's text when it was read
 };
+
+// A deep copy of `read` whose content lives in an arena of its own, as a fresh read would:
+// one window's two tabs each keep a copy of the file read once.
+WorkbookRead copy_of(const WorkbookRead& read);
 
 // Reads and parses a whole file as UTF-8 JSON (a byte-order mark is not JSON).
 WorkbookRead read_json_file(const std::string& path);

@@ -2,6 +2,7 @@
 
 #include "engine/atomic_file.h"
 #include "engine/coerce.h"
+#include "engine/line_dynamics.h"
 #include "engine/workbook.h"
 
 #include <boost/json/string.hpp>
@@ -48,6 +49,37 @@ void set_line_name(boost::json::value& record, std::string_view name) {
     }
 }
 
+// The workbook's "line_dynamics" object, or null when it has none.
+boost::json::object* dynamics_in(boost::json::object& data) {
+    auto* all = data.if_contains(dynamics::WORKBOOK_KEY);
+    return all && all->is_object() ? &all->get_object() : nullptr;
+}
+
+// What a change of a model does to the model's "line_dynamics" entry, kept to be put back when
+// the write fails: the whole "line_dynamics" member as it was, or its absence.
+class DynamicsSnapshot {
+public:
+    explicit DynamicsSnapshot(const boost::json::object& data) {
+        if (const auto* all = data.if_contains(dynamics::WORKBOOK_KEY)) {
+            before_ = *all;
+            index_ = index_of(data, dynamics::WORKBOOK_KEY);
+        }
+    }
+    void restore(boost::json::object& data) const {
+        if (!before_) {
+            erase_ordered(data, dynamics::WORKBOOK_KEY);
+        } else if (data.contains(dynamics::WORKBOOK_KEY)) {
+            data.at(dynamics::WORKBOOK_KEY) = *before_;
+        } else {
+            insert_at(data, index_, dynamics::WORKBOOK_KEY, *before_);
+        }
+    }
+
+private:
+    std::optional<boost::json::value> before_;
+    std::size_t index_ = 0;
+};
+
 } // namespace
 
 const std::string& StoreResult::text() const {
@@ -81,6 +113,12 @@ WorkbookStore::WorkbookStore(std::string path, StoreReading reading)
     load();
 }
 
+WorkbookStore::WorkbookStore(std::string path, StoreReading reading, WorkbookRead read)
+    : reading_(reading), data_(empty_workbook()) {
+    set_path(std::move(path));
+    load(std::move(read));
+}
+
 void WorkbookStore::set_path(std::string path) {
     path_ = std::move(path);
     std::error_code ec;
@@ -91,8 +129,12 @@ void WorkbookStore::set_path(std::string path) {
 }
 
 void WorkbookStore::load() {
+    load(read_json_file(path_));
+}
+
+void WorkbookStore::load(WorkbookRead read) {
     unreadable_reason_.clear();
-    auto r = read_json_file(path_);
+    auto& r = read;
     if (r.status == ReadStatus::ok && is_workbook(r.content)) {
         adopt(data_, std::move(r.content.get_object()));
         return;
@@ -112,6 +154,31 @@ void WorkbookStore::load() {
     }
     unreadable_reason_ =
         r.status == ReadStatus::ok ? "The file '" + path_ + "' is not a Zalvenn workbook" : r.error;
+}
+
+boost::json::object& WorkbookStore::dynamics_entries() {
+    if (auto* all = dynamics_in(data_)) {
+        return *all;
+    }
+    put_ordered(data_, dynamics::WORKBOOK_KEY, boost::json::object());
+    return data_.at(dynamics::WORKBOOK_KEY).get_object();
+}
+
+const boost::json::value* WorkbookStore::line_dynamics_of(std::string_view name) const {
+    const auto* all = data_.if_contains(dynamics::WORKBOOK_KEY);
+    if (!all || !all->is_object()) {
+        return nullptr;
+    }
+    return all->get_object().if_contains(name);
+}
+
+StoreResult WorkbookStore::save_line_dynamics(std::string_view name, boost::json::value entry) {
+    if (!contains(name)) {
+        return StoreError{StoreErrorKind::not_found, "Model '" + std::string(name) + "' not found"};
+    }
+    const DynamicsSnapshot snapshot(data_);
+    put_ordered(dynamics_entries(), name, std::move(entry));
+    return write_or_undo([&] { snapshot.restore(data_); });
 }
 
 boost::json::object& WorkbookStore::models() {
@@ -191,8 +258,17 @@ StoreResult WorkbookStore::add_model(std::string_view raw_name, boost::json::val
         return refused;
     }
     const std::string name = clean_model_name(raw_name);
+    // An entry left under the name by an older file belongs to no model; the new one starts
+    // with the default parameters.
+    const DynamicsSnapshot snapshot(data_);
+    if (auto* entries = dynamics_in(data_)) {
+        erase_ordered(*entries, name);
+    }
     models().emplace(name, std::move(record));
-    return write_or_undo([&] { erase_ordered(models(), name); });
+    return write_or_undo([&] {
+        erase_ordered(models(), name);
+        snapshot.restore(data_);
+    });
 }
 
 StoreResult WorkbookStore::copy_model(std::string_view source, std::string_view raw_new_name) {
@@ -201,9 +277,24 @@ StoreResult WorkbookStore::copy_model(std::string_view source, std::string_view 
         return StoreError{StoreErrorKind::not_found,
                           "Model '" + std::string(source) + "' not found"};
     }
+    if (auto refused = check_new_name(raw_new_name); !refused) {
+        return refused;
+    }
+    const std::string name = clean_model_name(raw_new_name);
     boost::json::value copy = *record;
-    set_line_name(copy, clean_model_name(raw_new_name));
-    return add_model(raw_new_name, std::move(copy));
+    set_line_name(copy, name);
+    const DynamicsSnapshot snapshot(data_);
+    if (const auto* entry = line_dynamics_of(source)) {
+        boost::json::value entry_copy = *entry;
+        put_ordered(dynamics_entries(), name, std::move(entry_copy));
+    } else if (auto* entries = dynamics_in(data_)) {
+        erase_ordered(*entries, name);
+    }
+    models().emplace(name, std::move(copy));
+    return write_or_undo([&] {
+        erase_ordered(models(), name);
+        snapshot.restore(data_);
+    });
 }
 
 StoreResult WorkbookStore::rename_model(std::string_view old_name_raw,
@@ -224,10 +315,17 @@ StoreResult WorkbookStore::rename_model(std::string_view old_name_raw,
     erase_ordered(m, old_name);
     set_line_name(moved, new_name);
     m.emplace(new_name, std::move(moved));
+    const DynamicsSnapshot snapshot(data_);
+    if (auto* entries = dynamics_in(data_); entries && entries->contains(old_name)) {
+        boost::json::value entry = std::move(entries->at(old_name));
+        erase_ordered(*entries, old_name);
+        entries->emplace(new_name, std::move(entry));
+    }
     return write_or_undo([&] {
         auto& all = models();
         erase_ordered(all, new_name);
         insert_at(all, index, old_name, before);
+        snapshot.restore(data_);
     });
 }
 
@@ -239,7 +337,14 @@ StoreResult WorkbookStore::delete_model(std::string_view name) {
     const std::size_t index = index_of(m, name);
     boost::json::value removed = m.at(name);
     erase_ordered(m, name);
-    return write_or_undo([&] { insert_at(models(), index, name, std::move(removed)); });
+    const DynamicsSnapshot snapshot(data_);
+    if (auto* entries = dynamics_in(data_); entries && entries->contains(name)) {
+        erase_ordered(*entries, name);
+    }
+    return write_or_undo([&] {
+        insert_at(models(), index, name, std::move(removed));
+        snapshot.restore(data_);
+    });
 }
 
 StoreResult WorkbookStore::save_model(std::string_view name, boost::json::value record) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/workbook.h"
+
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 
@@ -72,6 +74,9 @@ class WorkbookStore {
 public:
     explicit WorkbookStore(std::string path = default_catalog_path(),
                            StoreReading reading = StoreReading::create_missing);
+    // A store on `path` that takes `read`, the file as the caller has just read it, instead of
+    // reading it again (a window opening a workbook reads it once for both tabs).
+    WorkbookStore(std::string path, StoreReading reading, WorkbookRead read);
 
     const std::string& path() const { return path_; }
     const boost::json::object& data() const { return data_; }
@@ -80,6 +85,8 @@ public:
 
     // Re-reads the file as the store's reading says (creating a missing one when it should).
     void load();
+    // The same with `read`, the store's file as just read by the caller.
+    void load(WorkbookRead read);
     // Moves the store to another file without reading it; the next load reads it.
     void set_path(std::string path);
 
@@ -109,11 +116,21 @@ public:
     StoreResult delete_model(std::string_view name);
     // Stores `record` under `name`: in its place when the model exists, else at the end.
     StoreResult save_model(std::string_view name, boost::json::value record);
+
+    // The model's entry under the workbook's "line_dynamics" key (its simulation parameters),
+    // or null. Copy, rename and delete of a model copy, carry and remove the entry with it.
+    const boost::json::value* line_dynamics_of(std::string_view name) const;
+    // Stores `entry` as the model's "line_dynamics" entry, in its place when there is one, else
+    // at the end; the key itself is added at the end of the workbook when missing. Refused
+    // (not_found) for a model that is not in the workbook; all or nothing as every change.
+    StoreResult save_line_dynamics(std::string_view name, boost::json::value entry);
     // Writes the workbook as it is held.
     StoreResult save();
 
 private:
     boost::json::object& models();
+    // The "line_dynamics" object, created at the end when missing or not an object.
+    boost::json::object& dynamics_entries();
     // Writes the whole workbook; on failure runs `undo`, which puts the copy back.
     template <typename Undo> StoreResult write_or_undo(Undo&& undo);
 

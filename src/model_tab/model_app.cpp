@@ -108,9 +108,10 @@ private:
 
 } // namespace
 
-ModelApp::ModelApp(DialogService& dialogs, const QString& db_path, QWidget* parent)
+ModelApp::ModelApp(DialogService& dialogs, const QString& db_path, QWidget* parent,
+                   std::optional<WorkbookRead> opened)
     : QFrame(parent), dialogs_(dialogs), db_path_(absolute_or_default(db_path)),
-      session_(db_path_.toStdString()) {
+      session_(db_path_.toStdString(), std::move(opened)) {
     setObjectName(QStringLiteral("ModelApp"));
     autorun_.setSingleShot(true);
     autorun_.setInterval(_autorun_delay_ms);
@@ -524,7 +525,7 @@ void ModelApp::update_order_note() {
 // Sheet commands
 
 void ModelApp::return_to_baseline() {
-    const auto& baseline = session_.baseline_ops();
+    const auto* baseline = session_.baseline_ops();
     if (!session_.current_model() || !baseline || baseline->empty()) {
         return;
     }

@@ -46,7 +46,9 @@ public:
     static constexpr int _autorun_delay_ms = 200;
 
     // An empty `db_path` means the default workbook.
-    ModelApp(DialogService& dialogs, const QString& db_path, QWidget* parent = nullptr);
+    // `opened` is the file as just read by the window, taken instead of reading it again.
+    ModelApp(DialogService& dialogs, const QString& db_path, QWidget* parent = nullptr,
+             std::optional<WorkbookRead> opened = std::nullopt);
     ~ModelApp() override;
 
     // The backing file. Setting it only changes the path; the window then reloads the tab.
@@ -59,9 +61,7 @@ public:
     const std::optional<QString>& current_model_name() const { return session_.current_model(); }
     // The current model's record inside model_data(), or null.
     const boost::json::object* current_model() const;
-    const std::optional<boost::json::array>& baseline_ops() const {
-        return session_.baseline_ops();
-    }
+    const boost::json::array* baseline_ops() const { return session_.baseline_ops(); }
     bool _is_editing_sheet() const;
 
     SheetGrid* sheet() const;

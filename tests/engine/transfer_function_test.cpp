@@ -77,4 +77,36 @@ TEST(TransferFunction, FiguresThatAreNotFiniteCannotBeSummedUp) {
                     .empty());
 }
 
+// The straight piece the capacity analysis follows a change along is a piece of the same
+// function the cumulative KPIs compose: it holds what it was asked for, and within it the
+// operation passes on today's figure plus the slope times the change, as the line computation
+// does it.
+TEST(TransferFunction, AStraightPieceIsWhatTheOperationPassesOnAroundItsInput) {
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int trial = 0; trial < 2000; ++trial) {
+        const OperationFlow f = random_flow(rng);
+        const TransferFunction whole = TransferFunction::of(f);
+        const double x = trial % 10 == 0 ? f.capacity * f.uptime : unit(rng) * 1.3 * f.capacity;
+        const auto piece = TransferFunction::piece_of(f, x);
+        ASSERT_TRUE(piece);
+        ASSERT_LE(piece->low, x);
+        ASSERT_GE(piece->high, x);
+        const double high = std::isfinite(piece->high) ? piece->high : piece->low + 1000.0;
+        for (const double r : {piece->low, high, piece->low + unit(rng) * (high - piece->low)}) {
+            const double along = passed_on(f, x) + piece->slope * (r - x);
+            expect_close(along, passed_on(f, r), "along the piece");
+            expect_close(along, whole(r), "the whole function");
+        }
+    }
+    // One piece for every input once the capacity is filled, and none for a figure that is not
+    // finite.
+    const auto full = TransferFunction::piece_of({100.0, 0.9, 0.1, 0.0}, 250.0);
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->slope, 0.0);
+    EXPECT_EQ(full->low, 100.0);
+    EXPECT_TRUE(std::isinf(full->high));
+    EXPECT_FALSE(TransferFunction::piece_of({100.0, NAN, 0.0, 0.0}, 10.0));
+}
+
 } // namespace

@@ -367,4 +367,189 @@ TEST(WorkbookStore, TolerantReadingCreatesNothingAndSaveAsCopiesTheBacking) {
               "{\n  \"models\": {\n    \"M\": {}\n  },\n  \"x\": 1\n}");
 }
 
+// The "line_dynamics" member of a file as compact JSON, or "absent".
+std::string dynamics_of_file(const std::string& path) {
+    const auto v = boost::json::parse(read_text(path));
+    const auto* d = v.as_object().if_contains("line_dynamics");
+    return d ? boost::json::serialize(*d) : "absent";
+}
+
+TEST(WorkbookStore, ModelDynamicsEntriesFollowTheirModel) {
+    const std::string book = R"({"models":{"A":{"operations":[]},"B":{"operations":[]}},)"
+                             R"("line_dynamics":{"A":{"cv":0.5},"B":{"cv":1}},"other":1})";
+    const struct {
+        const char* name;
+        std::function<zal::StoreResult(WorkbookStore&)> change;
+        const char* dynamics;
+    } cases[] = {
+        {"save in place",
+         [](WorkbookStore& s) {
+             return s.save_line_dynamics("A", boost::json::object{{"cv", 2}});
+         },
+         R"({"A":{"cv":2},"B":{"cv":1}})"},
+        {"rename carries it to the end",
+         [](WorkbookStore& s) { return s.rename_model("A", " Z "); },
+         R"({"B":{"cv":1},"Z":{"cv":5E-1}})"},
+        {"copy copies it", [](WorkbookStore& s) { return s.copy_model("B", "C"); },
+         R"({"A":{"cv":5E-1},"B":{"cv":1},"C":{"cv":1}})"},
+        {"delete removes it", [](WorkbookStore& s) { return s.delete_model("A"); },
+         R"({"B":{"cv":1}})"},
+        {"a model's own save keeps it",
+         [](WorkbookStore& s) {
+             return s.save_model("A", zal::model_tab_record(boost::json::array{}));
+         },
+         R"({"A":{"cv":5E-1},"B":{"cv":1}})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto path = dir.file("w.zal");
+        write_text(path, book);
+        WorkbookStore store(path);
+        ASSERT_TRUE(c.change(store).ok());
+        EXPECT_EQ(dynamics_of_file(path), c.dynamics);
+        EXPECT_EQ(boost::json::parse(read_text(path)).at("other"), 1);
+    }
+}
+
+TEST(WorkbookStore, DynamicsOfAModelThatIsNotThereAreRefusedAndOldEntriesAreDropped) {
+    TempDir dir;
+    const auto path = dir.file("w.zal");
+    // "N" has parameters left from a model removed by hand.
+    write_text(path, R"({"models":{"A":{}},"line_dynamics":{"N":{"cv":3}}})");
+    const std::string before = read_text(path);
+    WorkbookStore store(path);
+    const auto refused = store.save_line_dynamics("nope", boost::json::object{});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.kind(), zal::StoreErrorKind::not_found);
+    EXPECT_EQ(read_text(path), before);
+    // A new model under that name, or a copy of one without parameters, starts with none.
+    ASSERT_TRUE(store.add_model("N", boost::json::object{}).ok());
+    EXPECT_EQ(dynamics_of_file(path), "{}");
+    ASSERT_TRUE(store.delete_model("N").ok());
+
+    write_text(path, R"({"models":{"A":{}},"line_dynamics":{"N":{"cv":3}}})");
+    store.load();
+    ASSERT_TRUE(store.copy_model("A", "N").ok());
+    EXPECT_EQ(dynamics_of_file(path), "{}");
+
+    // A workbook without the key gets it at the end with the first save.
+    write_text(path, R"({"models":{"A":{}},"x":true})");
+    store.load();
+    ASSERT_TRUE(store.save_line_dynamics("A", boost::json::object{{"cv", 1}}).ok());
+    EXPECT_EQ(read_text(path), "{\n  \"models\": {\n    \"A\": {}\n  },\n  \"x\": true,\n"
+                               "  \"line_dynamics\": {\n    \"A\": {\n      \"cv\": 1\n    }\n"
+                               "  }\n}");
+    ASSERT_NE(store.line_dynamics_of("A"), nullptr);
+    EXPECT_EQ(*store.line_dynamics_of("A"), (boost::json::object{{"cv", 1}}));
+    // Save As keeps it as every other member.
+    ASSERT_TRUE(zal::save_workbook_copy(path, dir.file("copy.zal")).ok());
+    EXPECT_EQ(read_text(dir.file("copy.zal")), read_text(path));
+}
+
+TEST(WorkbookStore, AFailedDynamicsChangeLeavesTheFileAndTheCopyAsTheyWere) {
+    namespace fs = std::filesystem;
+    const std::string before = R"({"models":{"A":{},"B":{}},"line_dynamics":{"A":{"cv":1},)"
+                               R"("N":{"cv":2}},"keep":2})";
+    const struct {
+        const char* name;
+        std::function<zal::StoreResult(WorkbookStore&)> change;
+    } cases[] = {
+        {"save",
+         [](WorkbookStore& s) {
+             return s.save_line_dynamics("B", boost::json::object{});
+         }},
+        {"rename",
+         [](WorkbookStore& s) {
+             return s.rename_model("A", "Z");
+         }},
+        {"copy",
+         [](WorkbookStore& s) {
+             return s.copy_model("A", "C");
+         }},
+        {"copy over an old entry",
+         [](WorkbookStore& s) {
+             return s.copy_model("B", "N");
+         }},
+        {"add over an old entry",
+         [](WorkbookStore& s) {
+             return s.add_model("N", boost::json::object{});
+         }},
+        {"delete",
+         [](WorkbookStore& s) {
+             return s.delete_model("A");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto path = dir.file("w.zal");
+        write_text(path, before);
+        WorkbookStore store(path);
+        const boost::json::object held = store.data();
+        fs::permissions(path, fs::perms::owner_read);
+        const zal::StoreResult r = c.change(store);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.kind(), zal::StoreErrorKind::write_failed);
+        EXPECT_EQ(read_text(path), before);
+        EXPECT_EQ(zal::write_json(store.data()), zal::write_json(held));
+        fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+    }
+}
+
+
+// A window reads its file once and hands that reading to both tabs' stores: a store made from
+// a reading holds what was read, not what the file holds later, and treats a reading that is
+// no workbook as it treats such a file.
+TEST(WorkbookStore, AStoreTakesAReadingInsteadOfReadingTheFile) {
+    TempDir dir;
+    const auto path = dir.file("w.zal");
+    write_text(path, R"({"models":{"A":{"operations":[{"op_num":10}]}}})");
+    zal::WorkbookRead read = zal::read_json_file(path);
+    write_text(path, R"({"models":{"B":{}}})");
+
+    WorkbookStore from_read(path, zal::StoreReading::create_missing, std::move(read));
+    EXPECT_EQ(from_read.names(), std::vector<std::string>{"A"});
+    EXPECT_TRUE(from_read.readable());
+    // The next load reads the file as it is now.
+    from_read.load();
+    EXPECT_EQ(from_read.names(), std::vector<std::string>{"B"});
+
+    struct Case {
+        const char* text;
+        zal::StoreReading reading;
+        bool readable;
+    };
+    for (const Case& c : {Case{"[1, 2]", zal::StoreReading::create_missing, false},
+                          Case{"not json", zal::StoreReading::create_missing, false},
+                          Case{"  \n", zal::StoreReading::create_missing, true},
+                          Case{"[1, 2]", zal::StoreReading::tolerant, true}}) {
+        SCOPED_TRACE(c.text);
+        write_text(path, c.text);
+        WorkbookStore store(path, c.reading, zal::read_json_file(path));
+        EXPECT_TRUE(store.names().empty());
+        EXPECT_EQ(store.readable(), c.readable);
+        EXPECT_EQ(read_text(path), c.text);
+    }
+}
+
+TEST(Workbook, ACopyOfAReadingIsDeepAndComplete) {
+    TempDir dir;
+    const auto path = dir.file("w.zal");
+    write_text(path, R"({"models":{"A":{"operations":[{"op_num":10,"op_name":"Weld"}]}}})");
+    const zal::WorkbookRead read = zal::read_json_file(path);
+    zal::WorkbookRead copy = zal::copy_of(read);
+    EXPECT_EQ(copy.status, zal::ReadStatus::ok);
+    EXPECT_EQ(copy.text_size, 64U);
+    EXPECT_EQ(copy.content, read.content);
+    copy.content.at("models").at("A").at("operations").at(0).as_object()["op_name"] = "Paint";
+    EXPECT_EQ(read.content.at("models").at("A").at("operations").at(0).at("op_name"), "Weld");
+
+    const zal::WorkbookRead missing = zal::read_json_file(dir.file("none.zal"));
+    const zal::WorkbookRead missing_copy = zal::copy_of(missing);
+    EXPECT_EQ(missing_copy.status, zal::ReadStatus::missing);
+    EXPECT_EQ(missing_copy.error, missing.error);
+    EXPECT_TRUE(missing_copy.content.is_null());
+}
+
 } // namespace

@@ -157,6 +157,45 @@ TEST(ModelSession, TheEditsOfBothTabsOfOneModelAreStoredTogether) {
     }
 }
 
+// The baseline Return to Baseline loads is the model as it was selected, also after the tab
+// stored other operations or read a file that another program changed.
+TEST(ModelSession, TheBaselineStaysTheModelAsSelected) {
+    TempDir dir;
+    const auto path = dir.file("book.zal");
+    write_text(path, R"({"models":{"A":{"operations":[{"op_num":10,"cycle_time_sec":45}]}}})");
+    ModelSession session(path);
+    ASSERT_TRUE(session.select(QStringLiteral("A")));
+    const boost::json::array original{boost::json::object{{"op_num", 10}, {"cycle_time_sec", 45}}};
+    ASSERT_NE(session.baseline_ops(), nullptr);
+    EXPECT_EQ(*session.baseline_ops(), original);
+
+    boost::json::array faster{boost::json::object{{"op_num", 10}, {"cycle_time_sec", 30}}};
+    EXPECT_FALSE(session.save_current(faster));
+    ASSERT_NE(session.baseline_ops(), nullptr);
+    EXPECT_EQ(*session.baseline_ops(), original);
+
+    write_text(path, R"({"models":{"A":{"operations":[]}}})");
+    session.load();
+    ASSERT_NE(session.baseline_ops(), nullptr);
+    EXPECT_EQ(*session.baseline_ops(), original);
+
+    // Selecting again takes the model as it is now; a model without operations has none.
+    ASSERT_TRUE(session.select(QStringLiteral("A")));
+    ASSERT_NE(session.baseline_ops(), nullptr);
+    EXPECT_TRUE(session.baseline_ops()->empty());
+    write_text(path, R"({"models":{"A":{}}})");
+    session.load();
+    ASSERT_TRUE(session.select(QStringLiteral("A")));
+    EXPECT_EQ(session.baseline_ops(), nullptr);
+
+    // Deleting the model clears the baseline with it.
+    write_text(path, R"({"models":{"A":{"operations":[{"op_num":10}]}}})");
+    session.load();
+    ASSERT_TRUE(session.select(QStringLiteral("A")));
+    EXPECT_FALSE(session.delete_model(QStringLiteral("A")));
+    EXPECT_EQ(session.baseline_ops(), nullptr);
+}
+
 } // namespace
 
 namespace {

@@ -231,4 +231,31 @@ TEST(SheetRows, InsertedRowsAreNumberedFromTheirNeighbours) {
         std::all_of(outside.begin(), outside.end(), [](const QString& s) { return s.isEmpty(); }));
 }
 
+// A long line's cells hold each repeated text once: equal cells of a column share one copy,
+// names and the texts themselves stay as they were.
+TEST(SheetRows, EqualCellsOfAColumnShareOneText) {
+    zal::SheetTextPool pool;
+    QList<QStringList> rows;
+    for (const char* name : {"Weld", "Weld", "Paint"}) {
+        // Texts made at run time, as loading makes them.
+        QStringList row{QString::number(10), QString::fromUtf8(name), QString::number(1.0, 'f', 2),
+                        QString::number(8.0, 'f', 2)};
+        pool.share(row);
+        rows.append(row);
+    }
+    EXPECT_TRUE(rows[0][0].isSharedWith(rows[1][0]));
+    EXPECT_TRUE(rows[1][2].isSharedWith(rows[2][2]));
+    EXPECT_TRUE(rows[0][3].isSharedWith(rows[2][3]));
+    EXPECT_FALSE(rows[0][1].isSharedWith(rows[1][1]));
+    EXPECT_EQ(rows[2], (QStringList{QStringLiteral("10"), QStringLiteral("Paint"),
+                                    QStringLiteral("1.00"), QStringLiteral("8.00")}));
+    // Equal texts of different columns are not taken for each other's column.
+    QStringList odd{QString::number(8.0, 'f', 2), QString::number(0), QString::number(9.0, 'f', 2),
+                    QString::number(1.0, 'f', 2)};
+    pool.share(odd);
+    EXPECT_FALSE(odd[0].isSharedWith(rows[0][3]));
+    EXPECT_EQ(odd, (QStringList{QStringLiteral("8.00"), QStringLiteral("0"), QStringLiteral("9.00"),
+                                QStringLiteral("1.00")}));
+}
+
 } // namespace

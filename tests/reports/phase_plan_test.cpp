@@ -526,6 +526,77 @@ TEST_F(PhaseSessionFile, EditsOfTheListAreToldApart) {
                       "saved.\n\nSave the list as a CSV file before it is replaced?");
 }
 
+// The saved state of a list is one fingerprint a change: every field the user's edits or the
+// list's content can differ in tells two changes apart, the KPIs do not, and equal JSON values
+// are equal however they were read.
+TEST(ChangeListSavedState, EachComparedFieldTellsTwoChangesApart) {
+    DeltaChange base;
+    base.op_num = 10;
+    base.field = "cycle_time_sec";
+    base.variable = "Cycle Time";
+    base.summary = "Reduce cycle time from 45.00 to 40.00 seconds.";
+    base.before = 45.0;
+    base.after = 40.0;
+    base.phase = "1";
+    base.notes = "jig";
+    const auto print = edit_fingerprint(base);
+
+    struct Case {
+        const char* what;
+        void (*edit)(DeltaChange&);
+        bool differs;
+    };
+    const Case cases[] = {
+        {"operation", [](DeltaChange& c) { c.op_num = 20; }, true},
+        {"field", [](DeltaChange& c) { c.field = "uptime_pct"; }, true},
+        {"variable", [](DeltaChange& c) { c.variable = "Uptime"; }, true},
+        {"summary", [](DeltaChange& c) { c.summary += " "; }, true},
+        {"before", [](DeltaChange& c) { c.before = 45.5; }, true},
+        {"before as text", [](DeltaChange& c) { c.before = "45"; }, true},
+        {"after", [](DeltaChange& c) { c.after = nullptr; }, true},
+        {"phase", [](DeltaChange& c) { c.phase = "2"; }, true},
+        {"notes", [](DeltaChange& c) { c.notes.clear(); }, true},
+        // The texts are told apart where one ends and the next begins.
+        {"notes moved into phase",
+         [](DeltaChange& c) {
+             c.phase = "1jig";
+             c.notes.clear();
+         },
+         true},
+        {"KPIs", [](DeltaChange& c) { c.pcs_per_day = 1287.0; }, false},
+        {"seq", [](DeltaChange& c) { c.seq = 7; }, false},
+        {"summary kept", [](DeltaChange& c) { c.summary = std::string(c.summary); }, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        DeltaChange c = base;
+        k.edit(c);
+        EXPECT_EQ(edit_fingerprint(c) != print, k.differs);
+    }
+
+    DeltaChange whole = base;
+    whole.before = std::int64_t{45};
+    DeltaChange unsigned_whole = base;
+    unsigned_whole.before = std::uint64_t{45};
+    EXPECT_EQ(whole.before, unsigned_whole.before);
+    EXPECT_EQ(edit_fingerprint(whole), edit_fingerprint(unsigned_whole));
+    DeltaChange zero = base;
+    zero.after = 0.0;
+    DeltaChange negative_zero = base;
+    negative_zero.after = -0.0;
+    EXPECT_EQ(edit_fingerprint(zero), edit_fingerprint(negative_zero));
+
+    // A list with one change more, or one less, is changed whatever its fingerprints.
+    PhaseSession s;
+    s.changes = {base, base};
+    mark_list_saved(s);
+    EXPECT_FALSE(has_unsaved_edits(s));
+    s.changes.push_back(base);
+    EXPECT_TRUE(has_unsaved_edits(s));
+    s.changes.resize(1);
+    EXPECT_TRUE(has_unsaved_edits(s));
+}
+
 TEST_F(PhaseSessionFile, ReloadKeepsSelectionsAndTheOldListOnAVanishedModel) {
     s_.baseline_selection = "A";
     s_.improved_selection = "B";

@@ -29,9 +29,72 @@ void read_into(const QList<QStringList>& rows, const QList<RowOrigin>& origins,
 
 using Origins = std::vector<std::optional<std::size_t>>;
 
+Origins same_places(std::size_t count) {
+    Origins out;
+    out.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        out.emplace_back(i);
+    }
+    return out;
+}
+
 } // namespace
 
-ModelSession::ModelSession(std::string path) : store_(std::move(path), StoreReading::tolerant) {}
+ModelSession::ModelSession(std::string path, std::optional<WorkbookRead> opened)
+    : store_(opened ? WorkbookStore(std::move(path), StoreReading::tolerant, std::move(*opened))
+                    : WorkbookStore(std::move(path), StoreReading::tolerant)) {}
+
+void ModelSession::load() {
+    keep_baseline();
+    // Whether the file still holds the current model as it was: only then do the baseline's
+    // places stay as they are.
+    std::optional<boost::json::array> before;
+    if (current_ && baseline_at_known_) {
+        if (const auto* ops = store_.operations_of(key_of(*current_))) {
+            before = *ops;
+        }
+    }
+    store_.load();
+    if (baseline_at_known_) {
+        const auto* now = current_ ? store_.operations_of(key_of(*current_)) : nullptr;
+        baseline_at_known_ = before && now && *now == *before;
+    }
+}
+
+const boost::json::array* ModelSession::baseline_ops() const {
+    if (baseline_in_store_) {
+        return store_.operations_of(key_of(*current_));
+    }
+    return baseline_ops_ ? &*baseline_ops_ : nullptr;
+}
+
+void ModelSession::keep_baseline() {
+    if (!baseline_in_store_) {
+        return;
+    }
+    baseline_in_store_ = false;
+    if (const auto* ops = store_.operations_of(key_of(*current_))) {
+        baseline_ops_ = *ops;
+        baseline_at_ = same_places(ops->size());
+        baseline_at_known_ = true;
+    } else {
+        baseline_ops_.reset();
+    }
+}
+
+std::vector<std::optional<std::size_t>> ModelSession::baseline_origins() const {
+    const boost::json::array* baseline = current_ ? baseline_ops() : nullptr;
+    if (!baseline) {
+        return {};
+    }
+    if (baseline_in_store_) {
+        return same_places(baseline->size());
+    }
+    if (baseline_at_known_) {
+        return baseline_at_;
+    }
+    return match_by_num(*baseline, store_.operations_of(key_of(*current_)));
+}
 
 void ModelSession::set_path(std::string path) {
     store_.set_path(std::move(path));
@@ -51,37 +114,19 @@ bool ModelSession::select(const QString& name) {
         return false;
     }
     current_ = name;
-    const auto* ops = store_.operations_of(key_of(name));
+    baseline_ops_.reset();
     baseline_at_.clear();
-    origins_basis_.clear();
-    if (ops) {
-        baseline_ops_ = *ops;
-        origins_basis_ = *ops;
-        for (std::size_t i = 0; i < ops->size(); ++i) {
-            baseline_at_.emplace_back(i);
-        }
-    } else {
-        baseline_ops_.reset();
-    }
+    baseline_at_known_ = false;
+    baseline_in_store_ = store_.operations_of(key_of(name)) != nullptr;
     return true;
 }
 
 void ModelSession::clear_model() {
     current_.reset();
+    baseline_in_store_ = false;
     baseline_ops_.reset();
     baseline_at_.clear();
-    origins_basis_.clear();
-}
-
-std::vector<std::optional<std::size_t>> ModelSession::baseline_origins() const {
-    if (!current_ || !baseline_ops_) {
-        return {};
-    }
-    const boost::json::array* stored = store_.operations_of(key_of(*current_));
-    if (stored && *stored == origins_basis_) {
-        return baseline_at_;
-    }
-    return match_by_num(*baseline_ops_, stored);
+    baseline_at_known_ = false;
 }
 
 ModelEdit ModelSession::edit_of(const QList<QStringList>& rows, const QList<RowOrigin>& origins,
@@ -130,14 +175,13 @@ std::optional<Message> ModelSession::save_current(const boost::json::array& oper
         return refused;
     }
     const Origins before = baseline_origins();
+    keep_baseline();
     const StoreResult r = store_.save_model(key_of(*current_), model_tab_record(operations));
     if (!r) {
         return failed("Could not save.", r);
     }
     // The baseline keeps pointing at the operations it stands for: each goes with the first
     // saved row that was loaded from its stored operation.
-    const boost::json::array* stored = store_.operations_of(key_of(*current_));
-    origins_basis_ = stored ? *stored : boost::json::array{};
     if (baseline_ops_ && from) {
         baseline_at_.assign(before.size(), std::nullopt);
         for (std::size_t i = 0; i < before.size(); ++i) {
@@ -148,8 +192,9 @@ std::optional<Message> ModelSession::save_current(const boost::json::array& oper
                 }
             }
         }
-    } else if (baseline_ops_) {
-        baseline_at_ = match_by_num(*baseline_ops_, stored);
+        baseline_at_known_ = true;
+    } else {
+        baseline_at_known_ = false;
     }
     return std::nullopt;
 }
@@ -157,6 +202,7 @@ std::optional<Message> ModelSession::save_current(const boost::json::array& oper
 std::optional<Message> ModelSession::save_as(const QString& raw_name,
                                              const boost::json::array& operations) {
     const QString name = raw_name.trimmed();
+    keep_baseline();
     const StoreResult r = store_.add_model(key_of(name), model_tab_record(operations));
     if (r) {
         return std::nullopt;
@@ -172,6 +218,7 @@ std::optional<Message> ModelSession::save_as(const QString& raw_name,
 }
 
 std::optional<Message> ModelSession::delete_model(const QString& name) {
+    keep_baseline();
     const StoreResult r = store_.delete_model(key_of(name));
     if (!r) {
         if (r.kind() == StoreErrorKind::not_found) {
@@ -186,9 +233,13 @@ std::optional<Message> ModelSession::delete_model(const QString& name) {
 
 std::optional<Message> ModelSession::keep_gone_model(const QString& name,
                                                      const boost::json::array& operations) {
+    keep_baseline();
     const StoreResult r = store_.save_model(key_of(name), model_tab_record(operations));
     if (!r) {
         return failed("Could not keep the edits.", r);
+    }
+    if (current_ && *current_ == name) {
+        baseline_at_known_ = false;
     }
     return std::nullopt;
 }

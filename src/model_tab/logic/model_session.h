@@ -26,18 +26,20 @@ class ModelSession {
 public:
     using Message = reports::Message;
 
-    explicit ModelSession(std::string path);
+    // `opened`, when given, is the file as just read: the store takes it instead of reading.
+    explicit ModelSession(std::string path, std::optional<WorkbookRead> opened = std::nullopt);
 
     const WorkbookStore& store() const { return store_; }
     // Only the path; the next load reads it.
     void set_path(std::string path);
     // Reads the file again (missing or unreadable: an empty workbook; nothing is created).
-    void load() { store_.load(); }
+    void load();
 
     const std::optional<QString>& current_model() const { return current_; }
     // The current model's record, or null.
     const boost::json::object* current_record() const;
-    const std::optional<boost::json::array>& baseline_ops() const { return baseline_ops_; }
+    // The operations the current model had when it was selected, or null when it had none.
+    const boost::json::array* baseline_ops() const;
     // For each baseline operation, the stored operation of the current model it stands for now
     // (its index in the stored list), or none when it is stored no more. Right after select()
     // they are the same list; a save by this tab moves each along with the row it was saved
@@ -75,12 +77,19 @@ public:
                                            const boost::json::array& operations);
 
 private:
+    // Copies the baseline out of the store before the store changes.
+    void keep_baseline();
+
     WorkbookStore store_;
     std::optional<QString> current_;
+    // The baseline is the current model's stored list until the store changes, and is only
+    // copied then: a long line's list is held once, not twice.
+    bool baseline_in_store_ = false;
     std::optional<boost::json::array> baseline_ops_;
-    // baseline_origins() while the current model is stored as `origins_basis_`.
+    // Once the baseline is a copy: the stored operation each of its operations stands for,
+    // while `baseline_at_known_`; else they are found by Num.
     std::vector<std::optional<std::size_t>> baseline_at_;
-    boost::json::array origins_basis_;
+    bool baseline_at_known_ = false;
 };
 
 } // namespace zal

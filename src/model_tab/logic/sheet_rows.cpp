@@ -233,4 +233,22 @@ QStringList contextual_row(const QList<QStringList>& rows, int at) {
     return row;
 }
 
+void SheetTextPool::share(QStringList& row) {
+    if (columns_.size() < row.size()) {
+        columns_.resize(row.size());
+    }
+    for (qsizetype c = 0; c < row.size(); ++c) {
+        if (c == COL_OPERATION) {
+            continue;
+        }
+        QSet<QString>& texts = columns_[c];
+        const auto it = texts.constFind(row.at(c));
+        if (it != texts.constEnd()) {
+            row[c] = *it;
+        } else if (texts.size() < MOST_TEXTS_PER_COLUMN) {
+            texts.insert(row.at(c));
+        }
+    }
+}
+
 } // namespace zal

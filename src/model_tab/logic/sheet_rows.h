@@ -5,6 +5,7 @@
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -77,6 +78,19 @@ OperationInput to_input(const SheetOperation& op);
 // were loaded from. Installed Capacity is left empty. A record that is not an object loads
 // with every default.
 QStringList row_from_record(const boost::json::value& op, RowOrigin* origin);
+
+// Gives cells of one column that hold the same text one shared copy of it (Qt's strings share
+// their data), so a long line whose values repeat ("1.00", "8.00", "100.00") holds each text
+// once. Operation names are left alone: they are rarely equal. The texts do not change.
+class SheetTextPool {
+public:
+    void share(QStringList& row);
+
+private:
+    // At most this many distinct texts a column: past it, texts are no longer taken in.
+    static constexpr qsizetype MOST_TEXTS_PER_COLUMN = 4096;
+    QList<QSet<QString>> columns_;
+};
 
 // Num of a row added at the bottom: the next multiple of ten above the last Num that
 // reads above 0, scanning from the bottom, else 10.

@@ -89,9 +89,12 @@ void ProcessSheet::load_operations(const boost::json::array* operations,
     if (operations) {
         rows.reserve(static_cast<qsizetype>(operations->size()));
         row_origins.reserve(static_cast<qsizetype>(operations->size()));
+        SheetTextPool pool;
         for (const auto& op : *operations) {
             RowOrigin origin;
-            rows.append(row_from_record(op, &origin));
+            QStringList row = row_from_record(op, &origin);
+            pool.share(row);
+            rows.append(std::move(row));
             const auto i = static_cast<std::size_t>(row_origins.size());
             if (!stored_at) {
                 origin.stored = i;

@@ -228,6 +228,8 @@ ModelReport stored_model_report(const QString& name, const boost::json::value& m
     const auto* rec = model.is_object() ? &model.get_object() : nullptr;
     const auto* ops = rec ? rec->if_contains("operations") : nullptr;
     if (ops && ops->is_array()) {
+        // A long line's rows repeat their texts; each is held once while the pages are written.
+        SheetTextPool pool;
         for (const auto& op : ops->get_array()) {
             RowOrigin origin;
             QStringList row = row_from_record(op, &origin);
@@ -237,6 +239,7 @@ ModelReport stored_model_report(const QString& name, const boost::json::value& m
                 }
             }
             row[COL_INST_CAP] = installed_capacity_text(row);
+            pool.share(row);
             report.rows.append(std::move(row));
             origins.append(origin);
         }

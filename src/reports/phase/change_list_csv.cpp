@@ -8,8 +8,11 @@
 
 #include <boost/json/string.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 namespace zal::phase {
 
@@ -152,7 +155,12 @@ std::pair<long long, std::string> _parse_operation_text(std::string_view text) {
     return {0, std::string(t)};
 }
 
-std::vector<DeltaChange> read_changes_csv(reports::CsvReader& reader, std::size_t most) {
+namespace {
+
+// `room`: changes to make room for at once, so that a long list is never moved to a larger
+// block while it is read (which holds both blocks for a moment).
+std::vector<DeltaChange> read_changes(reports::CsvReader& reader, std::size_t most,
+                                      std::size_t room) {
     CsvRecord header;
     if (!reader.next(header)) {
         throw reports::CsvError("The file is empty.");
@@ -182,6 +190,7 @@ std::vector<DeltaChange> read_changes_csv(reports::CsvReader& reader, std::size_
                                 names + " (Operation at least).");
     }
     std::vector<DeltaChange> changes;
+    changes.reserve(std::min(room, most));
     CsvRecord rec;
     while (reader.next(rec)) {
         if (changes.size() == most) {
@@ -220,6 +229,12 @@ std::vector<DeltaChange> read_changes_csv(reports::CsvReader& reader, std::size_
     return changes;
 }
 
+} // namespace
+
+std::vector<DeltaChange> read_changes_csv(reports::CsvReader& reader, std::size_t most) {
+    return read_changes(reader, most, 0);
+}
+
 std::vector<DeltaChange> parse_changes_csv(std::string_view text) {
     reports::CsvReader reader(reports::csv_text_pieces(text), false);
     return read_changes_csv(reader);
@@ -227,7 +242,13 @@ std::vector<DeltaChange> parse_changes_csv(std::string_view text) {
 
 std::vector<DeltaChange> _load_changes_csv(const std::string& path) {
     reports::CsvReader reader(reports::csv_file_pieces(path), false);
-    return read_changes_csv(reader);
+    // A record takes at least its ten separators and a line end, so the file's size bounds the
+    // number of changes. Room that is never filled is never touched, and costs no memory.
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(path, ec);
+    constexpr std::size_t smallest_record = 12;
+    return read_changes(reader, MAX_CHANGE_LIST_RECORDS,
+                        ec ? 0 : static_cast<std::size_t>(bytes / smallest_record));
 }
 
 std::optional<Message> export_precheck(const std::vector<DeltaChange>& changes) {

@@ -8,8 +8,12 @@
 
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
+#include <boost/json/serialize.hpp>
 
+#include <bit>
 #include <filesystem>
+#include <functional>
+#include <string_view>
 
 namespace zal::phase {
 
@@ -216,17 +220,94 @@ Message phase_plan_failure(std::string_view error) {
             "Could not generate the PDF.\n\nDetails: " + std::string(error)};
 }
 
+namespace {
+
+std::uint64_t mixed(std::uint64_t x) {
+    // The finaliser of splitmix64: every input bit reaches every output bit.
+    x ^= x >> 30;
+    x *= 0xbf58476d1ce4e5b9ULL;
+    x ^= x >> 27;
+    x *= 0x94d049bb133111ebULL;
+    x ^= x >> 31;
+    return x;
+}
+
+class Fingerprint {
+public:
+    void add(std::uint64_t part) { h_ = mixed(h_ ^ mixed(part + ++n_)); }
+    void add(std::string_view text) { add(std::hash<std::string_view>{}(text)); }
+    // Values equal as JSON values add the same: a whole number is one number whether it was
+    // read signed or unsigned, and 0.0 is -0.0.
+    void add(const boost::json::value& v) {
+        switch (v.kind()) {
+        case boost::json::kind::null:
+            add(std::uint64_t{0});
+            break;
+        case boost::json::kind::bool_:
+            add(std::uint64_t{v.get_bool() ? 2U : 1U});
+            break;
+        case boost::json::kind::int64:
+            if (v.get_int64() >= 0) {
+                add_whole(static_cast<std::uint64_t>(v.get_int64()));
+            } else {
+                add(std::uint64_t{4});
+                add(static_cast<std::uint64_t>(v.get_int64()));
+            }
+            break;
+        case boost::json::kind::uint64:
+            add_whole(v.get_uint64());
+            break;
+        case boost::json::kind::double_: {
+            const double d = v.get_double() == 0.0 ? 0.0 : v.get_double();
+            add(std::uint64_t{5});
+            add(std::bit_cast<std::uint64_t>(d));
+            break;
+        }
+        case boost::json::kind::string:
+            add(std::uint64_t{6});
+            add(std::string_view(v.get_string()));
+            break;
+        case boost::json::kind::array:
+        case boost::json::kind::object:
+            add(std::uint64_t{7});
+            add(std::string_view(boost::json::serialize(v)));
+            break;
+        }
+    }
+    std::uint64_t value() const { return h_; }
+
+private:
+    void add_whole(std::uint64_t n) {
+        add(std::uint64_t{3});
+        add(n);
+    }
+
+    std::uint64_t h_ = 0x5a4c56454e4e0001ULL;
+    std::uint64_t n_ = 0;
+};
+
+} // namespace
+
+std::uint64_t edit_fingerprint(const DeltaChange& c) {
+    Fingerprint f;
+    f.add(static_cast<std::uint64_t>(c.op_num));
+    f.add(c.field);
+    f.add(c.variable);
+    f.add(c.summary);
+    f.add(c.before);
+    f.add(c.after);
+    f.add(c.phase);
+    f.add(c.notes);
+    return f.value();
+}
+
 bool has_unsaved_edits(const PhaseSession& s) {
     // Only what the user sets counts; KPIs follow from the order and move with it.
-    if (s.changes.size() != s.saved_changes.size()) {
+    if (s.changes.size() != s.saved_fingerprints.size()) {
         return true;
     }
     for (std::size_t i = 0; i < s.changes.size(); ++i) {
-        const DeltaChange& a = s.changes[i];
-        const DeltaChange& b = s.saved_changes[i];
-        if (a.op_num != b.op_num || a.field != b.field || a.variable != b.variable ||
-            a.summary != b.summary || a.before != b.before || a.after != b.after ||
-            a.phase != b.phase || a.notes != b.notes) {
+        if (edit_fingerprint(s.changes[i]) != s.saved_fingerprints[i]) {
             return true;
         }
     }
@@ -234,7 +315,12 @@ bool has_unsaved_edits(const PhaseSession& s) {
 }
 
 void mark_list_saved(PhaseSession& s) {
-    s.saved_changes = s.changes;
+    s.saved_fingerprints.clear();
+    s.saved_fingerprints.shrink_to_fit();
+    s.saved_fingerprints.reserve(s.changes.size());
+    for (const DeltaChange& c : s.changes) {
+        s.saved_fingerprints.push_back(edit_fingerprint(c));
+    }
 }
 
 Message unsaved_edits_question(std::string_view command) {

@@ -5,6 +5,7 @@
 
 #include <boost/json/value.hpp>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,8 +53,9 @@ struct PhaseSession {
     // the KPIs read from it are never recomputed.
     std::optional<boost::json::value> baseline_snapshot;
     // The list as it was last generated, read or saved, to tell whether the user has changed
-    // its order, phases or notes since.
-    std::vector<DeltaChange> saved_changes;
+    // its order, phases or notes since: one fingerprint a change, in list order, instead of a
+    // second copy of a list that may hold a million changes.
+    std::vector<std::uint64_t> saved_fingerprints;
 
     const boost::json::value* snapshot() const {
         return baseline_snapshot ? &*baseline_snapshot : nullptr;
@@ -63,6 +65,10 @@ struct PhaseSession {
 // True when the list's order, phases or notes differ from what was last generated, read from
 // or written to a file: replacing it then loses work.
 bool has_unsaved_edits(const PhaseSession& s);
+// What has_unsaved_edits compares of a change: its operation, field, variable, summary,
+// before, after, phase and notes. Changes that differ in any of these differ here but for a
+// chance of one in 2^64; the KPIs, which follow from the order, are left out.
+std::uint64_t edit_fingerprint(const DeltaChange& c);
 // The list as it stands is what a file now holds (after it was generated, read or saved).
 void mark_list_saved(PhaseSession& s);
 

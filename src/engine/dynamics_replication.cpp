@@ -1,0 +1,666 @@
+#include "engine/dynamics_replication.h"
+
+#include "engine/dynamics_random.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <optional>
+
+namespace zal::dynamics {
+
+namespace {
+
+constexpr double INV_DAY = 1.0 / SECONDS_PER_DAY;
+
+// What a stream serves; part of its derivation.
+enum StreamPurpose : std::uint64_t { PROCESS = 1, QUALITY = 2, BREAKDOWN = 3 };
+
+enum EventKind : std::uint8_t { COMPLETE, FAIL, REPAIR, OPEN, MEASURE };
+
+// 16 bytes: the time, then the order of scheduling (equal times run first come, first served),
+// the kind and the target (a server, or a station for OPEN) packed in one word.
+constexpr unsigned TARGET_BITS = 24;
+constexpr unsigned KIND_BITS = 3;
+
+struct Event {
+    double time;
+    std::uint64_t key;
+
+    EventKind kind() const {
+        return static_cast<EventKind>((key >> TARGET_BITS) & ((1U << KIND_BITS) - 1U));
+    }
+    std::uint32_t target() const {
+        return static_cast<std::uint32_t>(key & ((1U << TARGET_BITS) - 1U));
+    }
+};
+
+struct LaterFirst {
+    bool operator()(const Event& a, const Event& b) const {
+        // Without branches: which of two events comes first is a coin toss to the predictor.
+        return (a.time > b.time) | ((a.time == b.time) & (a.key > b.key));
+    }
+};
+
+enum Holding : std::uint8_t { NOTHING, PROCESSING, FINISHED };
+
+struct Server {
+    double remaining = 0.0;   // working seconds left on the piece in process
+    double resume_w = 0.0;    // working time at which the current stretch of processing began
+    double piece_start = 0.0; // calendar time the held piece first started on the line
+    double clock_w = 0.0;     // working time of the pending breakdown or repair
+    double since_w = 0.0;     // working time of the last change of state
+    double due = -1.0;        // calendar time of the piece's pending completion
+    std::array<double, STATE_COUNT> time{};
+    std::uint32_t station = 0;
+    bool up = true;
+    Holding holding = NOTHING;
+    bool reworked = false;
+    ServerState state = STARVED;
+};
+
+// First in, first out queue of the start times of the pieces a buffer holds; it grows only when
+// full, so a steady line allocates nothing.
+class PieceQueue {
+public:
+    std::size_t size() const { return size_; }
+    void push(double start) {
+        if (size_ == slots_.size()) {
+            grow();
+        }
+        slots_[(head_ + size_) & (slots_.size() - 1)] = start;
+        ++size_;
+    }
+    double pop() {
+        const double start = slots_[head_];
+        head_ = (head_ + 1) & (slots_.size() - 1);
+        --size_;
+        return start;
+    }
+
+private:
+    void grow() {
+        std::vector<double> bigger(std::max<std::size_t>(16, slots_.size() * 2));
+        for (std::size_t i = 0; i < size_; ++i) {
+            bigger[i] = slots_[(head_ + i) & (slots_.size() - 1)];
+        }
+        slots_ = std::move(bigger);
+        head_ = 0;
+    }
+
+    std::vector<double> slots_;
+    std::size_t head_ = 0;
+    std::size_t size_ = 0;
+};
+
+struct Buffer {
+    PieceQueue pieces;
+    long long capacity = UNLIMITED_BUFFER;
+    double since = 0.0;
+    double content_time = 0.0; // integral of the content over time
+    double full_time = 0.0;
+    double empty_time = 0.0;
+
+    bool has_room() const {
+        return capacity < 0 || pieces.size() < static_cast<std::size_t>(capacity);
+    }
+    void account(double now) {
+        const double dt = now - since;
+        const auto n = pieces.size();
+        content_time += static_cast<double>(n) * dt;
+        if (n == 0) {
+            empty_time += dt;
+        }
+        if (capacity >= 0 && n >= static_cast<std::size_t>(capacity)) {
+            full_time += dt;
+        }
+        since = now;
+    }
+};
+
+struct Station {
+    const StationModel* model = nullptr;
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+    std::vector<std::uint32_t> idle;    // idle servers that are up
+    std::vector<std::uint32_t> blocked; // blocked servers, longest blocked first
+    RandomStream process;
+    RandomStream quality;
+    GammaSampler gamma;
+    double gamma_scale = 0.0;
+    double inv_window = 0.0;
+    // Today's window, moved on by each opening: the calendar time it opened, the working
+    // clock then, and when it closes.
+    double day_start = 0.0;
+    double w_base = 0.0;
+    double open_until = 0.0;
+    double days_opened = 0.0;
+    double output = 0.0;
+    bool always_open = true;
+};
+
+class Replication {
+public:
+    Replication(std::span<const StationModel> line, std::span<const long long> capacities,
+                double warmup, double measured, std::uint64_t seed, std::uint64_t replication)
+        : t_start_(warmup), t_end_(warmup + measured) {
+        stations_.resize(line.size());
+        buffers_.resize(line.empty() ? 0 : line.size() - 1);
+        std::uint32_t servers = 0;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            auto& st = stations_[i];
+            const StationModel& m = line[i];
+            st.model = &m;
+            st.first = servers;
+            st.count = m.dead ? 0U : static_cast<std::uint32_t>(std::max(0, m.servers));
+            st.always_open = m.window >= SECONDS_PER_DAY;
+            st.inv_window = m.window > 0.0 ? 1.0 / m.window : 0.0;
+            st.open_until = m.window;
+            st.process = RandomStream::derive(seed, replication, i, 0, PROCESS);
+            st.quality = RandomStream::derive(seed, replication, i, 0, QUALITY);
+            if (m.cv > 0.0) {
+                const double shape = 1.0 / (m.cv * m.cv);
+                st.gamma = GammaSampler(shape);
+                st.gamma_scale = m.mean_time / shape;
+            }
+            st.idle.reserve(st.count);
+            st.blocked.reserve(st.count);
+            servers += st.count;
+        }
+        for (std::size_t i = 0; i < buffers_.size(); ++i) {
+            buffers_[i].capacity = i < capacities.size() ? capacities[i] : UNLIMITED_BUFFER;
+        }
+        servers_.resize(servers);
+        breakdowns_.resize(servers);
+        heap_.reserve(2 * static_cast<std::size_t>(servers) + 4);
+        slow_.reserve(static_cast<std::size_t>(servers) + line.size() + 4);
+        for (std::size_t i = 0; i < stations_.size(); ++i) {
+            const auto& st = stations_[i];
+            for (std::uint32_t k = 0; k < st.count; ++k) {
+                const std::uint32_t id = st.first + k;
+                servers_[id].station = static_cast<std::uint32_t>(i);
+                breakdowns_[id] = RandomStream::derive(seed, replication, i, k + 1, BREAKDOWN);
+            }
+        }
+    }
+
+    bool run(const ReplicationTick& tick, ReplicationFigures& out) {
+        now_ = 0.0;
+        if (t_start_ > 0.0) {
+            schedule(t_start_, MEASURE, 0);
+        }
+        for (std::size_t i = 0; i < stations_.size(); ++i) {
+            auto& st = stations_[i];
+            for (std::uint32_t k = st.count; k-- > 0;) {
+                const std::uint32_t id = st.first + k;
+                st.idle.push_back(id);
+                if (st.model->uptime < 1.0) {
+                    Server& s = servers_[id];
+                    s.clock_w = breakdowns_[id].exponential(st.model->mtbf);
+                    schedule(calendar(st, s.clock_w), FAIL, id);
+                }
+            }
+            if (!st.always_open && st.count > 0 && st.model->window > 0.0) {
+                schedule(SECONDS_PER_DAY, OPEN, static_cast<std::uint32_t>(i));
+            }
+        }
+        if (!stations_.empty()) {
+            feed(0);
+        }
+        std::uint64_t events = 0;
+        for (;;) {
+            // Completions wait in a heap of their own, breakdowns, repairs and openings (far
+            // apart, and many fewer) in another: the busy heap stays shallow.
+            std::vector<Event>* from = &heap_;
+            if (heap_.empty() || (!slow_.empty() && LaterFirst{}(heap_.front(), slow_.front()))) {
+                from = &slow_;
+            }
+            if (from->empty() || !(from->front().time < t_end_)) {
+                break;
+            }
+            std::pop_heap(from->begin(), from->end(), LaterFirst{});
+            const Event e = from->back();
+            from->pop_back();
+            now_ = e.time;
+            const std::uint32_t target = e.target();
+            switch (e.kind()) {
+            case COMPLETE: {
+                // A breakdown moved the completion on; the event left behind is stale.
+                const Server& s = servers_[target];
+                if (s.holding != PROCESSING || !s.up || s.due != e.time) {
+                    continue;
+                }
+                complete(target);
+                break;
+            }
+            case FAIL:
+                fail(target);
+                break;
+            case REPAIR:
+                repair(target);
+                break;
+            case OPEN:
+                open(target);
+                break;
+            case MEASURE:
+                start_measuring();
+                break;
+            }
+            if ((++events & 0xFFFU) == 0 && tick && !tick(now_ / t_end_)) {
+                return false;
+            }
+        }
+        now_ = t_end_;
+        finish(out);
+        out.events = events;
+        return true;
+    }
+
+private:
+    // Working seconds of the station elapsed at calendar time t (its windows only).
+    static double working(const Station& st, double t) {
+        if (st.always_open) {
+            return t;
+        }
+        const double w = st.model->window;
+        double day = 0.0;
+        const double into = time_of_day(t, day);
+        return day * w + std::min(into, w);
+    }
+    // floor(x) for the clock's x >= 0, as a truncation: the baseline instruction set has no
+    // rounding instruction, and floor costs a call there.
+    static double whole_part(double x) { return static_cast<double>(static_cast<long long>(x)); }
+    // The day of calendar time t (in `day`) and the seconds since its midnight; a product by
+    // the reciprocal, put right where it rounds across a midnight.
+    static double time_of_day(double t, double& day) {
+        day = whole_part(t * INV_DAY);
+        double into = t - day * SECONDS_PER_DAY;
+        if (into < 0.0) {
+            day -= 1.0;
+            into += SECONDS_PER_DAY;
+        } else if (into >= SECONDS_PER_DAY) {
+            day += 1.0;
+            into -= SECONDS_PER_DAY;
+        }
+        return into;
+    }
+    // The calendar time at which the station's working clock reads w.
+    static double calendar(const Station& st, double w) {
+        if (st.always_open) {
+            return w;
+        }
+        // A piece that ends exactly with the window ends at that day's close, not at the next
+        // day's start.
+        if (w <= 0.0) {
+            return 0.0;
+        }
+        const double window = st.model->window;
+        double day = whole_part(w * st.inv_window);
+        double into = w - day * window;
+        if (into < 0.0) {
+            day -= 1.0;
+            into += window;
+        } else if (into >= window) {
+            day += 1.0;
+            into -= window;
+        }
+        if (into <= 0.0) {
+            day -= 1.0;
+            into = window;
+        }
+        return day * SECONDS_PER_DAY + into;
+    }
+    bool in_window(const Station& st) const { return st.always_open || now_ < st.open_until; }
+
+    // The station's working clock now, from today's window.
+    double working_now(const Station& st) const {
+        if (st.always_open) {
+            return now_;
+        }
+        return st.w_base + std::min(now_ - st.day_start, st.model->window);
+    }
+    // The calendar time at which the station's working clock reads w >= the clock now: within
+    // today's window straight from it, else as calendar() works it out.
+    double calendar_ahead(const Station& st, double w) const {
+        if (st.always_open) {
+            return w;
+        }
+        const double into = w - st.w_base;
+        if (into <= st.model->window) {
+            return st.day_start + std::max(0.0, into);
+        }
+        return calendar(st, w);
+    }
+
+    // Returns the time the event was given: a process time of 0 at a window's opening maps
+    // back to the close before it, and the event is due now.
+    double schedule(double time, EventKind kind, std::uint32_t target) {
+        const double at = std::max(time, now_);
+        auto& heap = kind == COMPLETE ? heap_ : slow_;
+        heap.push_back(Event{at, (seq_++ << (TARGET_BITS + KIND_BITS)) |
+                                     (static_cast<std::uint64_t>(kind) << TARGET_BITS) | target});
+        std::push_heap(heap.begin(), heap.end(), LaterFirst{});
+        return at;
+    }
+
+    // Books the time since the server's last change under its old state, then takes the state
+    // its flags now give.
+    void restate(Server& s, double w) {
+        const ServerState next = !s.up                     ? DOWN
+                                 : s.holding == PROCESSING ? WORKING
+                                 : s.holding == FINISHED   ? BLOCKED
+                                                           : STARVED;
+        // A change found at another station's event reads this clock from the calendar, a
+        // rounding away from the exact time of the change before it; time never runs back.
+        const double at = std::max(w, s.since_w);
+        s.time[s.state] += at - s.since_w;
+        s.since_w = at;
+        s.state = next;
+    }
+
+    double draw_time(Station& st) {
+        if (st.model->cv > 0.0) {
+            return st.gamma.draw(st.process) * st.gamma_scale;
+        }
+        return st.model->mean_time;
+    }
+
+    void begin(Server& s, std::uint32_t id, double piece_start) {
+        Station& st = stations_[s.station];
+        const double w = std::max(working_now(st), s.since_w);
+        s.holding = PROCESSING;
+        s.reworked = false;
+        s.piece_start = piece_start;
+        s.remaining = draw_time(st);
+        s.resume_w = w;
+        restate(s, w);
+        s.due = schedule(calendar_ahead(st, w + s.remaining), COMPLETE, id);
+    }
+
+    // The station's idle servers take pieces while there are any to take.
+    void feed(std::size_t i) {
+        Station& st = stations_[i];
+        while (!st.idle.empty() && in_window(st)) {
+            double piece = now_;
+            std::uint32_t released = 0;
+            bool from_upstream_server = false;
+            if (i == 0) {
+                account_wip();
+                ++wip_;
+            } else if (buffers_[i - 1].pieces.size() > 0) {
+                Buffer& b = buffers_[i - 1];
+                b.account(now_);
+                piece = b.pieces.pop();
+            } else if (const auto from = eligible_blocked(i - 1)) {
+                released = *from;
+                from_upstream_server = true;
+                piece = servers_[released].piece_start;
+            } else {
+                break;
+            }
+            const std::uint32_t id = st.idle.back();
+            st.idle.pop_back();
+            begin(servers_[id], id, piece);
+            if (from_upstream_server) {
+                take_from_blocked(i - 1, released);
+                feed(i - 1);
+            } else if (i > 0) {
+                release(i - 1);
+            }
+        }
+    }
+
+    // The longest-blocked server of station i that may hand its piece on now.
+    std::optional<std::uint32_t> eligible_blocked(std::size_t i) const {
+        const Station& st = stations_[i];
+        if (st.blocked.empty() || !in_window(st)) {
+            return std::nullopt;
+        }
+        for (const std::uint32_t id : st.blocked) {
+            if (servers_[id].up) {
+                return id;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The blocked server `id` of station i gave its piece away and is idle.
+    void take_from_blocked(std::size_t i, std::uint32_t id) {
+        Station& st = stations_[i];
+        st.blocked.erase(std::find(st.blocked.begin(), st.blocked.end(), id));
+        Server& s = servers_[id];
+        s.holding = NOTHING;
+        restate(s, working_now(st));
+        st.idle.push_back(id);
+    }
+
+    // Blocked servers of station i move their pieces into the buffer after it while it has room.
+    void release(std::size_t i) {
+        Buffer& b = buffers_[i];
+        while (b.has_room()) {
+            const auto id = eligible_blocked(i);
+            if (!id) {
+                return;
+            }
+            b.account(now_);
+            b.pieces.push(servers_[*id].piece_start);
+            take_from_blocked(i, *id);
+            feed(i);
+        }
+    }
+
+    void complete(std::uint32_t id) {
+        Server& s = servers_[id];
+        Station& st = stations_[s.station];
+        const std::size_t i = s.station;
+        const double w = s.resume_w + s.remaining;
+        if (!s.reworked) {
+            if (st.model->scrap > 0.0 && st.quality.uniform() < st.model->scrap) {
+                s.holding = NOTHING;
+                restate(s, w);
+                account_wip();
+                --wip_;
+                st.idle.push_back(id);
+                feed(i);
+                return;
+            }
+            if (st.model->rework > 0.0 && st.quality.uniform() < st.model->rework) {
+                s.reworked = true;
+                s.remaining = draw_time(st);
+                s.resume_w = w;
+                s.due = schedule(calendar_ahead(st, w + s.remaining), COMPLETE, id);
+                return;
+            }
+        }
+        st.output += 1.0;
+        if (i + 1 == stations_.size()) {
+            account_wip();
+            --wip_;
+            good_ += 1.0;
+            lead_sum_ += now_ - s.piece_start;
+            s.holding = NOTHING;
+            restate(s, w);
+            st.idle.push_back(id);
+            feed(i);
+            return;
+        }
+        Buffer& b = buffers_[i];
+        Station& next = stations_[i + 1];
+        if (b.has_room()) {
+            b.account(now_);
+            b.pieces.push(s.piece_start);
+            s.holding = NOTHING;
+            restate(s, w);
+            st.idle.push_back(id);
+            feed(i + 1);
+            feed(i);
+            return;
+        }
+        if (b.pieces.size() == 0 && !next.idle.empty() && in_window(next)) {
+            const std::uint32_t taker = next.idle.back();
+            next.idle.pop_back();
+            begin(servers_[taker], taker, s.piece_start);
+            s.holding = NOTHING;
+            restate(s, w);
+            st.idle.push_back(id);
+            feed(i);
+            return;
+        }
+        s.holding = FINISHED;
+        restate(s, w);
+        st.blocked.push_back(id);
+    }
+
+    void fail(std::uint32_t id) {
+        Server& s = servers_[id];
+        Station& st = stations_[s.station];
+        const double w = s.clock_w;
+        s.up = false;
+        if (s.holding == PROCESSING) {
+            s.remaining = std::max(0.0, s.remaining - (w - s.resume_w));
+        } else if (s.holding == NOTHING) {
+            st.idle.erase(std::find(st.idle.begin(), st.idle.end(), id));
+        }
+        restate(s, w);
+        s.clock_w = w + breakdowns_[id].exponential(st.model->mttr);
+        schedule(calendar(st, s.clock_w), REPAIR, id);
+    }
+
+    void repair(std::uint32_t id) {
+        Server& s = servers_[id];
+        Station& st = stations_[s.station];
+        const std::size_t i = s.station;
+        const double w = s.clock_w;
+        s.up = true;
+        restate(s, w);
+        s.clock_w = w + breakdowns_[id].exponential(st.model->mtbf);
+        schedule(calendar(st, s.clock_w), FAIL, id);
+        if (s.holding == PROCESSING) {
+            s.resume_w = w;
+            s.due = schedule(calendar_ahead(st, w + s.remaining), COMPLETE, id);
+        } else if (s.holding == FINISHED) {
+            release(i);
+            feed(i + 1);
+        } else {
+            st.idle.push_back(id);
+            feed(i);
+        }
+    }
+
+    // A new working day of station i: its blocked servers hand on, the next station may take
+    // from them, and its idle servers take work.
+    void open(std::uint32_t station) {
+        const std::size_t i = station;
+        Station& st = stations_[i];
+        st.days_opened += 1.0;
+        st.day_start = st.days_opened * SECONDS_PER_DAY;
+        st.w_base = st.days_opened * st.model->window;
+        st.open_until = st.day_start + st.model->window;
+        schedule(now_ + SECONDS_PER_DAY, OPEN, station);
+        if (i + 1 < stations_.size()) {
+            release(i);
+            feed(i + 1);
+        }
+        feed(i);
+    }
+
+    void account_wip() {
+        wip_time_ += static_cast<double>(wip_) * (now_ - wip_since_);
+        wip_since_ = now_;
+    }
+
+    void start_measuring() {
+        for (auto& st : stations_) {
+            const double w = working(st, now_);
+            for (std::uint32_t k = 0; k < st.count; ++k) {
+                Server& s = servers_[st.first + k];
+                s.since_w = w;
+                s.time = {};
+            }
+            st.output = 0.0;
+        }
+        for (auto& b : buffers_) {
+            b.since = now_;
+            b.content_time = b.full_time = b.empty_time = 0.0;
+        }
+        wip_since_ = now_;
+        wip_time_ = 0.0;
+        good_ = 0.0;
+        lead_sum_ = 0.0;
+    }
+
+    void finish(ReplicationFigures& out) {
+        const double span = t_end_ - t_start_;
+        account_wip();
+        out.good = good_;
+        out.wip = span > 0.0 ? wip_time_ / span : 0.0;
+        out.lead_sum = lead_sum_;
+        out.lead_count = good_;
+        out.states.assign(stations_.size(), {});
+        out.output.assign(stations_.size(), 0.0);
+        for (std::size_t i = 0; i < stations_.size(); ++i) {
+            auto& st = stations_[i];
+            out.output[i] = st.output;
+            const double w_end = working(st, t_end_);
+            const double w_span = w_end - working(st, t_start_);
+            auto& shares = out.states[i];
+            if (st.count == 0 || w_span <= 0.0) {
+                // A station that makes nothing is down for all its working time when it never
+                // is up, and has no states to show otherwise.
+                if (st.model->uptime <= 0.0 && st.model->window > 0.0 && st.model->servers > 0) {
+                    shares[DOWN] = 1.0;
+                }
+                continue;
+            }
+            for (std::uint32_t k = 0; k < st.count; ++k) {
+                Server& s = servers_[st.first + k];
+                s.time[s.state] += w_end - s.since_w;
+                for (std::size_t x = 0; x < STATE_COUNT; ++x) {
+                    shares[x] += s.time[x];
+                }
+            }
+            for (auto& x : shares) {
+                x /= w_span * static_cast<double>(st.count);
+            }
+        }
+        out.buffer_mean.assign(buffers_.size(), 0.0);
+        out.buffer_full.assign(buffers_.size(), 0.0);
+        out.buffer_empty.assign(buffers_.size(), 0.0);
+        for (std::size_t i = 0; i < buffers_.size(); ++i) {
+            Buffer& b = buffers_[i];
+            b.account(t_end_);
+            if (span > 0.0) {
+                out.buffer_mean[i] = b.content_time / span;
+                out.buffer_full[i] = b.full_time / span;
+                out.buffer_empty[i] = b.empty_time / span;
+            }
+        }
+    }
+
+    std::vector<Station> stations_;
+    std::vector<Buffer> buffers_;
+    std::vector<Server> servers_;
+    std::vector<RandomStream> breakdowns_;
+    std::vector<Event> heap_;
+    std::vector<Event> slow_;
+    std::uint64_t seq_ = 0;
+    double now_ = 0.0;
+    double t_start_;
+    double t_end_;
+    long long wip_ = 0;
+    double wip_since_ = 0.0;
+    double wip_time_ = 0.0;
+    double good_ = 0.0;
+    double lead_sum_ = 0.0;
+};
+
+} // namespace
+
+bool run_replication(std::span<const StationModel> line, std::span<const long long> capacities,
+                     double warmup, double measured, std::uint64_t seed, std::uint64_t replication,
+                     const ReplicationTick& tick, ReplicationFigures& out) {
+    Replication r(line, capacities, warmup, measured, seed, replication);
+    return r.run(tick, out);
+}
+
+} // namespace zal::dynamics
