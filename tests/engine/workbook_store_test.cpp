@@ -497,7 +497,6 @@ TEST(WorkbookStore, AFailedDynamicsChangeLeavesTheFileAndTheCopyAsTheyWere) {
     }
 }
 
-
 // A window reads its file once and hands that reading to both tabs' stores: a store made from
 // a reading holds what was read, not what the file holds later, and treats a reading that is
 // no workbook as it treats such a file.
