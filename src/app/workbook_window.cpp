@@ -10,6 +10,7 @@
 #include "model_tab/model_app.h"
 #include "report_windows/capacity/capacity_window.h"
 #include "report_windows/comparison/comparison_window.h"
+#include "report_windows/dynamics/dynamics_window.h"
 #include "report_windows/phase/compare_models_report_window.h"
 #include "report_windows/playbook/playbook_report_window.h"
 #include "widgets/app_icon.h"
@@ -244,6 +245,9 @@ void WorkbookWindow::build_menu() {
     auto* comparison = add_action(reports, QStringLiteral("Compare Models"),
                                   QStringLiteral("reports_model_comparison"));
     connect(comparison, &QAction::triggered, this, &WorkbookWindow::reports_model_comparison);
+    auto* dynamics = add_action(reports, QStringLiteral("Line Dynamics"),
+                                QStringLiteral("reports_line_dynamics"));
+    connect(dynamics, &QAction::triggered, this, &WorkbookWindow::reports_line_dynamics);
 
     QMenu* help = add_menu(QStringLiteral("&Help"));
     auto* about = add_action(help, QStringLiteral("About"), QStringLiteral("_help_about"));
@@ -277,6 +281,22 @@ comparison::ComparisonWindow* WorkbookWindow::reports_model_comparison() {
     } catch (const std::exception& e) {
         dialogs_.message(this, MessageKind::error, QStringLiteral("Report Error"),
                          QStringLiteral("Could not open the report.\nDetails: ") + what_of(e));
+        return nullptr;
+    }
+}
+
+dynamics::DynamicsWindow* WorkbookWindow::reports_line_dynamics() {
+    try {
+        auto* w = new dynamics::DynamicsWindow(dialogs_, db_path_, this);
+        w->set_workbook_controller(this);
+        center_window_on_parent(w, this);
+        w->show();
+        w->raise();
+        w->activateWindow();
+        return w;
+    } catch (const std::exception& e) {
+        dialogs_.error(this, QStringLiteral("Report Error"),
+                       QStringLiteral("Could not open the report.\nDetails: ") + what_of(e));
         return nullptr;
     }
 }

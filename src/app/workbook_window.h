@@ -26,6 +26,8 @@ class CapacityWindow;
 }
 namespace comparison {
 class ComparisonWindow;
+namespace dynamics {
+class DynamicsWindow;
 }
 
 // The window of one open workbook: the DATABASE and MODEL tabs, the menus and the file
@@ -88,6 +90,8 @@ public:
     capacity::CapacityWindow* reports_capacity_analysis();
     // Reports > "Compare Models": every model side by side, on the backing file as it is on disk.
     comparison::ComparisonWindow* reports_model_comparison();
+    // Reports > "Line Dynamics": a new window on the backing file as it is on disk.
+    dynamics::DynamicsWindow* reports_line_dynamics();
     // The close procedure; true when the window was closed.
     bool _on_close();
     // Asked for a never-saved workbook and for sheet edits of either tab that are not in the

@@ -47,7 +47,7 @@ const char* const USAGE =
     " [--pdf OUT]\n"
     "       zalvenn-cli simulate WORKBOOK --model NAME [--days D] [--warmup D] [--replications N]"
     " [--seed S] [--threads N] [--mttr MIN] [--cv X] [--buffer N|unlimited]"
-    " [--buffer-plan SLOTS]";
+    " [--buffer-plan SLOTS] [--csv OUT] [--pdf OUT]";
 
 boost::json::value read_json_or_fail(const std::string& path) {
     auto r = read_json_file(path);

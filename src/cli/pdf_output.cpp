@@ -4,6 +4,7 @@
 #include "model_tab/chart/throughput_chart.h"
 #include "model_tab/report/model_report_pdf.h"
 #include "report_pdf/comparison_pdf.h"
+#include "report_pdf/dynamics_pdf.h"
 #include "report_pdf/phase_report_pdf.h"
 #include "report_pdf/playbook_pdf.h"
 
@@ -90,6 +91,12 @@ void write_model_report_pdf(const std::string& path, const std::string& model_na
 void write_comparison_pdf(const comparison::ComparisonSession& s, const std::string& path) {
     OffscreenGui<> gui;
     check(comparison::export_comparison_pdf(QString::fromStdString(path), s));
-}
+    void write_dynamics_pdf(const std::string& path, const std::string& model_name,
+                            const dynamics::SimulationResult& result,
+                            const dynamics::RunOptions& options) {
+        OffscreenGui<> gui;
+        check(dynamics::export_dynamics_pdf(QString::fromStdString(path), model_name, result,
+                                            options));
+    }
 
 } // namespace zal::cli

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/line_dynamics.h"
 #include "reports/comparison/comparison_session.h"
 #include "reports/phase/phase_session.h"
 #include "reports/playbook/playbook_lines.h"
@@ -36,5 +37,9 @@ void write_model_report_pdf(const std::string& path, const std::string& model_na
 // Writes the Compare Models PDF of the session's rows.
 // Throws CliError with the failure.
 void write_comparison_pdf(const comparison::ComparisonSession& s, const std::string& path);
+// Writes the Line Dynamics report of one run of `model_name`. Throws CliError with the failure.
+void write_dynamics_pdf(const std::string& path, const std::string& model_name,
+                        const dynamics::SimulationResult& result,
+                        const dynamics::RunOptions& options);
 
 } // namespace zal::cli

@@ -2,11 +2,13 @@
 
 #include "cli/args.h"
 #include "cli/commands.h"
+#include "cli/pdf_output.h"
 
 #include "engine/coerce.h"
 #include "engine/json_writer.h"
 #include "engine/line_dynamics.h"
 #include "engine/workbook.h"
+#include "reports/dynamics/dynamics_session.h"
 
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
@@ -22,9 +24,9 @@ namespace {
 namespace dyn = zal::dynamics;
 
 // The value options the command takes, before the outputs.
-const std::vector<std::string> SIMULATE_OPTIONS = {"model",  "days",       "warmup", "replications",
-                                                   "seed",   "threads",    "mttr",   "cv",
-                                                   "buffer", "buffer-plan"};
+const std::vector<std::string> SIMULATE_OPTIONS = {
+    "model", "days", "warmup", "replications", "seed", "threads",
+    "mttr",  "cv",   "buffer", "buffer-plan",  "csv",  "pdf"};
 
 const std::string* option(const Parsed& p, const std::string& name) {
     const auto it = p.options.find(name);
@@ -153,6 +155,12 @@ ModelToRun read_model(const SimulateRequest& q) {
 int cmd_simulate(const std::vector<std::string>& args, std::ostream& out) {
     const Parsed p = parse_args(args, 1, SIMULATE_OPTIONS);
     const SimulateRequest q = read_request(p);
+    const auto outputs = output_paths(p, {"csv", "pdf"});
+    check_outputs({{"the workbook", q.workbook}}, outputs);
+    const auto pdf = p.options.find("pdf");
+    if (pdf != p.options.end()) {
+        require_pdf_output();
+    }
     const ModelToRun m = read_model(q);
     std::optional<dyn::SimulationResult> result;
     try {
@@ -164,6 +172,19 @@ int cmd_simulate(const std::vector<std::string>& args, std::ostream& out) {
     }
     // Nothing cancels a command-line run. Files made from the result (a table, a report) are
     // written here, before the JSON, which a file on standard output replaces.
+    if (const auto it = p.options.find("csv"); it != p.options.end()) {
+        try {
+            dyn::write_dynamics_csv(it->second, q.model, *result, q.options);
+        } catch (const std::exception& e) {
+            throw CliError(e.what());
+        }
+    }
+    if (pdf != p.options.end()) {
+        write_dynamics_pdf(pdf->second, q.model, *result, q.options);
+    }
+    if (writes_standard_output(outputs)) {
+        return 0;
+    }
     out << write_json(dyn::result_to_json(*result, q.options), "\n") << '\n';
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "model_tab/model_app.h"
 #include "report_windows/capacity/capacity_window.h"
 #include "report_windows/comparison/comparison_window.h"
+#include "report_windows/dynamics/dynamics_window.h"
 #include "widgets/grid/sheet_grid.h"
 
 #include <boost/json.hpp>
@@ -129,10 +130,11 @@ TEST_F(ShellTest, WindowHasItsTabsGeometryAndMenus) {
         zooms << a->text() + (a->isChecked() ? QStringLiteral("*") : QString());
     }
     EXPECT_EQ(zooms.join(u' '), QStringLiteral("50% 60% 70% 80% 90% 100%* 110% 125% 150%"));
-    EXPECT_EQ(entries(3), (QStringList{QStringLiteral("Generate Phase Report|"),
-                                       QStringLiteral("Generate Playbook Report|"),
-                                       QStringLiteral("Capacity Analysis|"),
-                                       QStringLiteral("Compare Models|")}));
+    EXPECT_EQ(entries(3),
+              (QStringList{QStringLiteral("Generate Phase Report|"),
+                           QStringLiteral("Generate Playbook Report|"),
+                           QStringLiteral("Capacity Analysis|"), QStringLiteral("Compare Models|"),
+                           QStringLiteral("Line Dynamics|")}));
     EXPECT_EQ(entries(4), (QStringList{QStringLiteral("About|")}));
 }
 
@@ -174,6 +176,23 @@ TEST_F(ShellTest, CompareModelsOpensOnTheBackingFile) {
     EXPECT_EQ(windows[0]->windowTitle(), QStringLiteral("Compare Models"));
     EXPECT_EQ(windows[0]->session().db_path, w->db_path().toStdString());
     windows[0]->close();
+}
+
+TEST_F(ShellTest, LineDynamicsOpensOnTheBackingFile) {
+    WorkbookWindow* w = new_window();
+    ASSERT_NE(w, nullptr);
+    QAction* a = w->action(QStringLiteral("reports_line_dynamics"));
+    ASSERT_NE(a, nullptr);
+    a->trigger();
+    a->trigger(); // each use opens a further window
+    const auto windows = w->findChildren<zal::dynamics::DynamicsWindow*>();
+    ASSERT_EQ(windows.size(), 2);
+    EXPECT_TRUE(windows[0]->isVisible());
+    EXPECT_EQ(windows[0]->windowTitle(), QStringLiteral("Line Dynamics"));
+    EXPECT_EQ(windows[0]->session().db_path, w->db_path().toStdString());
+    for (auto* d : windows) {
+        d->close();
+    }
 }
 
 TEST_F(ShellTest, SaveOfANewWorkbookAsksWhereWithTheSuggestedName) {
