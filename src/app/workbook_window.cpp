@@ -295,8 +295,8 @@ dynamics::DynamicsWindow* WorkbookWindow::reports_line_dynamics() {
         w->activateWindow();
         return w;
     } catch (const std::exception& e) {
-        dialogs_.error(this, QStringLiteral("Report Error"),
-                       QStringLiteral("Could not open the report.\nDetails: ") + what_of(e));
+        dialogs_.message(this, MessageKind::error, QStringLiteral("Report Error"),
+                         QStringLiteral("Could not open the report.\nDetails: ") + what_of(e));
         return nullptr;
     }
 }
