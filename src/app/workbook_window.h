@@ -26,6 +26,7 @@ class CapacityWindow;
 }
 namespace comparison {
 class ComparisonWindow;
+}
 namespace dynamics {
 class DynamicsWindow;
 }

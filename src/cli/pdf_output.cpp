@@ -91,12 +91,13 @@ void write_model_report_pdf(const std::string& path, const std::string& model_na
 void write_comparison_pdf(const comparison::ComparisonSession& s, const std::string& path) {
     OffscreenGui<> gui;
     check(comparison::export_comparison_pdf(QString::fromStdString(path), s));
-    void write_dynamics_pdf(const std::string& path, const std::string& model_name,
-                            const dynamics::SimulationResult& result,
-                            const dynamics::RunOptions& options) {
-        OffscreenGui<> gui;
-        check(dynamics::export_dynamics_pdf(QString::fromStdString(path), model_name, result,
-                                            options));
-    }
+}
+
+void write_dynamics_pdf(const std::string& path, const std::string& model_name,
+                        const dynamics::SimulationResult& result,
+                        const dynamics::RunOptions& options) {
+    OffscreenGui<> gui;
+    check(dynamics::export_dynamics_pdf(QString::fromStdString(path), model_name, result, options));
+}
 
 } // namespace zal::cli

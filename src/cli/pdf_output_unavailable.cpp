@@ -33,9 +33,12 @@ void write_model_report_pdf(const std::string&, const std::string&, const boost:
 }
 
 void write_comparison_pdf(const comparison::ComparisonSession&, const std::string&) {
-    void write_dynamics_pdf(const std::string&, const std::string&,
-                            const dynamics::SimulationResult&, const dynamics::RunOptions&) {
-        unavailable();
-    }
+    unavailable();
+}
+
+void write_dynamics_pdf(const std::string&, const std::string&, const dynamics::SimulationResult&,
+                        const dynamics::RunOptions&) {
+    unavailable();
+}
 
 } // namespace zal::cli
