@@ -1,4 +1,5 @@
 #include "app/about_dialog.h"
+#include "widgets/theme.h"
 #include "widgets/ui_scale.h"
 
 #include <QFrame>
@@ -33,7 +34,7 @@ const char16_t PRODUCT_TEXT[] =
     u"waste.";
 
 const char STYLE[] = R"(
-QScrollArea#aboutScroll { background: #FFFFFF; border: 1px solid #D5DBE5; border-radius: 12px; }
+QScrollArea#aboutScroll { background: %1; border: 1px solid %2; border-radius: 12px; }
 QWidget#aboutBody { background: transparent; }
 )";
 
@@ -65,7 +66,7 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("About"));
     resize(ui_px(QSize(WIDTH, HEIGHT)));
     setModal(true);
-    setStyleSheet(ui_css(QString::fromLatin1(STYLE)));
+    setStyleSheet(ui_css(css(STYLE, {palette::PANEL_WHITE, palette::FRAME_BORDER})));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(ui_px(QMargins(20, 20, 20, 20)));

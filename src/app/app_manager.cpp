@@ -6,6 +6,8 @@
 #include "widgets/app_icon.h"
 #include "widgets/app_paths.h"
 #include "widgets/dialog_service.h"
+#include "widgets/qt_text.h"
+#include "widgets/theme.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,10 +26,6 @@
 namespace zal {
 
 namespace {
-
-QString what_of(const std::exception& e) {
-    return QString::fromUtf8(e.what());
-}
 
 // The temporary backing file of a new workbook, holding an empty workbook, or `content` when
 // given (the bytes of a workbook file).
@@ -218,7 +216,8 @@ WorkbookWindow* AppManager::open_never_saved(const QString& busy_text, const QSt
             QFile::remove(temp);
         }
     }
-    dialogs_.error(nullptr, title, failure_text + QStringLiteral("\n\nDetails: ") + failure);
+    dialogs_.message(nullptr, MessageKind::error, title,
+                     failure_text + QStringLiteral("\n\nDetails: ") + failure);
     return nullptr;
 }
 
@@ -259,8 +258,8 @@ WorkbookWindow* AppManager::open_example_workbook() {
 
 WorkbookWindow* AppManager::open_workbook(const QString& path) {
     if (!has_workbook_extension(path)) {
-        dialogs_.error(nullptr, QStringLiteral("Open"),
-                       QStringLiteral("Please select a .zal or .json file."));
+        dialogs_.message(nullptr, MessageKind::error, QStringLiteral("Open"),
+                         QStringLiteral("Please select a .zal or .json file."));
         return nullptr;
     }
     const QString abs = QFileInfo(path).absoluteFilePath();
@@ -288,8 +287,8 @@ WorkbookWindow* AppManager::open_workbook(const QString& path) {
             failure = what_of(e);
         }
     }
-    dialogs_.error(nullptr, QStringLiteral("Open"),
-                   QStringLiteral("Could not open the model.\n\nDetails: ") + failure);
+    dialogs_.message(nullptr, MessageKind::error, QStringLiteral("Open"),
+                     QStringLiteral("Could not open the model.\n\nDetails: ") + failure);
     return nullptr;
 }
 
@@ -318,9 +317,9 @@ void AppManager::open_startup_path(const QString& path) {
         }
     } catch (const std::exception& e) {
         root_->show_page();
-        dialogs_.error(nullptr, QStringLiteral("Open"),
-                       QStringLiteral("Could not open the associated file.\n\nDetails: ") +
-                           what_of(e));
+        dialogs_.message(nullptr, MessageKind::error, QStringLiteral("Open"),
+                         QStringLiteral("Could not open the associated file.\n\nDetails: ") +
+                             what_of(e));
     }
 }
 
@@ -415,7 +414,8 @@ void AppManager::show_loading(const QString& text) {
         f.setPointSize(14);
         f.setBold(true);
         loading_label_->setFont(f);
-        loading_label_->setStyleSheet(QStringLiteral("color: #2563EB; background: transparent;"));
+        loading_label_->setStyleSheet(
+            css("color: %1; background: transparent;", {palette::PRIMARY_BLUE}));
         loading_label_->setAlignment(Qt::AlignCenter);
     }
     loading_label_->setText(text);

@@ -1,6 +1,7 @@
 #include "app/find_dialog.h"
 
 #include "widgets/modal_window.h"
+#include "widgets/theme.h"
 #include "widgets/ui_scale.h"
 
 #include <QApplication>
@@ -18,14 +19,14 @@ namespace zal {
 
 namespace {
 
-const QColor MATCH_BACKGROUND(0x3b, 0x82, 0xf6);
+const QColor MATCH_BACKGROUND = hex(palette::DRAG_BLUE);
 const QColor MATCH_TEXT(Qt::white);
 
 const char STYLE[] = R"(
-QFrame#findPanel { background: #F3F5F9; border: 1px solid #D5DBE5; border-radius: 10px; }
-QPushButton#closeButton { background: transparent; border: 1px solid #9CA3AF;
+QFrame#findPanel { background: %1; border: 1px solid %2; border-radius: 10px; }
+QPushButton#closeButton { background: transparent; border: 1px solid %3;
                           border-radius: 6px; padding: 4px 16px; }
-QPushButton#closeButton:hover { background: #E5E7EB; }
+QPushButton#closeButton:hover { background: %4; }
 )";
 
 } // namespace
@@ -35,7 +36,8 @@ FindDialog::FindDialog(SheetGrid* grid, QWidget* parent) : QDialog(parent), grid
     setFixedSize(ui_px(QSize(WIDTH, HEIGHT)));
     setModal(false);
     setAttribute(Qt::WA_DeleteOnClose);
-    setStyleSheet(ui_css(QString::fromLatin1(STYLE)));
+    setStyleSheet(ui_css(css(STYLE, {palette::PANEL_GREY, palette::FRAME_BORDER,
+                                     palette::DISABLED_GREY, palette::NEUTRAL_FACE})));
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -73,7 +75,7 @@ FindDialog::FindDialog(SheetGrid* grid, QWidget* parent) : QDialog(parent), grid
     // Said in the dialog itself: a message box would take the keyboard from the search.
     status_ = new QLabel(panel);
     status_->setObjectName(QStringLiteral("findStatus"));
-    status_->setStyleSheet(QStringLiteral("color: #B91C1C;"));
+    status_->setStyleSheet(css("color: %1;", {palette::WORSE_RED}));
     buttons->addWidget(find_next_);
     buttons->addWidget(status_, 1);
     buttons->addWidget(close_);

@@ -1,7 +1,9 @@
 #include "app/print_dialog.h"
+#include "widgets/qt_text.h"
 #include "widgets/ui_scale.h"
 
 #include "engine/atomic_file.h"
+#include "widgets/theme.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -23,7 +25,7 @@ namespace zal {
 namespace {
 
 const char STYLE[] = R"(
-QFrame#previewFrame { background: #FFFFFF; border: 1px solid #D5DBE5; border-radius: 12px; }
+QFrame#previewFrame { background: %1; border: 1px solid %2; border-radius: 12px; }
 )";
 
 // The save dialogs start in the user's documents, not wherever the program was started.
@@ -45,7 +47,7 @@ QString write_bytes(const QByteArray& bytes, const QString& path) {
             path.toStdString(),
             std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     } catch (const std::exception& e) {
-        return QString::fromStdString(e.what());
+        return what_of(e);
     }
     return {};
 }
@@ -116,7 +118,7 @@ PrintDialog::PrintDialog(const QImage& picture, DialogService& dialogs, QWidget*
     setWindowTitle(QStringLiteral("Print / Export"));
     resize(ui_px(QSize(WIDTH, HEIGHT)));
     setModal(true);
-    setStyleSheet(ui_css(QString::fromLatin1(STYLE)));
+    setStyleSheet(ui_css(css(STYLE, {palette::PANEL_WHITE, palette::FRAME_BORDER})));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(ui_px(QMargins(16, 16, 16, 16)));
@@ -183,8 +185,8 @@ void PrintDialog::export_png() {
         return;
     }
     if (const QString failed = write_picture_png(picture_, path); !failed.isEmpty()) {
-        dialogs_.error(this, QStringLiteral("Export PNG"),
-                       QStringLiteral("Could not export:\n") + failed);
+        dialogs_.message(this, MessageKind::error, QStringLiteral("Export PNG"),
+                         QStringLiteral("Could not export:\n") + failed);
     }
 }
 
@@ -197,8 +199,8 @@ void PrintDialog::export_pdf() {
         return;
     }
     if (const QString failed = write_picture_pdf(picture_, path); !failed.isEmpty()) {
-        dialogs_.error(this, QStringLiteral("Export PDF"),
-                       QStringLiteral("Could not export:\n") + failed);
+        dialogs_.message(this, MessageKind::error, QStringLiteral("Export PDF"),
+                         QStringLiteral("Could not export:\n") + failed);
     }
 }
 

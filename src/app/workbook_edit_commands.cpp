@@ -7,6 +7,7 @@
 #include "database_tab/db_app.h"
 #include "model_tab/model_app.h"
 #include "widgets/grid/sheet_grid.h"
+#include "widgets/qt_text.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -122,9 +123,9 @@ FindDialog* WorkbookWindow::_edit_find() {
 }
 
 void WorkbookWindow::_edit_models() {
-    dialogs_.info(this, QStringLiteral("Models"),
-                  QStringLiteral("Models manager: pending connection to the JSON backend "
-                                 "(rename / delete)."));
+    dialogs_.message(this, MessageKind::info, QStringLiteral("Models"),
+                     QStringLiteral("Models manager: pending connection to the JSON backend "
+                                    "(rename / delete)."));
 }
 
 void WorkbookWindow::_view_set_zoom(const QString& choice) {
@@ -155,9 +156,8 @@ void WorkbookWindow::_file_print() {
             throw std::runtime_error("the tab could not be drawn into a picture");
         }
     } catch (const std::exception& e) {
-        dialogs_.error(this, QStringLiteral("Print"),
-                       QStringLiteral("Could not capture the screen.\n\nDetails: ") +
-                           QString::fromUtf8(e.what()));
+        dialogs_.message(this, MessageKind::error, QStringLiteral("Print"),
+                         QStringLiteral("Could not capture the screen.\n\nDetails: ") + what_of(e));
         return;
     }
     PrintDialog dialog(picture, dialogs_, this);

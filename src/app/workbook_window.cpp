@@ -14,6 +14,8 @@
 #include "report_windows/phase/compare_models_report_window.h"
 #include "report_windows/playbook/playbook_report_window.h"
 #include "widgets/app_icon.h"
+#include "widgets/qt_text.h"
+#include "widgets/theme.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -47,10 +49,6 @@ const QStringList ZOOM_CHOICES = {
     QStringLiteral("80%"),  QStringLiteral("90%"),  QStringLiteral("100%"),
     QStringLiteral("110%"), QStringLiteral("125%"), QStringLiteral("150%")};
 
-QString what_of(const std::exception& e) {
-    return QString::fromUtf8(e.what());
-}
-
 QString absolute(const QString& path) {
     return QFileInfo(path).absoluteFilePath();
 }
@@ -71,17 +69,17 @@ QString start_folder(const std::optional<QString>& save_path) {
 }
 
 const char TAB_STYLE[] = R"(
-QFrame#workbookFrame { background: #EBEBEB; border: none; border-radius: 0px; }
-QTabWidget::pane { border: none; background: #F7F7F7; top: -1px; }
+QFrame#workbookFrame { background: %1; border: none; border-radius: 0px; }
+QTabWidget::pane { border: none; background: %2; top: -1px; }
 QTabWidget::tab-bar { alignment: center; }
-QTabBar { background: #D7D7D7; }
+QTabBar { background: %3; }
 QTabBar::tab {
-    background: #BDBDBD; color: #FFFFFF; font-weight: bold;
+    background: %4; color: %5; font-weight: bold;
     min-width: 120px; padding: 7px 22px; margin: 3px 1px; border-radius: 6px;
 }
-QTabBar::tab:hover { background: #AFAFAF; }
-QTabBar::tab:selected { background: #1E73C9; }
-QTabBar::tab:selected:hover { background: #1A66B5; }
+QTabBar::tab:hover { background: %6; }
+QTabBar::tab:selected { background: %7; }
+QTabBar::tab:selected:hover { background: %8; }
 )";
 
 } // namespace
@@ -266,8 +264,8 @@ capacity::CapacityWindow* WorkbookWindow::reports_capacity_analysis() {
         w->activateWindow();
         return w;
     } catch (const std::exception& e) {
-        dialogs_.error(this, QStringLiteral("Report Error"),
-                       QStringLiteral("Could not open the report.\nDetails: ") + what_of(e));
+        dialogs_.message(this, MessageKind::error, QStringLiteral("Report Error"),
+                         QStringLiteral("Could not open the report.\nDetails: ") + what_of(e));
         return nullptr;
     }
 }
@@ -281,8 +279,8 @@ comparison::ComparisonWindow* WorkbookWindow::reports_model_comparison() {
         w->activateWindow();
         return w;
     } catch (const std::exception& e) {
-        dialogs_.error(this, QStringLiteral("Report Error"),
-                       QStringLiteral("Could not open the report.\nDetails: ") + what_of(e));
+        dialogs_.message(this, MessageKind::error, QStringLiteral("Report Error"),
+                         QStringLiteral("Could not open the report.\nDetails: ") + what_of(e));
         return nullptr;
     }
 }
@@ -297,8 +295,8 @@ dynamics::DynamicsWindow* WorkbookWindow::reports_line_dynamics() {
         w->activateWindow();
         return w;
     } catch (const std::exception& e) {
-        dialogs_.error(this, QStringLiteral("Report Error"),
-                       QStringLiteral("Could not open the report.\nDetails: ") + what_of(e));
+        dialogs_.message(this, MessageKind::error, QStringLiteral("Report Error"),
+                         QStringLiteral("Could not open the report.\nDetails: ") + what_of(e));
         return nullptr;
     }
 }
@@ -306,7 +304,10 @@ dynamics::DynamicsWindow* WorkbookWindow::reports_line_dynamics() {
 void WorkbookWindow::build_tabs(std::optional<WorkbookRead> opened) {
     auto* frame = new QFrame(this);
     frame->setObjectName(QStringLiteral("workbookFrame"));
-    frame->setStyleSheet(QString::fromLatin1(TAB_STYLE));
+    frame->setStyleSheet(
+        css(TAB_STYLE, {palette::WINDOW_GREY, palette::TAB_PANE, palette::TAB_BAR_GREY,
+                        palette::TAB_GREY, palette::PANEL_WHITE, palette::TAB_HOVER_GREY,
+                        palette::MODEL_BLUE, palette::MODEL_BLUE_HOVER}));
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(ui_px(10), ui_px(10), ui_px(10), ui_px(10));
     tabs_ = new QTabWidget(frame);
@@ -351,8 +352,8 @@ PlaybookReportWindow* WorkbookWindow::_reports_playbook_report() {
         // A new window each time, on the backing file as it is on disk now.
         return open_report(dialogs_, this, db_path_);
     } catch (const std::exception& e) {
-        dialogs_.error(this, QStringLiteral("Report Error"),
-                       QStringLiteral("Could not open the report.\nDetails: ") + what_of(e));
+        dialogs_.message(this, MessageKind::error, QStringLiteral("Report Error"),
+                         QStringLiteral("Could not open the report.\nDetails: ") + what_of(e));
     }
     return nullptr;
 }
@@ -376,8 +377,8 @@ void WorkbookWindow::_file_save() {
     try {
         _save_current_edits_to_backing();
     } catch (const std::exception& e) {
-        dialogs_.error(this, QStringLiteral("Save"),
-                       QStringLiteral("Could not save:\n") + what_of(e));
+        dialogs_.message(this, MessageKind::error, QStringLiteral("Save"),
+                         QStringLiteral("Could not save:\n") + what_of(e));
     }
 }
 
@@ -409,8 +410,8 @@ void WorkbookWindow::_file_save_as() {
             QFile::remove(old_temporary);
         }
     } catch (const std::exception& e) {
-        dialogs_.error(this, QStringLiteral("Save As"),
-                       QStringLiteral("Could not save:\n") + what_of(e));
+        dialogs_.message(this, MessageKind::error, QStringLiteral("Save As"),
+                         QStringLiteral("Could not save:\n") + what_of(e));
     }
 }
 
@@ -478,8 +479,8 @@ void WorkbookWindow::_reports_compare_models() {
             }
         });
     } catch (const std::exception& e) {
-        dialogs_.error(this, QStringLiteral("Report Error"),
-                       QStringLiteral("Could not open the report.\nDetails: ") + what_of(e));
+        dialogs_.message(this, MessageKind::error, QStringLiteral("Report Error"),
+                         QStringLiteral("Could not open the report.\nDetails: ") + what_of(e));
     }
 }
 
@@ -522,8 +523,8 @@ bool WorkbookWindow::store_pending_sheet_edits() {
             model_app_->save_update_model();
         }
     } catch (const std::exception& e) {
-        dialogs_.error(this, QStringLiteral("Save"),
-                       QStringLiteral("Could not save:\n") + what_of(e));
+        dialogs_.message(this, MessageKind::error, QStringLiteral("Save"),
+                         QStringLiteral("Could not save:\n") + what_of(e));
         return false;
     }
     // A tab that refused (and said why) still holds its edits: the window stays.
@@ -550,8 +551,8 @@ bool WorkbookWindow::store_edits_of_both_tabs(bool model_in_front) {
     db_app_->_reload_db_from_disk_and_refresh_ui();
     model_app_->_reload_db_from_disk_and_refresh_ui();
     if (!merged.clashes.empty()) {
-        dialogs_.info(
-            this, QStringLiteral("Save"),
+        dialogs_.message(
+            this, MessageKind::info, QStringLiteral("Save"),
             QStringLiteral("Both tabs changed these cells of '%1'; the %2 tab's values were "
                            "kept:\n\n%3")
                 .arg(name, model_in_front ? QStringLiteral("MODEL") : QStringLiteral("DATABASE"),

@@ -1,4 +1,5 @@
 #include "database_tab/db_app.h"
+#include "widgets/model_dialogs.h"
 #include "widgets/ui_scale.h"
 
 #include "database_tab/db_prompts.h"
@@ -11,6 +12,8 @@
 #include "widgets/grid/sheet_grid.h"
 #include "widgets/icon_buttons.h"
 #include "widgets/process_drop_down.h"
+#include "widgets/qt_text.h"
+#include "widgets/theme.h"
 #include "widgets/workbook_controller.h"
 
 #include <boost/json/string.hpp>
@@ -33,22 +36,8 @@ QString absolute_or_default(const QString& path) {
     return path.isEmpty() ? default_workbook_path() : QFileInfo(path).absoluteFilePath();
 }
 
-QString what_of(const std::exception& e) {
-    return QString::fromUtf8(e.what());
-}
-
-std::string utf8(const QString& s) {
-    return s.toStdString();
-}
-
 std::optional<QString> qt_name(const std::optional<std::string>& name) {
     return name ? std::optional<QString>(QString::fromStdString(*name)) : std::nullopt;
-}
-
-QFont helvetica_12() {
-    QFont f(QStringLiteral("Helvetica"));
-    f.setPointSize(12);
-    return f;
 }
 
 const boost::json::array NO_OPERATIONS;
@@ -81,7 +70,7 @@ const boost::json::array& operations_of(const boost::json::value* record) {
 DBApp::DBApp(DialogService& dialogs, const QString& db_path, QWidget* parent,
              std::optional<WorkbookRead> opened)
     : QFrame(parent), dialogs_(dialogs), db_path_(absolute_or_default(db_path)),
-      session_(utf8(db_path_), std::move(opened)) {
+      session_(to_utf8(db_path_), std::move(opened)) {
     setObjectName(QStringLiteral("DBApp"));
     setAccessibleName(QStringLiteral("DATABASE"));
     auto* layout = new QVBoxLayout(this);
@@ -94,7 +83,7 @@ DBApp::DBApp(DialogService& dialogs, const QString& db_path, QWidget* parent,
     _reload_combo_values();
     show_blank_template();
 
-    watcher_ = new DbChangeWatcher(this, utf8(db_path_),
+    watcher_ = new DbChangeWatcher(this, to_utf8(db_path_),
                                    [this] { _reload_db_from_disk_and_refresh_ui(); });
     watcher_->_start_db_polling();
     watcher_->_bind_db_changed_event();
@@ -146,12 +135,13 @@ void DBApp::build_toolbar() {
 
     row->addSpacing(ui_px(18));
     process_label_ = new QLabel(QStringLiteral("Process ID:"), bar);
-    process_label_->setFont(helvetica_12());
-    process_label_->setStyleSheet(QStringLiteral("color: #111111;"));
+    process_label_->setFont(point_font(12, false, CLASSIC_FACE));
+    process_label_->setStyleSheet(css("color: %1;", {palette::INK}));
     row->addWidget(process_label_);
     row->addSpacing(ui_px(6));
 
-    process_combo_ = new ProcessDropDown(bar, QSize(260, 32), 6, helvetica_12());
+    process_combo_ =
+        new ProcessDropDown(bar, QSize(260, 32), 6, point_font(12, false, CLASSIC_FACE));
     process_label_->setBuddy(process_combo_);
     connect(process_combo_, &QComboBox::activated, this, [this](int) { on_process_selected(); });
     row->addWidget(process_combo_);
@@ -203,9 +193,9 @@ void DBApp::build_bottom_bar() {
 
 void DBApp::set_db_path(const QString& path) {
     db_path_ = absolute_or_default(path);
-    session_.set_path(utf8(db_path_));
+    session_.set_path(to_utf8(db_path_));
     if (watcher_) {
-        watcher_->set_db_path(utf8(db_path_));
+        watcher_->set_db_path(to_utf8(db_path_));
     }
 }
 
@@ -236,16 +226,16 @@ bool DBApp::has_model(const QString& name) const {
 }
 
 const boost::json::value* DBApp::stored_model(const QString& name) const {
-    return session_.store().get(utf8(name));
+    return session_.store().get(to_utf8(name));
 }
 
 void DBApp::set_baseline(const QString& name, const boost::json::value& operations) {
-    session_.set_baseline(utf8(name),
+    session_.set_baseline(to_utf8(name),
                           operations.is_array() ? operations.get_array() : NO_OPERATIONS);
 }
 
 void DBApp::set_current(const QString& name) {
-    session_.set_current_model(utf8(name));
+    session_.set_current_model(to_utf8(name));
 }
 
 void DBApp::select_stored_model(const QString& name, const boost::json::value& operations) {
@@ -268,14 +258,14 @@ void DBApp::show(const db::Message& message) {
     const QString title = QString::fromStdString(message.title);
     const QString text = QString::fromStdString(message.text);
     if (message.kind == db::Message::Kind::info) {
-        dialogs_.info(this, title, text);
+        dialogs_.message(this, MessageKind::info, title, text);
     } else {
-        dialogs_.error(this, title, text);
+        dialogs_.message(this, MessageKind::error, title, text);
     }
 }
 
 void DBApp::write_model(const QString& name, const boost::json::object& record) {
-    const StoreResult r = session_.save_model(utf8(name), record);
+    const StoreResult r = session_.save_model(to_utf8(name), record);
     if (!r) {
         throw StoreFailure(r.text());
     }
@@ -301,7 +291,7 @@ void DBApp::_model_dict_to_sheet(const boost::json::value& model) {
 }
 
 boost::json::object DBApp::_sheet_to_model_dict(const QString& name) const {
-    return editor_->to_model_dict(utf8(name));
+    return editor_->to_model_dict(to_utf8(name));
 }
 
 void DBApp::_normalize_pct_cells_in_sheet() {
@@ -357,14 +347,14 @@ void DBApp::add_row() {
     commit_open_cell_edit();
     const QString name = process_var().trimmed();
     if (name.isEmpty() || !has_model(name)) {
-        dialogs_.info(this, QStringLiteral("Attention"),
-                      QStringLiteral("First, you must add/select a model."));
+        dialogs_.message(this, MessageKind::info, QStringLiteral("Attention"),
+                         QStringLiteral("First, you must add/select a model."));
         return;
     }
     if (operations_of(stored_model(name)).empty() && sheet_->row_count() == 0) {
-        dialogs_.info(this, QStringLiteral("Attention"),
-                      QStringLiteral("The model is empty. You must first add a model with "
-                                     "operations."));
+        dialogs_.message(this, MessageKind::info, QStringLiteral("Attention"),
+                         QStringLiteral("The model is empty. You must first add a model with "
+                                        "operations."));
         return;
     }
     editor_->add_default_row();
@@ -374,8 +364,8 @@ void DBApp::insert_row_above() {
     commit_open_cell_edit();
     const auto targets = _get_target_selected_rows();
     if (targets.empty()) {
-        dialogs_.info(this, QStringLiteral("Attention"),
-                      QStringLiteral("Select a row to insert above."));
+        dialogs_.message(this, MessageKind::info, QStringLiteral("Attention"),
+                         QStringLiteral("Select a row to insert above."));
         return;
     }
     editor_->insert_row_above(std::max(0, targets.front()));
@@ -388,7 +378,8 @@ void DBApp::delete_row() {
     }
     const auto targets = _get_target_selected_rows();
     if (targets.empty()) {
-        dialogs_.info(this, QStringLiteral("Attention"), QStringLiteral("Select a row to delete."));
+        dialogs_.message(this, MessageKind::info, QStringLiteral("Attention"),
+                         QStringLiteral("Select a row to delete."));
         return;
     }
     editor_->delete_rows(targets);
@@ -449,7 +440,7 @@ bool DBApp::_persist_sheet_to_model(const QString& raw_name, PersistOptions opti
     // other programs since the last reload.
     const bool unchanged =
         current_model_name() == name &&
-        !session_.has_pending_edits(editor_->rows(), editor_->origins(), utf8(name));
+        !session_.has_pending_edits(editor_->rows(), editor_->origins(), to_utf8(name));
     if (!unchanged) {
         write_model(name, record);
     }
@@ -501,7 +492,7 @@ void DBApp::on_process_selected() {
 }
 
 std::optional<QString> DBApp::_prompt_text(const QString& title, const QString& label) {
-    TextPromptDialog dialog(this, title, label);
+    ModelNameDialog dialog(this, title, label, {}, NamePromptLook::database_tab);
     dialogs_.exec_dialog(dialog);
     return dialog.answer();
 }
@@ -522,7 +513,7 @@ void DBApp::add_model() {
     if (name.isEmpty()) {
         return;
     }
-    if (const auto refused = session_.refuse_new_name(utf8(name))) {
+    if (const auto refused = session_.refuse_new_name(to_utf8(name))) {
         show(*refused);
         return;
     }
@@ -536,22 +527,23 @@ void DBApp::add_model() {
     const db::RowOrigins previous_origins = editor_->origins();
     editor_->replace_rows(db::new_model_rows(answer->second));
     const boost::json::object record = _sheet_to_model_dict(name);
-    if (const auto refused = session_.add_model(utf8(name), record)) {
+    if (const auto refused = session_.add_model(to_utf8(name), record)) {
         editor_->replace_rows(previous, previous_origins);
         show(*refused);
         return;
     }
     remember_own_write();
     select_stored_model(name, record.at("operations"));
-    dialogs_.info(this, QStringLiteral("Done"),
-                  QStringLiteral("Model '%1' added correctly.").arg(name));
+    dialogs_.message(this, MessageKind::info, QStringLiteral("Done"),
+                     QStringLiteral("Model '%1' added correctly.").arg(name));
 }
 
 void DBApp::copy_model() {
     commit_open_cell_edit();
     const QString src = current_model_name().value_or(process_var()).trimmed();
     if (src.isEmpty()) {
-        dialogs_.info(this, QStringLiteral("Copy Model"), QStringLiteral("Select a model first."));
+        dialogs_.message(this, MessageKind::info, QStringLiteral("Copy Model"),
+                         QStringLiteral("Select a model first."));
         return;
     }
     try {
@@ -561,7 +553,7 @@ void DBApp::copy_model() {
     const QString missing =
         QStringLiteral("The model '%1' does not exist in the database.").arg(src);
     if (!has_model(src)) {
-        dialogs_.error(this, QStringLiteral("Copy Model"), missing);
+        dialogs_.message(this, MessageKind::error, QStringLiteral("Copy Model"), missing);
         return;
     }
     const auto answer = _prompt_text(QStringLiteral("Copy Model"),
@@ -571,7 +563,7 @@ void DBApp::copy_model() {
     }
     const QString new_name = answer->trimmed();
     // Looked up again inside: a reload while the name was asked for replaces the store.
-    if (const auto refused = session_.copy_model(utf8(src), utf8(new_name))) {
+    if (const auto refused = session_.copy_model(to_utf8(src), to_utf8(new_name))) {
         show(*refused);
         return;
     }
@@ -580,16 +572,16 @@ void DBApp::copy_model() {
     set_process_text(new_name);
     _model_dict_to_sheet(*stored_model(new_name));
     _notify_models_db_changed();
-    dialogs_.info(this, QStringLiteral("Done"),
-                  QStringLiteral("Model '%1' created as a copy of '%2'.").arg(new_name, src));
+    dialogs_.message(this, MessageKind::info, QStringLiteral("Done"),
+                     QStringLiteral("Model '%1' created as a copy of '%2'.").arg(new_name, src));
 }
 
 void DBApp::rename_selected_model() {
     commit_open_cell_edit();
     const QString old_name = current_model_name().value_or(process_var()).trimmed();
     if (old_name.isEmpty()) {
-        dialogs_.info(this, QStringLiteral("Rename Model"),
-                      QStringLiteral("Select a model first."));
+        dialogs_.message(this, MessageKind::info, QStringLiteral("Rename Model"),
+                         QStringLiteral("Select a model first."));
         return;
     }
     try {
@@ -602,7 +594,7 @@ void DBApp::rename_selected_model() {
         return;
     }
     const QString new_name = answer->trimmed();
-    if (const auto refused = session_.rename_model(utf8(old_name), utf8(new_name))) {
+    if (const auto refused = session_.rename_model(to_utf8(old_name), to_utf8(new_name))) {
         show(*refused);
         return;
     }
@@ -616,13 +608,13 @@ void DBApp::rename_selected_model() {
 void DBApp::delete_model() {
     const QString name = process_var().trimmed();
     if (name.isEmpty()) {
-        dialogs_.info(this, QStringLiteral("Attention"),
-                      QStringLiteral("Select a model in Process ID."));
+        dialogs_.message(this, MessageKind::info, QStringLiteral("Attention"),
+                         QStringLiteral("Select a model in Process ID."));
         return;
     }
     if (!has_model(name)) {
-        dialogs_.info(this, QStringLiteral("Notice"),
-                      QStringLiteral("That model does not exist in the database."));
+        dialogs_.message(this, MessageKind::info, QStringLiteral("Notice"),
+                         QStringLiteral("That model does not exist in the database."));
         return;
     }
     if (!dialogs_.question(
@@ -631,7 +623,7 @@ void DBApp::delete_model() {
         return;
     }
     // Looked up again inside: the question ran the event loop.
-    if (const auto refused = session_.delete_model(utf8(name))) {
+    if (const auto refused = session_.delete_model(to_utf8(name))) {
         show(*refused);
         return;
     }
@@ -641,7 +633,8 @@ void DBApp::delete_model() {
     show_blank_template();
     clear_baseline_and_current();
     _notify_models_db_changed();
-    dialogs_.info(this, QStringLiteral("Done"), QStringLiteral("Model deleted correctly."));
+    dialogs_.message(this, MessageKind::info, QStringLiteral("Done"),
+                     QStringLiteral("Model deleted correctly."));
 }
 
 void DBApp::save_or_update_model() {
@@ -649,20 +642,21 @@ void DBApp::save_or_update_model() {
     const QString name = process_var().trimmed();
     const QString select_model = QStringLiteral("Select a model in Process ID.");
     if (name.isEmpty()) {
-        dialogs_.info(this, QStringLiteral("Attention"), select_model);
+        dialogs_.message(this, MessageKind::info, QStringLiteral("Attention"), select_model);
         return;
     }
     if (WorkbookController* window = _get_workbook_controller()) {
         try {
             if (!save_or_update_model_silent()) {
-                dialogs_.info(this, QStringLiteral("Attention"), select_model);
+                dialogs_.message(this, MessageKind::info, QStringLiteral("Attention"),
+                                 select_model);
                 return;
             }
             window->_file_save();
         } catch (const std::exception& e) {
-            dialogs_.error(this, QStringLiteral("Save"),
-                           QStringLiteral("Could not save the workbook.\n\nDetails: ") +
-                               what_of(e));
+            dialogs_.message(this, MessageKind::error, QStringLiteral("Save"),
+                             QStringLiteral("Could not save the workbook.\n\nDetails: ") +
+                                 what_of(e));
         }
         return;
     }
@@ -670,8 +664,8 @@ void DBApp::save_or_update_model() {
     try {
         write_model(name, record);
     } catch (const std::exception& e) {
-        dialogs_.error(this, QStringLiteral("Save/Refresh"),
-                       QStringLiteral("Could not save the model.\nDetails: ") + what_of(e));
+        dialogs_.message(this, MessageKind::error, QStringLiteral("Save/Refresh"),
+                         QStringLiteral("Could not save the model.\nDetails: ") + what_of(e));
         return;
     }
     select_stored_model(name, record.at("operations"));
@@ -691,12 +685,12 @@ bool DBApp::save_or_update_model_silent() {
 
 ModelEdit DBApp::pending_edit() {
     commit_open_cell_edit();
-    return session_.edit_of(editor_->rows(), editor_->origins(), utf8(process_var().trimmed()));
+    return session_.edit_of(editor_->rows(), editor_->origins(), to_utf8(process_var().trimmed()));
 }
 
 void DBApp::store_operations(const boost::json::array& operations) {
     const QString name = process_var().trimmed();
-    const boost::json::object record = database_record(utf8(name), operations);
+    const boost::json::object record = database_record(to_utf8(name), operations);
     write_model(name, record);
     select_stored_model(name, record.at("operations"));
 }
@@ -707,43 +701,48 @@ bool DBApp::has_pending_sheet_edits() {
     if (name.isEmpty()) {
         return false;
     }
-    return session_.has_pending_edits(editor_->rows(), editor_->origins(), utf8(name));
+    return session_.has_pending_edits(editor_->rows(), editor_->origins(), to_utf8(name));
 }
 
 void DBApp::return_to_baseline() {
     const QString name = process_var().trimmed();
     if (name.isEmpty()) {
-        dialogs_.info(this, QStringLiteral("Return to Baseline"),
-                      QStringLiteral("Select a model in Process ID"));
+        dialogs_.message(this, MessageKind::info, QStringLiteral("Return to Baseline"),
+                         QStringLiteral("Select a model in Process ID"));
         return;
     }
     if (!session_.baseline_ops() || baseline_model_name() != name) {
         const boost::json::value* record = stored_model(name);
         if (!record) {
-            dialogs_.error(
-                this, QStringLiteral("Return to Baseline"),
+            dialogs_.message(
+                this, MessageKind::error, QStringLiteral("Return to Baseline"),
                 QStringLiteral("The model '%1' do not exist in the database.").arg(name));
             return;
         }
         set_baseline(name, operations_of(record));
     }
     boost::json::object shown;
-    shown.emplace("line_name", boost::json::string(utf8(name)));
+    shown.emplace("line_name", boost::json::string(to_utf8(name)));
     shown.emplace("operations", *session_.baseline_ops());
-    _model_dict_to_sheet(shown);
+    // The baseline's rows stand for the operations they are stored as now, which the MODEL
+    // tab may have saved otherwise since: the close question then takes each edit against
+    // the right operation.
+    const db::RowOrigins stored_at = session_.baseline_origins();
+    editor_->show_model(shown, &stored_at);
 }
 
 void DBApp::load_model() {
     const QString name = process_var().trimmed();
     if (name.isEmpty()) {
-        dialogs_.info(this, QStringLiteral("Attention"),
-                      QStringLiteral("Please select a model in Process ID."));
+        dialogs_.message(this, MessageKind::info, QStringLiteral("Attention"),
+                         QStringLiteral("Please select a model in Process ID."));
         return;
     }
     const boost::json::value* record = stored_model(name);
     if (!record) {
-        dialogs_.error(this, QStringLiteral("Error"),
-                       QStringLiteral("The model '%1' does not exist in the database.").arg(name));
+        dialogs_.message(
+            this, MessageKind::error, QStringLiteral("Error"),
+            QStringLiteral("The model '%1' does not exist in the database.").arg(name));
         return;
     }
     _model_dict_to_sheet(*record);
@@ -753,11 +752,12 @@ void DBApp::reload_db() {
     try {
         reload_db_silent_or_throw();
     } catch (const std::exception& e) {
-        dialogs_.error(this, QStringLiteral("Error"),
-                       QStringLiteral("Could not reload the database.\nDetails: ") + what_of(e));
+        dialogs_.message(this, MessageKind::error, QStringLiteral("Error"),
+                         QStringLiteral("Could not reload the database.\nDetails: ") + what_of(e));
         return;
     }
-    dialogs_.info(this, QStringLiteral("Done"), QStringLiteral("Database reloaded:\n") + db_path_);
+    dialogs_.message(this, MessageKind::info, QStringLiteral("Done"),
+                     QStringLiteral("Database reloaded:\n") + db_path_);
 }
 
 void DBApp::reload_db_silent() {
@@ -802,7 +802,7 @@ void DBApp::_reload_db_from_disk_and_refresh_ui() {
 
 bool DBApp::keep_edits_of_gone_model(const QString& name, const boost::json::value& before) {
     const ModelEdit edit =
-        session_.edit_of(editor_->rows(), editor_->origins(), utf8(name), &before);
+        session_.edit_of(editor_->rows(), editor_->origins(), to_utf8(name), &before);
     if (!has_pending_edits(edit) || edit.operations.empty()) {
         return false;
     }
@@ -814,13 +814,13 @@ bool DBApp::keep_edits_of_gone_model(const QString& name, const boost::json::val
     if (record.is_object()) {
         put_ordered(record.get_object(), "operations", boost::json::value(edit.operations));
     } else {
-        record = database_record(utf8(name), edit.operations);
+        record = database_record(to_utf8(name), edit.operations);
     }
     try {
         write_model(name, record.as_object());
     } catch (const std::exception& e) {
-        dialogs_.error(this, QStringLiteral("Error"),
-                       QStringLiteral("Could not keep the edits.\nDetails: ") + what_of(e));
+        dialogs_.message(this, MessageKind::error, QStringLiteral("Error"),
+                         QStringLiteral("Could not keep the edits.\nDetails: ") + what_of(e));
         return false;
     }
     select_stored_model(name, boost::json::value(operations_of(&record)));

@@ -5,6 +5,7 @@
 #include "widgets/modal_window.h"
 #include "widgets/model_dialogs.h"
 #include "widgets/pill_button.h"
+#include "widgets/theme.h"
 #include "widgets/ui_scale.h"
 
 #include <QEvent>
@@ -22,20 +23,14 @@ namespace {
 constexpr int BUTTON_W = 108;
 constexpr int SIDE = 16;
 
-const QString ENTRY_STYLE = QStringLiteral(
-    "QLineEdit { background: #FFFFFF; border: 1px solid #D1D5DB; border-radius: 8px; "
-    "padding: 0 10px; color: #111827; } QLineEdit:focus { border-color: #2563EB; }");
-
-QFont point_font(int points, bool bold = false) {
-    QFont f(QStringLiteral("Segoe UI"));
-    f.setPointSize(points);
-    f.setBold(bold);
-    return f;
-}
+const QString ENTRY_STYLE =
+    css("QLineEdit { background: %1; border: 1px solid %2; border-radius: 8px; "
+        "padding: 0 10px; color: %3; } QLineEdit:focus { border-color: %4; }",
+        {palette::PANEL_WHITE, palette::NEUTRAL_HOVER, palette::DARK_INK, palette::PRIMARY_BLUE});
 
 // The rounded panel (radius 14) that holds a prompt's content, as a column.
 QVBoxLayout* panel_column(QDialog& dialog) {
-    auto* col = new QVBoxLayout(dialog_panel(dialog, 14, DIALOG_DARK));
+    auto* col = new QVBoxLayout(dialog_panel(dialog, 14, palette::DARK_INK));
     col->setContentsMargins(ui_px(QMargins(SIDE, 10, SIDE, 14)));
     col->setSpacing(0);
     return col;
@@ -71,10 +66,10 @@ void add_buttons(QVBoxLayout* col, PillButton** save, PillButton** cancel) {
     auto* row = new QHBoxLayout;
     row->setSpacing(ui_px(10));
     row->addStretch(1);
-    *save = dialog_button(col->parentWidget(), QStringLiteral("Save"), DIALOG_PRIMARY,
-                          DIALOG_PRIMARY_HOVER, "#FFFFFF", BUTTON_W);
-    *cancel = dialog_button(col->parentWidget(), QStringLiteral("Cancel"), DIALOG_NEUTRAL,
-                            DIALOG_NEUTRAL_HOVER, DIALOG_DARK, BUTTON_W);
+    *save = dialog_button(col->parentWidget(), QStringLiteral("Save"), palette::PRIMARY_BLUE,
+                          palette::PRIMARY_BLUE_HOVER, palette::PANEL_WHITE, BUTTON_W);
+    *cancel = dialog_button(col->parentWidget(), QStringLiteral("Cancel"), palette::NEUTRAL_FACE,
+                            palette::NEUTRAL_HOVER, palette::DARK_INK, BUTTON_W);
     (*save)->setAccessibleName(QStringLiteral("Save"));
     (*cancel)->setAccessibleName(QStringLiteral("Cancel"));
     row->addWidget(*save);
@@ -83,39 +78,6 @@ void add_buttons(QVBoxLayout* col, PillButton** save, PillButton** cancel) {
 }
 
 } // namespace
-
-TextPromptDialog::TextPromptDialog(QWidget* parent, const QString& title, const QString& label)
-    : QDialog(parent) {
-    build_modal_window(*this, parent, title, QSize(TEXT_PROMPT_W, TEXT_PROMPT_H));
-    QVBoxLayout* col = panel_column(*this);
-    add_label(col, title, point_font(18, true), 6);
-    add_label(col, label, point_font(13), 8, 320);
-    entry_ = make_entry(col->parentWidget(), 40, label);
-    col->addWidget(entry_);
-    col->addSpacing(ui_px(14));
-    col->addStretch(1);
-    add_buttons(col, &save_, &cancel_);
-    connect(save_, &QAbstractButton::clicked, this, &TextPromptDialog::save);
-    connect(cancel_, &QAbstractButton::clicked, this, [this] {
-        answer_.reset();
-        _close_modal(*this, Rejected);
-    });
-    grow_to_fit(*this);
-    entry_->setFocus();
-}
-
-void TextPromptDialog::save() {
-    answer_ = entry_->text();
-    _close_modal(*this, Accepted);
-}
-
-void TextPromptDialog::keyPressEvent(QKeyEvent* event) {
-    if (is_return_key(event)) {
-        save();
-        return;
-    }
-    QDialog::keyPressEvent(event); // Escape rejects
-}
 
 ModelNameCountDialog::ModelNameCountDialog(QWidget* parent, DialogService& dialogs,
                                            const QString& title)
@@ -131,11 +93,11 @@ ModelNameCountDialog::ModelNameCountDialog(QWidget* parent, DialogService& dialo
 
     auto* stepper = new QHBoxLayout;
     stepper->setSpacing(ui_px(6));
-    minus_ = dialog_button(col->parentWidget(), QStringLiteral("\u2212"), DIALOG_NEUTRAL,
-                           DIALOG_NEUTRAL_HOVER, DIALOG_DARK, 36, 36);
+    minus_ = dialog_button(col->parentWidget(), QStringLiteral("\u2212"), palette::NEUTRAL_FACE,
+                           palette::NEUTRAL_HOVER, palette::DARK_INK, 36, 36);
     minus_->setAccessibleName(QStringLiteral("Fewer operations"));
-    plus_ = dialog_button(col->parentWidget(), QStringLiteral("+"), DIALOG_PRIMARY,
-                          DIALOG_PRIMARY_HOVER, "#FFFFFF", 36, 36);
+    plus_ = dialog_button(col->parentWidget(), QStringLiteral("+"), palette::PRIMARY_BLUE,
+                          palette::PRIMARY_BLUE_HOVER, palette::PANEL_WHITE, 36, 36);
     plus_->setAccessibleName(QStringLiteral("More operations"));
     count_ = make_entry(col->parentWidget(), 36, QStringLiteral("Number of operations"));
     count_->setFixedWidth(ui_px(80));
@@ -179,15 +141,15 @@ void ModelNameCountDialog::clamp_count() {
 void ModelNameCountDialog::save() {
     const QString name = name_->text().trimmed();
     if (name.isEmpty()) {
-        dialogs_.error(this, QStringLiteral("Add Model"),
-                       QStringLiteral("The name of the model is required"));
+        dialogs_.message(this, MessageKind::error, QStringLiteral("Add Model"),
+                         QStringLiteral("The name of the model is required"));
         return;
     }
     const long long count = db::read_model_count(count_->text().toStdString(), 0);
     if (count <= 0) {
-        dialogs_.error(this, QStringLiteral("Add Model"),
-                       QStringLiteral("The number of operations must be an integer greater "
-                                      "than 0."));
+        dialogs_.message(this, MessageKind::error, QStringLiteral("Add Model"),
+                         QStringLiteral("The number of operations must be an integer greater "
+                                        "than 0."));
         return;
     }
     answer_ = std::make_pair(name, static_cast<int>(std::min(count, db::MAX_MODEL_OPS)));

@@ -15,35 +15,8 @@ namespace zal {
 class DialogService;
 class PillButton;
 
-inline constexpr int TEXT_PROMPT_W = 520;
-inline constexpr int TEXT_PROMPT_H = 260;
 inline constexpr int NAME_COUNT_PROMPT_W = 520;
 inline constexpr int NAME_COUNT_PROMPT_H = 340;
-
-// The DATABASE tab's one-line question (Copy Model, Rename Model). Save and Return give the
-// text as typed; Cancel, Escape and closing the window give nothing.
-class TextPromptDialog : public QDialog {
-    Q_OBJECT
-
-public:
-    TextPromptDialog(QWidget* parent, const QString& title, const QString& label);
-
-    const std::optional<QString>& answer() const { return answer_; }
-    QLineEdit* entry() const { return entry_; }
-    PillButton* save_button() const { return save_; }
-    PillButton* cancel_button() const { return cancel_; }
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
-private:
-    void save();
-
-    std::optional<QString> answer_;
-    QLineEdit* entry_ = nullptr;
-    PillButton* save_ = nullptr;
-    PillButton* cancel_ = nullptr;
-};
 
 // Add Model's dialog: the model's name and its number of operations (1 to 5000, with a
 // stepper). Save checks both and stays open with an error message when one is wrong.

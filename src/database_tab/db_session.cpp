@@ -1,5 +1,7 @@
 #include "database_tab/db_session.h"
 
+#include "engine/model_edits.h"
+
 #include "engine/coerce.h"
 
 #include <boost/json/string.hpp>
@@ -47,6 +49,21 @@ void DbSession::reload() {
 void DbSession::set_baseline(std::string_view name, const boost::json::array& operations) {
     baseline_name_ = std::string(name);
     baseline_ops_ = operations;
+}
+
+RowOrigins DbSession::baseline_origins() const {
+    if (!baseline_name_ || !baseline_ops_) {
+        return {};
+    }
+    const auto stored = stored_operations(*baseline_name_);
+    if (stored && *stored == *baseline_ops_) {
+        RowOrigins same;
+        for (std::size_t i = 0; i < baseline_ops_->size(); ++i) {
+            same.emplace_back(i);
+        }
+        return same;
+    }
+    return match_by_num(*baseline_ops_, stored ? &*stored : nullptr);
 }
 
 void DbSession::clear_baseline_and_current() {

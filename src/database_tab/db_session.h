@@ -47,6 +47,11 @@ public:
     const std::optional<std::string>& baseline_model() const { return baseline_name_; }
     const std::optional<boost::json::array>& baseline_ops() const { return baseline_ops_; }
     void set_baseline(std::string_view name, const boost::json::array& operations);
+    // For each baseline operation, the stored operation of the baseline model it stands for
+    // now: itself while the model is stored as the baseline (this tab's saves make it so),
+    // else the stored operation of the same Num, once the other tab or another program stored
+    // the model otherwise.
+    RowOrigins baseline_origins() const;
     // After deleting, or choosing a name that is not stored.
     void clear_baseline_and_current();
     // After `name` was stored with `operations`: baseline and current model become it.

@@ -125,11 +125,15 @@ void DbSheetEditor::replace_rows(db::SheetRows rows, db::RowOrigins origins) {
     apply_layout();
 }
 
-void DbSheetEditor::show_model(const boost::json::value& model) {
+void DbSheetEditor::show_model(const boost::json::value& model, const db::RowOrigins* stored_at) {
     db::SheetRows rows = db::_model_dict_to_sheet(model);
     db::RowOrigins origins;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        origins.emplace_back(i);
+        if (!stored_at) {
+            origins.emplace_back(i);
+        } else {
+            origins.push_back(i < stored_at->size() ? (*stored_at)[i] : std::nullopt);
+        }
     }
     replace_rows(std::move(rows), std::move(origins));
 }

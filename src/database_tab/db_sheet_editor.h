@@ -31,8 +31,10 @@ public:
     // Replaces the whole content (clears the grid's undo history), re-lays out, normalises.
     // Rows given without origins are new rows.
     void replace_rows(db::SheetRows rows, db::RowOrigins origins = {});
-    // Shows a model record; the blank template when it has no operations.
-    void show_model(const boost::json::value& model);
+    // Shows a model record; the blank template when it has no operations. Each row stands for
+    // the stored operation of its own index, or for the one `stored_at` gives (the rows of a
+    // baseline, which the file may since hold otherwise).
+    void show_model(const boost::json::value& model, const db::RowOrigins* stored_at = nullptr);
 
     // The cells as they stand now.
     const db::SheetRows& rows();

@@ -178,6 +178,31 @@ MergedEdits merge_model_edits(const ModelEdit& front, const ModelEdit& back, boo
     return out;
 }
 
+std::vector<std::optional<std::size_t>> match_by_num(const boost::json::array& baseline,
+                                                     const boost::json::array* stored) {
+    const auto num = [](const boost::json::value& op) {
+        const auto* o = op.if_object();
+        const auto* n = o ? o->if_contains("op_num") : nullptr;
+        return n ? _i(*n) : 0;
+    };
+    std::vector<std::optional<std::size_t>> out(baseline.size());
+    if (!stored) {
+        return out;
+    }
+    std::vector<bool> taken(stored->size(), false);
+    for (std::size_t i = 0; i < baseline.size(); ++i) {
+        const long long wanted = num(baseline[i]);
+        for (std::size_t j = 0; j < stored->size(); ++j) {
+            if (!taken[j] && num((*stored)[j]) == wanted) {
+                taken[j] = true;
+                out[i] = j;
+                break;
+            }
+        }
+    }
+    return out;
+}
+
 std::string describe_clashes(const std::vector<EditClash>& clashes) {
     std::string out;
     for (const auto& c : clashes) {

@@ -45,6 +45,12 @@ struct MergedEdits {
 // the rows are then sorted by Num (stable), as the MODEL tab stores them.
 MergedEdits merge_model_edits(const ModelEdit& front, const ModelEdit& back, bool sort_by_num);
 
+// For each operation of `baseline`, the operation of `stored` with the same Num (each stored
+// operation taken once, first come first served), or none: what the rows a tab loaded from its
+// baseline stand for once the stored model changed under them (null `stored`: nothing).
+std::vector<std::optional<std::size_t>> match_by_num(const boost::json::array& baseline,
+                                                     const boost::json::array* stored);
+
 // "Num 20: Cycle Time (sec/pc)" for each clash, one per line.
 std::string describe_clashes(const std::vector<EditClash>& clashes);
 

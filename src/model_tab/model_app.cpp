@@ -13,6 +13,8 @@
 #include "widgets/icon_buttons.h"
 #include "widgets/pill_button.h"
 #include "widgets/process_drop_down.h"
+#include "widgets/qt_text.h"
+#include "widgets/theme.h"
 
 #include <boost/json/string.hpp>
 
@@ -39,19 +41,8 @@ QString absolute_or_default(const QString& path) {
     return path.isEmpty() ? default_workbook_path() : QFileInfo(path).absoluteFilePath();
 }
 
-std::string key_of(const QString& name) {
-    return name.toStdString();
-}
-
-QFont helvetica(int pt, bool bold = false) {
-    QFont f(QStringLiteral("Helvetica"));
-    f.setPointSize(pt);
-    f.setBold(bold);
-    return f;
-}
-
 QString details(const QString& lead, const std::exception& e) {
-    return lead + QStringLiteral("\nDetails: ") + QString::fromLocal8Bit(e.what());
+    return lead + QStringLiteral("\nDetails: ") + what_of(e);
 }
 
 // The tab's column inside its scroll area. A column whose height follows its width would
@@ -205,8 +196,8 @@ void ModelApp::build_layout() {
     // Two readings of one stored model must never look like two answers without a reason.
     order_note_ = new QLabel(QString::fromLatin1(MODEL_ORDER_NOTE), this);
     order_note_->setObjectName(QStringLiteral("orderNote"));
-    order_note_->setFont(helvetica(10, true));
-    order_note_->setStyleSheet(QStringLiteral("color: #92400E;"));
+    order_note_->setFont(point_font(10, true, CLASSIC_FACE));
+    order_note_->setStyleSheet(css("color: %1;", {palette::ORDER_NOTE_BROWN}));
     order_note_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     order_note_->setAccessibleName(QString::fromLatin1(MODEL_ORDER_NOTE));
     order_note_->setToolTip(QStringLiteral(
@@ -240,7 +231,8 @@ QWidget* ModelApp::build_top_bar() {
         if (!file.isEmpty() && model_ui::_load_icon_ctk(file, 28)) {
             b = model_ui::_pill_icon_button(bar, icon_file, text, std::move(command), 28, 20, 26);
         } else {
-            b = model_ui::_pill_button(bar, text, std::move(command), text_width, 28);
+            b = _pill_button(bar, text, std::move(command), model_ui::pill_style(),
+                             QSize(text_width, 28));
         }
         b->setAccessibleName(text);
         return b;
@@ -253,10 +245,10 @@ QWidget* ModelApp::build_top_bar() {
     row->addSpacing(ui_px(10));
 
     auto* label = new QLabel(QStringLiteral("Process ID:"), bar);
-    label->setFont(helvetica(11));
+    label->setFont(point_font(11, false, CLASSIC_FACE));
     row->addWidget(label);
     row->addSpacing(ui_px(8));
-    selector_ = new ProcessDropDown(bar, QSize(360, 28), 8, helvetica(12));
+    selector_ = new ProcessDropDown(bar, QSize(360, 28), 8, point_font(12, false, CLASSIC_FACE));
     label->setBuddy(selector_);
     connect(selector_, &QComboBox::activated, this, [this](int) { on_select_model(); });
     row->addWidget(selector_);
@@ -265,8 +257,8 @@ QWidget* ModelApp::build_top_bar() {
 
     auto* tools = new QFrame(bar);
     tools->setObjectName(QStringLiteral("modelTools"));
-    tools->setStyleSheet(
-        ui_css(QStringLiteral("QFrame#modelTools { background: #F3F4F6; border-radius: 14px; }")));
+    tools->setStyleSheet(ui_css(
+        css("QFrame#modelTools { background: %1; border-radius: 14px; }", {palette::SOFT_HOVER})));
     auto* tool_row = new QHBoxLayout(tools);
     tool_row->setContentsMargins(ui_px(8), ui_px(4), ui_px(8), ui_px(4));
     tool_row->setSpacing(ui_px(8));
@@ -296,11 +288,12 @@ QWidget* ModelApp::build_middle() {
     column->setSpacing(0);
 
     chart_box_ = new QGroupBox(QStringLiteral("THROUGHPUT CHART"), middle);
-    chart_box_->setFont(helvetica(10, true));
-    chart_box_->setStyleSheet(ui_css(QStringLiteral(
-        "QGroupBox { border: 1px solid #D1D5DB; border-radius: 6px; margin-top: 10px;"
-        " background: #FFFFFF; }"
-        "QGroupBox::title { subcontrol-origin: margin; left: 10px; padding: 0 4px; }")));
+    chart_box_->setFont(point_font(10, true, CLASSIC_FACE));
+    chart_box_->setStyleSheet(
+        ui_css(css("QGroupBox { border: 1px solid %1; border-radius: 6px; margin-top: 10px;"
+                   " background: %2; }"
+                   "QGroupBox::title { subcontrol-origin: margin; left: 10px; padding: 0 4px; }",
+                   {palette::NEUTRAL_HOVER, palette::PANEL_WHITE})));
     auto* chart_layout = new QVBoxLayout(chart_box_);
     chart_layout->setContentsMargins(ui_px(4), ui_px(8), ui_px(4), ui_px(4));
     chart_ = new ThroughputChart(chart_box_);
@@ -313,7 +306,7 @@ QWidget* ModelApp::build_middle() {
     heading->setContentsMargins(0, 0, 0, 0);
     heading->setSpacing(ui_px(8));
     auto* title = new QLabel(QStringLiteral("PROCESS CONDITIONS"), middle);
-    title->setFont(helvetica(10, true));
+    title->setFont(point_font(10, true, CLASSIC_FACE));
     heading->addWidget(title);
     heading->addStretch(1);
     auto small = [middle](const QString& icon_file, const QString& text,
@@ -409,7 +402,7 @@ void ModelApp::on_select_model() {
                    QStringLiteral("The model '%1' does not exist in the database.").arg(name));
         return;
     }
-    const auto* rec = models().if_contains(key_of(name));
+    const auto* rec = models().if_contains(to_utf8(name));
     const auto* ops = rec->is_object() ? rec->get_object().if_contains("operations") : nullptr;
     _reset_kpi_trends();
     _load_sheet_from_model(ops);
@@ -450,12 +443,12 @@ void ModelApp::_reload_db_from_disk_and_refresh_ui() {
     watcher_->remember_file_state();
     _load_db();
     _reload_combo();
-    if (!remembered.isEmpty() && models().contains(key_of(remembered))) {
+    if (!remembered.isEmpty() && models().contains(to_utf8(remembered))) {
         select_name(remembered);
     }
     const auto current = session_.current_model();
-    if (current && models().contains(key_of(*current))) {
-        const auto& rec = models().at(key_of(*current));
+    if (current && models().contains(to_utf8(*current))) {
+        const auto& rec = models().at(to_utf8(*current));
         _load_sheet_from_model(rec.is_object() ? rec.get_object().if_contains("operations")
                                                : nullptr);
         run(false);
@@ -537,8 +530,11 @@ void ModelApp::return_to_baseline() {
         return;
     }
     _reset_kpi_trends();
-    const boost::json::value copy = *baseline;
-    _load_sheet_from_model(&copy);
+    // The baseline's rows stand for the operations they are stored as now, which a save since
+    // may have moved: the edits the rows then hold are told apart cell by cell.
+    const boost::json::array copy = *baseline;
+    const auto stored_at = session_.baseline_origins();
+    sheet_->load_operations(&copy, &stored_at);
     run_simulation();
 }
 
@@ -675,8 +671,9 @@ ModelEdit ModelApp::pending_edit() {
     return session_.edit_of_current(sheet_->rows(), sheet_->row_origins());
 }
 
-bool ModelApp::store_operations(const boost::json::array& operations) {
-    if (!show_outcome(session_.save_current(operations))) {
+bool ModelApp::store_operations(const boost::json::array& operations,
+                                const std::vector<std::optional<std::size_t>>* from) {
+    if (!show_outcome(session_.save_current(operations, from))) {
         return false;
     }
     watcher_->remember_file_state();
@@ -697,7 +694,12 @@ void ModelApp::save_update_model() {
     if (!sheet_record) {
         return;
     }
-    store_operations(sheet_record->at("operations").get_array());
+    // The rows each saved operation came from, in the order _read_model_from_sheet reads them.
+    std::vector<std::optional<std::size_t>> from;
+    for (const auto& op : sheet_->read_operations()) {
+        from.push_back(op.origin);
+    }
+    store_operations(sheet_record->at("operations").get_array(), &from);
 }
 
 void ModelApp::save_model_as() {
@@ -735,7 +737,7 @@ void ModelApp::delete_model() {
         show_info(QStringLiteral("Attention"), QStringLiteral("Please select a model first."));
         return;
     }
-    if (!models().contains(key_of(name))) {
+    if (!models().contains(to_utf8(name))) {
         show_info(QStringLiteral("Notice"),
                   QStringLiteral("That model does not exist in the database."));
         return;
@@ -829,11 +831,11 @@ void ModelApp::export_to_pdf() {
 }
 
 void ModelApp::show_info(const QString& title, const QString& text) {
-    dialogs_.show_message_dialog(this, title, text, QStringLiteral("info"));
+    dialogs_._show_info(this, title, text);
 }
 
 void ModelApp::show_error(const QString& title, const QString& text) {
-    dialogs_.show_message_dialog(this, title, text, QStringLiteral("error"));
+    dialogs_._show_error(this, title, text);
 }
 
 } // namespace zal

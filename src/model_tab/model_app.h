@@ -104,7 +104,8 @@ public:
     ModelEdit pending_edit();
     // Stores `operations` as the current model, as Save/Refresh does after reading the sheet;
     // false when that failed (the user was told why).
-    bool store_operations(const boost::json::array& operations);
+    bool store_operations(const boost::json::array& operations,
+                          const std::vector<std::optional<std::size_t>>* from = nullptr);
     void save_update_model();
     void save_model_as();
     void delete_model();

@@ -1,6 +1,7 @@
 #include "report_pdf/comparison_pdf.h"
 
 #include "pdf/pdf_writer.h"
+#include "reports/palette.h"
 #include "reports/text_format.h"
 
 #include <QFont>
@@ -27,10 +28,10 @@ using pdf::ParagraphStyle;
 using pdf::Row;
 
 const QColor HEADER_BACKGROUND(0xD3, 0xD3, 0xD3);
-const QColor ERROR_COLOUR(0xB0, 0x00, 0x20);
-const QColor BAR_COLOUR(0x4A, 0x7F, 0xC1);
-const QColor BASE_BAR_COLOUR(0x1F, 0x3A, 0x5F);
-const QColor DEMAND_COLOUR(0xE0, 0x8A, 0x00);
+const QColor ERROR_COLOUR = QColor::fromString(QLatin1StringView(palette::PROBLEM_RED));
+const QColor BAR_COLOUR = QColor::fromString(QLatin1StringView(palette::COMPARE_BAR));
+const QColor BASE_BAR_COLOUR = QColor::fromString(QLatin1StringView(palette::COMPARE_BASE_BAR));
+const QColor DEMAND_COLOUR = QColor::fromString(QLatin1StringView(palette::DEMAND_ORANGE));
 const QColor AXIS_COLOUR(0x55, 0x55, 0x55);
 const QColor GRID_COLOUR(0xE3, 0xE3, 0xE3);
 

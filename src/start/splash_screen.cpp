@@ -30,13 +30,6 @@ namespace {
 
 constexpr int BAR_STEPS = 1000;
 
-QFont helvetica(int pt, bool bold = false) {
-    QFont f(QStringLiteral("Helvetica"));
-    f.setPointSize(pt);
-    f.setBold(bold);
-    return f;
-}
-
 QLabel* text_label(QWidget* parent, const QString& text, const QFont& font, const char* color) {
     auto* l = new QLabel(text, parent);
     l->setFont(font);
@@ -87,13 +80,14 @@ QWidget* build_logo(QWidget* parent) {
         box->setAccessibleName(QStringLiteral("Zalvenn mark"));
     } else {
         box->setText(QStringLiteral("\u25C6"));
-        box->setFont(helvetica(30, true));
+        box->setFont(point_font(30, true, CLASSIC_FACE));
         box->setStyleSheet(box->styleSheet() + QStringLiteral(" #splash_logo_box { color: %1; }")
                                                    .arg(QLatin1StringView(SPLASH_BAR_FG)));
         box->setAccessibleName(QStringLiteral("Zalvenn mark"));
     }
     h->addWidget(box);
-    h->addWidget(text_label(row, QStringLiteral("Zalvenn"), helvetica(32), SPLASH_TEXT));
+    h->addWidget(text_label(row, QStringLiteral("Zalvenn"), point_font(32, false, CLASSIC_FACE),
+                            SPLASH_TEXT));
     return row;
 }
 
@@ -137,7 +131,8 @@ SplashScreen::SplashScreen(QWidget* parent, int min_display_ms, std::function<vo
     col->addWidget(build_logo(card), 0, Qt::AlignHCenter);
     col->addSpacing(ui_px(8 + 10));
 
-    status_ = text_label(card, QStringLiteral("LOADING APP"), helvetica(20, true), SPLASH_MUTED);
+    status_ = text_label(card, QStringLiteral("LOADING APP"), point_font(20, true, CLASSIC_FACE),
+                         SPLASH_MUTED);
     col->addWidget(status_);
     col->addSpacing(ui_px(22));
 
@@ -158,11 +153,11 @@ SplashScreen::SplashScreen(QWidget* parent, int min_display_ms, std::function<vo
     col->addLayout(bar_row);
     col->addSpacing(ui_px(22));
 
-    auto* maker =
-        text_label(card, QLatin1StringView(SPLASH_MAKER_LINE), helvetica(14), SPLASH_MUTED);
+    auto* maker = text_label(card, QLatin1StringView(SPLASH_MAKER_LINE),
+                             point_font(14, false, CLASSIC_FACE), SPLASH_MUTED);
     col->addWidget(maker);
-    auto* rights =
-        text_label(card, QString::fromUtf8(SPLASH_RIGHTS_LINE), helvetica(12), SPLASH_MUTED);
+    auto* rights = text_label(card, QString::fromUtf8(SPLASH_RIGHTS_LINE),
+                              point_font(12, false, CLASSIC_FACE), SPLASH_MUTED);
     col->addWidget(rights);
     col->addStretch(1);
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "widgets/theme.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -19,13 +20,13 @@ inline constexpr int SPLASH_FIRST_TASK_MS = 10;
 inline constexpr int SPLASH_STEP_MS = 15;
 inline constexpr int SPLASH_CLOSE_GRACE_MS = 100;
 
-inline constexpr char SPLASH_BG[] = "#070A12";
-inline constexpr char SPLASH_CARD[] = "#0E1833";
-inline constexpr char SPLASH_CARD_2[] = "#0A1230";
-inline constexpr char SPLASH_TEXT[] = "#EAF0FF";
-inline constexpr char SPLASH_MUTED[] = "#A9B6D1";
-inline constexpr char SPLASH_BAR_BG[] = "#0A1A3A";
-inline constexpr char SPLASH_BAR_FG[] = "#3D79FF";
+inline constexpr const char* SPLASH_BG = palette::SPLASH_BG;
+inline constexpr const char* SPLASH_CARD = palette::SPLASH_CARD;
+inline constexpr const char* SPLASH_CARD_2 = palette::SPLASH_CARD_2;
+inline constexpr const char* SPLASH_TEXT = palette::SPLASH_TEXT;
+inline constexpr const char* SPLASH_MUTED = palette::SPLASH_MUTED;
+inline constexpr const char* SPLASH_BAR_BG = palette::SPLASH_BAR_BG;
+inline constexpr const char* SPLASH_BAR_FG = palette::SPLASH_BAR_FG;
 
 inline constexpr char SPLASH_MAKER_LINE[] = "Developed by Brevant";
 inline constexpr char SPLASH_RIGHTS_LINE[] = "\u00A9 2026 Brevant. All rights reserved.";

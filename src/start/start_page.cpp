@@ -64,7 +64,7 @@ PillStyle button_style(const char* fill, const char* hover, const char* text, in
     s.hover = hex(hover);
     s.text = hex(text);
     s.corner_radius = radius;
-    s.font = start_font(12, true);
+    s.font = point_font(12, true, CLASSIC_FACE);
     return s;
 }
 
@@ -81,7 +81,7 @@ PillButton* fixed_button(QWidget* parent, const QString& text, const PillStyle& 
 class DocumentGlyph : public QWidget {
 public:
     explicit DocumentGlyph(QWidget* parent) : QWidget(parent) {
-        setFont(start_font(18));
+        setFont(point_font(18, false, CLASSIC_FACE));
         setFixedSize(ui_px(34), ui_px(40));
         has_glyph_ = QFontMetrics(font()).inFontUcs4(0x1F4C4);
     }
@@ -293,7 +293,8 @@ QWidget* StartPage::build_sidebar() {
         logo->setAccessibleName(QStringLiteral("Zalvenn logo"));
         logo->setStyleSheet(QStringLiteral("background: transparent;"));
     } else {
-        logo = text_label(sidebar, QStringLiteral("Brevant"), start_font(20, true), SIDEBAR_TEXT);
+        logo = text_label(sidebar, QStringLiteral("Brevant"), point_font(20, true, CLASSIC_FACE),
+                          SIDEBAR_TEXT);
     }
     logo->setObjectName(QStringLiteral("sidebar_logo"));
     logo->setAlignment(Qt::AlignCenter);
@@ -322,10 +323,10 @@ QWidget* StartPage::make_page(const QString& title, const QString& subtitle) {
     auto* col = new QVBoxLayout(page);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    col->addWidget(text_label(page, title, start_font(28, true), TEXT));
+    col->addWidget(text_label(page, title, point_font(28, true, CLASSIC_FACE), TEXT));
     if (!subtitle.isEmpty()) {
         col->addSpacing(ui_px(6));
-        col->addWidget(text_label(page, subtitle, start_font(13), MUTED));
+        col->addWidget(text_label(page, subtitle, point_font(13, false, CLASSIC_FACE), MUTED));
     }
     content_layout_->addWidget(page);
     return page;
@@ -388,13 +389,13 @@ ClickSurface* StartPage::action_card(QWidget* parent, const QString& title, cons
         picture->setPixmap(image);
     } else {
         picture->setText(QStringLiteral("\u25C6"));
-        picture->setFont(start_font(24, true));
+        picture->setFont(point_font(24, true, CLASSIC_FACE));
     }
     picture->setObjectName(QStringLiteral("card_icon"));
     picture->setAccessibleName(title + QStringLiteral(" icon"));
 
-    QLabel* heading = text_label(card, title, start_font(20, true), TEXT);
-    QLabel* line = wrapped_label(card, text, start_font(12), MUTED, 285);
+    QLabel* heading = text_label(card, title, point_font(20, true, CLASSIC_FACE), TEXT);
+    QLabel* line = wrapped_label(card, text, point_font(12, false, CLASSIC_FACE), MUTED, 285);
     line->setFixedWidth(ui_px(285));
     // The card places its parts itself, again at every zoom.
     auto place = [box, picture, heading, line] {
@@ -454,7 +455,8 @@ QWidget* StartPage::build_start_view() {
     });
 
     col->addSpacing(ui_px(26));
-    col->addWidget(text_label(page, QStringLiteral("Recent Files"), start_font(18, true), TEXT));
+    col->addWidget(
+        text_label(page, QStringLiteral("Recent Files"), point_font(18, true, CLASSIC_FACE), TEXT));
     col->addSpacing(ui_px(12));
 
     auto* box = new Surface(page, hex(CARD), hex(BORDER), 18);
@@ -518,10 +520,10 @@ QWidget* StartPage::recent_row(QWidget* parent, const RecentEntry& entry) {
         l->setAccessibleDescription(entry.path_full);
         return l;
     };
-    ElidedLabel* name = elided(entry.name, start_font(14, true), TEXT);
+    ElidedLabel* name = elided(entry.name, point_font(14, true, CLASSIC_FACE), TEXT);
     name->setObjectName(QStringLiteral("recent_name"));
     name->setAccessibleName(QStringLiteral("File name, %1").arg(entry.name));
-    ElidedLabel* folder = elided(entry.path, start_font(11), MUTED);
+    ElidedLabel* folder = elided(entry.path, point_font(11, false, CLASSIC_FACE), MUTED);
     folder->setObjectName(QStringLiteral("recent_folder"));
     folder->setAccessibleName(QStringLiteral("Folder, %1").arg(entry.path));
     folder->setTextInteractionFlags(Qt::NoTextInteraction);
@@ -555,8 +557,8 @@ void StartPage::_build_recent_items() {
         empty->setObjectName(QStringLiteral("recent_empty"));
         empty->setFixedHeight(ui_px(72));
         auto* h = new QHBoxLayout(empty);
-        QLabel* text =
-            text_label(empty, QStringLiteral("No recent files yet."), start_font(14), MUTED);
+        QLabel* text = text_label(empty, QStringLiteral("No recent files yet."),
+                                  point_font(14, false, CLASSIC_FACE), MUTED);
         text->setAlignment(Qt::AlignCenter);
         h->addWidget(text);
         recent_layout_->addWidget(empty);
@@ -609,8 +611,9 @@ QWidget* StartPage::build_features_view() {
         row->addWidget(mark, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(ui_px(2));
-        texts->addWidget(text_label(card, title, start_font(15, true), TEXT));
-        texts->addWidget(wrapped_label(card, text, start_font(12), MUTED, wrap));
+        texts->addWidget(text_label(card, title, point_font(15, true, CLASSIC_FACE), TEXT));
+        texts->addWidget(
+            wrapped_label(card, text, point_font(12, false, CLASSIC_FACE), MUTED, wrap));
         row->addLayout(texts, 1);
         list->addLayout(row);
     };
@@ -621,7 +624,8 @@ QWidget* StartPage::build_features_view() {
     auto* lcol = new QVBoxLayout(left);
     lcol->setContentsMargins(ui_px(18), ui_px(18), ui_px(18), ui_px(18));
     lcol->setSpacing(ui_px(14));
-    lcol->addWidget(text_label(left, QStringLiteral("Core Features"), start_font(18, true), TEXT));
+    lcol->addWidget(text_label(left, QStringLiteral("Core Features"),
+                               point_font(18, true, CLASSIC_FACE), TEXT));
     const std::pair<const char*, const char*> features[] = {
         {"Bottleneck Identification", "Identify system constraints in seconds."},
         {"Capacity vs Demand Modeling", "Visualize maximum capacity and forecast demand."},
@@ -632,17 +636,18 @@ QWidget* StartPage::build_features_view() {
     };
     const QPixmap bullet = images_.value(QStringLiteral("Logo Sin Texto Color.png"));
     for (const auto& [title, text] : features) {
-        QLabel* mark = badge(left, 22, "#EAF2FF", bullet, QStringLiteral("\u2022"), ACCENT,
-                             start_font(16, true));
+        QLabel* mark = badge(left, 22, palette::BULLET_BADGE, bullet, QStringLiteral("\u2022"),
+                             ACCENT, point_font(16, true, CLASSIC_FACE));
         mark->setObjectName(QStringLiteral("feature_bullet"));
         mark->setAccessibleName(QStringLiteral("Feature"));
         entry_list(left, lcol, mark, QLatin1StringView(title), QLatin1StringView(text), 430);
     }
     lcol->addStretch(1);
     // A line to look at before typing one's own: a copy, so the shipped file stays as it is.
-    PillButton* example =
-        fixed_button(left, QStringLiteral("Open the example workbook"),
-                     button_style(ACCENT_BLUE, "#185A8D", "#FFFFFF", 10), 240, 38);
+    PillButton* example = fixed_button(
+        left, QStringLiteral("Open the example workbook"),
+        button_style(palette::ACCENT_BLUE, palette::ACCENT_BLUE_HOVER, palette::PANEL_WHITE, 10),
+        240, 38);
     example->setObjectName(QStringLiteral("open_example"));
     example->setAccessibleDescription(
         QStringLiteral("Opens a copy of the example workbook in a new, unsaved window"));
@@ -663,8 +668,8 @@ QWidget* StartPage::build_features_view() {
     auto* rcol = new QVBoxLayout(right);
     rcol->setContentsMargins(ui_px(16), ui_px(18), ui_px(16), ui_px(16));
     rcol->setSpacing(ui_px(8));
-    rcol->addWidget(
-        text_label(right, QStringLiteral("Learn with Tutorials"), start_font(18, true), TEXT));
+    rcol->addWidget(text_label(right, QStringLiteral("Learn with Tutorials"),
+                               point_font(18, true, CLASSIC_FACE), TEXT));
     const std::pair<const char*, const char*> tutorials[] = {
         {"Getting Started", "Learn how to build your first model and analyze constraints."},
         {"Understanding", "Dive deeper into KPIs and their significance."},
@@ -672,14 +677,15 @@ QWidget* StartPage::build_features_view() {
         {"Phase Reports", "Generate and review phase reports to organize implementation actions."},
     };
     for (const auto& [title, text] : tutorials) {
-        QLabel* mark = badge(right, 20, "#FDECEC", {}, QStringLiteral("\u25B6"), "#D95C5C",
-                             start_font(10, true));
+        QLabel* mark = badge(right, 20, palette::VIDEO_BADGE, {}, QStringLiteral("\u25B6"),
+                             palette::VIDEO_MARK_RED, point_font(10, true, CLASSIC_FACE));
         mark->setAccessibleName(QStringLiteral("Tutorial"));
         entry_list(right, rcol, mark, QLatin1StringView(title), QLatin1StringView(text), 420);
     }
     rcol->addSpacing(ui_px(24) - rcol->spacing());
 
-    auto* frame = new ClickSurface(right, hex("#F8FBFF"), hex("#F8FBFF"), hex(BORDER), 18);
+    auto* frame = new ClickSurface(right, hex(palette::ANNOUNCE_WHITE),
+                                   hex(palette::ANNOUNCE_WHITE), hex(BORDER), 18);
     frame->setObjectName(QStringLiteral("tutorials_picture"));
     frame->setFixedSize(ui_px(430), ui_px(195));
     frame->setCursor(Qt::PointingHandCursor);
@@ -695,7 +701,7 @@ QWidget* StartPage::build_features_view() {
         picture->setPixmap(card_image);
     } else {
         picture->setText(QStringLiteral("\u25B6"));
-        picture->setFont(start_font(48, true));
+        picture->setFont(point_font(48, true, CLASSIC_FACE));
         picture->setStyleSheet(colour_rule(ACCENT));
     }
     frame->pass_mouse_through();
@@ -722,7 +728,7 @@ QWidget* StartPage::build_exit_view() {
     inner->setSpacing(0);
     inner->addStretch(1);
     QLabel* question = text_label(card, QStringLiteral("Are you sure you want to exit\nZalvenn?"),
-                                  start_font(28, true), TEXT);
+                                  point_font(28, true, CLASSIC_FACE), TEXT);
     question->setAlignment(Qt::AlignCenter);
     question->setAccessibleName(QStringLiteral("Are you sure you want to exit Zalvenn?"));
     inner->addWidget(question);
@@ -730,8 +736,10 @@ QWidget* StartPage::build_exit_view() {
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(ui_px(20));
     buttons->addStretch(1);
-    PillButton* yes = fixed_button(card, QStringLiteral("Yes"),
-                                   button_style(ACCENT_BLUE, "#185A8D", "#FFFFFF", 12), 140, 44);
+    PillButton* yes = fixed_button(
+        card, QStringLiteral("Yes"),
+        button_style(palette::ACCENT_BLUE, palette::ACCENT_BLUE_HOVER, palette::PANEL_WHITE, 12),
+        140, 44);
     yes->setObjectName(QStringLiteral("exit_yes"));
     yes->setAccessibleDescription(QStringLiteral("Closes Zalvenn"));
     PillButton* no = fixed_button(card, QStringLiteral("No"),
@@ -828,9 +836,9 @@ void StartPage::open_tutorials() {
     const QString title = QStringLiteral("Tutorials");
     const QString failed = QStringLiteral("Could not open the tutorials page.\n\nDetails: ");
     if (url.isLocalFile() && !QFileInfo::exists(url.toLocalFile())) {
-        dialogs_.error(this, title,
-                       failed +
-                           QStringLiteral("The file '%1' does not exist.").arg(url.toLocalFile()));
+        dialogs_.message(
+            this, MessageKind::error, title,
+            failed + QStringLiteral("The file '%1' does not exist.").arg(url.toLocalFile()));
         return;
     }
     // Where the user can open the page by hand: a file as the path they would type.
@@ -839,11 +847,11 @@ void StartPage::open_tutorials() {
     const QPointer<StartPage> page(this);
     opener_->open(url, [page, title, failed, location] {
         if (page) {
-            page->dialogs_.error(page, title,
-                                 failed +
-                                     QStringLiteral("No program on this computer opens it. "
-                                                    "You can open it in a web browser at:\n") +
-                                     location);
+            page->dialogs_.message(page, MessageKind::error, title,
+                                   failed +
+                                       QStringLiteral("No program on this computer opens it. "
+                                                      "You can open it in a web browser at:\n") +
+                                       location);
         }
     });
 }

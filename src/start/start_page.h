@@ -2,6 +2,7 @@
 
 #include "start/recent_files.h"
 #include "start/splash_screen.h"
+#include "widgets/theme.h"
 
 #include <QHash>
 #include <QPixmap>
@@ -40,26 +41,26 @@ public:
 };
 
 namespace start_ui {
-inline constexpr char ACCENT[] = "#1E73C9";
-inline constexpr char SIDEBAR_BG[] = "#2F343A";
-inline constexpr char SIDEBAR_BORDER[] = "#262B30";
-inline constexpr char SIDEBAR_ACTIVE[] = "#3A3F45";
-inline constexpr char SIDEBAR_HOVER[] = "#2FA4C7";
-inline constexpr char SIDEBAR_INDICATOR[] = "#2FA4C7";
-inline constexpr char SIDEBAR_ACTIVE_LINE[] = "#4A5158";
-inline constexpr char SIDEBAR_TEXT[] = "#E6EAF0";
-inline constexpr char SIDEBAR_TEXT_ACTIVE[] = "#FFFFFF";
-inline constexpr char APP_BG[] = "#F4F6F9";
-inline constexpr char BODY_BG[] = "#FFFFFF";
-inline constexpr char CARD[] = "#F7F9FC";
-inline constexpr char CARD_HOVER[] = "#EEF5FF";
-inline constexpr char CARD_2[] = "#FFFFFF";
-inline constexpr char TEXT[] = "#0B1220";
-inline constexpr char MUTED[] = "#617084";
-inline constexpr char BORDER[] = "#DCE3EE";
-inline constexpr char BTN_NEUTRAL[] = "#E4EAF2";
-inline constexpr char BTN_NEUTRAL_HOVER[] = "#D8E0EC";
-inline constexpr char VIDEO_BG[] = "#E9EDF5";
+inline constexpr const char* ACCENT = palette::MODEL_BLUE;
+inline constexpr const char* SIDEBAR_BG = palette::SIDEBAR_BG;
+inline constexpr const char* SIDEBAR_BORDER = palette::SIDEBAR_BORDER;
+inline constexpr const char* SIDEBAR_ACTIVE = palette::SIDEBAR_ACTIVE;
+inline constexpr const char* SIDEBAR_HOVER = palette::SIDEBAR_CYAN;
+inline constexpr const char* SIDEBAR_INDICATOR = palette::SIDEBAR_CYAN;
+inline constexpr const char* SIDEBAR_ACTIVE_LINE = palette::SIDEBAR_ACTIVE_LINE;
+inline constexpr const char* SIDEBAR_TEXT = palette::SIDEBAR_TEXT;
+inline constexpr const char* SIDEBAR_TEXT_ACTIVE = palette::PANEL_WHITE;
+inline constexpr const char* APP_BG = palette::START_APP_BG;
+inline constexpr const char* BODY_BG = palette::PANEL_WHITE;
+inline constexpr const char* CARD = palette::START_CARD;
+inline constexpr const char* CARD_HOVER = palette::CARD_HOVER_BLUE;
+inline constexpr const char* CARD_2 = palette::PANEL_WHITE;
+inline constexpr const char* TEXT = palette::START_INK;
+inline constexpr const char* MUTED = palette::START_MUTED;
+inline constexpr const char* BORDER = palette::START_BORDER;
+inline constexpr const char* BTN_NEUTRAL = palette::START_NEUTRAL;
+inline constexpr const char* BTN_NEUTRAL_HOVER = palette::START_NEUTRAL_HOVER;
+inline constexpr const char* VIDEO_BG = palette::VIDEO_FACE;
 } // namespace start_ui
 
 inline constexpr char VIEW_START[] = "Start";

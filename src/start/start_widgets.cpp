@@ -43,13 +43,6 @@ void let_mouse_through(QWidget* root) {
 
 } // namespace
 
-QFont start_font(int pt, bool bold) {
-    QFont f(QStringLiteral("Helvetica"));
-    f.setPointSize(pt);
-    f.setBold(bold);
-    return f;
-}
-
 ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent), full_(text) {
     setTextFormat(Qt::PlainText);
     setWordWrap(false);
@@ -165,7 +158,7 @@ NavItem::NavItem(QWidget* parent, const QString& text, const QPixmap& icon)
         icon_->setFixedSize(ui_px(72), ui_px(72));
     } else {
         icon_->setText(QStringLiteral("\u25CF"));
-        icon_->setFont(start_font(30, true));
+        icon_->setFont(point_font(30, true, CLASSIC_FACE));
         icon_->setStyleSheet(
             QStringLiteral("color: %1; background: transparent;").arg(QLatin1StringView(ACCENT)));
     }
@@ -173,7 +166,7 @@ NavItem::NavItem(QWidget* parent, const QString& text, const QPixmap& icon)
     col->addWidget(icon_, 0, Qt::AlignHCenter);
     col->addSpacing(ui_px(8));
     label_ = new QLabel(text, this);
-    label_->setFont(start_font(13));
+    label_->setFont(point_font(13, false, CLASSIC_FACE));
     label_->setAlignment(Qt::AlignCenter);
     label_->setWordWrap(true);
     label_->setFixedWidth(ui_px(165));

@@ -116,7 +116,4 @@ private:
     QString full_;
 };
 
-// Bold or plain Helvetica of `pt` points, the start page's only family.
-QFont start_font(int pt, bool bold = false);
-
 } // namespace zal

@@ -12,6 +12,11 @@ namespace zal {
 
 enum class MessageKind { info, warning, error };
 
+// How a message is drawn: the platform's standard message box, or the program's own notice
+// (the kind's glyph, the title, the message and an "OK" pill: MessageDialog), which the MODEL
+// tab shows.
+enum class MessageLook { standard, notice };
+
 // Answer of the unsaved-workbook question.
 enum class UnsavedChoice { save, discard, cancel };
 
@@ -33,19 +38,18 @@ public:
     virtual QString save_file_name(QWidget* parent, const FileDialogRequest& request) = 0;
     virtual QString open_file_name(QWidget* parent, const FileDialogRequest& request) = 0;
 
-    // Standard message box; returns when the user closed it.
-    virtual void message(QWidget* parent, MessageKind kind, const QString& title,
-                         const QString& text) = 0;
+    // Shows a message and returns when the user closed it: the one way to show one.
+    void message(QWidget* parent, MessageKind kind, const QString& title, const QString& text,
+                 MessageLook look = MessageLook::standard) {
+        show_message(parent, kind, look, title, text);
+    }
     // Standard yes/no question; true for yes.
     virtual bool question(QWidget* parent, const QString& title, const QString& text) = 0;
 
     // The workbook window's question before closing a never-saved workbook.
     virtual UnsavedChoice confirm_discard_unsaved_workbook(QWidget* window) = 0;
 
-    // The MODEL tab's own dialogs. `kind` is "info", "error" or "warning"; any other shows as
-    // info.
-    virtual void show_message_dialog(QWidget* parent, const QString& title, const QString& message,
-                                     const QString& kind) = 0;
+    // The MODEL tab's own dialogs.
     virtual bool ask_yes_no_dialog(QWidget* parent, const QString& title,
                                    const QString& message) = 0;
     // The typed text as it stands, or nullopt when cancelled.
@@ -57,22 +61,17 @@ public:
     virtual int exec_dialog(QDialog& dialog) = 0;
 
     // The MODEL tab's notice of the two usual kinds.
-    void _show_info(QWidget* parent, const QString& title, const QString& message) {
-        show_message_dialog(parent, title, message, QStringLiteral("info"));
+    void _show_info(QWidget* parent, const QString& title, const QString& text) {
+        message(parent, MessageKind::info, title, text, MessageLook::notice);
     }
-    void _show_error(QWidget* parent, const QString& title, const QString& message) {
-        show_message_dialog(parent, title, message, QStringLiteral("error"));
+    void _show_error(QWidget* parent, const QString& title, const QString& text) {
+        message(parent, MessageKind::error, title, text, MessageLook::notice);
     }
 
-    void info(QWidget* parent, const QString& title, const QString& text) {
-        message(parent, MessageKind::info, title, text);
-    }
-    void warning(QWidget* parent, const QString& title, const QString& text) {
-        message(parent, MessageKind::warning, title, text);
-    }
-    void error(QWidget* parent, const QString& title, const QString& text) {
-        message(parent, MessageKind::error, title, text);
-    }
+protected:
+    // What message() runs: each service draws (or records) the message its own way.
+    virtual void show_message(QWidget* parent, MessageKind kind, MessageLook look,
+                              const QString& title, const QString& text) = 0;
 };
 
 } // namespace zal

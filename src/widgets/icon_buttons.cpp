@@ -28,7 +28,8 @@ QAbstractButton* _icon_button(QWidget* parent, const QString& icon_file, const Q
         pill->setIconSize(ui_px(QSize(ICON_IMG_SIZE, ICON_IMG_SIZE)));
         button = pill;
     } else if (fallback_width > 0) {
-        button = _pill_button(parent, fallback_text, {}, fallback_width);
+        button = _pill_button(parent, fallback_text, {}, pill_style(),
+                              QSize(fallback_width, PILL_BTN_HEIGHT));
     } else {
         auto* plain = new QPushButton(fallback_text, parent);
         plain->setAutoDefault(false);
@@ -83,8 +84,8 @@ PillButton* _pill_icon_button(QWidget* parent, const QString& icon_file, const Q
     PillStyle style;
     style.fill = hex(fill);
     style.hover = hex(hover);
-    style.text = hex("#111827");
-    style.border = hex("#E5E7EB");
+    style.text = hex(palette::DARK_INK);
+    style.border = hex(palette::NEUTRAL_FACE);
     style.border_width = 1;
     style.corner_radius = corner_radius;
     style.font = pill_btn_font();

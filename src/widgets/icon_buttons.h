@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/pill_button.h"
+#include "widgets/theme.h"
 
 #include <QIcon>
 #include <QImage>
@@ -40,17 +41,18 @@ QImage _load_icon(const QString& path, int size);
 std::optional<QIcon> _load_icon_ctk(const QString& path, int size);
 
 // A rounded, text-less button showing the image `icon_file` from "assets", with a 1-px border
-// "#E5E7EB", hand cursor and tooltip. A missing image leaves the button without one.
+// palette::NEUTRAL_FACE, hand cursor and tooltip. A missing image leaves the button without one.
 PillButton* _pill_icon_button(QWidget* parent, const QString& icon_file, const QString& tooltip,
                               std::function<void()> command, int icon_size = 28, int width = 70,
-                              int height = 46, const char* fill = "#FFFFFF",
-                              const char* hover = "#F3F4F6", int corner_radius = 999);
+                              int height = 46, const char* fill = palette::PANEL_WHITE,
+                              const char* hover = palette::SOFT_HOVER, int corner_radius = 999);
 
 // A flat square button of `button_size` showing the image `icon_file` from "assets" at
 // `icon_size`; its background turns `hover_bg` under the pointer and while pressed.
 QToolButton* _icon_button(QWidget* parent, const QString& icon_file, const QString& tooltip,
                           std::function<void()> command, int icon_size = 22, int button_size = 36,
-                          const char* bg = "#FFFFFF", const char* hover_bg = "#F3F4F6");
+                          const char* bg = palette::PANEL_WHITE,
+                          const char* hover_bg = palette::SOFT_HOVER);
 
 } // namespace model_ui
 

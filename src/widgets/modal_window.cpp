@@ -3,6 +3,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/ui_scale.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLayout>
@@ -34,6 +35,31 @@ void center_window_on_parent(QWidget* win, QWidget* parent) {
         area = screen ? screen->geometry() : QRect(0, 0, 0, 0);
     }
     win->move(centered_position(area, size));
+}
+
+void center_window(QWidget* window, int width, int height, QWidget* parent) {
+    if (!window) {
+        return;
+    }
+    // Placement is cosmetic: nothing here may stop the window from opening.
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QPoint pos(100, 100);
+    const auto centred = [&](const QRect& area) {
+        return QPoint(area.x() + std::max(0, (area.width() - width) / 2),
+                      area.y() + std::max(0, (area.height() - height) / 2));
+    };
+    if (parent && parent->width() > 1 && parent->height() > 1) {
+        const QWidget* top = parent->window();
+        const QPoint origin =
+            top->isWindow() ? top->frameGeometry().topLeft() : parent->mapToGlobal(QPoint(0, 0));
+        pos =
+            centred(QRect(origin, top->isWindow() ? top->frameGeometry().size() : parent->size()));
+    } else if (const QScreen* screen =
+                   window->screen() ? window->screen() : QGuiApplication::primaryScreen()) {
+        pos = centred(screen->availableGeometry());
+    }
+    window->resize(width, height);
+    window->move(pos);
 }
 
 void build_modal_window(QDialog& dialog, QWidget* parent, const QString& title, QSize size) {

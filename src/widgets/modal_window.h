@@ -18,6 +18,12 @@ QPoint centered_position(const QRect& parent, const QSize& size);
 // position changes.
 void center_window_on_parent(QWidget* win, QWidget* parent);
 
+// Sizes and places a report window: centred over `parent`'s whole window (its frame) when
+// `parent` is laid out (both sides above 1 px), else on the free area of its screen, else at
+// (100, 100); the free room on each side is halved rounding down and is never negative. The
+// report windows place themselves this way; dialogs over a tab use center_window_on_parent.
+void center_window(QWidget* window, int width, int height, QWidget* parent);
+
 // Makes `dialog` the program's modal window over `parent`'s window: title, fixed size, kept
 // above its parent, program icon (set again shortly after, see schedule_apply_app_icon),
 // centred on the parent and application-modal. Showing it is up to the caller.

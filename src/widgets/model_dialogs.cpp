@@ -38,7 +38,7 @@ QHBoxLayout* heading_row(QWidget* panel, const DialogKindStyle& kind, const QStr
     glyph->setStyleSheet(QStringLiteral("color: %1;").arg(kind.color.name()));
     glyph->setAccessibleName(kind.glyph);
     row->addWidget(glyph);
-    row->addWidget(text_label(panel, title, dialog_font(20, true), DIALOG_DARK), 1);
+    row->addWidget(text_label(panel, title, dialog_font(20, true), palette::DARK_INK), 1);
     if (glyph_out) {
         *glyph_out = glyph;
     }
@@ -53,16 +53,17 @@ bool is_return_key(const QKeyEvent* e) {
 
 QFrame* dialog_panel(QDialog& dialog, int radius, const char* label_color) {
     dialog.setObjectName(QStringLiteral("zalDialog"));
-    dialog.setStyleSheet(QStringLiteral("#zalDialog { background: #EBEBEB; }"));
+    dialog.setStyleSheet(css("#zalDialog { background: %1; }", {palette::WINDOW_GREY}));
     auto* outer = new QVBoxLayout(&dialog);
     outer->setContentsMargins(ui_px(QMargins(12, 12, 12, 12)));
     auto* panel = new QFrame(&dialog);
     panel->setObjectName(QStringLiteral("zalPanel"));
     const QString label_css =
         label_color ? QStringLiteral(" color: %1;").arg(QLatin1StringView(label_color)) : QString();
-    panel->setStyleSheet(ui_css(QStringLiteral("#zalPanel { background: #FFFFFF; border: 1px solid "
-                                               "#E5E7EB; border-radius: %1px; }"
-                                               "QLabel { background: transparent;%2 }")
+    panel->setStyleSheet(ui_css(css("#zalPanel { background: %1; border: 1px solid "
+                                    "%2; border-radius: %3px; }"
+                                    "QLabel { background: transparent;%4 }",
+                                    {palette::PANEL_WHITE, palette::NEUTRAL_FACE})
                                     .arg(radius)
                                     .arg(label_css)));
     outer->addWidget(panel);
@@ -91,12 +92,12 @@ PillButton* dialog_button(QWidget* parent, const QString& text, const char* face
 
 DialogKindStyle dialog_kind_style(const QString& kind) {
     if (kind == QLatin1StringView("error")) {
-        return {QStringLiteral("\u2716"), hex("#DC2626")};
+        return {QStringLiteral("\u2716"), hex(palette::ERROR_RED)};
     }
     if (kind == QLatin1StringView("warning")) {
-        return {QStringLiteral("!"), hex("#D97706")};
+        return {QStringLiteral("!"), hex(palette::WARNING_AMBER)};
     }
-    return {QStringLiteral("i"), hex("#2563EB")};
+    return {QStringLiteral("i"), hex(palette::PRIMARY_BLUE)};
 }
 
 MessageDialog::MessageDialog(QWidget* parent, const QString& title, const QString& message,
@@ -108,7 +109,7 @@ MessageDialog::MessageDialog(QWidget* parent, const QString& title, const QStrin
     col->setContentsMargins(ui_px(QMargins(0, 0, 0, 16)));
     col->setSpacing(0);
     col->addLayout(heading_row(panel, dialog_kind_style(kind), title, &glyph_));
-    message_ = text_label(panel, message, dialog_font(13), "#374151");
+    message_ = text_label(panel, message, dialog_font(13), palette::MESSAGE_INK);
     message_->setWordWrap(true);
     message_->setMaximumWidth(ui_px(455));
     message_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -116,8 +117,8 @@ MessageDialog::MessageDialog(QWidget* parent, const QString& title, const QStrin
     msg_row->setContentsMargins(ui_px(QMargins(16, 0, 16, 10)));
     msg_row->addWidget(message_);
     col->addLayout(msg_row, 1);
-    ok_ = dialog_button(panel, QStringLiteral("OK"), DIALOG_PRIMARY, DIALOG_PRIMARY_HOVER,
-                        "#FFFFFF", 120);
+    ok_ = dialog_button(panel, QStringLiteral("OK"), palette::PRIMARY_BLUE,
+                        palette::PRIMARY_BLUE_HOVER, palette::PANEL_WHITE, 120);
     col->addWidget(ok_, 0, Qt::AlignHCenter);
     connect(ok_, &QAbstractButton::clicked, this, [this] { _close_modal(*this, Accepted); });
     grow_to_fit(*this);
@@ -139,8 +140,9 @@ YesNoDialog::YesNoDialog(QWidget* parent, const QString& title, const QString& m
     auto* col = new QVBoxLayout(panel);
     col->setContentsMargins(ui_px(QMargins(0, 0, 0, 16)));
     col->setSpacing(0);
-    col->addLayout(heading_row(panel, {QStringLiteral("?"), hex(DIALOG_DARK)}, title, nullptr));
-    auto* msg = text_label(panel, message, dialog_font(13), "#374151");
+    col->addLayout(
+        heading_row(panel, {QStringLiteral("?"), hex(palette::DARK_INK)}, title, nullptr));
+    auto* msg = text_label(panel, message, dialog_font(13), palette::MESSAGE_INK);
     msg->setWordWrap(true);
     msg->setMaximumWidth(ui_px(490));
     msg->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -152,10 +154,10 @@ YesNoDialog::YesNoDialog(QWidget* parent, const QString& title, const QString& m
     buttons->setContentsMargins(ui_px(QMargins(16, 0, 16, 0)));
     buttons->setSpacing(ui_px(10));
     buttons->addStretch(1);
-    yes_ = dialog_button(panel, QStringLiteral("Yes"), DIALOG_PRIMARY, DIALOG_PRIMARY_HOVER,
-                         "#FFFFFF", 150);
-    no_ = dialog_button(panel, QStringLiteral("No"), DIALOG_NEUTRAL, DIALOG_NEUTRAL_HOVER,
-                        DIALOG_DARK, 150);
+    yes_ = dialog_button(panel, QStringLiteral("Yes"), palette::PRIMARY_BLUE,
+                         palette::PRIMARY_BLUE_HOVER, palette::PANEL_WHITE, 150);
+    no_ = dialog_button(panel, QStringLiteral("No"), palette::NEUTRAL_FACE, palette::NEUTRAL_HOVER,
+                        palette::DARK_INK, 150);
     buttons->addWidget(yes_);
     buttons->addWidget(no_);
     col->addLayout(buttons);
@@ -183,37 +185,89 @@ void YesNoDialog::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
+namespace {
+
+// What the two looks of the name prompt differ in.
+struct PromptLook {
+    QSize size;
+    int radius;
+    QMargins margins;
+    QFont title_font;
+    QFont prompt_font;
+    const char* prompt_color;
+    int prompt_wrap; // 0: no wrapping
+    QFont field_font;
+    const char* field_background;
+    int after_field;
+    int button_width;
+};
+
+PromptLook prompt_look(NamePromptLook look) {
+    if (look == NamePromptLook::database_tab) {
+        return {QSize(TEXT_PROMPT_W, TEXT_PROMPT_H),
+                14,
+                QMargins(16, 10, 16, 14),
+                point_font(18, true),
+                point_font(13),
+                palette::DARK_INK,
+                320,
+                point_font(12),
+                palette::PANEL_WHITE,
+                14,
+                108};
+    }
+    return {QSize(MODEL_NAME_DIALOG_W, MODEL_NAME_DIALOG_H),
+            12,
+            QMargins(16, 14, 16, 16),
+            dialog_font(20, true),
+            dialog_font(13),
+            palette::MESSAGE_INK,
+            0,
+            dialog_font(14),
+            palette::FIELD_WHITE,
+            16,
+            120};
+}
+
+} // namespace
+
 ModelNameDialog::ModelNameDialog(QWidget* parent, const QString& title, const QString& prompt,
-                                 const QString& initial_value)
-    : QDialog(parent) {
-    build_modal_window(*this, parent, title, QSize(MODEL_NAME_DIALOG_W, MODEL_NAME_DIALOG_H));
-    QFrame* panel = dialog_panel(*this, 12);
+                                 const QString& initial_value, NamePromptLook look)
+    : QDialog(parent), look_(look) {
+    const PromptLook l = prompt_look(look);
+    build_modal_window(*this, parent, title, l.size);
+    QFrame* panel = dialog_panel(*this, l.radius);
     auto* col = new QVBoxLayout(panel);
-    col->setContentsMargins(ui_px(QMargins(16, 14, 16, 16)));
+    col->setContentsMargins(ui_px(l.margins));
     col->setSpacing(0);
-    col->addWidget(text_label(panel, title, dialog_font(20, true), DIALOG_DARK));
+    col->addWidget(text_label(panel, title, l.title_font, palette::DARK_INK));
     col->addSpacing(ui_px(6));
-    col->addWidget(text_label(panel, prompt, dialog_font(13), "#374151"));
+    QLabel* prompt_label = text_label(panel, prompt, l.prompt_font, l.prompt_color);
+    if (l.prompt_wrap > 0) {
+        prompt_label->setWordWrap(true);
+        prompt_label->setMaximumWidth(ui_px(l.prompt_wrap));
+    }
+    col->addWidget(prompt_label);
     col->addSpacing(ui_px(8));
     field_ = new QLineEdit(initial_value, panel);
     field_->setFixedHeight(ui_px(40));
-    field_->setFont(dialog_font(14));
+    field_->setFont(l.field_font);
     field_->setAccessibleName(prompt.isEmpty() ? title : prompt);
-    field_->setStyleSheet(
-        ui_css(QStringLiteral("QLineEdit { background: #F9FAFB; border: 1px solid "
-                              "#D1D5DB; border-radius: 8px; padding: 0 10px; "
-                              "color: #111827; } QLineEdit:focus { border-color: "
-                              "#2563EB; }")));
+    field_->setStyleSheet(ui_css(css(
+        "QLineEdit { background: %1; border: 1px solid %2; "
+        "border-radius: 8px; padding: 0 10px; color: %3; } "
+        "QLineEdit:focus { border-color: %4; }",
+        {l.field_background, palette::NEUTRAL_HOVER, palette::DARK_INK, palette::PRIMARY_BLUE})));
     col->addWidget(field_);
-    col->addSpacing(ui_px(16));
+    col->addSpacing(ui_px(l.after_field));
     col->addStretch(1);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(ui_px(10));
     buttons->addStretch(1);
-    save_ = dialog_button(panel, QStringLiteral("Save"), DIALOG_PRIMARY, DIALOG_PRIMARY_HOVER,
-                          "#FFFFFF", 120);
-    cancel_ = dialog_button(panel, QStringLiteral("Cancel"), DIALOG_NEUTRAL, DIALOG_NEUTRAL_HOVER,
-                            DIALOG_DARK, 120);
+    save_ = dialog_button(panel, QStringLiteral("Save"), palette::PRIMARY_BLUE,
+                          palette::PRIMARY_BLUE_HOVER, palette::PANEL_WHITE, l.button_width);
+    cancel_ = dialog_button(panel, QStringLiteral("Cancel"), palette::NEUTRAL_FACE,
+                            palette::NEUTRAL_HOVER, palette::DARK_INK, l.button_width);
     buttons->addWidget(save_);
     buttons->addWidget(cancel_);
     col->addLayout(buttons);
@@ -234,7 +288,7 @@ void ModelNameDialog::save() {
 
 void ModelNameDialog::keyPressEvent(QKeyEvent* event) {
     if (is_return_key(event)) {
-        if (cancel_->hasFocus()) {
+        if (look_ == NamePromptLook::model_tab && cancel_->hasFocus()) {
             cancel_->click();
         } else {
             save();

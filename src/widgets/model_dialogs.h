@@ -1,4 +1,5 @@
 #pragma once
+#include "widgets/theme.h"
 
 #include <QColor>
 #include <QDialog>
@@ -73,14 +74,24 @@ private:
     PillButton* no_ = nullptr;
 };
 
-// The MODEL tab's name prompt. Save and Return give the text exactly as typed; Cancel, Escape
-// and closing the window give nullopt.
+// The two tabs ask for a name with one prompt in two looks: the MODEL tab's (Save Model As)
+// and the DATABASE tab's (Copy Model, Rename Model: radius 14, point sizes, 108 px buttons).
+enum class NamePromptLook { model_tab, database_tab };
+
+inline constexpr int TEXT_PROMPT_W = 520;
+inline constexpr int TEXT_PROMPT_H = 260;
+
+// The name prompt: the title, the prompt, one text field and "Save" / "Cancel". Save and
+// Return give the text exactly as typed; Cancel, Escape and closing the window give nullopt.
+// In the MODEL tab's look Return presses Cancel when Cancel has the focus; in the DATABASE
+// tab's it always saves.
 class ModelNameDialog : public QDialog {
     Q_OBJECT
 
 public:
     ModelNameDialog(QWidget* parent, const QString& title, const QString& prompt,
-                    const QString& initial_value = {});
+                    const QString& initial_value = {},
+                    NamePromptLook look = NamePromptLook::model_tab);
 
     const std::optional<QString>& answer() const { return answer_; }
     QLineEdit* field() const { return field_; }
@@ -93,18 +104,12 @@ protected:
 private:
     void save();
 
+    NamePromptLook look_;
     std::optional<QString> answer_;
     QLineEdit* field_ = nullptr;
     PillButton* save_ = nullptr;
     PillButton* cancel_ = nullptr;
 };
-
-// The colours of the dialogs' buttons and text, the same in both tabs.
-inline constexpr char DIALOG_PRIMARY[] = "#2563EB";
-inline constexpr char DIALOG_PRIMARY_HOVER[] = "#1D4ED8";
-inline constexpr char DIALOG_NEUTRAL[] = "#E5E7EB";
-inline constexpr char DIALOG_NEUTRAL_HOVER[] = "#D1D5DB";
-inline constexpr char DIALOG_DARK[] = "#111827";
 
 // Return or the keypad's Enter.
 bool is_return_key(const QKeyEvent* e);

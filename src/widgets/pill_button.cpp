@@ -94,7 +94,7 @@ void PillButton::paintEvent(QPaintEvent*) {
         p.drawPath(path);
     }
     if (hasFocus() && keyboard_focus_) {
-        QPen ring(hex(ACCENT_BLUE), 1.5, Qt::DotLine);
+        QPen ring(hex(palette::ACCENT_BLUE), 1.5, Qt::DotLine);
         p.setPen(ring);
         const QRectF inner = r.adjusted(2, 2, -2, -2);
         const qreal ir = std::max<qreal>(0, radius - 2);
@@ -140,67 +140,49 @@ void on_click(QAbstractButton* button, std::function<void()> command) {
                      [command = std::move(command)] { command(); });
 }
 
-namespace {
-
-// The two tabs' sets differ only in their colours, corner radius and default size.
-QFont inter_11_bold() {
+QFont pill_btn_font() {
     QFont f(QStringLiteral("Inter"));
     f.setPointSize(11);
     f.setBold(true);
     return f;
 }
 
+PillButton* _pill_button(QWidget* parent, const QString& text, std::function<void()> command,
+                         const PillStyle& style, QSize size) {
+    auto* b = new PillButton(text, style, size, parent);
+    on_click(b, std::move(command));
+    return b;
+}
+
+namespace {
+
+// The two tabs' sets differ only in their colours, corner radius and default size.
 PillStyle flat_pill_style(const char* fill, const char* hover, const char* text, int radius) {
     PillStyle s;
     s.fill = hex(fill);
     s.hover = hex(hover);
     s.text = hex(text);
     s.corner_radius = radius;
-    s.font = inter_11_bold();
+    s.font = pill_btn_font();
     return s;
-}
-
-PillButton* clickable_pill(QWidget* parent, const QString& text, const PillStyle& style, QSize size,
-                           std::function<void()> command) {
-    auto* b = new PillButton(text, style, size, parent);
-    on_click(b, std::move(command));
-    return b;
 }
 
 } // namespace
 
 namespace db_ui {
 
-QFont pill_btn_font() {
-    return inter_11_bold();
-}
-
 PillStyle pill_style() {
     return flat_pill_style(PILL_BTN_FG_COLOR, PILL_BTN_HOVER_COLOR, PILL_BTN_TEXT_COLOR,
                            PILL_BTN_CORNER_RADIUS);
-}
-
-PillButton* _pill_button(QWidget* parent, const QString& text, std::function<void()> command,
-                         int width, int height) {
-    return clickable_pill(parent, text, pill_style(), QSize(width, height), std::move(command));
 }
 
 } // namespace db_ui
 
 namespace model_ui {
 
-QFont pill_btn_font() {
-    return inter_11_bold();
-}
-
 PillStyle pill_style() {
     return flat_pill_style(PILL_BTN_FG_COLOR, PILL_BTN_HOVER_COLOR, PILL_BTN_TEXT_COLOR,
                            PILL_BTN_CORNER_RADIUS);
-}
-
-PillButton* _pill_button(QWidget* parent, const QString& text, std::function<void()> command,
-                         int width, int height) {
-    return clickable_pill(parent, text, pill_style(), QSize(width, height), std::move(command));
 }
 
 } // namespace model_ui

@@ -1,4 +1,5 @@
 #pragma once
+#include "widgets/theme.h"
 
 #include <QColor>
 #include <QFont>
@@ -48,38 +49,42 @@ private:
 // Runs `command` when the button is clicked (nothing when it is empty).
 void on_click(QAbstractButton* button, std::function<void()> command);
 
+// Inter 11 bold, the face of both tabs' pills.
+QFont pill_btn_font();
+
+// A pill of `style` and nominal `size` that runs `command` when clicked. The two tabs' sets
+// below give the style and the usual size.
+PillButton* _pill_button(QWidget* parent, const QString& text, std::function<void()> command,
+                         const PillStyle& style, QSize size);
+
 // The DATABASE tab's toolbar set.
 namespace db_ui {
 inline constexpr int PILL_BTN_HEIGHT = 12;
 inline constexpr int PILL_BTN_CORNER_RADIUS = 12;
-inline constexpr char PILL_BTN_FG_COLOR[] = "#FFFFFF";
-inline constexpr char PILL_BTN_HOVER_COLOR[] = "#C2C2C2";
-inline constexpr char PILL_BTN_TEXT_COLOR[] = "#111111";
-inline constexpr char EDIT_BTN_FG_COLOR[] = "#FFFFFF";
-inline constexpr char EDIT_BTN_HOVER_COLOR[] = "#C2C2C2";
-inline constexpr char EDIT_BTN_TEXT_COLOR[] = "#111111";
+inline constexpr const char* PILL_BTN_FG_COLOR = palette::PANEL_WHITE;
+inline constexpr const char* PILL_BTN_HOVER_COLOR = palette::DB_PILL_HOVER;
+inline constexpr const char* PILL_BTN_TEXT_COLOR = palette::INK;
+inline constexpr const char* EDIT_BTN_FG_COLOR = palette::PANEL_WHITE;
+inline constexpr const char* EDIT_BTN_HOVER_COLOR = palette::DB_PILL_HOVER;
+inline constexpr const char* EDIT_BTN_TEXT_COLOR = palette::INK;
 inline constexpr int PILL_BTN_WIDTH = 140;
 inline constexpr int ICON_IMG_SIZE = 28;
+inline constexpr QSize PILL_BTN_SIZE{PILL_BTN_WIDTH, PILL_BTN_HEIGHT};
 
-QFont pill_btn_font(); // Inter 11 bold
 PillStyle pill_style();
-PillButton* _pill_button(QWidget* parent, const QString& text, std::function<void()> command,
-                         int width = PILL_BTN_WIDTH, int height = PILL_BTN_HEIGHT);
 } // namespace db_ui
 
 // The MODEL tab's set.
 namespace model_ui {
 inline constexpr int PILL_BTN_HEIGHT = 25;
 inline constexpr int PILL_BTN_CORNER_RADIUS = 15;
-inline constexpr char PILL_BTN_FG_COLOR[] = "#1E73C9";
-inline constexpr char PILL_BTN_HOVER_COLOR[] = "#1A66B5";
-inline constexpr char PILL_BTN_TEXT_COLOR[] = "#FFFFFF";
+inline constexpr const char* PILL_BTN_FG_COLOR = palette::MODEL_BLUE;
+inline constexpr const char* PILL_BTN_HOVER_COLOR = palette::MODEL_BLUE_HOVER;
+inline constexpr const char* PILL_BTN_TEXT_COLOR = palette::PANEL_WHITE;
 inline constexpr int PILL_BTN_WIDTH = 120;
+inline constexpr QSize PILL_BTN_SIZE{PILL_BTN_WIDTH, PILL_BTN_HEIGHT};
 
-QFont pill_btn_font(); // Inter 11 bold
 PillStyle pill_style();
-PillButton* _pill_button(QWidget* parent, const QString& text, std::function<void()> command,
-                         int width = PILL_BTN_WIDTH, int height = PILL_BTN_HEIGHT);
 } // namespace model_ui
 
 } // namespace zal

@@ -1,5 +1,6 @@
 #include "widgets/process_drop_down.h"
 
+#include "widgets/theme.h"
 #include "widgets/ui_scale.h"
 
 #include <QListView>
@@ -13,20 +14,21 @@ namespace {
 
 // `combobox-popup: 0` opens the list below the field instead of over it.
 QString style_sheet(int radius) {
-    return QStringLiteral(
-               "QComboBox { background: #FFFFFF; color: #111111; border: 1px solid #D1D5DB; "
-               "border-radius: %1px; padding: 0 8px; combobox-popup: 0; }"
+    return css("QComboBox { background: %1; color: %2; border: 1px solid %3; "
+               "border-radius: %6px; padding: 0 8px; combobox-popup: 0; }"
                "QComboBox::drop-down { subcontrol-origin: padding; "
                "subcontrol-position: center right; "
-               "width: 26px; background: #E5E7EB; border-left: 1px solid #D1D5DB; "
-               "border-top-right-radius: %1px; border-bottom-right-radius: %1px; }"
-               "QComboBox::drop-down:hover { background: #D1D5DB; }"
+               "width: 26px; background: %4; border-left: 1px solid %3; "
+               "border-top-right-radius: %6px; border-bottom-right-radius: %6px; }"
+               "QComboBox::drop-down:hover { background: %3; }"
                "QComboBox::down-arrow { image: none; width: 0; height: 0; }"
-               "QComboBox QAbstractItemView { background: #FFFFFF; color: #111111; "
-               "border: 1px solid #D1D5DB; selection-background-color: #F3F4F6; "
-               "selection-color: #111111; outline: 0; }"
+               "QComboBox QAbstractItemView { background: %1; color: %2; "
+               "border: 1px solid %3; selection-background-color: %5; "
+               "selection-color: %2; outline: 0; }"
                "QComboBox QAbstractItemView::item { min-height: 26px; padding: 0 8px; }"
-               "QComboBox QAbstractItemView::item:hover { background: #F3F4F6; }")
+               "QComboBox QAbstractItemView::item:hover { background: %5; }",
+               {palette::PANEL_WHITE, palette::INK, palette::NEUTRAL_HOVER, palette::NEUTRAL_FACE,
+                palette::SOFT_HOVER})
         .arg(radius);
 }
 
@@ -55,7 +57,7 @@ void ProcessDropDown::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0x11, 0x11, 0x11));
+    p.setBrush(hex(palette::INK));
     const QPointF tip[] = {
         {c.x() - 5, c.y() - 2.5}, {c.x() + 5, c.y() - 2.5}, {c.x(), c.y() + 3.5}};
     p.drawPolygon(tip, 3);

@@ -91,9 +91,17 @@ QString QtDialogService::open_file_name(QWidget* parent, const FileDialogRequest
     return run_file_dialog(dlg);
 }
 
-void QtDialogService::message(QWidget* parent, MessageKind kind, const QString& title,
-                              const QString& text) {
+void QtDialogService::show_message(QWidget* parent, MessageKind kind, MessageLook look,
+                                   const QString& title, const QString& text) {
     const ReturnFocus back(parent);
+    if (look == MessageLook::notice) {
+        const QString kind_name = kind == MessageKind::error     ? QStringLiteral("error")
+                                  : kind == MessageKind::warning ? QStringLiteral("warning")
+                                                                 : QStringLiteral("info");
+        MessageDialog dlg(parent, title, text, kind_name);
+        dlg.exec();
+        return;
+    }
     const QMessageBox::Icon icon = kind == MessageKind::error     ? QMessageBox::Critical
                                    : kind == MessageKind::warning ? QMessageBox::Warning
                                                                   : QMessageBox::Information;
@@ -116,13 +124,6 @@ UnsavedChoice QtDialogService::confirm_discard_unsaved_workbook(QWidget* window)
     UnsavedWorkbookDialog dlg(window);
     dlg.exec();
     return dlg.choice();
-}
-
-void QtDialogService::show_message_dialog(QWidget* parent, const QString& title,
-                                          const QString& message, const QString& kind) {
-    const ReturnFocus back(parent);
-    MessageDialog dlg(parent, title, message, kind);
-    dlg.exec();
 }
 
 bool QtDialogService::ask_yes_no_dialog(QWidget* parent, const QString& title,

@@ -9,17 +9,17 @@ class QtDialogService : public DialogService {
 public:
     QString save_file_name(QWidget* parent, const FileDialogRequest& request) override;
     QString open_file_name(QWidget* parent, const FileDialogRequest& request) override;
-    void message(QWidget* parent, MessageKind kind, const QString& title,
-                 const QString& text) override;
     bool question(QWidget* parent, const QString& title, const QString& text) override;
     UnsavedChoice confirm_discard_unsaved_workbook(QWidget* window) override;
-    void show_message_dialog(QWidget* parent, const QString& title, const QString& message,
-                             const QString& kind) override;
     bool ask_yes_no_dialog(QWidget* parent, const QString& title, const QString& message) override;
     std::optional<QString> ask_model_name_dialog(QWidget* parent, const QString& title,
                                                  const QString& prompt,
                                                  const QString& initial_value) override;
     int exec_dialog(QDialog& dialog) override;
+
+protected:
+    void show_message(QWidget* parent, MessageKind kind, MessageLook look, const QString& title,
+                      const QString& text) override;
 };
 
 } // namespace zal

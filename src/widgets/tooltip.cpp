@@ -1,4 +1,5 @@
 #include "widgets/tooltip.h"
+#include "widgets/theme.h"
 #include "widgets/ui_scale.h"
 
 #include <QApplication>
@@ -112,8 +113,10 @@ void ToolTip::show() {
     label->setAttribute(Qt::WA_DeleteOnClose);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label->setFont(tip_font());
-    label->setStyleSheet(ui_css(QStringLiteral("QLabel { background: #FFFFFF; color: #1E293B;"
-                                               " border: 2px solid #CBD5E1; padding: 5px 8px; }")));
+    label->setStyleSheet(
+        ui_css(css("QLabel { background: %1; color: %2;"
+                   " border: 2px solid %3; padding: 5px 8px; }",
+                   {palette::PANEL_WHITE, palette::TIP_INK, palette::TIP_BORDER})));
     label->setAccessibleName(text_);
     // Wrap at the wrap width, but let short texts keep their own width: the unwrapped size
     // hint, taken once the style sheet applies, includes padding and border.
@@ -238,10 +241,12 @@ void ToolTip::show() {
     auto* frame = new QFrame(widget_, TIP_FLAGS);
     frame->setAttribute(Qt::WA_ShowWithoutActivating);
     frame->setObjectName(QStringLiteral("modelToolTip"));
-    frame->setStyleSheet(ui_css(QStringLiteral("#modelToolTip { background: #FFFFFF;"
-                                               " border: 1px solid #CBD5E1; }"
-                                               "QLabel { background: #FFFFFF; color: #1E293B;"
-                                               " padding: 6px 10px; }")));
+    frame->setStyleSheet(
+        ui_css(css("#modelToolTip { background: %1;"
+                   " border: 1px solid %2; }"
+                   "QLabel { background: %1; color: %3;"
+                   " padding: 6px 10px; }",
+                   {palette::PANEL_WHITE, palette::TIP_BORDER, palette::TIP_INK})));
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(1, 1, 1, 1);
     auto* label = new QLabel(text_, frame);

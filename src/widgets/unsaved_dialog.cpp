@@ -4,6 +4,7 @@
 #include "widgets/modal_window.h"
 #include "widgets/model_dialogs.h"
 #include "widgets/pill_button.h"
+#include "widgets/theme.h"
 #include "widgets/ui_scale.h"
 
 #include <QFrame>
@@ -23,13 +24,6 @@ int floor_div(int a, int b) {
     return static_cast<int>(std::floor(static_cast<double>(a) / b));
 }
 
-QFont ui_font(const QString& family, int pt, bool bold) {
-    QFont f(family);
-    f.setPointSize(pt);
-    f.setBold(bold);
-    return f;
-}
-
 } // namespace
 
 QPoint unsaved_dialog_position(const QRect& window, const QSize& dialog) {
@@ -44,24 +38,24 @@ UnsavedWorkbookDialog::UnsavedWorkbookDialog(QWidget* window) : QDialog(window) 
     setWindowModality(Qt::ApplicationModal);
     schedule_apply_app_icon(this);
     setObjectName(QStringLiteral("unsavedDialog"));
-    setStyleSheet(QStringLiteral("#unsavedDialog { background: #FFFFFF; }"));
+    setStyleSheet(css("#unsavedDialog { background: %1; }", {palette::PANEL_WHITE}));
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(ui_px(QMargins(16, 16, 16, 16)));
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("unsavedPanel"));
-    panel->setStyleSheet(
-        ui_css(QStringLiteral("#unsavedPanel { background: #F3F5F9; border: 1px solid "
-                              "#D5DBE5; border-radius: 14px; }"
-                              "QLabel { background: transparent; }")));
+    panel->setStyleSheet(ui_css(css("#unsavedPanel { background: %1; border: 1px solid "
+                                    "%2; border-radius: 14px; }"
+                                    "QLabel { background: transparent; }",
+                                    {palette::PANEL_GREY, palette::FRAME_BORDER})));
     outer->addWidget(panel);
 
     auto* grid = new QHBoxLayout(panel);
     grid->setContentsMargins(ui_px(QMargins(16, 12, 16, 14)));
     grid->setSpacing(ui_px(14));
     auto* sign = new QLabel(QStringLiteral("\u26A0"), panel);
-    sign->setFont(ui_font(QStringLiteral("Segoe UI Symbol"), 45, true));
-    sign->setStyleSheet(QStringLiteral("color: #D97706;"));
+    sign->setFont(point_font(45, true, UI_SYMBOL_FACE));
+    sign->setStyleSheet(css("color: %1;", {palette::WARNING_AMBER}));
     sign->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     sign->setAccessibleName(QStringLiteral("Warning"));
     grid->addWidget(sign, 0, Qt::AlignTop);
@@ -70,16 +64,16 @@ UnsavedWorkbookDialog::UnsavedWorkbookDialog(QWidget* window) : QDialog(window) 
     col->setSpacing(ui_px(6));
     auto* question = new QLabel(
         QStringLiteral("Do you want to save the changes made to this file before closing?"), panel);
-    question->setFont(ui_font(QStringLiteral("Segoe UI"), 16, true));
-    question->setStyleSheet(QStringLiteral("color: #111827;"));
+    question->setFont(point_font(16, true));
+    question->setStyleSheet(css("color: %1;", {palette::DARK_INK}));
     question->setWordWrap(true);
     question->setMaximumWidth(ui_px(380));
     question->setAccessibleName(question->text());
     col->addWidget(question);
     auto* detail =
         new QLabel(QStringLiteral("If you don't save, your changes will be lost."), panel);
-    detail->setFont(ui_font(QStringLiteral("Segoe UI"), 13, false));
-    detail->setStyleSheet(QStringLiteral("color: #4B5563;"));
+    detail->setFont(point_font(13, false));
+    detail->setStyleSheet(css("color: %1;", {palette::MUTED_INK}));
     detail->setWordWrap(true);
     detail->setMaximumWidth(ui_px(380));
     detail->setAccessibleName(detail->text());
@@ -89,12 +83,12 @@ UnsavedWorkbookDialog::UnsavedWorkbookDialog(QWidget* window) : QDialog(window) 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(ui_px(8));
     buttons->addStretch(1);
-    save_ =
-        dialog_button(panel, QStringLiteral("Save"), "#2563EB", "#1D4ED8", "#FFFFFF", 110, 38, 10);
-    discard_ = dialog_button(panel, QStringLiteral("Don't Save"), "#E5E7EB", "#D1D5DB", "#111827",
-                             110, 38, 10);
-    cancel_ = dialog_button(panel, QStringLiteral("Cancel"), "#E5E7EB", "#D1D5DB", "#111827", 110,
-                            38, 10);
+    save_ = dialog_button(panel, QStringLiteral("Save"), palette::PRIMARY_BLUE,
+                          palette::PRIMARY_BLUE_HOVER, palette::PANEL_WHITE, 110, 38, 10);
+    discard_ = dialog_button(panel, QStringLiteral("Don't Save"), palette::NEUTRAL_FACE,
+                             palette::NEUTRAL_HOVER, palette::DARK_INK, 110, 38, 10);
+    cancel_ = dialog_button(panel, QStringLiteral("Cancel"), palette::NEUTRAL_FACE,
+                            palette::NEUTRAL_HOVER, palette::DARK_INK, 110, 38, 10);
     for (auto* b : {save_, discard_, cancel_}) {
         buttons->addWidget(b);
     }

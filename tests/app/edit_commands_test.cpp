@@ -782,7 +782,8 @@ TEST_F(ZoomTest, DialogsOpenedAfterAZoomHaveTheirSizesAtThatZoom) {
                          QStringLiteral("Line B"));
     UnsavedWorkbookDialog unsaved(nullptr);
     SplashScreen splash(nullptr, 0, [] {}, {});
-    TextPromptDialog prompt(nullptr, QStringLiteral("Rename Model"), QStringLiteral("New name:"));
+    ModelNameDialog prompt(nullptr, QStringLiteral("Rename Model"), QStringLiteral("New name:"), {},
+                           NamePromptLook::database_tab);
     ModelNameCountDialog new_model(nullptr, dialogs_, QStringLiteral("New Model"));
     struct Case {
         const char* what;

@@ -13,6 +13,7 @@
 #include "database_tab/blank_operation.h"
 #include "database_tab/db_test_answers.h"
 #include "support/temp_dir.h"
+#include "widgets/model_dialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -123,11 +124,11 @@ protected:
     }
     void answer_text(const std::optional<QString>& text) {
         dialogs_.queue_dialog([=](QDialog& d) {
-            auto& dialog = dynamic_cast<TextPromptDialog&>(d);
+            auto& dialog = dynamic_cast<ModelNameDialog&>(d);
             if (!text) {
                 dialog.cancel_button()->click();
             } else {
-                dialog.entry()->setText(*text);
+                dialog.field()->setText(*text);
                 dialog.save_button()->click();
             }
             return dialog.result();
@@ -721,8 +722,8 @@ TEST_F(DbAppTest, CopyTakesTheSourceAsStoredWhenTheNameIsGiven) {
             change(book.at("models").as_object());
             write_text(path_, write_json(book));
             tab_->watcher()->_poll_db_changes();
-            auto& dialog = dynamic_cast<TextPromptDialog&>(d);
-            dialog.entry()->setText(s(new_name));
+            auto& dialog = dynamic_cast<ModelNameDialog&>(d);
+            dialog.field()->setText(s(new_name));
             dialog.save_button()->click();
             return dialog.result();
         });

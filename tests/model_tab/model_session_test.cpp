@@ -197,3 +197,147 @@ TEST(ModelSession, TheBaselineStaysTheModelAsSelected) {
 }
 
 } // namespace
+
+namespace {
+
+// The MODEL sheet after Return to Baseline, as the tab loads it.
+ModelSheet baseline_shown(const ModelSession& session) {
+    ModelSheet sheet;
+    const auto stored_at = session.baseline_origins();
+    const auto& baseline = *session.baseline_ops();
+    for (std::size_t i = 0; i < baseline.size(); ++i) {
+        zal::RowOrigin origin;
+        sheet.rows.append(zal::row_from_record(baseline[i], &origin));
+        origin.stored = i < stored_at.size() ? stored_at[i] : std::nullopt;
+        sheet.origins.append(origin);
+    }
+    return sheet;
+}
+
+const boost::json::object& stored_op(const std::string& path, long long num) {
+    static boost::json::value book;
+    book = boost::json::parse(read_text(path));
+    for (const auto& op : book.at("models").at("Line A").at("operations").as_array()) {
+        if (op.at("op_num").to_number<long long>() == num) {
+            return op.as_object();
+        }
+    }
+    throw std::runtime_error("no operation " + std::to_string(num));
+}
+
+double number_at(const boost::json::object& op, const char* key) {
+    const auto& v = op.at(key);
+    return v.is_string() ? std::stod(std::string(v.get_string())) : v.to_number<double>();
+}
+
+// The MODEL tab saves Cut renumbered from 10 to 40 (so it is stored last), then returns to the
+// baseline; meanwhile the DATABASE tab edits Weld's cycle time. The baseline's rows must stand
+// for the operations as they are stored now, or the two edits are taken together against the
+// wrong operations: Weld's new cycle time would be lost and reported as a clash.
+TEST(ModelSession, ReturnToBaselineAfterASaveKeepsEachRowOnItsOperation) {
+    TempDir dir;
+    const auto path = dir.file("w.zal");
+    write_text(path, book_with_line_a());
+    ModelSession model(path);
+    ASSERT_TRUE(model.select(QStringLiteral("Line A")));
+    ModelSheet sheet = shown(model);
+    sheet.rows[0][zal::COL_NUM] = QStringLiteral("40");
+    const zal::ModelEdit renumbered = model.edit_of_current(sheet.rows, sheet.origins);
+    ASSERT_FALSE(model.save_current(renumbered.operations, &renumbered.origins));
+    EXPECT_EQ(model.baseline_origins(), (std::vector<std::optional<std::size_t>>{2, 0, 1}));
+
+    zal::db::DbSession db(path);
+    zal::db::SheetRows db_rows = zal::db::_model_dict_to_sheet(*db.store().get("Line A"));
+    zal::db::normalize_rows(db_rows);
+    ASSERT_EQ(db_rows[0][1], boost::json::string("Weld"));
+    db_rows[0][5] = boost::json::string("25.00");
+    const zal::ModelEdit from_db = db.edit_of(db_rows, {0, 1, 2}, "Line A");
+
+    const ModelSheet back = baseline_shown(model);
+    const zal::ModelEdit from_model = model.edit_of_current(back.rows, back.origins);
+    for (const bool model_in_front : {true, false}) {
+        SCOPED_TRACE(model_in_front ? "MODEL in front" : "DATABASE in front");
+        const zal::MergedEdits merged = model_in_front
+                                            ? zal::merge_model_edits(from_model, from_db, true)
+                                            : zal::merge_model_edits(from_db, from_model, false);
+        EXPECT_EQ(zal::describe_clashes(merged.clashes), "");
+        if (model_in_front) {
+            ASSERT_FALSE(model.save_current(merged.operations));
+        } else {
+            ASSERT_TRUE(
+                db.save_model("Line A", zal::database_record("Line A", merged.operations)).ok());
+            model.load();
+        }
+        EXPECT_EQ(stored_op(path, 10).at("op_name"), "Cut");
+        EXPECT_EQ(number_at(stored_op(path, 10), "cycle_time_sec"), 30.0);
+        EXPECT_EQ(number_at(stored_op(path, 20), "cycle_time_sec"), 25.0);
+        EXPECT_EQ(stored_op(path, 30).at("op_name"), "Pack");
+        EXPECT_EQ(number_at(stored_op(path, 30), "cycle_time_sec"), 8.0);
+        // Back as the first save left it, for the other order.
+        ASSERT_FALSE(model.save_current(renumbered.operations, &renumbered.origins));
+    }
+}
+
+// A stored model changed by another writer: the baseline's operations are found by Num.
+TEST(ModelSession, BaselineRowsFindTheirOperationsByNumAfterAnotherWriter) {
+    TempDir dir;
+    const auto path = dir.file("w.zal");
+    write_text(path, book_with_line_a());
+    ModelSession model(path);
+    ASSERT_TRUE(model.select(QStringLiteral("Line A")));
+    auto book = boost::json::parse(read_text(path));
+    auto& ops = book.at("models").at("Line A").at("operations").as_array();
+    ops.erase(ops.begin()); // Cut goes
+    std::swap(ops[0], ops[1]);
+    write_text(path, zal::write_json(book.as_object(), "\n"));
+    model.load();
+    EXPECT_EQ(model.baseline_origins(),
+              (std::vector<std::optional<std::size_t>>{std::nullopt, 1, 0}));
+}
+
+} // namespace
+
+namespace {
+
+// The DATABASE tab's side of the same fault: its baseline is Line A as it showed it, the MODEL
+// tab then stores Cut as Num 40 and edits Weld's cycle time; the DATABASE tab's Return to
+// Baseline must put its rows on the operations as stored now.
+TEST(DbSession, ReturnToBaselineAfterTheOtherTabsSaveKeepsEachRowOnItsOperation) {
+    TempDir dir;
+    const auto path = dir.file("w.zal");
+    write_text(path, book_with_line_a());
+    zal::db::DbSession db(path);
+    db.select_stored("Line A", *db.stored_operations("Line A"));
+    EXPECT_EQ(db.baseline_origins(), (zal::db::RowOrigins{0, 1, 2}));
+
+    ModelSession model(path);
+    ASSERT_TRUE(model.select(QStringLiteral("Line A")));
+    ModelSheet sheet = shown(model);
+    sheet.rows[0][zal::COL_NUM] = QStringLiteral("40");
+    const zal::ModelEdit renumbered = model.edit_of_current(sheet.rows, sheet.origins);
+    ASSERT_FALSE(model.save_current(renumbered.operations, &renumbered.origins));
+    sheet = shown(model);
+    ASSERT_EQ(sheet.rows[0][zal::COL_OPERATION], QStringLiteral("Weld"));
+    sheet.rows[0][zal::COL_CYCLE_TIME] = QStringLiteral("25.00");
+    const zal::ModelEdit from_model = model.edit_of_current(sheet.rows, sheet.origins);
+
+    db.reload();
+    // Weld and Pack are found by their Num; Cut, stored now as Num 40, stands as a new row for
+    // Num 10 and its stored operation as deleted, which takes it back to the baseline all the
+    // same.
+    const zal::db::RowOrigins stored_at = db.baseline_origins();
+    EXPECT_EQ(stored_at, (zal::db::RowOrigins{std::nullopt, 0, 1}));
+    boost::json::object baseline{{"operations", *db.baseline_ops()}};
+    zal::db::SheetRows rows = zal::db::_model_dict_to_sheet(baseline);
+    zal::db::normalize_rows(rows);
+    const zal::ModelEdit from_db = db.edit_of(rows, stored_at, "Line A");
+
+    const zal::MergedEdits merged = zal::merge_model_edits(from_db, from_model, false);
+    EXPECT_EQ(zal::describe_clashes(merged.clashes), "");
+    ASSERT_TRUE(db.save_model("Line A", zal::database_record("Line A", merged.operations)).ok());
+    EXPECT_EQ(stored_op(path, 10).at("op_name"), "Cut");
+    EXPECT_EQ(number_at(stored_op(path, 20), "cycle_time_sec"), 25.0);
+    EXPECT_EQ(number_at(stored_op(path, 30), "cycle_time_sec"), 8.0);
+}
+
+} // namespace

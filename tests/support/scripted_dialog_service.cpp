@@ -95,8 +95,12 @@ QString ScriptedDialogService::open_file_name(QWidget* parent, const FileDialogR
     return next_path(kind, request.title);
 }
 
-void ScriptedDialogService::message(QWidget* parent, MessageKind kind, const QString& title,
-                                    const QString& text) {
+void ScriptedDialogService::show_message(QWidget* parent, MessageKind kind, MessageLook look,
+                                         const QString& title, const QString& text) {
+    if (look == MessageLook::notice) {
+        record(QStringLiteral("message_dialog"), parent, title, text, kind_name(kind));
+        return;
+    }
     record(kind_name(kind), parent, title, text);
 }
 
@@ -116,11 +120,6 @@ UnsavedChoice ScriptedDialogService::confirm_discard_unsaved_workbook(QWidget* w
     const UnsavedChoice c = choices_.front();
     choices_.pop_front();
     return c;
-}
-
-void ScriptedDialogService::show_message_dialog(QWidget* parent, const QString& title,
-                                                const QString& message, const QString& kind) {
-    record(QStringLiteral("message_dialog"), parent, title, message, kind);
 }
 
 bool ScriptedDialogService::ask_yes_no_dialog(QWidget* parent, const QString& title,

@@ -125,9 +125,11 @@ TEST_F(ButtonsTest, LoadIconScalesToASquareWithAlpha) {
 
 TEST_F(ButtonsTest, PillButtonsOfBothSets) {
     int runs = 0;
-    auto* db = db_ui::_pill_button(
-        &parent_, QStringLiteral("Return to baseline"), [&runs] { ++runs; }, 140);
-    auto* model = model_ui::_pill_button(&parent_, QStringLiteral("Run"), {});
+    auto* db = _pill_button(
+        &parent_, QStringLiteral("Return to baseline"), [&runs] { ++runs; }, db_ui::pill_style(),
+        db_ui::PILL_BTN_SIZE);
+    auto* model = _pill_button(&parent_, QStringLiteral("Run"), {}, model_ui::pill_style(),
+                               model_ui::PILL_BTN_SIZE);
     EXPECT_EQ(db->pill_style().fill.name(), QStringLiteral("#ffffff"));
     EXPECT_EQ(db->pill_style().hover.name(), QStringLiteral("#c2c2c2"));
     EXPECT_EQ(db->pill_style().text.name(), QStringLiteral("#111111"));

@@ -179,6 +179,35 @@ TEST(ModelNameDialog, GivesTheTextAsTypedOrNothing) {
     }
 }
 
+// The DATABASE tab's prompt (Copy Model, Rename Model) keeps its own look and its Return,
+// which saves even with Cancel focused; the MODEL tab's Return presses the focused button.
+TEST(ModelNameDialog, EachTabsLookKeepsItsSizesAndItsReturn) {
+    struct Case {
+        const char* name;
+        NamePromptLook look;
+        QSize size;
+        int button_width;
+        std::optional<QString> return_on_cancel;
+    };
+    const Case cases[] = {
+        {"MODEL", NamePromptLook::model_tab, {520, 260}, 120, std::nullopt},
+        {"DATABASE", NamePromptLook::database_tab, {520, 260}, 108, QStringLiteral("Line B")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelNameDialog dlg(nullptr, QStringLiteral("Rename Model"), QStringLiteral("New name:"),
+                            QStringLiteral("Line B"), c.look);
+        show(dlg);
+        EXPECT_EQ(dlg.size(), c.size);
+        EXPECT_EQ(dlg.save_button()->width(), c.button_width);
+        EXPECT_EQ(dlg.field()->accessibleName(), QStringLiteral("New name:"));
+        dlg.cancel_button()->setFocus();
+        press(dlg, Qt::Key_Return);
+        EXPECT_FALSE(dlg.isVisible());
+        EXPECT_EQ(dlg.answer(), c.return_on_cancel);
+    }
+}
+
 TEST(UnsavedWorkbookDialog, ThreeAnswersAndTheFrameCancels) {
     QWidget window;
     window.setGeometry(40, 30, 1550, 900);
@@ -260,10 +289,41 @@ TEST(ScriptedDialogService, AnswersInOrderAndNeverWaits) {
     EXPECT_EQ(s.unanswered(),
               (QStringList{QStringLiteral("question: Confirm"),
                            QStringLiteral("save_file: Save As"), QStringLiteral("unsaved")}));
-    s.error(nullptr, QStringLiteral("Save"), QStringLiteral("Could not save:\ndisk full"));
+    s.message(nullptr, MessageKind::error, QStringLiteral("Save"),
+              QStringLiteral("Could not save:\ndisk full"));
     ASSERT_EQ(s.messages().size(), 1u);
     EXPECT_EQ(s.messages()[0].kind, QStringLiteral("error"));
     EXPECT_EQ(s.messages()[0].text, QStringLiteral("Could not save:\ndisk full"));
+}
+
+// Every message goes through message(): its look tells the standard box from the MODEL tab's
+// notice, which the scripted service records as "message_dialog" with the kind as detail.
+TEST(ScriptedDialogService, RecordsEachMessageByItsLook) {
+    ScriptedDialogService s;
+    s.message(nullptr, MessageKind::warning, QStringLiteral("Open"), QStringLiteral("Busy"));
+    s.message(nullptr, MessageKind::error, QStringLiteral("Error"), QStringLiteral("Failed"),
+              MessageLook::notice);
+    s._show_info(nullptr, QStringLiteral("Done"), QStringLiteral("Saved."));
+    s._show_error(nullptr, QStringLiteral("Error"), QStringLiteral("Not saved."));
+    struct Shown {
+        const char* kind;
+        const char* title;
+        const char* text;
+        const char* detail;
+    };
+    const Shown expected[] = {{"warning", "Open", "Busy", ""},
+                              {"message_dialog", "Error", "Failed", "error"},
+                              {"message_dialog", "Done", "Saved.", "info"},
+                              {"message_dialog", "Error", "Not saved.", "error"}};
+    ASSERT_EQ(s.records().size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(s.records()[i].kind, QLatin1StringView(expected[i].kind));
+        EXPECT_EQ(s.records()[i].title, QLatin1StringView(expected[i].title));
+        EXPECT_EQ(s.records()[i].text, QLatin1StringView(expected[i].text));
+        EXPECT_EQ(s.records()[i].detail, QLatin1StringView(expected[i].detail));
+    }
+    EXPECT_EQ(s.messages().size(), 1u);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/line_computation.h"
+#include "reports/palette.h"
 
 #include <QString>
 
@@ -20,12 +21,12 @@ struct ChartSeries {
 
 // Bottom to top.
 inline constexpr std::array<ChartSeries, 6> CHART_SERIES = {{
-    {"throughput", "#d7b5ff", &OperationResult::throughput},
-    {"scrap", "#e74c3c", &OperationResult::scrap},
-    {"rework", "#3498db", &OperationResult::rework},
-    {"inefficiency", "#fff2a8", &OperationResult::inefficiency_loss},
-    {"availcapacity", "#2ecc71", &OperationResult::availcapacity},
-    {"setups", "#f39c12", &OperationResult::setup_loss},
+    {"throughput", palette::THROUGHPUT_LILAC, &OperationResult::throughput},
+    {"scrap", palette::LOSS_RED, &OperationResult::scrap},
+    {"rework", palette::REWORK_BLUE, &OperationResult::rework},
+    {"inefficiency", palette::INEFFICIENCY_YELLOW, &OperationResult::inefficiency_loss},
+    {"availcapacity", palette::GAIN_GREEN, &OperationResult::availcapacity},
+    {"setups", palette::SETUP_ORANGE, &OperationResult::setup_loss},
 }};
 
 // Half the width of a bar, in bar positions (bars stand at 0 .. n-1).

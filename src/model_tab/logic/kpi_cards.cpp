@@ -50,13 +50,13 @@ QString trend_mark(Trend t) {
 QString trend_colour(Trend t) {
     switch (t) {
     case Trend::up:
-        return QString::fromLatin1(TREND_UP_COLOUR);
+        return QString::fromLatin1(palette::GAIN_GREEN);
     case Trend::down:
-        return QString::fromLatin1(TREND_DOWN_COLOUR);
+        return QString::fromLatin1(palette::LOSS_RED);
     case Trend::none:
         break;
     }
-    return QString::fromLatin1(TREND_NEUTRAL_COLOUR);
+    return QString::fromLatin1(palette::TREND_NEUTRAL);
 }
 
 Trend compare_to_baseline(double value, double base) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/line_computation.h"
+#include "reports/palette.h"
 
 #include <QString>
 
@@ -45,9 +46,6 @@ enum class Trend { none, up, down };
 // "▲", "▼" or empty, and the colour a mark is shown in.
 QString trend_mark(Trend t);
 QString trend_colour(Trend t);
-inline constexpr const char* TREND_UP_COLOUR = "#2ecc71";
-inline constexpr const char* TREND_DOWN_COLOUR = "#e74c3c";
-inline constexpr const char* TREND_NEUTRAL_COLOUR = "#7f8c8d";
 
 // `value` against `base`, with a tolerance of 0.01 % of the base (at least 0.000001).
 Trend compare_to_baseline(double value, double base);

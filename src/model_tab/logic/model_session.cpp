@@ -27,6 +27,17 @@ void read_into(const QList<QStringList>& rows, const QList<RowOrigin>& origins,
     }
 }
 
+using Origins = std::vector<std::optional<std::size_t>>;
+
+Origins same_places(std::size_t count) {
+    Origins out;
+    out.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        out.emplace_back(i);
+    }
+    return out;
+}
+
 } // namespace
 
 ModelSession::ModelSession(std::string path, std::optional<WorkbookRead> opened)
@@ -35,7 +46,19 @@ ModelSession::ModelSession(std::string path, std::optional<WorkbookRead> opened)
 
 void ModelSession::load() {
     keep_baseline();
+    // Whether the file still holds the current model as it was: only then do the baseline's
+    // places stay as they are.
+    std::optional<boost::json::array> before;
+    if (current_ && baseline_at_known_) {
+        if (const auto* ops = store_.operations_of(key_of(*current_))) {
+            before = *ops;
+        }
+    }
     store_.load();
+    if (baseline_at_known_) {
+        const auto* now = current_ ? store_.operations_of(key_of(*current_)) : nullptr;
+        baseline_at_known_ = before && now && *now == *before;
+    }
 }
 
 const boost::json::array* ModelSession::baseline_ops() const {
@@ -52,9 +75,25 @@ void ModelSession::keep_baseline() {
     baseline_in_store_ = false;
     if (const auto* ops = store_.operations_of(key_of(*current_))) {
         baseline_ops_ = *ops;
+        baseline_at_ = same_places(ops->size());
+        baseline_at_known_ = true;
     } else {
         baseline_ops_.reset();
     }
+}
+
+std::vector<std::optional<std::size_t>> ModelSession::baseline_origins() const {
+    const boost::json::array* baseline = current_ ? baseline_ops() : nullptr;
+    if (!baseline) {
+        return {};
+    }
+    if (baseline_in_store_) {
+        return same_places(baseline->size());
+    }
+    if (baseline_at_known_) {
+        return baseline_at_;
+    }
+    return match_by_num(*baseline, store_.operations_of(key_of(*current_)));
 }
 
 void ModelSession::set_path(std::string path) {
@@ -76,6 +115,8 @@ bool ModelSession::select(const QString& name) {
     }
     current_ = name;
     baseline_ops_.reset();
+    baseline_at_.clear();
+    baseline_at_known_ = false;
     baseline_in_store_ = store_.operations_of(key_of(name)) != nullptr;
     return true;
 }
@@ -84,6 +125,8 @@ void ModelSession::clear_model() {
     current_.reset();
     baseline_in_store_ = false;
     baseline_ops_.reset();
+    baseline_at_.clear();
+    baseline_at_known_ = false;
 }
 
 ModelEdit ModelSession::edit_of(const QList<QStringList>& rows, const QList<RowOrigin>& origins,
@@ -123,17 +166,35 @@ std::optional<Message> ModelSession::refuse_empty(const boost::json::array& oper
     return std::nullopt;
 }
 
-std::optional<Message> ModelSession::save_current(const boost::json::array& operations) {
+std::optional<Message> ModelSession::save_current(const boost::json::array& operations,
+                                                  const Origins* from) {
     if (!current_) {
         return std::nullopt;
     }
     if (auto refused = refuse_empty(operations)) {
         return refused;
     }
+    const Origins before = baseline_origins();
     keep_baseline();
     const StoreResult r = store_.save_model(key_of(*current_), model_tab_record(operations));
     if (!r) {
         return failed("Could not save.", r);
+    }
+    // The baseline keeps pointing at the operations it stands for: each goes with the first
+    // saved row that was loaded from its stored operation.
+    if (baseline_ops_ && from) {
+        baseline_at_.assign(before.size(), std::nullopt);
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            for (std::size_t j = 0; before[i] && j < from->size(); ++j) {
+                if ((*from)[j] == before[i]) {
+                    baseline_at_[i] = j;
+                    break;
+                }
+            }
+        }
+        baseline_at_known_ = true;
+    } else {
+        baseline_at_known_ = false;
     }
     return std::nullopt;
 }
@@ -176,6 +237,9 @@ std::optional<Message> ModelSession::keep_gone_model(const QString& name,
     const StoreResult r = store_.save_model(key_of(name), model_tab_record(operations));
     if (!r) {
         return failed("Could not keep the edits.", r);
+    }
+    if (current_ && *current_ == name) {
+        baseline_at_known_ = false;
     }
     return std::nullopt;
 }

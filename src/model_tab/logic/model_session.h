@@ -14,6 +14,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // The MODEL tab without widgets: its copy of the workbook, the current model and its baseline,
 // the test for unsaved sheet edits and the model commands, each returning the message the tab
@@ -39,6 +40,12 @@ public:
     const boost::json::object* current_record() const;
     // The operations the current model had when it was selected, or null when it had none.
     const boost::json::array* baseline_ops() const;
+    // For each baseline operation, the stored operation of the current model it stands for now
+    // (its index in the stored list), or none when it is stored no more. Right after select()
+    // they are the same list; a save by this tab moves each along with the row it was saved
+    // from; a stored model changed otherwise (the other tab, another program) is matched by
+    // Num, each stored operation taken once.
+    std::vector<std::optional<std::size_t>> baseline_origins() const;
     // Makes `name` current with its stored operations as the baseline; false when it is not
     // stored (nothing changes then).
     bool select(const QString& name);
@@ -56,8 +63,11 @@ public:
     // --- Commands: each leaves the store and the file as they were when refused ---
     // "There are no valid operations to save." for a sheet without an operation.
     static std::optional<Message> refuse_empty(const boost::json::array& operations);
-    // Save/Refresh: the operations as the current model.
-    std::optional<Message> save_current(const boost::json::array& operations);
+    // Save/Refresh: the operations as the current model. `from` (parallel to `operations`,
+    // may be null) names the stored operation each one's row was loaded from.
+    std::optional<Message>
+    save_current(const boost::json::array& operations,
+                 const std::vector<std::optional<std::size_t>>* from = nullptr);
     // Save Model As: the operations as a new model (the name trimmed).
     std::optional<Message> save_as(const QString& name, const boost::json::array& operations);
     // Delete Model; the current model and baseline are cleared when it went.
@@ -76,6 +86,10 @@ private:
     // copied then: a long line's list is held once, not twice.
     bool baseline_in_store_ = false;
     std::optional<boost::json::array> baseline_ops_;
+    // Once the baseline is a copy: the stored operation each of its operations stands for,
+    // while `baseline_at_known_`; else they are found by Num.
+    std::vector<std::optional<std::size_t>> baseline_at_;
+    bool baseline_at_known_ = false;
 };
 
 } // namespace zal

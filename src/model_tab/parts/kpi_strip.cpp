@@ -1,4 +1,5 @@
 #include "model_tab/parts/kpi_strip.h"
+#include "widgets/theme.h"
 #include "widgets/ui_scale.h"
 
 #include <QFontMetrics>
@@ -22,13 +23,6 @@ constexpr int TITLE_PT = 11;
 constexpr int VALUE_PT = 20;
 constexpr int MARK_WIDTH = 22;
 constexpr int ENTRY_HEIGHT = 30;
-
-QFont kpi_font(int pt, bool bold) {
-    QFont f(QStringLiteral("Helvetica"));
-    f.setPointSize(pt);
-    f.setBold(bold);
-    return f;
-}
 
 const char* const TITLES[KpiStrip::CARD_COUNT] = {
     "NUMBER OF DAYS:",
@@ -64,13 +58,15 @@ QString KpiStrip::card_title(Card card) {
 KpiStrip::KpiStrip(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("kpiStrip"));
     setAccessibleName(QStringLiteral("Key figures"));
-    setStyleSheet(ui_css(QStringLiteral(
-        "QFrame#kpiStrip { background: #F9FAFB; border: 1px solid #E5E7EB; border-radius: 12px; }"
-        "QFrame#kpiCard { background: #FFFFFF; border: 1px solid #E5E7EB; border-radius: 12px; }"
-        "QLabel { background: transparent; border: none; }"
-        "QLineEdit { background: #FFFFFF; border: 1px solid #D1D5DB; border-radius: 6px;"
-        " color: #111111; padding: 0 4px; }"
-        "QLineEdit:focus { border: 1px solid #1E73C9; }")));
+    setStyleSheet(
+        ui_css(css("QFrame#kpiStrip { background: %1; border: 1px solid %2; border-radius: 12px; }"
+                   "QFrame#kpiCard { background: %3; border: 1px solid %2; border-radius: 12px; }"
+                   "QLabel { background: transparent; border: none; }"
+                   "QLineEdit { background: %3; border: 1px solid %4; border-radius: 6px;"
+                   " color: %5; padding: 0 4px; }"
+                   "QLineEdit:focus { border: 1px solid %6; }",
+                   {palette::FIELD_WHITE, palette::NEUTRAL_FACE, palette::PANEL_WHITE,
+                    palette::NEUTRAL_HOVER, palette::INK, palette::MODEL_BLUE})));
     auto* grid = new QGridLayout(this);
     // 6 px of space around each card.
     grid->setContentsMargins(ui_px(6), ui_px(6), ui_px(6), ui_px(6));
@@ -85,8 +81,8 @@ KpiStrip::KpiStrip(QWidget* parent) : QFrame(parent) {
         auto* title = new QLabel(card_title(card), frame);
         title->setAlignment(Qt::AlignCenter);
         title->setWordWrap(true); // a narrow window breaks long titles instead of cutting them
-        title->setFont(kpi_font(TITLE_PT, true));
-        title->setStyleSheet(QStringLiteral("color: #8C8C8C;"));
+        title->setFont(point_font(TITLE_PT, true, CLASSIC_FACE));
+        title->setStyleSheet(css("color: %1;", {palette::KPI_TITLE_GREY}));
         box->addWidget(title);
         box->addStretch(1);
         const QString name = QString::fromLatin1(NAMES[i]);
@@ -104,9 +100,9 @@ KpiStrip::KpiStrip(QWidget* parent) : QFrame(parent) {
             row->setContentsMargins(0, 0, 0, 0);
             row->setSpacing(0);
             auto* value = new QLabel(QString::fromLatin1(INITIAL[i]), frame);
-            value->setFont(kpi_font(VALUE_PT, true));
+            value->setFont(point_font(VALUE_PT, true, CLASSIC_FACE));
             value->setAlignment(Qt::AlignCenter);
-            value->setStyleSheet(QStringLiteral("color: #111111;"));
+            value->setStyleSheet(css("color: %1;", {palette::INK}));
             // The card, not the text, decides the width; fit_values wraps the text.
             value->setMinimumWidth(1);
             value->setMinimumHeight(
@@ -121,7 +117,7 @@ KpiStrip::KpiStrip(QWidget* parent) : QFrame(parent) {
             const auto trend = std::find(TREND_CARDS.begin(), TREND_CARDS.end(), card);
             if (trend != TREND_CARDS.end()) {
                 auto* mark = new QLabel(frame);
-                mark->setFont(kpi_font(VALUE_PT, true));
+                mark->setFont(point_font(VALUE_PT, true, CLASSIC_FACE));
                 mark->setFixedWidth(ui_px(MARK_WIDTH));
                 mark->setAlignment(Qt::AlignCenter);
                 const auto index = static_cast<std::size_t>(trend - TREND_CARDS.begin());
@@ -190,7 +186,7 @@ void KpiStrip::name_mark(std::size_t index, const char* state) {
 void KpiStrip::clear_trends() {
     for (std::size_t i = 0; i < marks_.size(); ++i) {
         marks_[i]->clear();
-        mark_colours_[i] = QString::fromLatin1(TREND_NEUTRAL_COLOUR);
+        mark_colours_[i] = QString::fromLatin1(palette::TREND_NEUTRAL);
         marks_[i]->setStyleSheet(QStringLiteral("color: %1;").arg(mark_colours_[i]));
         marks_[i]->setAccessibleDescription(QString());
         name_mark(i, "none");
@@ -258,7 +254,7 @@ void KpiStrip::fit_values() {
         }
         // The value at its own size, on two lines at a blank if need be; where it still does
         // not fit, a smaller size: a word or a number is never broken.
-        QFont font = kpi_font(VALUE_PT, true);
+        QFont font = point_font(VALUE_PT, true, CLASSIC_FACE);
         QString shown = texts_[i];
         if (rooms[i] > 0) {
             for (int pt = VALUE_PT; pt >= SMALLEST_VALUE_PT; --pt) {

@@ -82,7 +82,8 @@ void ProcessSheet::replace_rows(const QList<QStringList>& rows, QList<RowOrigin>
     set_rows(rows);
 }
 
-void ProcessSheet::load_operations(const boost::json::array* operations) {
+void ProcessSheet::load_operations(const boost::json::array* operations,
+                                   const std::vector<std::optional<std::size_t>>* stored_at) {
     QList<QStringList> rows;
     QList<RowOrigin> row_origins;
     if (operations) {
@@ -94,7 +95,12 @@ void ProcessSheet::load_operations(const boost::json::array* operations) {
             QStringList row = row_from_record(op, &origin);
             pool.share(row);
             rows.append(std::move(row));
-            origin.stored = static_cast<std::size_t>(row_origins.size());
+            const auto i = static_cast<std::size_t>(row_origins.size());
+            if (!stored_at) {
+                origin.stored = i;
+            } else if (i < stored_at->size()) {
+                origin.stored = (*stored_at)[i];
+            }
             row_origins.append(origin);
         }
     }

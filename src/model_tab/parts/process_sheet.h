@@ -30,8 +30,11 @@ public:
     explicit ProcessSheet(QWidget* parent = nullptr);
 
     // One row per stored operation, in stored order, in display form; null or no operations
-    // give an empty sheet. Clears the undo history; widths stay.
-    void load_operations(const boost::json::array* operations);
+    // give an empty sheet. Clears the undo history; widths stay. Each row stands for the
+    // stored operation of its own index, or for the one `stored_at` gives (parallel to
+    // `operations`) when the operations are not the stored list itself (a baseline).
+    void load_operations(const boost::json::array* operations,
+                         const std::vector<std::optional<std::size_t>>* stored_at = nullptr);
     void clear_sheet();
 
     // The operations the sheet stands for, sorted by op_num, blank rows left out.

@@ -5,6 +5,7 @@
 #include "model_tab/logic/sheet_format.h"
 #include "model_tab/logic/sheet_rows.h"
 #include "pdf/pdf_writer.h"
+#include "widgets/qt_text.h"
 
 #include <QDir>
 #include <QImageReader>
@@ -196,7 +197,7 @@ QString write_model_report_pdf(ModelReport report, const QString& chart_png,
         }
         return pdf::write_pdf_file(model_report_document(report), pdf_path).error;
     } catch (const std::exception& e) {
-        return QString::fromLocal8Bit(e.what());
+        return what_of(e);
     }
 }
 

@@ -5,6 +5,8 @@
 #include "report_windows/capacity/text_table_model.h"
 #include "reports/output_target.h"
 #include "widgets/dialog_service.h"
+#include "widgets/qt_text.h"
+#include "widgets/theme.h"
 #include "widgets/ui_scale.h"
 
 #include <QComboBox>
@@ -25,10 +27,6 @@
 namespace zal::capacity {
 
 namespace {
-
-QString qt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 MessageKind kind_of(reports::Message::Kind k) {
     switch (k) {
@@ -100,7 +98,7 @@ QString file_stem(const std::string& model) {
 
 CapacityWindow::CapacityWindow(DialogService& dialogs, const QString& db_path, QWidget* parent)
     : QWidget(parent, Qt::Window), dialogs_(dialogs), db_path_(db_path) {
-    setWindowTitle(qt(WINDOW_TITLE));
+    setWindowTitle(to_qstring(WINDOW_TITLE));
     setAttribute(Qt::WA_DeleteOnClose);
     timer_.setSingleShot(true);
     timer_.setInterval(RECOMPUTE_DELAY_MS);
@@ -136,7 +134,7 @@ void CapacityWindow::build() {
         controls->addWidget(l);
         return l;
     };
-    days_ = new QLineEdit(qt(session_.days_text), this);
+    days_ = new QLineEdit(to_qstring(session_.days_text), this);
     days_->setFixedWidth(ui_px(70));
     add_field(QStringLiteral("&Days:"), days_);
     days_hint_ = add_note();
@@ -161,13 +159,14 @@ void CapacityWindow::build() {
     for (std::size_t i = 0; i < headline_values_.size(); ++i) {
         auto* box = new QFrame(this);
         box->setFrameShape(QFrame::StyledPanel);
-        box->setStyleSheet(ui_css(QStringLiteral(
-            "QFrame { background: #F4F7FB; border: 1px solid #C9D4E3; border-radius: 6px; }"
-            " QLabel { border: none; background: transparent; }")));
+        box->setStyleSheet(
+            ui_css(css("QFrame { background: %1; border: 1px solid %2; border-radius: 6px; }"
+                       " QLabel { border: none; background: transparent; }",
+                       {palette::NOTE_FACE, palette::NOTE_BORDER})));
         auto* l = new QVBoxLayout(box);
         l->setContentsMargins(ui_px(QMargins(12, 6, 12, 6)));
-        auto* caption = new QLabel(qt(captions[i].caption), box);
-        caption->setStyleSheet(QStringLiteral("color: #4A5A70;"));
+        auto* caption = new QLabel(to_qstring(captions[i].caption), box);
+        caption->setStyleSheet(css("color: %1;", {palette::NOTE_INK}));
         auto* value = new QLabel(box);
         QFont f = value->font();
         f.setBold(true);
@@ -209,10 +208,10 @@ void CapacityWindow::build() {
     plan_summary_ = new QLabel(tables);
     plan_summary_->setWordWrap(true);
     plan_summary_->setAccessibleName(QStringLiteral("Equipment plan summary"));
-    lowering_note_ = new QLabel(qt(LOWERING_NOTE), tables);
+    lowering_note_ = new QLabel(to_qstring(LOWERING_NOTE), tables);
     lowering_note_->setWordWrap(true);
     lowering_note_->setAccessibleName(QStringLiteral("Why these levers lower the throughput"));
-    lowering_note_->setAccessibleDescription(qt(LOWERING_NOTE));
+    lowering_note_->setAccessibleDescription(to_qstring(LOWERING_NOTE));
 
     grid->addWidget(
         titled(QStringLiteral("Operations in constraint order"), operations_view_, tables), 0, 0);
@@ -284,24 +283,24 @@ void CapacityWindow::refresh_selector() {
 void CapacityWindow::refresh() {
     const auto h = headline(session_);
     for (std::size_t i = 0; i < headline_values_.size(); ++i) {
-        headline_values_[i]->setText(qt(h[i].value));
+        headline_values_[i]->setText(to_qstring(h[i].value));
         // The name holds the caption and the figure, so a screen reader says both.
-        headline_values_[i]->setAccessibleName(qt(h[i].caption) + QStringLiteral(", ") +
-                                               qt(h[i].value));
+        headline_values_[i]->setAccessibleName(to_qstring(h[i].caption) + QStringLiteral(", ") +
+                                               to_qstring(h[i].value));
     }
     selector_->setAccessibleDescription(QString::fromStdString(session_.selection));
     // What each field was read as, beside it; red where the text is not a number.
     auto show_note = [](QLabel* label, const FieldNote& note, const QString& caption) {
-        label->setText(qt(note.text));
-        label->setStyleSheet(note.problem ? QStringLiteral("color: #B00020;")
-                                          : QStringLiteral("color: #4A5A70;"));
+        label->setText(to_qstring(note.text));
+        label->setStyleSheet(note.problem ? css("color: %1;", {palette::PROBLEM_RED})
+                                          : css("color: %1;", {palette::NOTE_INK}));
         label->setAccessibleName(
-            note.text.empty() ? caption : caption + QStringLiteral(", ") + qt(note.text));
+            note.text.empty() ? caption : caption + QStringLiteral(", ") + to_qstring(note.text));
         label->setAccessibleDescription(label->text());
     };
     show_note(days_hint_, days_note(session_.days_text), QStringLiteral("Days note"));
     show_note(demand_hint_, demand_note(session_.demand_text), QStringLiteral("Demand note"));
-    status_->setText(qt(session_.status));
+    status_->setText(to_qstring(session_.status));
     status_->setVisible(!session_.status.empty());
     status_->setAccessibleDescription(status_->text());
 
@@ -319,7 +318,7 @@ void CapacityWindow::refresh() {
         improvements_->set_table(improvements_table(*a));
         lowering_->set_table(lowering_table(*a));
         plan_->set_table(equipment_plan_table(*a));
-        plan_summary_->setText(qt(equipment_plan_summary(*a)));
+        plan_summary_->setText(to_qstring(equipment_plan_summary(*a)));
     } else {
         for (auto* m : {operations_, improvements_, lowering_, plan_}) {
             m->set_table(TextTable{});
@@ -339,7 +338,7 @@ void CapacityWindow::refresh() {
 }
 
 void CapacityWindow::show_message(const reports::Message& m) {
-    dialogs_.message(this, kind_of(m.kind), qt(m.title), qt(m.text));
+    dialogs_.message(this, kind_of(m.kind), to_qstring(m.title), to_qstring(m.text));
 }
 
 QString CapacityWindow::suggested_file(const QString& suffix) const {

@@ -1,6 +1,7 @@
 #include "report_windows/comparison/comparison_chart.h"
 
 #include "reports/text_format.h"
+#include "widgets/theme.h"
 #include "widgets/ui_scale.h"
 
 #include <QLocale>
@@ -11,9 +12,9 @@ namespace zal::comparison {
 
 namespace {
 
-const QColor BAR_COLOUR(0x4A, 0x7F, 0xC1);
-const QColor BASE_BAR_COLOUR(0x1F, 0x3A, 0x5F);
-const QColor DEMAND_COLOUR(0xE0, 0x8A, 0x00);
+const QColor BAR_COLOUR = hex(palette::COMPARE_BAR);
+const QColor BASE_BAR_COLOUR = hex(palette::COMPARE_BASE_BAR);
+const QColor DEMAND_COLOUR = hex(palette::DEMAND_ORANGE);
 
 QString pcs(double v) {
     return QString::fromStdString(reports::format_grouped(v, 0)) + QStringLiteral(" pcs");
@@ -81,7 +82,7 @@ void ComparisonChart::plot(const ComparisonSession& s) {
             // Where the bar would stand, so the gap does not read as a throughput of 0.
             auto* note = new QCPItemText(this);
             note->setText(QStringLiteral("no figures"));
-            note->setColor(QColor(0xB0, 0x00, 0x20));
+            note->setColor(hex(palette::PROBLEM_RED));
             note->setPositionAlignment(Qt::AlignHCenter | Qt::AlignBottom);
             note->position->setTypeX(QCPItemPosition::ptPlotCoords);
             note->position->setTypeY(QCPItemPosition::ptAxisRectRatio);

@@ -1,4 +1,5 @@
 #include "report_windows/comparison/comparison_table_model.h"
+#include "widgets/theme.h"
 
 #include <QBrush>
 #include <QColor>
@@ -49,7 +50,7 @@ QVariant ComparisonTableModel::data(const QModelIndex& index, int role) const {
             return QBrush(QColor(qt(change_colour(*cell.change))));
         }
         if (error) {
-            return QBrush(QColor(0xB0, 0x00, 0x20));
+            return QBrush(hex(palette::PROBLEM_RED));
         }
         return {};
     case Qt::FontRole:

@@ -6,6 +6,7 @@
 #include "reports/capacity/capacity_session.h"
 #include "reports/output_target.h"
 #include "widgets/dialog_service.h"
+#include "widgets/theme.h"
 #include "widgets/ui_scale.h"
 
 #include <QComboBox>
@@ -106,7 +107,7 @@ void ComparisonWindow::build() {
 
     description_ = new QLabel(qt(DESCRIPTION), this);
     description_->setWordWrap(true);
-    description_->setStyleSheet(QStringLiteral("color: #4A5A70;"));
+    description_->setStyleSheet(css("color: %1;", {palette::NOTE_INK}));
     description_->setAccessibleName(QStringLiteral("About these figures"));
     description_->setAccessibleDescription(qt(DESCRIPTION));
     root->addWidget(description_);
@@ -196,8 +197,8 @@ void ComparisonWindow::refresh() {
     base_->setAccessibleDescription(QString::fromStdString(session_.base));
     auto show_note = [](QLabel* label, const capacity::FieldNote& note, const QString& caption) {
         label->setText(qt(note.text));
-        label->setStyleSheet(note.problem ? QStringLiteral("color: #B00020;")
-                                          : QStringLiteral("color: #4A5A70;"));
+        label->setStyleSheet(note.problem ? css("color: %1;", {palette::PROBLEM_RED})
+                                          : css("color: %1;", {palette::NOTE_INK}));
         label->setAccessibleName(
             note.text.empty() ? caption : caption + QStringLiteral(", ") + qt(note.text));
         label->setAccessibleDescription(label->text());

@@ -2,8 +2,10 @@
 
 #include "widgets/app_icon.h"
 #include "widgets/dialog_service.h"
+#include "widgets/modal_window.h"
 #include "widgets/model_dialogs.h"
 #include "widgets/pill_button.h"
+#include "widgets/theme.h"
 #include "widgets/ui_scale.h"
 
 #include <QApplication>
@@ -17,31 +19,6 @@
 #include <algorithm>
 
 namespace zal::phase_window {
-
-void center_window(QWidget* window, int width, int height, QWidget* parent) {
-    if (!window) {
-        return;
-    }
-    // Placement is cosmetic: nothing here may stop the window from opening.
-    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    QPoint pos(100, 100);
-    const auto centred = [&](const QRect& area) {
-        return QPoint(area.x() + std::max(0, (area.width() - width) / 2),
-                      area.y() + std::max(0, (area.height() - height) / 2));
-    };
-    if (parent && parent->width() > 1 && parent->height() > 1) {
-        const QWidget* top = parent->window();
-        const QPoint origin =
-            top->isWindow() ? top->frameGeometry().topLeft() : parent->mapToGlobal(QPoint(0, 0));
-        pos =
-            centred(QRect(origin, top->isWindow() ? top->frameGeometry().size() : parent->size()));
-    } else if (const QScreen* screen =
-                   window->screen() ? window->screen() : QGuiApplication::primaryScreen()) {
-        pos = centred(screen->availableGeometry());
-    }
-    window->resize(width, height);
-    window->move(pos);
-}
 
 QString AppMessageDialog::symbol_for(const QString& kind) {
     if (kind == QLatin1StringView("warning")) {
@@ -108,9 +85,10 @@ AppMessageDialog::AppMessageDialog(QWidget* parent, const QString& title, const 
     row->addStretch(1);
     for (const QString& b : buttons) {
         const bool primary = is_primary(b);
-        auto* button = dialog_button(panel, b, primary ? DIALOG_PRIMARY : DIALOG_NEUTRAL,
-                                     primary ? DIALOG_PRIMARY_HOVER : DIALOG_NEUTRAL_HOVER,
-                                     primary ? "#FFFFFF" : DIALOG_DARK, 120);
+        auto* button =
+            dialog_button(panel, b, primary ? palette::PRIMARY_BLUE : palette::NEUTRAL_FACE,
+                          primary ? palette::PRIMARY_BLUE_HOVER : palette::NEUTRAL_HOVER,
+                          primary ? palette::PANEL_WHITE : palette::DARK_INK, 120);
         button->setFixedWidth(ui_px(120));
         connect(button, &QAbstractButton::clicked, this, [this, b] {
             result_text_ = b;

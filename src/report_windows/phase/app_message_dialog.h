@@ -14,10 +14,6 @@ class DialogService;
 
 namespace phase_window {
 
-// Sizes and places `window`: centred over `parent` when it is laid out (both sides above
-// 1 px), else on its screen, else at (100, 100). Halves are rounded down and never negative.
-void center_window(QWidget* window, int width, int height, QWidget* parent);
-
 // The Phase Report's own modal message: a symbol by kind ("i", "!", "✕", "?"), the title, the
 // message and the buttons in the given order. The result is the pressed button's text, empty
 // when the window was closed otherwise.

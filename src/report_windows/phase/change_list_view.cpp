@@ -21,14 +21,6 @@ namespace zal::phase_window {
 
 namespace {
 
-constexpr char TEXT_COLOR[] = "#111827";
-constexpr char SEP_COLOR[] = "#B9C0CC";
-constexpr char ROW_NORMAL[] = "#FFFFFF";
-constexpr char ROW_SELECTED[] = "#EEF6FF";
-constexpr char ROW_DRAGGING[] = "#D7E8FF";
-constexpr char DRAG_BORDER[] = "#3B82F6";
-constexpr char HEADER_BG[] = "#E5E7EB";
-constexpr char LIST_BG[] = "#EBEBEB";
 constexpr int NOTCH = 120;
 constexpr int ENTRY_HEIGHT = 26;
 
@@ -74,12 +66,12 @@ QSize ChangeHeader::sizeHint() const {
 void ChangeHeader::paintEvent(QPaintEvent* event) {
     {
         QPainter p(viewport());
-        p.fillRect(viewport()->rect(), hex(LIST_BG));
+        p.fillRect(viewport()->rect(), hex(palette::WINDOW_GREY));
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         path.addRoundedRect(QRectF(-offset(), 0, row_total_width(), height()), ui_px(12),
                             ui_px(12));
-        p.fillPath(path, hex(HEADER_BG));
+        p.fillPath(path, hex(palette::NEUTRAL_FACE));
     }
     QHeaderView::paintEvent(event);
 }
@@ -90,7 +82,7 @@ void ChangeHeader::paintSection(QPainter* painter, const QRect& rect, int logica
     const int margin = ui_px(CELL_MARGIN);
     const QRect text_rect(rect.x(), rect.y(), w, rect.height());
     painter->setFont(font());
-    painter->setPen(hex(TEXT_COLOR));
+    painter->setPen(hex(palette::DARK_INK));
     const bool left = is_left_aligned(logical_index);
     const QRect r = left ? text_rect.adjusted(margin, 0, -margin, 0) : text_rect;
     painter->drawText(r, Qt::AlignVCenter | (left ? Qt::AlignLeft : Qt::AlignHCenter),
@@ -98,7 +90,7 @@ void ChangeHeader::paintSection(QPainter* painter, const QRect& rect, int logica
     if (logical_index < COLUMN_COUNT - 1) {
         painter->fillRect(
             QRect(rect.x() + w, rect.y() + ui_px(8), ui_px(SEP_WIDTH), rect.height() - ui_px(16)),
-            hex(SEP_COLOR));
+            hex(palette::LIST_SEPARATOR));
     }
     painter->restore();
 }
@@ -131,7 +123,7 @@ void ChangeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->save();
     if (col < COLUMN_COUNT - 1) {
         painter->fillRect(QRect(cell.right() + 1, cell.y(), ui_px(SEP_WIDTH), cell.height()),
-                          hex(SEP_COLOR));
+                          hex(palette::LIST_SEPARATOR));
     }
     const QWidget* w = option.widget;
     QStyle* style = w ? w->style() : QApplication::style();
@@ -158,7 +150,7 @@ void ChangeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         frame.features = QStyleOptionFrame::None;
         style->drawPrimitive(QStyle::PE_PanelLineEdit, &frame, painter, w);
         painter->setFont(small_font());
-        painter->setPen(hex(TEXT_COLOR));
+        painter->setPen(hex(palette::DARK_INK));
         const QRect t = frame.rect.adjusted(ui_px(4), 0, -ui_px(4), 0);
         painter->drawText(
             t, Qt::AlignCenter,
@@ -169,7 +161,7 @@ void ChangeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
             f.setBold(true);
         }
         painter->setFont(f);
-        painter->setPen(hex(TEXT_COLOR));
+        painter->setPen(hex(palette::DARK_INK));
         const bool left = is_left_aligned(col);
         QRect t = cell;
         if (is_clipped(col)) {
@@ -181,7 +173,7 @@ void ChangeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     }
     if (option.state & QStyle::State_HasFocus) {
         // Where the keyboard is, for those who move through the cells with it.
-        painter->setPen(QPen(hex(DRAG_BORDER), 1, Qt::DotLine));
+        painter->setPen(QPen(hex(palette::DRAG_BLUE), 1, Qt::DotLine));
         painter->setBrush(Qt::NoBrush);
         painter->drawRect(cell.adjusted(1, 1, -2, -2));
     }
@@ -293,8 +285,8 @@ ChangeListView::ChangeListView(ChangeListModel& model, QWidget* parent)
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(false);
     QPalette pal = palette();
-    pal.setColor(QPalette::Base, hex(LIST_BG));
-    pal.setColor(QPalette::Window, hex(LIST_BG));
+    pal.setColor(QPalette::Base, hex(palette::WINDOW_GREY));
+    pal.setColor(QPalette::Window, hex(palette::WINDOW_GREY));
     setPalette(pal);
     viewport()->setPalette(pal);
 }
@@ -332,12 +324,13 @@ void ChangeListView::paintEvent(QPaintEvent* event) {
             QPainterPath path;
             if (row.dragging()) {
                 path.addRoundedRect(f.adjusted(1, 1, -1, -1), ui_px(10), ui_px(10));
-                p.fillPath(path, hex(ROW_DRAGGING));
-                p.setPen(QPen(hex(DRAG_BORDER), 2));
+                p.fillPath(path, hex(palette::DRAG_FACE));
+                p.setPen(QPen(hex(palette::DRAG_BLUE), 2));
                 p.drawPath(path);
             } else {
                 path.addRoundedRect(f, ui_px(10), ui_px(10));
-                p.fillPath(path, hex(row.selected() ? ROW_SELECTED : ROW_NORMAL));
+                p.fillPath(path,
+                           hex(row.selected() ? palette::ROW_SELECTED : palette::PANEL_WHITE));
             }
         }
     }

@@ -2,6 +2,7 @@
 
 #include "reports/phase/change_format.h"
 #include "reports/phase/phase_plan.h"
+#include "widgets/qt_text.h"
 #include "widgets/ui_scale.h"
 
 #include <QFontMetrics>
@@ -9,14 +10,6 @@
 #include <algorithm>
 
 namespace zal::phase_window {
-
-namespace {
-
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
-} // namespace
 
 const QStringList& header_texts() {
     static const QStringList TEXTS = {
@@ -134,21 +127,21 @@ void ChangeRow::refresh(const phase::DeltaChange& c) {
     };
     set(COL_HANDLE, QStringLiteral("\u2261"));
     set(COL_SEQ, QString::number(c.seq));
-    set(COL_OP, q(phase::operation_text(c)));
-    set(COL_VAR, q(c.variable));
-    set(COL_ORIG, q(phase::original_text(c)));
-    set(COL_IMPR, q(phase::improved_text(c)));
-    set(COL_SUMMARY, q(c.summary));
-    set(COL_PHASE, q(c.phase));
-    set(COL_NOTES, q(c.notes));
+    set(COL_OP, to_qstring(phase::operation_text(c)));
+    set(COL_VAR, to_qstring(c.variable));
+    set(COL_ORIG, to_qstring(phase::original_text(c)));
+    set(COL_IMPR, to_qstring(phase::improved_text(c)));
+    set(COL_SUMMARY, to_qstring(c.summary));
+    set(COL_PHASE, to_qstring(c.phase));
+    set(COL_NOTES, to_qstring(c.notes));
     refresh_kpi_labels(c);
 }
 
 void ChangeRow::refresh_kpi_labels(const phase::DeltaChange& c) {
     texts_[COL_SEQ] = QString::number(c.seq);
-    texts_[COL_TPH] = q(phase::throughput_cell_text(c.throughput_hr));
-    texts_[COL_OPS] = q(phase::operators_cell_text(c.operators_req));
-    texts_[COL_PROD] = q(phase::productivity_cell_text(c.productivity));
+    texts_[COL_TPH] = to_qstring(phase::throughput_cell_text(c.throughput_hr));
+    texts_[COL_OPS] = to_qstring(phase::operators_cell_text(c.operators_req));
+    texts_[COL_PROD] = to_qstring(phase::productivity_cell_text(c.productivity));
 }
 
 int ChangeRow::clip_width(int column) {

@@ -9,7 +9,9 @@
 #include "reports/phase/phase_plan.h"
 #include "widgets/app_icon.h"
 #include "widgets/dialog_service.h"
+#include "widgets/modal_window.h"
 #include "widgets/pill_button.h"
+#include "widgets/qt_text.h"
 #include "widgets/theme.h"
 #include "widgets/ui_scale.h"
 
@@ -39,10 +41,6 @@ constexpr int LIST_MARGIN = 18;
 // Room for the window frame that the available screen area also has to hold.
 constexpr int FRAME_ALLOWANCE = 16;
 
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
 QFont ui_font(int points, bool bold = false) {
     QFont f;
     f.setFamilies(ui_font_families());
@@ -55,8 +53,9 @@ QFont ui_font(int points, bool bold = false) {
 QFrame* panel(QWidget* parent, const QString& name) {
     auto* f = new QFrame(parent);
     f->setObjectName(name);
-    f->setStyleSheet(ui_css(QStringLiteral("#%1 { background: #FFFFFF; border-radius: 14px; }"
-                                           "QLabel { background: transparent; color: #111827; }")
+    f->setStyleSheet(ui_css(css("#%3 { background: %1; border-radius: 14px; }"
+                                "QLabel { background: transparent; color: %2; }",
+                                {palette::PANEL_WHITE, palette::DARK_INK})
                                 .arg(name)));
     return f;
 }
@@ -93,7 +92,7 @@ CompareModelsReportWindow::CompareModelsReportWindow(QWidget* master, const QStr
 
     const std::string path = phase::initial_db_path(db_path.toStdString());
     if (!path.empty()) {
-        _load_db(q(path));
+        _load_db(to_qstring(path));
     }
     const QScreen* screen = master ? master->screen() : QGuiApplication::primaryScreen();
     if (!screen) {
@@ -116,7 +115,7 @@ CompareModelsReportWindow::~CompareModelsReportWindow() = default;
 
 void CompareModelsReportWindow::build_layout() {
     setObjectName(QStringLiteral("phaseReport"));
-    setStyleSheet(QStringLiteral("#phaseReport { background: #EBEBEB; }"));
+    setStyleSheet(css("#phaseReport { background: %1; }", {palette::WINDOW_GREY}));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(
         ui_px(QMargins(OUTER_MARGIN, OUTER_MARGIN, OUTER_MARGIN, OUTER_MARGIN)));
@@ -124,7 +123,9 @@ void CompareModelsReportWindow::build_layout() {
 
     const auto add_button = [this](QWidget* parent, QHBoxLayout* row, const QString& text,
                                    void (CompareModelsReportWindow::*command)()) {
-        auto* b = model_ui::_pill_button(parent, text, [this, command] { (this->*command)(); });
+        auto* b = _pill_button(
+            parent, text, [this, command] { (this->*command)(); }, model_ui::pill_style(),
+            model_ui::PILL_BTN_SIZE);
         b->setAccessibleName(text);
         buttons_.push_back(b);
         row->addWidget(b, 0, Qt::AlignVCenter);
@@ -139,7 +140,7 @@ void CompareModelsReportWindow::build_layout() {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(ui_px(4));
     texts->addWidget(label(top, QStringLiteral("Phase Report"), ui_font(18, true)));
-    description_ = label(top, q(std::string(phase::DESCRIPTION)), ui_font(11));
+    description_ = label(top, to_qstring(std::string(phase::DESCRIPTION)), ui_font(11));
     description_->setWordWrap(true);
     description_->setMaximumWidth(ui_px(900));
     texts->addWidget(description_);
@@ -243,7 +244,7 @@ void CompareModelsReportWindow::show_message(const reports::Message& m) {
     const QString kind = m.kind == reports::Message::Kind::error     ? QStringLiteral("error")
                          : m.kind == reports::Message::Kind::warning ? QStringLiteral("warning")
                                                                      : QStringLiteral("info");
-    show_app_message(dialogs_, this, kind, q(m.title), q(m.text));
+    show_app_message(dialogs_, this, kind, to_qstring(m.title), to_qstring(m.text));
 }
 
 void CompareModelsReportWindow::show_messages(const std::vector<reports::Message>& messages) {
@@ -271,11 +272,11 @@ void CompareModelsReportWindow::refresh_model_choices() {
         box->clear();
         box->setPlaceholderText({});
         for (const auto& name : phase::model_choices(session_)) {
-            box->addItem(q(name));
+            box->addItem(to_qstring(name));
         }
     }
-    set_choice(baseline_, q(session_.baseline_selection));
-    set_choice(improved_, q(session_.improved_selection));
+    set_choice(baseline_, to_qstring(session_.baseline_selection));
+    set_choice(improved_, to_qstring(session_.improved_selection));
 }
 
 void CompareModelsReportWindow::read_selections() {
@@ -291,7 +292,7 @@ void CompareModelsReportWindow::_load_db(const QString& path) {
         show_message(*err);
         return;
     }
-    description_->setText(q(std::string(phase::DESCRIPTION)));
+    description_->setText(to_qstring(std::string(phase::DESCRIPTION)));
     refresh_model_choices();
 }
 
@@ -299,9 +300,9 @@ void CompareModelsReportWindow::make_ghost(const QString& text) {
     delete ghost_.data();
     ghost_ = new QFrame(this);
     ghost_->setObjectName(QStringLiteral("dragGhost"));
-    ghost_->setStyleSheet(
-        ui_css(QStringLiteral("#dragGhost { background: #D7E8FF; border-radius: 10px; }"
-                              "QLabel { background: transparent; color: #111827; }")));
+    ghost_->setStyleSheet(ui_css(css("#dragGhost { background: %1; border-radius: 10px; }"
+                                     "QLabel { background: transparent; color: %2; }",
+                                     {palette::DRAG_FACE, palette::DARK_INK})));
     ghost_->setFixedHeight(ui_px(42));
     ghost_->setAttribute(Qt::WA_TransparentForMouseEvents);
     ghost_->setAccessibleName(QStringLiteral("Dragged change"));
@@ -361,11 +362,11 @@ bool CompareModelsReportWindow::confirm_replace(const QString& command) {
         return true;
     }
     const auto m = phase::unsaved_edits_question(command.toStdString());
-    const QString save = q(std::string(phase::SAVE_CSV_ANSWER));
-    const QString discard = q(std::string(phase::DISCARD_ANSWER));
-    const QString cancel = q(std::string(phase::CANCEL_ANSWER));
-    AppMessageDialog dialog(this, q(m.title), q(m.text), QStringLiteral("confirm"),
-                            {save, discard, cancel});
+    const QString save = to_qstring(std::string(phase::SAVE_CSV_ANSWER));
+    const QString discard = to_qstring(std::string(phase::DISCARD_ANSWER));
+    const QString cancel = to_qstring(std::string(phase::CANCEL_ANSWER));
+    AppMessageDialog dialog(this, to_qstring(m.title), to_qstring(m.text),
+                            QStringLiteral("confirm"), {save, discard, cancel});
     dialogs_.exec_dialog(dialog);
     if (dialog.result_text() == discard) {
         return true;
@@ -481,7 +482,7 @@ void CompareModelsReportWindow::_open_csv() {
         return;
     }
     _render_changes();
-    description_->setText(q(std::string(phase::DESCRIPTION)));
+    description_->setText(to_qstring(std::string(phase::DESCRIPTION)));
 }
 
 void CompareModelsReportWindow::on_drag_start(int row, QPoint global_pos) {

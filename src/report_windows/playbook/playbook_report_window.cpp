@@ -5,6 +5,8 @@
 #include "reports/playbook/playbook_csv.h"
 #include "widgets/pill_button.h"
 #include "widgets/process_drop_down.h"
+#include "widgets/qt_text.h"
+#include "widgets/theme.h"
 #include "widgets/ui_scale.h"
 
 #include <QAccessible>
@@ -34,30 +36,6 @@ using namespace playbook_ui;
 using playbook::PlaybookLine;
 
 namespace {
-
-const QColor WINDOW_BACKGROUND(0xF3, 0xF5, 0xF9);
-const QColor PANEL(0xFF, 0xFF, 0xFF);
-const QColor HEADER_STRIP(0xE5, 0xE7, 0xEB);
-const QColor ROW_BORDER(0xE2, 0xE8, 0xF0);
-const QColor SEPARATOR(0xD9, 0xE0, 0xEA);
-const QColor TEXT(0x11, 0x18, 0x27);
-const QColor DESCRIPTION(0x51, 0x60, 0x79);
-const QColor OVER(0xB9, 0x1C, 0x1C); // an operator with more than a full day of work
-
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
-std::string ss(const QString& s) {
-    return s.toStdString();
-}
-
-QFont ui_font(int size, bool bold = false) {
-    QFont f(QStringLiteral("Segoe UI"));
-    f.setPointSize(size);
-    f.setBold(bold);
-    return f;
-}
 
 // A caption and the value it labels, as a screen reader should say them.
 QString spoken(const QString& caption, const QString& value) {
@@ -112,7 +90,7 @@ void add_columns(QHBoxLayout* layout, QWidget* num, QWidget* name, QWidget* qty,
 // Separators at the four column gaps of a laid-out row or header.
 void paint_separators(QPainter& p, const QWidget* num, const QWidget* name, const QWidget* qty,
                       const QWidget* op, int top, int bottom) {
-    p.setPen(QPen(SEPARATOR, ui_px(SEP_W)));
+    p.setPen(QPen(hex(palette::ROW_SEPARATOR), ui_px(SEP_W)));
     for (const QWidget* w : {num, name, qty, op}) {
         const int x = w->geometry().right() + 1;
         p.drawLine(x, top, x, bottom);
@@ -130,7 +108,7 @@ class HeaderStrip : public QWidget {
 public:
     explicit HeaderStrip(QWidget* parent) : QWidget(parent) {
         setFixedHeight(ui_px(40));
-        setFont(ui_font(10, true));
+        setFont(point_font(10, true));
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         num_ = cell_label(this, QStringLiteral("Operation Number"), Qt::AlignHCenter);
@@ -150,7 +128,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(HEADER_STRIP);
+        p.setBrush(hex(palette::NEUTRAL_FACE));
         p.drawRoundedRect(QRectF(rect()), ui_px(12), ui_px(12));
         p.setRenderHint(QPainter::Antialiasing, false);
         paint_separators(p, num_, name_, qty_, op_, ui_px(8), height() - ui_px(9));
@@ -225,7 +203,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setPen(marked_ ? OVER : palette().color(QPalette::WindowText));
+        p.setPen(marked_ ? hex(palette::WORSE_RED) : palette().color(QPalette::WindowText));
         if (marked_) {
             QFont f = font();
             f.setBold(true);
@@ -311,9 +289,9 @@ PlaybookRow::PlaybookRow(QStringListModel* choices, ChangeCallback on_change, QW
 void PlaybookRow::bind(const PlaybookLine& line, std::size_t index, int choice,
                        const Staffing& staffing) {
     index_ = index;
-    num_->set_text(qs(line.op_num), QStringLiteral("Operation Number"));
-    name_->set_text(qs(line.op_name), QStringLiteral("Operation"));
-    qty_->set_text(qs(playbook::_fmt_qty(line.qty)), QStringLiteral("Operator Quantity"));
+    num_->set_text(to_qstring(line.op_num), QStringLiteral("Operation Number"));
+    name_->set_text(to_qstring(line.op_name), QStringLiteral("Operation"));
+    qty_->set_text(to_qstring(playbook::_fmt_qty(line.qty)), QStringLiteral("Operator Quantity"));
     setAccessibleName(QStringLiteral("Line %1").arg(index + 1));
     const bool fractional = !playbook::is_full_line(line);
     if (fractional != fractional_) {
@@ -372,8 +350,8 @@ void PlaybookRow::show_choice(int index) {
 void PlaybookRow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(ROW_BORDER, 1));
-    p.setBrush(PANEL);
+    p.setPen(QPen(hex(palette::ROW_BORDER), 1));
+    p.setBrush(hex(palette::PANEL_WHITE));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), ui_px(10), ui_px(10));
     p.setRenderHint(QPainter::Antialiasing, false);
     paint_separators(p, num_, name_, qty_, combo_cell_, ui_px(9), height() - ui_px(10));
@@ -529,11 +507,12 @@ PlaybookReportWindow::PlaybookReportWindow(DialogService& dialogs, QWidget* mast
     setMinimumSize(ui_px(QSize(WINDOW_MIN_W, WINDOW_MIN_H)));
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, WINDOW_BACKGROUND);
+    pal.setColor(QPalette::Window, hex(palette::PANEL_GREY));
     setPalette(pal);
     session_.db_path =
-        db_path.isEmpty() ? std::string() : ss(QFileInfo(db_path).absoluteFilePath());
-    choices_ = new QStringListModel(QStringList{qs(std::string(playbook::SELECT_CHOICE))}, this);
+        db_path.isEmpty() ? std::string() : to_utf8(QFileInfo(db_path).absoluteFilePath());
+    choices_ =
+        new QStringListModel(QStringList{to_qstring(std::string(playbook::SELECT_CHOICE))}, this);
     build_layout();
     _reload_models();
 }
@@ -544,36 +523,40 @@ void PlaybookReportWindow::build_layout() {
     root->setSpacing(ui_px(10));
 
     // Top panel: title, description and the CSV buttons.
-    auto* top = new RoundedPanel(this, PANEL, 14);
+    auto* top = new RoundedPanel(this, hex(palette::PANEL_WHITE), 14);
     auto* top_layout = new QHBoxLayout(top);
     top_layout->setContentsMargins(ui_px(QMargins(18, 14, 18, 14)));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(ui_px(4));
     auto* title = new QLabel(QStringLiteral("Playbook Report"), top);
-    title->setFont(ui_font(18, true));
+    title->setFont(point_font(18, true));
     auto* description = new QLabel(QString::fromUtf8(playbook::PLAYBOOK_DESCRIPTION), top);
-    description->setFont(ui_font(11));
+    description->setFont(point_font(11));
     description->setWordWrap(true);
     QPalette dp = description->palette();
-    dp.setColor(QPalette::WindowText, DESCRIPTION);
+    dp.setColor(QPalette::WindowText, hex(palette::DESCRIPTION_INK));
     description->setPalette(dp);
     texts->addWidget(title);
     texts->addWidget(description);
     top_layout->addLayout(texts, 1);
-    open_csv_ = model_ui::_pill_button(top, QStringLiteral("Open CSV"), [this] { _open_csv(); });
-    save_csv_ = model_ui::_pill_button(top, QStringLiteral("Save CSV"), [this] { _save_csv(); });
+    open_csv_ = _pill_button(
+        top, QStringLiteral("Open CSV"), [this] { _open_csv(); }, model_ui::pill_style(),
+        model_ui::PILL_BTN_SIZE);
+    save_csv_ = _pill_button(
+        top, QStringLiteral("Save CSV"), [this] { _save_csv(); }, model_ui::pill_style(),
+        model_ui::PILL_BTN_SIZE);
     top_layout->addWidget(open_csv_, 0, Qt::AlignVCenter);
     top_layout->addSpacing(ui_px(8));
     top_layout->addWidget(save_csv_, 0, Qt::AlignVCenter);
     root->addWidget(top);
 
     // Selection panel.
-    auto* selection = new RoundedPanel(this, PANEL, 14);
+    auto* selection = new RoundedPanel(this, hex(palette::PANEL_WHITE), 14);
     auto* sel_layout = new QHBoxLayout(selection);
     sel_layout->setContentsMargins(ui_px(QMargins(18, 10, 18, 10)));
     auto* model_label = new QLabel(QStringLiteral("Model:"), selection);
-    model_label->setFont(ui_font(11, true));
-    model_combo_ = new ProcessDropDown(selection, QSize(MODEL_COMBO_W, 30), 8, ui_font(10));
+    model_label->setFont(point_font(11, true));
+    model_combo_ = new ProcessDropDown(selection, QSize(MODEL_COMBO_W, 30), 8, point_font(10));
     model_combo_->setAccessibleName(QStringLiteral("Model"));
     model_label->setBuddy(model_combo_);
     sel_layout->addWidget(model_label);
@@ -585,13 +568,13 @@ void PlaybookReportWindow::build_layout() {
             [this](int index) { _on_model_change(model_combo_->itemText(index)); });
 
     // List panel: header strip, the rows, and the footer.
-    auto* panel = new RoundedPanel(this, PANEL, 14);
+    auto* panel = new RoundedPanel(this, hex(palette::PANEL_WHITE), 14);
     auto* panel_layout = new QVBoxLayout(panel);
     panel_layout->setContentsMargins(ui_px(QMargins(0, 10, 0, 12)));
     panel_layout->setSpacing(ui_px(6));
     auto* header = new HeaderStrip(panel);
     QPalette tp = header->palette();
-    tp.setColor(QPalette::WindowText, TEXT);
+    tp.setColor(QPalette::WindowText, hex(palette::DARK_INK));
     header->setPalette(tp);
     auto* header_row = new QHBoxLayout;
     header_row->setContentsMargins(
@@ -607,9 +590,9 @@ void PlaybookReportWindow::build_layout() {
                      staffing(line));
         },
         panel);
-    list_->setFont(ui_font(10));
+    list_->setFont(point_font(10));
     QPalette lp = list_->palette();
-    lp.setColor(QPalette::WindowText, TEXT);
+    lp.setColor(QPalette::WindowText, hex(palette::DARK_INK));
     list_->setPalette(lp);
     panel_layout->addWidget(list_, 1);
 
@@ -631,7 +614,7 @@ void PlaybookReportWindow::tell(const std::optional<reports::Message>& m) {
     const auto kind = m->kind == reports::Message::Kind::error     ? MessageKind::error
                       : m->kind == reports::Message::Kind::warning ? MessageKind::warning
                                                                    : MessageKind::info;
-    dialogs_.message(this, kind, qs(m->title), qs(m->text));
+    dialogs_.message(this, kind, to_qstring(m->title), to_qstring(m->text));
 }
 
 void PlaybookReportWindow::_reload_models() {
@@ -643,17 +626,17 @@ void PlaybookReportWindow::_reload_models() {
             model_combo_->addItem(QString());
         } else {
             for (const auto& name : session_.names) {
-                model_combo_->addItem(qs(name));
+                model_combo_->addItem(to_qstring(name));
             }
         }
         model_combo_->setCurrentIndex(0);
     }
     tell(error);
-    _on_model_change(session_.names.empty() ? QString() : qs(session_.names.front()));
+    _on_model_change(session_.names.empty() ? QString() : to_qstring(session_.names.front()));
 }
 
 void PlaybookReportWindow::_on_model_change(const QString& name) {
-    const auto warning = playbook::show_model(session_, ss(name));
+    const auto warning = playbook::show_model(session_, to_utf8(name));
     _render_lines();
     tell(warning);
 }
@@ -686,9 +669,9 @@ void PlaybookReportWindow::_refresh_operator_choices() {
 }
 
 void PlaybookReportWindow::update_choices() {
-    QStringList choices{qs(std::string(playbook::SELECT_CHOICE))};
+    QStringList choices{to_qstring(std::string(playbook::SELECT_CHOICE))};
     for (const auto& c : playbook::operator_choices(session_.sets)) {
-        choices << qs(c);
+        choices << to_qstring(c);
     }
     if (choices_->stringList() != choices) {
         choices_->setStringList(choices); // the rows in view are put back below
@@ -709,23 +692,25 @@ PlaybookRow::Staffing PlaybookReportWindow::staffing(std::size_t line) const {
         return out;
     }
     const auto& share = shares_[*line_letters_[line]];
-    out.operator_name = QStringLiteral("Operator ") + qs(share.letter);
+    out.operator_name = QStringLiteral("Operator ") + to_qstring(share.letter);
     out.over = share.over();
-    out.total = qs(share.percent_text()) + (out.over ? QStringLiteral(" (over 100%)") : QString());
+    out.total =
+        to_qstring(share.percent_text()) + (out.over ? QStringLiteral(" (over 100%)") : QString());
     return out;
 }
 
 void PlaybookReportWindow::on_row_choice(std::size_t row, const QString& choice) {
-    playbook::choose_operator(session_, row, ss(choice));
+    playbook::choose_operator(session_, row, to_utf8(choice));
     _refresh_operator_choices();
 }
 
 QString PlaybookReportWindow::start_folder() const {
     if (!session_.db_path.empty()) {
-        QString folder = QFileInfo(qs(session_.db_path)).absolutePath();
+        QString folder = QFileInfo(to_qstring(session_.db_path)).absolutePath();
         // Not the folder of a never-saved workbook's temporary file.
-        const bool temporary =
-            QFileInfo(qs(session_.db_path)).fileName().startsWith(QStringLiteral("zal_unsaved_"));
+        const bool temporary = QFileInfo(to_qstring(session_.db_path))
+                                   .fileName()
+                                   .startsWith(QStringLiteral("zal_unsaved_"));
         if (QDir(folder).exists() && !temporary) {
             return folder;
         }
@@ -744,11 +729,11 @@ void PlaybookReportWindow::_save_csv() {
         return;
     }
     if (const auto m =
-            reports::refuse_workbook_as_output("Save CSV", ss(chosen), session_.db_path)) {
+            reports::refuse_workbook_as_output("Save CSV", to_utf8(chosen), session_.db_path)) {
         tell(m);
         return;
     }
-    for (const auto& m : playbook::save_csv(ss(chosen), session_.lines)) {
+    for (const auto& m : playbook::save_csv(to_utf8(chosen), session_.lines)) {
         tell(m);
     }
 }
@@ -762,7 +747,7 @@ void PlaybookReportWindow::_open_csv() {
     if (chosen.isEmpty()) {
         return;
     }
-    if (const auto error = playbook::open_csv_file(session_, ss(chosen))) {
+    if (const auto error = playbook::open_csv_file(session_, to_utf8(chosen))) {
         tell(error);
         return;
     }
@@ -782,22 +767,22 @@ void PlaybookReportWindow::_generate_playbook_pdf() {
     if (chosen.isEmpty()) {
         return;
     }
-    if (const auto m =
-            reports::refuse_workbook_as_output("Generate Playbook", ss(chosen), session_.db_path)) {
+    if (const auto m = reports::refuse_workbook_as_output("Generate Playbook", to_utf8(chosen),
+                                                          session_.db_path)) {
         tell(m);
         return;
     }
-    const std::string final_path = playbook::_ensure_writable_path(ss(chosen), ".pdf");
-    if (final_path != playbook::with_default_extension(ss(chosen), ".pdf")) {
+    const std::string final_path = playbook::_ensure_writable_path(to_utf8(chosen), ".pdf");
+    if (final_path != playbook::with_default_extension(to_utf8(chosen), ".pdf")) {
         tell(playbook::path_changed_message("Generate Playbook", final_path));
     }
     const boost::json::value empty = boost::json::object();
     const boost::json::value* model = playbook::current_model(session_);
-    const QString error = playbook::_export_pdf(qs(final_path), session_.current_model_name,
+    const QString error = playbook::_export_pdf(to_qstring(final_path), session_.current_model_name,
                                                 model ? *model : empty, session_.lines);
     // The failure's own text: it says what went wrong, where a trace would not.
     tell(error.isEmpty() ? playbook::playbook_pdf_success()
-                         : playbook::playbook_pdf_failure(ss(error)));
+                         : playbook::playbook_pdf_failure(to_utf8(error)));
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "engine/json_writer.h"
 #include "reports/capacity/capacity_session.h"
 #include "reports/csv.h"
+#include "reports/palette.h"
 #include "reports/text_format.h"
 
 #include <boost/json/array.hpp>
@@ -77,13 +78,13 @@ std::optional<FigureChange> figure_change(Figure f, std::optional<double> value,
 std::string_view change_colour(ChangeKind k) {
     switch (k) {
     case ChangeKind::better:
-        return "#15803D";
+        return palette::BETTER_GREEN;
     case ChangeKind::worse:
-        return "#B91C1C";
+        return palette::WORSE_RED;
     case ChangeKind::equal:
         break;
     }
-    return "#4B5563";
+    return palette::MUTED_INK;
 }
 
 std::string_view change_word(ChangeKind k) {

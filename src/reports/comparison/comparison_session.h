@@ -75,7 +75,8 @@ struct FigureChange {
 std::optional<FigureChange> figure_change(Figure f, std::optional<double> value,
                                           std::optional<double> base);
 
-// "#15803D" better, "#B91C1C" worse, "#4B5563" equal: the Phase Report's variation colours.
+// palette::BETTER_GREEN better, WORSE_RED worse, MUTED_INK equal: the Phase Report's variation
+// colours.
 std::string_view change_colour(ChangeKind k);
 std::string_view change_word(ChangeKind k); // "better", "worse", "equal"
 

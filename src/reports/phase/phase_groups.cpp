@@ -1,6 +1,7 @@
 #include "reports/phase/phase_groups.h"
 
 #include "engine/coerce.h"
+#include "reports/palette.h"
 #include "reports/text_format.h"
 
 #include <algorithm>
@@ -164,10 +165,10 @@ Variation variation(VariationKpi kpi, std::optional<double> overall,
     const std::string body = reports::format_fixed(pct, decimals);
     v.text = (body[0] == '-' ? body : "+" + body) + "%";
     if (std::fabs(pct) < 1e-12) {
-        v.colour = "#4B5563";
+        v.colour = palette::MUTED_INK;
     } else {
         const bool better = kpi == VariationKpi::operators_required ? pct < 0 : pct > 0;
-        v.colour = better ? "#15803D" : "#B91C1C";
+        v.colour = better ? palette::BETTER_GREEN : palette::WORSE_RED;
     }
     return v;
 }

@@ -87,7 +87,8 @@ enum class VariationKpi { pcs_per_day, pcs_per_hour, operators_required, product
 struct Variation {
     std::optional<double> percent; // (overall - baseline) / baseline x 100
     std::string text;              // "+12.5%", "-3.00%"; empty when percent is absent
-    std::string colour;            // "#15803D" better, "#B91C1C" worse, "#4B5563" unchanged
+    // palette::BETTER_GREEN better, WORSE_RED worse, MUTED_INK unchanged
+    std::string colour;
 };
 
 // Variation of one KPI; absent when a value is missing or |baseline| < 1e-12. More pieces and
@@ -120,12 +121,13 @@ std::string model_info_line(std::string_view baseline, std::string_view improved
 // One row of the table body, below the header row (which repeats on every page).
 struct PhaseTableRow {
     enum class Kind {
-        baseline,  // "Baseline", "Current operation conditions", four KPIs; background #EEEEEE
-        change,    // group label (first row only), action text, notes across columns 3-6
-        result,    // "", "Results after completing ...", four KPIs; background #EEEEEE
-        results,   // "RESULTS" across all six columns; 0.8 pt lines above and below
-        overall,   // "OVERALL", "Results after completing all phases", four KPIs; #EDEDED
-        variation, // "VARIATION", "Variation vs baseline", four variations; #F5F5F5
+        baseline, // "Baseline", "Current operation conditions", four KPIs; on the PDF's
+                  // RESULT_BACKGROUND
+        change,   // group label (first row only), action text, notes across columns 3-6
+        result,   // "", "Results after completing ...", four KPIs; on the PDF's RESULT_BACKGROUND
+        results,  // "RESULTS" across all six columns; 0.8 pt lines above and below
+        overall,  // "OVERALL", "Results after completing all phases", four KPIs; OVERALL_BACKGROUND
+        variation, // "VARIATION", "Variation vs baseline", four variations; VARIATION_BACKGROUND
     };
     Kind kind = Kind::change;
     // One text per column. A change row holds "OP {num} - {name}\n{summary}" in cells[1] and

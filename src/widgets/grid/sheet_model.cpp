@@ -160,8 +160,9 @@ SetCellsCommand* SheetModel::last_step() const {
     if (count == 0 || history_->index() != count) {
         return nullptr;
     }
-    // Only this model pushes on its stack, and its commands are not const.
-    auto* top = const_cast<QUndoCommand*>(history_->command(count - 1)); // NOLINT
+    // QUndoStack hands its commands out as const only; every one on this stack was pushed
+    // here as a non-const SetCellsCommand, so dropping the const is sound.
+    auto* top = const_cast<QUndoCommand*>(history_->command(count - 1));
     return top->id() == SetCellsCommand::COMMAND_ID ? static_cast<SetCellsCommand*>(top) : nullptr;
 }
 

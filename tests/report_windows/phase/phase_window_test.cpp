@@ -1,4 +1,5 @@
 #include "phase_window_fixture.h"
+#include "widgets/modal_window.h"
 
 #include <QAccessible>
 #include <QComboBox>
@@ -431,14 +432,14 @@ TEST(CenterWindow, CentresOverALaidOutParentElseOnTheScreen) {
     parent.setGeometry(100, 80, 1000, 600);
     parent.show();
     QWidget child;
-    pw::center_window(&child, 401, 201, &parent);
+    center_window(&child, 401, 201, &parent);
     EXPECT_EQ(child.size(), QSize(401, 201));
     const QPoint origin = parent.frameGeometry().topLeft();
     EXPECT_EQ(child.pos(), origin + QPoint((parent.frameGeometry().width() - 401) / 2,
                                            (parent.frameGeometry().height() - 201) / 2));
     QWidget tiny;
     tiny.resize(1, 1);
-    pw::center_window(&child, 400, 200, &tiny);
+    center_window(&child, 400, 200, &tiny);
     const QRect screen = child.screen()->availableGeometry();
     EXPECT_EQ(child.pos(),
               screen.topLeft() + QPoint((screen.width() - 400) / 2, (screen.height() - 200) / 2));
