@@ -1,6 +1,7 @@
 #include "report_pdf/dynamics_chart_image.h"
 
 #include "pdf/document.h"
+#include "reports/palette.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -15,10 +16,10 @@ namespace zal::dynamics {
 namespace {
 
 // The colours of the window's chart, so the two read alike.
-const QColor WORKING_COLOUR(0x3C, 0x9A, 0x5F);
-const QColor BLOCKED_COLOUR(0xE8, 0xA3, 0x17);
-const QColor STARVED_COLOUR(0x5B, 0x8F, 0xD6);
-const QColor DOWN_COLOUR(0xC8, 0x3B, 0x3B);
+const QColor WORKING_COLOUR = QColor::fromString(QLatin1StringView(palette::STATE_WORKING));
+const QColor BLOCKED_COLOUR = QColor::fromString(QLatin1StringView(palette::STATE_BLOCKED));
+const QColor STARVED_COLOUR = QColor::fromString(QLatin1StringView(palette::STATE_STARVED));
+const QColor DOWN_COLOUR = QColor::fromString(QLatin1StringView(palette::STATE_DOWN));
 const QColor AXIS_COLOUR(0x6B, 0x72, 0x80);
 const QColor GRID_COLOUR(0xE5, 0xE7, 0xEB);
 

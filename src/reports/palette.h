@@ -164,6 +164,20 @@ inline constexpr char COMPARE_BASE_BAR[] = "#1F3A5F";
 // The demand line.
 inline constexpr char DEMAND_ORANGE[] = "#E08A00";
 
+// --- Line Dynamics' states, in the window's chart and its PDF ---
+// Working (processing, rework included).
+inline constexpr char STATE_WORKING[] = "#3C9A5F";
+// Blocked by a full buffer after.
+inline constexpr char STATE_BLOCKED[] = "#E8A317";
+// Starved by an empty buffer before.
+inline constexpr char STATE_STARVED[] = "#5B8FD6";
+// Down for repair.
+inline constexpr char STATE_DOWN[] = "#C83B3B";
+// A value the line-wide parameter gives (the parameters table).
+inline constexpr char INHERITED_INK[] = "#6B7280";
+// A parameter cell that cannot be read.
+inline constexpr char PROBLEM_FACE[] = "#FDE2E2";
+
 // --- The start page's sidebar and the splash screen ---
 // The start page sidebar.
 inline constexpr char SIDEBAR_BG[] = "#2F343A";

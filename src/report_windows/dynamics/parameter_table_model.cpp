@@ -1,5 +1,7 @@
 #include "report_windows/dynamics/parameter_table_model.h"
 
+#include "reports/palette.h"
+
 #include <QBrush>
 #include <QColor>
 #include <QFont>
@@ -8,8 +10,8 @@ namespace zal::dynamics {
 
 namespace {
 
-const QColor INHERITED_COLOUR(0x6B, 0x72, 0x80);
-const QColor PROBLEM_BACKGROUND(0xFD, 0xE2, 0xE2);
+const QColor INHERITED_COLOUR = QColor::fromString(QLatin1StringView(palette::INHERITED_INK));
+const QColor PROBLEM_BACKGROUND = QColor::fromString(QLatin1StringView(palette::PROBLEM_FACE));
 
 QString qt(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));

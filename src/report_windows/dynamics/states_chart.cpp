@@ -1,6 +1,7 @@
 #include "report_windows/dynamics/states_chart.h"
 
 #include "reports/dynamics/dynamics_session.h"
+#include "reports/palette.h"
 #include "widgets/ui_scale.h"
 
 #include <algorithm>
@@ -13,10 +14,10 @@ namespace {
 
 // The four states in the colours engineers read them by: green working, amber blocked, blue
 // starved, red down.
-const QColor WORKING_COLOUR(0x3C, 0x9A, 0x5F);
-const QColor BLOCKED_COLOUR(0xE8, 0xA3, 0x17);
-const QColor STARVED_COLOUR(0x5B, 0x8F, 0xD6);
-const QColor DOWN_COLOUR(0xC8, 0x3B, 0x3B);
+const QColor WORKING_COLOUR = QColor::fromString(QLatin1StringView(palette::STATE_WORKING));
+const QColor BLOCKED_COLOUR = QColor::fromString(QLatin1StringView(palette::STATE_BLOCKED));
+const QColor STARVED_COLOUR = QColor::fromString(QLatin1StringView(palette::STATE_STARVED));
+const QColor DOWN_COLOUR = QColor::fromString(QLatin1StringView(palette::STATE_DOWN));
 
 // Room between two operation labels down the axis, in pixels.
 constexpr int LABEL_GAP = 2;
