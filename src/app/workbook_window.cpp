@@ -254,10 +254,14 @@ void WorkbookWindow::build_menu() {
     connect(about, &QAction::triggered, this, &WorkbookWindow::_help_about);
 }
 
-capacity::CapacityWindow* WorkbookWindow::reports_capacity_analysis() {
+// A report window over this workbook window, on its backing file, or the reason it cannot open.
+template <typename Report>
+Report* WorkbookWindow::open_report_window(const std::function<void(Report&)>& prepare) {
     try {
-        auto* w = new capacity::CapacityWindow(dialogs_, db_path_, this);
-        // Over its workbook window, as the other report windows open.
+        auto* w = new Report(dialogs_, db_path_, this);
+        if (prepare) {
+            prepare(*w);
+        }
         center_window_on_parent(w, this);
         w->show();
         w->raise();
@@ -268,37 +272,20 @@ capacity::CapacityWindow* WorkbookWindow::reports_capacity_analysis() {
                          QStringLiteral("Could not open the report.\nDetails: ") + what_of(e));
         return nullptr;
     }
+}
+
+capacity::CapacityWindow* WorkbookWindow::reports_capacity_analysis() {
+    return open_report_window<capacity::CapacityWindow>();
 }
 
 comparison::ComparisonWindow* WorkbookWindow::reports_model_comparison() {
-    try {
-        auto* w = new comparison::ComparisonWindow(dialogs_, db_path_, this);
-        center_window_on_parent(w, this);
-        w->show();
-        w->raise();
-        w->activateWindow();
-        return w;
-    } catch (const std::exception& e) {
-        dialogs_.message(this, MessageKind::error, QStringLiteral("Report Error"),
-                         QStringLiteral("Could not open the report.\nDetails: ") + what_of(e));
-        return nullptr;
-    }
+    return open_report_window<comparison::ComparisonWindow>();
 }
 
 dynamics::DynamicsWindow* WorkbookWindow::reports_line_dynamics() {
-    try {
-        auto* w = new dynamics::DynamicsWindow(dialogs_, db_path_, this);
-        w->set_workbook_controller(this);
-        center_window_on_parent(w, this);
-        w->show();
-        w->raise();
-        w->activateWindow();
-        return w;
-    } catch (const std::exception& e) {
-        dialogs_.message(this, MessageKind::error, QStringLiteral("Report Error"),
-                         QStringLiteral("Could not open the report.\nDetails: ") + what_of(e));
-        return nullptr;
-    }
+    // It writes its parameters into the file: the window has both tabs reload after a save.
+    return open_report_window<dynamics::DynamicsWindow>(
+        [this](dynamics::DynamicsWindow& w) { w.set_workbook_controller(this); });
 }
 
 void WorkbookWindow::build_tabs(std::optional<WorkbookRead> opened) {

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QAction;
@@ -139,6 +140,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    template <typename Report>
+    Report* open_report_window(const std::function<void(Report&)>& prepare = {});
     void build_menu();
     // Each tab with pending sheet edits stores them through its own save; false when one
     // could not (the user was told why).

@@ -77,23 +77,6 @@ QWidget* titled(const QString& title, QWidget* below, QWidget* parent, QLabel* n
     return box;
 }
 
-// A file name from a model name: characters that name folders or devices become "_".
-QString file_stem(const std::string& model) {
-    QString s = QString::fromStdString(model).trimmed();
-    for (QChar& c : s) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') ||
-            c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('"') ||
-            c == QLatin1Char('<') || c == QLatin1Char('>') || c == QLatin1Char('|') ||
-            c.unicode() < 0x20) {
-            c = QLatin1Char('_');
-        }
-    }
-    while (s.startsWith(QLatin1Char('.'))) {
-        s.remove(0, 1);
-    }
-    return s.isEmpty() ? QStringLiteral("capacity") : s + QStringLiteral(" capacity");
-}
-
 } // namespace
 
 CapacityWindow::CapacityWindow(DialogService& dialogs, const QString& db_path, QWidget* parent)
@@ -343,7 +326,8 @@ void CapacityWindow::show_message(const reports::Message& m) {
 
 QString CapacityWindow::suggested_file(const QString& suffix) const {
     const QString folder = QFileInfo(db_path_).absolutePath();
-    return QDir(folder).filePath(file_stem(session_.selection) + QStringLiteral(".") + suffix);
+    return QDir(folder).filePath(report_file_stem(session_.selection, QStringLiteral("capacity")) +
+                                 QStringLiteral(".") + suffix);
 }
 
 void CapacityWindow::export_csv() {

@@ -5,6 +5,7 @@
 #include "report_windows/dynamics/states_chart.h"
 #include "reports/output_target.h"
 #include "widgets/dialog_service.h"
+#include "widgets/qt_text.h"
 #include "widgets/ui_scale.h"
 #include "widgets/workbook_controller.h"
 
@@ -108,23 +109,6 @@ QLabel* section_title(const QString& text, QWidget* parent) {
     f.setPointSizeF(f.pointSizeF() + 1);
     l->setFont(f);
     return l;
-}
-
-// A file name from a model name: characters that name folders or devices become "_".
-QString file_stem(const std::string& model) {
-    QString s = QString::fromStdString(model).trimmed();
-    for (QChar& c : s) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') ||
-            c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('"') ||
-            c == QLatin1Char('<') || c == QLatin1Char('>') || c == QLatin1Char('|') ||
-            c.unicode() < 0x20) {
-            c = QLatin1Char('_');
-        }
-    }
-    while (s.startsWith(QLatin1Char('.'))) {
-        s.remove(0, 1);
-    }
-    return s.isEmpty() ? QStringLiteral("dynamics") : s + QStringLiteral(" dynamics");
 }
 
 } // namespace
@@ -624,7 +608,9 @@ void DynamicsWindow::show_message(const reports::Message& m) {
 
 QString DynamicsWindow::suggested_file(const QString& suffix) const {
     const QString folder = QFileInfo(db_path_).absolutePath();
-    return QDir(folder).filePath(file_stem(session_.result_model) + QStringLiteral(".") + suffix);
+    return QDir(folder).filePath(
+        report_file_stem(session_.result_model, QStringLiteral("dynamics")) + QStringLiteral(".") +
+        suffix);
 }
 
 bool DynamicsWindow::choose_export(const QString& title, const QString& suffix,
