@@ -3,8 +3,10 @@
 #include "engine/dynamics_random.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <optional>
 
 namespace zal::dynamics {
@@ -35,11 +37,84 @@ struct Event {
     }
 };
 
-struct LaterFirst {
-    bool operator()(const Event& a, const Event& b) const {
-        // Without branches: which of two events comes first is a coin toss to the predictor.
-        return (a.time > b.time) | ((a.time == b.time) & (a.key > b.key));
+// Every pending event has a slot of its own: a server's completion, a server's breakdown clock
+// (its failure or its repair), a station's next opening, the start of measuring. A slot holds
+// one event at most, so the pending events are a winner tree over the slots: the next event is
+// the root's, and a change walks up one path only as far as the winners change. Events leave
+// in the order of time, then of scheduling.
+class EventSet {
+public:
+    explicit EventSet(std::size_t slots) {
+        while (leaves_ < slots) {
+            leaves_ *= 2;
+        }
+        nodes_.assign(2 * leaves_, EMPTY);
     }
+
+    // The next event; an empty set's has the time NaN, which is no time to run.
+    Event next() const {
+        const Rank r = nodes_[1];
+        return Event{std::bit_cast<double>(static_cast<std::uint64_t>(r >> 64U)),
+                     static_cast<std::uint64_t>(r)};
+    }
+
+    void set(std::uint32_t slot, const Event& e) {
+        // A time of 0 or more orders as its bits do; + 0.0 makes a -0 the 0 it equals.
+        nodes_[leaves_ + slot] =
+            (static_cast<Rank>(std::bit_cast<std::uint64_t>(e.time + 0.0)) << 64U) | e.key;
+        if (slot == taken_) {
+            taken_ = NO_SLOT;
+        }
+        climb(slot);
+    }
+    void clear(std::uint32_t slot) {
+        nodes_[leaves_ + slot] = EMPTY;
+        if (slot == taken_) {
+            taken_ = NO_SLOT;
+        }
+        climb(slot);
+    }
+
+    // Empties the slot of the next event. The walk up waits for settle(): the event's handler
+    // mostly fills the slot again, and one walk does for both.
+    void take(std::uint32_t slot) {
+        nodes_[leaves_ + slot] = EMPTY;
+        taken_ = slot;
+    }
+    void settle() {
+        if (taken_ != NO_SLOT) {
+            climb(taken_);
+            taken_ = NO_SLOT;
+        }
+    }
+
+private:
+    // An event as one number: the time's bits over the key, so that one unsigned comparison
+    // orders by time, then by the order of scheduling, without a branch.
+    __extension__ using Rank = unsigned __int128;
+    static constexpr Rank EMPTY = ~Rank{0};
+    static constexpr std::uint32_t NO_SLOT = 0xFFFFFFFFU;
+
+    // Each node holds the earliest event under it. Until settle() the nodes above a taken slot
+    // still hold its event; a walk that meets it stops there, and settle() walks that path.
+    void climb(std::uint32_t slot) {
+        std::size_t at = leaves_ + slot;
+        Rank e = nodes_[at];
+        for (; at > 1; at >>= 1U) {
+            const Rank other = nodes_[at ^ 1U];
+            e = other < e ? other : e;
+            Rank& parent = nodes_[at >> 1U];
+            // The node keeps the event it had: nothing above it changes.
+            if (parent == e) {
+                return;
+            }
+            parent = e;
+        }
+    }
+
+    std::size_t leaves_ = 1;
+    std::vector<Rank> nodes_;
+    std::uint32_t taken_ = NO_SLOT;
 };
 
 enum Holding : std::uint8_t { NOTHING, PROCESSING, FINISHED };
@@ -143,7 +218,7 @@ class Replication {
 public:
     Replication(std::span<const StationModel> line, std::span<const long long> capacities,
                 double warmup, double measured, std::uint64_t seed, std::uint64_t replication)
-        : t_start_(warmup), t_end_(warmup + measured) {
+        : t_start_(warmup), t_end_(warmup + measured), events_(event_slots(line)) {
         stations_.resize(line.size());
         buffers_.resize(line.empty() ? 0 : line.size() - 1);
         std::uint32_t servers = 0;
@@ -172,8 +247,8 @@ public:
         }
         servers_.resize(servers);
         breakdowns_.resize(servers);
-        heap_.reserve(2 * static_cast<std::size_t>(servers) + 4);
-        slow_.reserve(static_cast<std::size_t>(servers) + line.size() + 4);
+        open_slot_ = servers;
+        measure_slot_ = open_slot_ + static_cast<std::uint32_t>(line.size());
         for (std::size_t i = 0; i < stations_.size(); ++i) {
             const auto& st = stations_[i];
             for (std::uint32_t k = 0; k < st.count; ++k) {
@@ -209,18 +284,11 @@ public:
         }
         std::uint64_t events = 0;
         for (;;) {
-            // Completions wait in a heap of their own, breakdowns, repairs and openings (far
-            // apart, and many fewer) in another: the busy heap stays shallow.
-            std::vector<Event>* from = &heap_;
-            if (heap_.empty() || (!slow_.empty() && LaterFirst{}(heap_.front(), slow_.front()))) {
-                from = &slow_;
-            }
-            if (from->empty() || !(from->front().time < t_end_)) {
+            const Event e = events_.next();
+            if (!(e.time < t_end_)) {
                 break;
             }
-            std::pop_heap(from->begin(), from->end(), LaterFirst{});
-            const Event e = from->back();
-            from->pop_back();
+            events_.take(slot_of(e.kind(), e.target()));
             now_ = e.time;
             const std::uint32_t target = e.target();
             switch (e.kind()) {
@@ -228,6 +296,7 @@ public:
                 // A breakdown moved the completion on; the event left behind is stale.
                 const Server& s = servers_[target];
                 if (s.holding != PROCESSING || !s.up || s.due != e.time) {
+                    events_.settle();
                     continue;
                 }
                 complete(target);
@@ -246,6 +315,7 @@ public:
                 start_measuring();
                 break;
             }
+            events_.settle();
             if ((++events & 0xFFFU) == 0 && tick && !tick(now_ / t_end_)) {
                 return false;
             }
@@ -336,11 +406,33 @@ private:
     // back to the close before it, and the event is due now.
     double schedule(double time, EventKind kind, std::uint32_t target) {
         const double at = std::max(time, now_);
-        auto& heap = kind == COMPLETE ? heap_ : slow_;
-        heap.push_back(Event{at, (seq_++ << (TARGET_BITS + KIND_BITS)) |
-                                     (static_cast<std::uint64_t>(kind) << TARGET_BITS) | target});
-        std::push_heap(heap.begin(), heap.end(), LaterFirst{});
+        events_.set(slot_of(kind, target),
+                    Event{at, (seq_++ << (TARGET_BITS + KIND_BITS)) |
+                                  (static_cast<std::uint64_t>(kind) << TARGET_BITS) | target});
         return at;
+    }
+    std::uint32_t slot_of(EventKind kind, std::uint32_t target) const {
+        switch (kind) {
+        case COMPLETE:
+            return target;
+        case FAIL:
+        case REPAIR:
+            return measure_slot_ + 1 + target;
+        case OPEN:
+            return open_slot_ + target;
+        case MEASURE:
+            break;
+        }
+        return measure_slot_;
+    }
+    // A completion and a breakdown clock per server, an opening per station, the start of
+    // measuring.
+    static std::size_t event_slots(std::span<const StationModel> line) {
+        std::size_t servers = 0;
+        for (const StationModel& m : line) {
+            servers += m.dead ? 0U : static_cast<std::size_t>(std::max(0, m.servers));
+        }
+        return 2 * servers + line.size() + 1;
     }
 
     // Books the time since the server's last change under its old state, then takes the state
@@ -518,6 +610,7 @@ private:
         s.up = false;
         if (s.holding == PROCESSING) {
             s.remaining = std::max(0.0, s.remaining - (w - s.resume_w));
+            events_.clear(id); // the repair schedules the rest
         } else if (s.holding == NOTHING) {
             st.idle.erase(std::find(st.idle.begin(), st.idle.end(), id));
         }
@@ -641,12 +734,13 @@ private:
     std::vector<Buffer> buffers_;
     std::vector<Server> servers_;
     std::vector<RandomStream> breakdowns_;
-    std::vector<Event> heap_;
-    std::vector<Event> slow_;
     std::uint64_t seq_ = 0;
     double now_ = 0.0;
     double t_start_;
     double t_end_;
+    EventSet events_;
+    std::uint32_t open_slot_ = 0;
+    std::uint32_t measure_slot_ = 0;
     long long wip_ = 0;
     double wip_since_ = 0.0;
     double wip_time_ = 0.0;
