@@ -39,11 +39,15 @@ struct Event {
 
 // Every pending event has a slot of its own: a server's completion, a server's breakdown clock
 // (its failure or its repair), a station's next opening, the start of measuring. A slot holds
-// one event at most, so the pending events are a winner tree over the slots: the next event is
-// the root's, and a change walks up one path only as far as the winners change. Events leave
-// in the order of time, then of scheduling.
+// one event at most, so a set of pending events is a winner tree over the slots: the next
+// event is the root's, and a change walks up one path only as far as the winners change.
+// Events leave in the order of time, then of scheduling.
 class EventSet {
 public:
+    // An event as one number: the time's bits over the key, so that one unsigned comparison
+    // orders by time, then by the order of scheduling, without a branch.
+    __extension__ using Rank = unsigned __int128;
+
     explicit EventSet(std::size_t slots) {
         while (leaves_ < slots) {
             leaves_ *= 2;
@@ -88,10 +92,9 @@ public:
         }
     }
 
+    Rank next_rank() const { return nodes_[1]; }
+
 private:
-    // An event as one number: the time's bits over the key, so that one unsigned comparison
-    // orders by time, then by the order of scheduling, without a branch.
-    __extension__ using Rank = unsigned __int128;
     static constexpr Rank EMPTY = ~Rank{0};
     static constexpr std::uint32_t NO_SLOT = 0xFFFFFFFFU;
 
@@ -218,7 +221,8 @@ class Replication {
 public:
     Replication(std::span<const StationModel> line, std::span<const long long> capacities,
                 double warmup, double measured, std::uint64_t seed, std::uint64_t replication)
-        : t_start_(warmup), t_end_(warmup + measured), events_(event_slots(line)) {
+        : t_start_(warmup), t_end_(warmup + measured), completions_(server_count(line)),
+          clocks_(server_count(line) + line.size() + 1) {
         stations_.resize(line.size());
         buffers_.resize(line.empty() ? 0 : line.size() - 1);
         std::uint32_t servers = 0;
@@ -247,8 +251,7 @@ public:
         }
         servers_.resize(servers);
         breakdowns_.resize(servers);
-        open_slot_ = servers;
-        measure_slot_ = open_slot_ + static_cast<std::uint32_t>(line.size());
+        measure_slot_ = static_cast<std::uint32_t>(line.size());
         for (std::size_t i = 0; i < stations_.size(); ++i) {
             const auto& st = stations_[i];
             for (std::uint32_t k = 0; k < st.count; ++k) {
@@ -284,11 +287,15 @@ public:
         }
         std::uint64_t events = 0;
         for (;;) {
-            const Event e = events_.next();
+            // Completions wait in a set of their own, breakdowns, repairs and openings (far
+            // apart, and many fewer) in another: the busy set stays shallow.
+            EventSet& from =
+                clocks_.next_rank() < completions_.next_rank() ? clocks_ : completions_;
+            const Event e = from.next();
             if (!(e.time < t_end_)) {
                 break;
             }
-            events_.take(slot_of(e.kind(), e.target()));
+            from.take(slot_of(e.kind(), e.target()));
             now_ = e.time;
             const std::uint32_t target = e.target();
             switch (e.kind()) {
@@ -296,7 +303,7 @@ public:
                 // A breakdown moved the completion on; the event left behind is stale.
                 const Server& s = servers_[target];
                 if (s.holding != PROCESSING || !s.up || s.due != e.time) {
-                    events_.settle();
+                    from.settle();
                     continue;
                 }
                 complete(target);
@@ -315,7 +322,7 @@ public:
                 start_measuring();
                 break;
             }
-            events_.settle();
+            from.settle();
             if ((++events & 0xFFFU) == 0 && tick && !tick(now_ / t_end_)) {
                 return false;
             }
@@ -406,33 +413,33 @@ private:
     // back to the close before it, and the event is due now.
     double schedule(double time, EventKind kind, std::uint32_t target) {
         const double at = std::max(time, now_);
-        events_.set(slot_of(kind, target),
-                    Event{at, (seq_++ << (TARGET_BITS + KIND_BITS)) |
-                                  (static_cast<std::uint64_t>(kind) << TARGET_BITS) | target});
+        (kind == COMPLETE ? completions_ : clocks_)
+            .set(slot_of(kind, target),
+                 Event{at, (seq_++ << (TARGET_BITS + KIND_BITS)) |
+                               (static_cast<std::uint64_t>(kind) << TARGET_BITS) | target});
         return at;
     }
+    // The slot of an event in its set: completions by server; openings by station, the start
+    // of measuring, then breakdown clocks by server.
     std::uint32_t slot_of(EventKind kind, std::uint32_t target) const {
         switch (kind) {
         case COMPLETE:
+        case OPEN:
             return target;
         case FAIL:
         case REPAIR:
             return measure_slot_ + 1 + target;
-        case OPEN:
-            return open_slot_ + target;
         case MEASURE:
             break;
         }
         return measure_slot_;
     }
-    // A completion and a breakdown clock per server, an opening per station, the start of
-    // measuring.
-    static std::size_t event_slots(std::span<const StationModel> line) {
+    static std::size_t server_count(std::span<const StationModel> line) {
         std::size_t servers = 0;
         for (const StationModel& m : line) {
             servers += m.dead ? 0U : static_cast<std::size_t>(std::max(0, m.servers));
         }
-        return 2 * servers + line.size() + 1;
+        return servers;
     }
 
     // Books the time since the server's last change under its old state, then takes the state
@@ -610,7 +617,7 @@ private:
         s.up = false;
         if (s.holding == PROCESSING) {
             s.remaining = std::max(0.0, s.remaining - (w - s.resume_w));
-            events_.clear(id); // the repair schedules the rest
+            completions_.clear(id); // the repair schedules the rest
         } else if (s.holding == NOTHING) {
             st.idle.erase(std::find(st.idle.begin(), st.idle.end(), id));
         }
@@ -738,8 +745,8 @@ private:
     double now_ = 0.0;
     double t_start_;
     double t_end_;
-    EventSet events_;
-    std::uint32_t open_slot_ = 0;
+    EventSet completions_;
+    EventSet clocks_;
     std::uint32_t measure_slot_ = 0;
     long long wip_ = 0;
     double wip_since_ = 0.0;
