@@ -173,31 +173,33 @@ private:
 
 struct Buffer {
     PieceQueue pieces;
-    long long capacity = UNLIMITED_BUFFER;
+    std::size_t full_at = SIZE_MAX; // the capacity; SIZE_MAX for no limit
     double since = 0.0;
     double content_time = 0.0; // integral of the content over time
     double full_time = 0.0;
     double empty_time = 0.0;
 
-    bool has_room() const {
-        return capacity < 0 || pieces.size() < static_cast<std::size_t>(capacity);
-    }
+    bool has_room() const { return pieces.size() < full_at; }
+    // Adds a share of 0 rather than branching: which way a buffer stands is a coin toss to the
+    // predictor, and x + 0 is x.
     void account(double now) {
         const double dt = now - since;
         const auto n = pieces.size();
         content_time += static_cast<double>(n) * dt;
-        if (n == 0) {
-            empty_time += dt;
-        }
-        if (capacity >= 0 && n >= static_cast<std::size_t>(capacity)) {
-            full_time += dt;
-        }
+        empty_time += n == 0 ? dt : 0.0;
+        full_time += n >= full_at ? dt : 0.0;
         since = now;
     }
 };
 
 struct Station {
     const StationModel* model = nullptr;
+    // The model's values the busy paths read, at hand.
+    double window = 0.0;
+    double mean_time = 0.0;
+    double scrap = 0.0;
+    double rework = 0.0;
+    bool random_time = false;
     std::uint32_t first = 0;
     std::uint32_t count = 0;
     std::vector<std::uint32_t> idle;    // idle servers that are up
@@ -230,6 +232,11 @@ public:
             auto& st = stations_[i];
             const StationModel& m = line[i];
             st.model = &m;
+            st.window = m.window;
+            st.mean_time = m.mean_time;
+            st.scrap = m.scrap;
+            st.rework = m.rework;
+            st.random_time = m.cv > 0.0;
             st.first = servers;
             st.count = m.dead ? 0U : static_cast<std::uint32_t>(std::max(0, m.servers));
             st.always_open = m.window >= SECONDS_PER_DAY;
@@ -247,7 +254,8 @@ public:
             servers += st.count;
         }
         for (std::size_t i = 0; i < buffers_.size(); ++i) {
-            buffers_[i].capacity = i < capacities.size() ? capacities[i] : UNLIMITED_BUFFER;
+            const long long capacity = i < capacities.size() ? capacities[i] : UNLIMITED_BUFFER;
+            buffers_[i].full_at = capacity < 0 ? SIZE_MAX : static_cast<std::size_t>(capacity);
         }
         servers_.resize(servers);
         breakdowns_.resize(servers);
@@ -339,7 +347,7 @@ private:
         if (st.always_open) {
             return t;
         }
-        const double w = st.model->window;
+        const double w = st.window;
         double day = 0.0;
         const double into = time_of_day(t, day);
         return day * w + std::min(into, w);
@@ -371,7 +379,7 @@ private:
         if (w <= 0.0) {
             return 0.0;
         }
-        const double window = st.model->window;
+        const double window = st.window;
         double day = whole_part(w * st.inv_window);
         double into = w - day * window;
         if (into < 0.0) {
@@ -394,7 +402,7 @@ private:
         if (st.always_open) {
             return now_;
         }
-        return st.w_base + std::min(now_ - st.day_start, st.model->window);
+        return st.w_base + std::min(now_ - st.day_start, st.window);
     }
     // The calendar time at which the station's working clock reads w >= the clock now: within
     // today's window straight from it, else as calendar() works it out.
@@ -403,7 +411,7 @@ private:
             return w;
         }
         const double into = w - st.w_base;
-        if (into <= st.model->window) {
+        if (into <= st.window) {
             return st.day_start + std::max(0.0, into);
         }
         return calendar(st, w);
@@ -458,10 +466,10 @@ private:
     }
 
     double draw_time(Station& st) {
-        if (st.model->cv > 0.0) {
+        if (st.random_time) {
             return st.gamma.draw(st.process) * st.gamma_scale;
         }
-        return st.model->mean_time;
+        return st.mean_time;
     }
 
     void begin(Server& s, std::uint32_t id, double piece_start) {
@@ -554,7 +562,7 @@ private:
         const std::size_t i = s.station;
         const double w = s.resume_w + s.remaining;
         if (!s.reworked) {
-            if (st.model->scrap > 0.0 && st.quality.uniform() < st.model->scrap) {
+            if (st.scrap > 0.0 && st.quality.uniform() < st.scrap) {
                 s.holding = NOTHING;
                 restate(s, w);
                 account_wip();
@@ -563,7 +571,7 @@ private:
                 feed(i);
                 return;
             }
-            if (st.model->rework > 0.0 && st.quality.uniform() < st.model->rework) {
+            if (st.rework > 0.0 && st.quality.uniform() < st.rework) {
                 s.reworked = true;
                 s.remaining = draw_time(st);
                 s.resume_w = w;
