@@ -192,31 +192,33 @@ struct Buffer {
     }
 };
 
-struct Station {
-    const StationModel* model = nullptr;
-    // The model's values the busy paths read, at hand.
-    double window = 0.0;
-    double mean_time = 0.0;
-    double scrap = 0.0;
-    double rework = 0.0;
-    bool random_time = false;
-    std::uint32_t first = 0;
-    std::uint32_t count = 0;
+// Laid out by use, a cache line for each of: the servers waiting and today's window; the
+// window's clock and the model's values the busy paths read; the process times; then what
+// the rarer events and the figures read.
+struct alignas(64) Station {
     std::vector<std::uint32_t> idle;    // idle servers that are up
     std::vector<std::uint32_t> blocked; // blocked servers, longest blocked first
-    RandomStream process;
-    RandomStream quality;
-    GammaSampler gamma;
-    double gamma_scale = 0.0;
-    double inv_window = 0.0;
-    // Today's window, moved on by each opening: the calendar time it opened, the working
-    // clock then, and when it closes.
+    // Today's window, moved on by each opening: when it closes, the calendar time it opened
+    // and the working clock then.
+    double open_until = 0.0;
+    bool always_open = true;
+    bool random_time = false;
     double day_start = 0.0;
     double w_base = 0.0;
-    double open_until = 0.0;
-    double days_opened = 0.0;
+    double window = 0.0;
+    double mean_time = 0.0;
+    double gamma_scale = 0.0;
+    double scrap = 0.0;
+    double rework = 0.0;
     double output = 0.0;
-    bool always_open = true;
+    RandomStream process;
+    GammaSampler gamma;
+    double inv_window = 0.0;
+    RandomStream quality;
+    const StationModel* model = nullptr;
+    double days_opened = 0.0;
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
 };
 
 class Replication {
