@@ -192,12 +192,36 @@ struct Buffer {
     }
 };
 
+// A station's list of servers in one stretch of a pool the replication holds for all the
+// stations side by side: a server is on a list once at most, so the stretch is the station's
+// server count long and never moves.
+class ServerList {
+public:
+    void place(std::uint32_t* items) { items_ = items; }
+    bool empty() const { return size_ == 0; }
+    std::uint32_t back() const { return items_[size_ - 1]; }
+    void pop_back() { --size_; }
+    void push_back(std::uint32_t id) { items_[size_++] = id; }
+    const std::uint32_t* begin() const { return items_; }
+    const std::uint32_t* end() const { return items_ + size_; }
+    // Takes `id` off, keeping the order of the rest.
+    void erase(std::uint32_t id) {
+        std::uint32_t* at = std::find(items_, items_ + size_, id);
+        std::copy(at + 1, items_ + size_, at);
+        --size_;
+    }
+
+private:
+    std::uint32_t* items_ = nullptr;
+    std::uint32_t size_ = 0;
+};
+
 // Laid out by use, a cache line for each of: the servers waiting and today's window; the
 // window's clock and the model's values the busy paths read; the process times; then what
 // the rarer events and the figures read.
 struct alignas(64) Station {
-    std::vector<std::uint32_t> idle;    // idle servers that are up
-    std::vector<std::uint32_t> blocked; // blocked servers, longest blocked first
+    ServerList idle;    // idle servers that are up
+    ServerList blocked; // blocked servers, longest blocked first
     // Today's window, moved on by each opening: when it closes, the calendar time it opened
     // and the working clock then.
     double open_until = 0.0;
@@ -251,8 +275,6 @@ public:
                 st.gamma = GammaSampler(shape);
                 st.gamma_scale = m.mean_time / shape;
             }
-            st.idle.reserve(st.count);
-            st.blocked.reserve(st.count);
             servers += st.count;
         }
         for (std::size_t i = 0; i < buffers_.size(); ++i) {
@@ -260,6 +282,11 @@ public:
             buffers_[i].full_at = capacity < 0 ? SIZE_MAX : static_cast<std::size_t>(capacity);
         }
         servers_.resize(servers);
+        lists_.resize(2 * static_cast<std::size_t>(servers));
+        for (auto& st : stations_) {
+            st.idle.place(lists_.data() + 2 * static_cast<std::size_t>(st.first));
+            st.blocked.place(lists_.data() + 2 * static_cast<std::size_t>(st.first) + st.count);
+        }
         breakdowns_.resize(servers);
         measure_slot_ = static_cast<std::uint32_t>(line.size());
         for (std::size_t i = 0; i < stations_.size(); ++i) {
@@ -536,7 +563,7 @@ private:
     // The blocked server `id` of station i gave its piece away and is idle.
     void take_from_blocked(std::size_t i, std::uint32_t id) {
         Station& st = stations_[i];
-        st.blocked.erase(std::find(st.blocked.begin(), st.blocked.end(), id));
+        st.blocked.erase(id);
         Server& s = servers_[id];
         s.holding = NOTHING;
         restate(s, working_now(st));
@@ -629,7 +656,7 @@ private:
             s.remaining = std::max(0.0, s.remaining - (w - s.resume_w));
             completions_.clear(id); // the repair schedules the rest
         } else if (s.holding == NOTHING) {
-            st.idle.erase(std::find(st.idle.begin(), st.idle.end(), id));
+            st.idle.erase(id);
         }
         restate(s, w);
         s.clock_w = w + breakdowns_[id].exponential(st.model->mttr);
@@ -750,6 +777,7 @@ private:
     std::vector<Station> stations_;
     std::vector<Buffer> buffers_;
     std::vector<Server> servers_;
+    std::vector<std::uint32_t> lists_; // the stations' idle and blocked lists
     std::vector<RandomStream> breakdowns_;
     std::uint64_t seq_ = 0;
     double now_ = 0.0;
