@@ -3,8 +3,10 @@
 #include "engine/dynamics_random.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <optional>
 
 namespace zal::dynamics {
@@ -35,11 +37,87 @@ struct Event {
     }
 };
 
-struct LaterFirst {
-    bool operator()(const Event& a, const Event& b) const {
-        // Without branches: which of two events comes first is a coin toss to the predictor.
-        return (a.time > b.time) | ((a.time == b.time) & (a.key > b.key));
+// Every pending event has a slot of its own: a server's completion, a server's breakdown clock
+// (its failure or its repair), a station's next opening, the start of measuring. A slot holds
+// one event at most, so a set of pending events is a winner tree over the slots: the next
+// event is the root's, and a change walks up one path only as far as the winners change.
+// Events leave in the order of time, then of scheduling.
+class EventSet {
+public:
+    // An event as one number: the time's bits over the key, so that one unsigned comparison
+    // orders by time, then by the order of scheduling, without a branch.
+    __extension__ using Rank = unsigned __int128;
+
+    explicit EventSet(std::size_t slots) {
+        while (leaves_ < slots) {
+            leaves_ *= 2;
+        }
+        nodes_.assign(2 * leaves_, EMPTY);
     }
+
+    // The next event; an empty set's has the time NaN, which is no time to run.
+    Event next() const {
+        const Rank r = nodes_[1];
+        return Event{std::bit_cast<double>(static_cast<std::uint64_t>(r >> 64U)),
+                     static_cast<std::uint64_t>(r)};
+    }
+
+    void set(std::uint32_t slot, const Event& e) {
+        // A time of 0 or more orders as its bits do; + 0.0 makes a -0 the 0 it equals.
+        nodes_[leaves_ + slot] =
+            (static_cast<Rank>(std::bit_cast<std::uint64_t>(e.time + 0.0)) << 64U) | e.key;
+        if (slot == taken_) {
+            taken_ = NO_SLOT;
+        }
+        climb(slot);
+    }
+    void clear(std::uint32_t slot) {
+        nodes_[leaves_ + slot] = EMPTY;
+        if (slot == taken_) {
+            taken_ = NO_SLOT;
+        }
+        climb(slot);
+    }
+
+    // Empties the slot of the next event. The walk up waits for settle(): the event's handler
+    // mostly fills the slot again, and one walk does for both.
+    void take(std::uint32_t slot) {
+        nodes_[leaves_ + slot] = EMPTY;
+        taken_ = slot;
+    }
+    void settle() {
+        if (taken_ != NO_SLOT) {
+            climb(taken_);
+            taken_ = NO_SLOT;
+        }
+    }
+
+    Rank next_rank() const { return nodes_[1]; }
+
+private:
+    static constexpr Rank EMPTY = ~Rank{0};
+    static constexpr std::uint32_t NO_SLOT = 0xFFFFFFFFU;
+
+    // Each node holds the earliest event under it. Until settle() the nodes above a taken slot
+    // still hold its event; a walk that meets it stops there, and settle() walks that path.
+    void climb(std::uint32_t slot) {
+        std::size_t at = leaves_ + slot;
+        Rank e = nodes_[at];
+        for (; at > 1; at >>= 1U) {
+            const Rank other = nodes_[at ^ 1U];
+            e = other < e ? other : e;
+            Rank& parent = nodes_[at >> 1U];
+            // The node keeps the event it had: nothing above it changes.
+            if (parent == e) {
+                return;
+            }
+            parent = e;
+        }
+    }
+
+    std::size_t leaves_ = 1;
+    std::vector<Rank> nodes_;
+    std::uint32_t taken_ = NO_SLOT;
 };
 
 enum Holding : std::uint8_t { NOTHING, PROCESSING, FINISHED };
@@ -95,55 +173,84 @@ private:
 
 struct Buffer {
     PieceQueue pieces;
-    long long capacity = UNLIMITED_BUFFER;
+    std::size_t full_at = SIZE_MAX; // the capacity; SIZE_MAX for no limit
     double since = 0.0;
     double content_time = 0.0; // integral of the content over time
     double full_time = 0.0;
     double empty_time = 0.0;
 
-    bool has_room() const {
-        return capacity < 0 || pieces.size() < static_cast<std::size_t>(capacity);
-    }
+    bool has_room() const { return pieces.size() < full_at; }
+    // Adds a share of 0 rather than branching: which way a buffer stands is a coin toss to the
+    // predictor, and x + 0 is x.
     void account(double now) {
         const double dt = now - since;
         const auto n = pieces.size();
         content_time += static_cast<double>(n) * dt;
-        if (n == 0) {
-            empty_time += dt;
-        }
-        if (capacity >= 0 && n >= static_cast<std::size_t>(capacity)) {
-            full_time += dt;
-        }
+        empty_time += n == 0 ? dt : 0.0;
+        full_time += n >= full_at ? dt : 0.0;
         since = now;
     }
 };
 
-struct Station {
-    const StationModel* model = nullptr;
-    std::uint32_t first = 0;
-    std::uint32_t count = 0;
-    std::vector<std::uint32_t> idle;    // idle servers that are up
-    std::vector<std::uint32_t> blocked; // blocked servers, longest blocked first
-    RandomStream process;
-    RandomStream quality;
-    GammaSampler gamma;
-    double gamma_scale = 0.0;
-    double inv_window = 0.0;
-    // Today's window, moved on by each opening: the calendar time it opened, the working
-    // clock then, and when it closes.
+// A station's list of servers in one stretch of a pool the replication holds for all the
+// stations side by side: a server is on a list once at most, so the stretch is the station's
+// server count long and never moves.
+class ServerList {
+public:
+    void place(std::uint32_t* items) { items_ = items; }
+    bool empty() const { return size_ == 0; }
+    std::uint32_t back() const { return items_[size_ - 1]; }
+    void pop_back() { --size_; }
+    void push_back(std::uint32_t id) { items_[size_++] = id; }
+    const std::uint32_t* begin() const { return items_; }
+    const std::uint32_t* end() const { return items_ + size_; }
+    // Takes `id` off, keeping the order of the rest.
+    void erase(std::uint32_t id) {
+        std::uint32_t* at = std::find(items_, items_ + size_, id);
+        std::copy(at + 1, items_ + size_, at);
+        --size_;
+    }
+
+private:
+    std::uint32_t* items_ = nullptr;
+    std::uint32_t size_ = 0;
+};
+
+// Laid out by use, a cache line for each of: the servers waiting and today's window; the
+// window's clock and the model's values the busy paths read; the process times; then what
+// the rarer events and the figures read.
+struct alignas(64) Station {
+    ServerList idle;    // idle servers that are up
+    ServerList blocked; // blocked servers, longest blocked first
+    // Today's window, moved on by each opening: when it closes, the calendar time it opened
+    // and the working clock then.
+    double open_until = 0.0;
+    bool always_open = true;
+    bool random_time = false;
     double day_start = 0.0;
     double w_base = 0.0;
-    double open_until = 0.0;
-    double days_opened = 0.0;
+    double window = 0.0;
+    double mean_time = 0.0;
+    double gamma_scale = 0.0;
+    double scrap = 0.0;
+    double rework = 0.0;
     double output = 0.0;
-    bool always_open = true;
+    RandomStream process;
+    GammaSampler gamma;
+    double inv_window = 0.0;
+    RandomStream quality;
+    const StationModel* model = nullptr;
+    double days_opened = 0.0;
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
 };
 
 class Replication {
 public:
     Replication(std::span<const StationModel> line, std::span<const long long> capacities,
                 double warmup, double measured, std::uint64_t seed, std::uint64_t replication)
-        : t_start_(warmup), t_end_(warmup + measured) {
+        : t_start_(warmup), t_end_(warmup + measured), completions_(server_count(line)),
+          clocks_(server_count(line) + line.size() + 1) {
         stations_.resize(line.size());
         buffers_.resize(line.empty() ? 0 : line.size() - 1);
         std::uint32_t servers = 0;
@@ -151,6 +258,11 @@ public:
             auto& st = stations_[i];
             const StationModel& m = line[i];
             st.model = &m;
+            st.window = m.window;
+            st.mean_time = m.mean_time;
+            st.scrap = m.scrap;
+            st.rework = m.rework;
+            st.random_time = m.cv > 0.0;
             st.first = servers;
             st.count = m.dead ? 0U : static_cast<std::uint32_t>(std::max(0, m.servers));
             st.always_open = m.window >= SECONDS_PER_DAY;
@@ -163,17 +275,20 @@ public:
                 st.gamma = GammaSampler(shape);
                 st.gamma_scale = m.mean_time / shape;
             }
-            st.idle.reserve(st.count);
-            st.blocked.reserve(st.count);
             servers += st.count;
         }
         for (std::size_t i = 0; i < buffers_.size(); ++i) {
-            buffers_[i].capacity = i < capacities.size() ? capacities[i] : UNLIMITED_BUFFER;
+            const long long capacity = i < capacities.size() ? capacities[i] : UNLIMITED_BUFFER;
+            buffers_[i].full_at = capacity < 0 ? SIZE_MAX : static_cast<std::size_t>(capacity);
         }
         servers_.resize(servers);
+        lists_.resize(2 * static_cast<std::size_t>(servers));
+        for (auto& st : stations_) {
+            st.idle.place(lists_.data() + 2 * static_cast<std::size_t>(st.first));
+            st.blocked.place(lists_.data() + 2 * static_cast<std::size_t>(st.first) + st.count);
+        }
         breakdowns_.resize(servers);
-        heap_.reserve(2 * static_cast<std::size_t>(servers) + 4);
-        slow_.reserve(static_cast<std::size_t>(servers) + line.size() + 4);
+        measure_slot_ = static_cast<std::uint32_t>(line.size());
         for (std::size_t i = 0; i < stations_.size(); ++i) {
             const auto& st = stations_[i];
             for (std::uint32_t k = 0; k < st.count; ++k) {
@@ -209,18 +324,15 @@ public:
         }
         std::uint64_t events = 0;
         for (;;) {
-            // Completions wait in a heap of their own, breakdowns, repairs and openings (far
-            // apart, and many fewer) in another: the busy heap stays shallow.
-            std::vector<Event>* from = &heap_;
-            if (heap_.empty() || (!slow_.empty() && LaterFirst{}(heap_.front(), slow_.front()))) {
-                from = &slow_;
-            }
-            if (from->empty() || !(from->front().time < t_end_)) {
+            // Completions wait in a set of their own, breakdowns, repairs and openings (far
+            // apart, and many fewer) in another: the busy set stays shallow.
+            EventSet& from =
+                clocks_.next_rank() < completions_.next_rank() ? clocks_ : completions_;
+            const Event e = from.next();
+            if (!(e.time < t_end_)) {
                 break;
             }
-            std::pop_heap(from->begin(), from->end(), LaterFirst{});
-            const Event e = from->back();
-            from->pop_back();
+            from.take(slot_of(e.kind(), e.target()));
             now_ = e.time;
             const std::uint32_t target = e.target();
             switch (e.kind()) {
@@ -228,6 +340,7 @@ public:
                 // A breakdown moved the completion on; the event left behind is stale.
                 const Server& s = servers_[target];
                 if (s.holding != PROCESSING || !s.up || s.due != e.time) {
+                    from.settle();
                     continue;
                 }
                 complete(target);
@@ -246,6 +359,7 @@ public:
                 start_measuring();
                 break;
             }
+            from.settle();
             if ((++events & 0xFFFU) == 0 && tick && !tick(now_ / t_end_)) {
                 return false;
             }
@@ -262,7 +376,7 @@ private:
         if (st.always_open) {
             return t;
         }
-        const double w = st.model->window;
+        const double w = st.window;
         double day = 0.0;
         const double into = time_of_day(t, day);
         return day * w + std::min(into, w);
@@ -294,7 +408,7 @@ private:
         if (w <= 0.0) {
             return 0.0;
         }
-        const double window = st.model->window;
+        const double window = st.window;
         double day = whole_part(w * st.inv_window);
         double into = w - day * window;
         if (into < 0.0) {
@@ -317,7 +431,7 @@ private:
         if (st.always_open) {
             return now_;
         }
-        return st.w_base + std::min(now_ - st.day_start, st.model->window);
+        return st.w_base + std::min(now_ - st.day_start, st.window);
     }
     // The calendar time at which the station's working clock reads w >= the clock now: within
     // today's window straight from it, else as calendar() works it out.
@@ -326,7 +440,7 @@ private:
             return w;
         }
         const double into = w - st.w_base;
-        if (into <= st.model->window) {
+        if (into <= st.window) {
             return st.day_start + std::max(0.0, into);
         }
         return calendar(st, w);
@@ -336,11 +450,33 @@ private:
     // back to the close before it, and the event is due now.
     double schedule(double time, EventKind kind, std::uint32_t target) {
         const double at = std::max(time, now_);
-        auto& heap = kind == COMPLETE ? heap_ : slow_;
-        heap.push_back(Event{at, (seq_++ << (TARGET_BITS + KIND_BITS)) |
-                                     (static_cast<std::uint64_t>(kind) << TARGET_BITS) | target});
-        std::push_heap(heap.begin(), heap.end(), LaterFirst{});
+        (kind == COMPLETE ? completions_ : clocks_)
+            .set(slot_of(kind, target),
+                 Event{at, (seq_++ << (TARGET_BITS + KIND_BITS)) |
+                               (static_cast<std::uint64_t>(kind) << TARGET_BITS) | target});
         return at;
+    }
+    // The slot of an event in its set: completions by server; openings by station, the start
+    // of measuring, then breakdown clocks by server.
+    std::uint32_t slot_of(EventKind kind, std::uint32_t target) const {
+        switch (kind) {
+        case COMPLETE:
+        case OPEN:
+            return target;
+        case FAIL:
+        case REPAIR:
+            return measure_slot_ + 1 + target;
+        case MEASURE:
+            break;
+        }
+        return measure_slot_;
+    }
+    static std::size_t server_count(std::span<const StationModel> line) {
+        std::size_t servers = 0;
+        for (const StationModel& m : line) {
+            servers += m.dead ? 0U : static_cast<std::size_t>(std::max(0, m.servers));
+        }
+        return servers;
     }
 
     // Books the time since the server's last change under its old state, then takes the state
@@ -359,10 +495,10 @@ private:
     }
 
     double draw_time(Station& st) {
-        if (st.model->cv > 0.0) {
+        if (st.random_time) {
             return st.gamma.draw(st.process) * st.gamma_scale;
         }
-        return st.model->mean_time;
+        return st.mean_time;
     }
 
     void begin(Server& s, std::uint32_t id, double piece_start) {
@@ -427,7 +563,7 @@ private:
     // The blocked server `id` of station i gave its piece away and is idle.
     void take_from_blocked(std::size_t i, std::uint32_t id) {
         Station& st = stations_[i];
-        st.blocked.erase(std::find(st.blocked.begin(), st.blocked.end(), id));
+        st.blocked.erase(id);
         Server& s = servers_[id];
         s.holding = NOTHING;
         restate(s, working_now(st));
@@ -455,7 +591,7 @@ private:
         const std::size_t i = s.station;
         const double w = s.resume_w + s.remaining;
         if (!s.reworked) {
-            if (st.model->scrap > 0.0 && st.quality.uniform() < st.model->scrap) {
+            if (st.scrap > 0.0 && st.quality.uniform() < st.scrap) {
                 s.holding = NOTHING;
                 restate(s, w);
                 account_wip();
@@ -464,7 +600,7 @@ private:
                 feed(i);
                 return;
             }
-            if (st.model->rework > 0.0 && st.quality.uniform() < st.model->rework) {
+            if (st.rework > 0.0 && st.quality.uniform() < st.rework) {
                 s.reworked = true;
                 s.remaining = draw_time(st);
                 s.resume_w = w;
@@ -518,8 +654,9 @@ private:
         s.up = false;
         if (s.holding == PROCESSING) {
             s.remaining = std::max(0.0, s.remaining - (w - s.resume_w));
+            completions_.clear(id); // the repair schedules the rest
         } else if (s.holding == NOTHING) {
-            st.idle.erase(std::find(st.idle.begin(), st.idle.end(), id));
+            st.idle.erase(id);
         }
         restate(s, w);
         s.clock_w = w + breakdowns_[id].exponential(st.model->mttr);
@@ -640,13 +777,15 @@ private:
     std::vector<Station> stations_;
     std::vector<Buffer> buffers_;
     std::vector<Server> servers_;
+    std::vector<std::uint32_t> lists_; // the stations' idle and blocked lists
     std::vector<RandomStream> breakdowns_;
-    std::vector<Event> heap_;
-    std::vector<Event> slow_;
     std::uint64_t seq_ = 0;
     double now_ = 0.0;
     double t_start_;
     double t_end_;
+    EventSet completions_;
+    EventSet clocks_;
+    std::uint32_t measure_slot_ = 0;
     long long wip_ = 0;
     double wip_since_ = 0.0;
     double wip_time_ = 0.0;
