@@ -6,6 +6,7 @@
 #include "reports/output_target.h"
 #include "widgets/dialog_service.h"
 #include "widgets/qt_text.h"
+#include "widgets/report_view.h"
 #include "widgets/theme.h"
 #include "widgets/ui_scale.h"
 
@@ -27,32 +28,6 @@
 namespace zal::capacity {
 
 namespace {
-
-MessageKind kind_of(reports::Message::Kind k) {
-    switch (k) {
-    case reports::Message::Kind::warning:
-        return MessageKind::warning;
-    case reports::Message::Kind::error:
-        return MessageKind::error;
-    case reports::Message::Kind::info:
-        break;
-    }
-    return MessageKind::info;
-}
-
-QTableView* table_view(TextTableModel* model, const QString& name, QWidget* parent) {
-    auto* v = new QTableView(parent);
-    v->setModel(model);
-    v->setAccessibleName(name);
-    v->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    v->setSelectionBehavior(QAbstractItemView::SelectRows);
-    v->setAlternatingRowColors(true);
-    v->verticalHeader()->setVisible(false);
-    v->verticalHeader()->setDefaultSectionSize(ui_px(22));
-    v->horizontalHeader()->setStretchLastSection(true);
-    v->setWordWrap(false);
-    return v;
-}
 
 QLabel* section_title(const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);
@@ -181,11 +156,12 @@ void CapacityWindow::build() {
     lowering_ = new TextTableModel(this);
     plan_ = new TextTableModel(this);
     operations_view_ =
-        table_view(operations_, QStringLiteral("Operations in constraint order"), tables);
-    improvements_view_ = table_view(improvements_, QStringLiteral("Best improvements"), tables);
+        report_table_view(operations_, QStringLiteral("Operations in constraint order"), tables);
+    improvements_view_ =
+        report_table_view(improvements_, QStringLiteral("Best improvements"), tables);
     lowering_view_ =
-        table_view(lowering_, QStringLiteral("Levers that lower the throughput"), tables);
-    plan_view_ = table_view(plan_, QStringLiteral("Equipment plan"), tables);
+        report_table_view(lowering_, QStringLiteral("Levers that lower the throughput"), tables);
+    plan_view_ = report_table_view(plan_, QStringLiteral("Equipment plan"), tables);
     // The names take the room; the added count stays by them.
     plan_view_->horizontalHeader()->setStretchLastSection(false);
     plan_summary_ = new QLabel(tables);
@@ -321,7 +297,7 @@ void CapacityWindow::refresh() {
 }
 
 void CapacityWindow::show_message(const reports::Message& m) {
-    dialogs_.message(this, kind_of(m.kind), to_qstring(m.title), to_qstring(m.text));
+    show_report_message(dialogs_, this, m);
 }
 
 QString CapacityWindow::suggested_file(const QString& suffix) const {

@@ -1,4 +1,6 @@
 #include "report_windows/comparison/comparison_table_model.h"
+
+#include "widgets/qt_text.h"
 #include "widgets/theme.h"
 
 #include <QBrush>
@@ -9,13 +11,7 @@
 
 namespace zal::comparison {
 
-namespace {
-
-QString qt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-} // namespace
+namespace {} // namespace
 
 void ComparisonTableModel::set_table(ComparisonTable table) {
     beginResetModel();
@@ -40,14 +36,14 @@ QVariant ComparisonTableModel::data(const QModelIndex& index, int role) const {
     const bool error = table_.error_rows[r] && index.column() != COL_MODEL;
     switch (role) {
     case Qt::DisplayRole:
-        return qt(cell.text);
+        return to_qstring(cell.text);
     case Qt::ToolTipRole:
-        return error ? qt(cell.text) : QVariant();
+        return error ? to_qstring(cell.text) : QVariant();
     case Qt::AccessibleTextRole:
-        return qt(cell.spoken);
+        return to_qstring(cell.spoken);
     case Qt::ForegroundRole:
         if (cell.change) {
-            return QBrush(QColor(qt(change_colour(*cell.change))));
+            return QBrush(QColor(to_qstring(change_colour(*cell.change))));
         }
         if (error) {
             return QBrush(hex(palette::PROBLEM_RED));
@@ -77,18 +73,18 @@ QVariant ComparisonTableModel::headerData(int section, Qt::Orientation orientati
     const auto s = static_cast<std::size_t>(section);
     switch (role) {
     case Qt::DisplayRole:
-        return qt(table_.header[s]);
+        return to_qstring(table_.header[s]);
     case Qt::ToolTipRole:
     case Qt::AccessibleDescriptionRole:
         return s < table_.header_notes.size() && !table_.header_notes[s].empty()
-                   ? qt(table_.header_notes[s])
+                   ? to_qstring(table_.header_notes[s])
                    : QVariant();
     case Qt::AccessibleTextRole:
         // "vs base" alone does not say of what.
         return s < table_.header_notes.size() && !table_.header_notes[s].empty() &&
                        table_.header[s] == "vs base"
-                   ? qt(table_.header[s - 1]) + QStringLiteral(" against the base")
-                   : qt(table_.header[s]);
+                   ? to_qstring(table_.header[s - 1]) + QStringLiteral(" against the base")
+                   : to_qstring(table_.header[s]);
     default:
         break;
     }

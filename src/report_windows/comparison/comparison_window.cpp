@@ -6,6 +6,7 @@
 #include "reports/capacity/capacity_session.h"
 #include "reports/output_target.h"
 #include "widgets/dialog_service.h"
+#include "widgets/report_view.h"
 #include "widgets/theme.h"
 #include "widgets/ui_scale.h"
 
@@ -26,29 +27,11 @@
 
 namespace zal::comparison {
 
-namespace {
-
-QString qt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-MessageKind kind_of(reports::Message::Kind k) {
-    switch (k) {
-    case reports::Message::Kind::warning:
-        return MessageKind::warning;
-    case reports::Message::Kind::error:
-        return MessageKind::error;
-    case reports::Message::Kind::info:
-        break;
-    }
-    return MessageKind::info;
-}
-
-} // namespace
+namespace {} // namespace
 
 ComparisonWindow::ComparisonWindow(DialogService& dialogs, const QString& db_path, QWidget* parent)
     : QWidget(parent, Qt::Window), dialogs_(dialogs), db_path_(db_path) {
-    setWindowTitle(qt(WINDOW_TITLE));
+    setWindowTitle(to_qstring(WINDOW_TITLE));
     setAttribute(Qt::WA_DeleteOnClose);
     timer_.setSingleShot(true);
     timer_.setInterval(RECOMPUTE_DELAY_MS);
@@ -85,7 +68,7 @@ void ComparisonWindow::build() {
     base_->setMinimumWidth(ui_px(220));
     add_field(QStringLiteral("&Base:"), base_);
     controls->addSpacing(ui_px(16));
-    days_ = new QLineEdit(qt(session_.days_text), this);
+    days_ = new QLineEdit(to_qstring(session_.days_text), this);
     days_->setFixedWidth(ui_px(70));
     add_field(QStringLiteral("&Days:"), days_);
     days_hint_ = add_note();
@@ -105,11 +88,11 @@ void ComparisonWindow::build() {
     }
     root->addLayout(controls);
 
-    description_ = new QLabel(qt(DESCRIPTION), this);
+    description_ = new QLabel(to_qstring(DESCRIPTION), this);
     description_->setWordWrap(true);
     description_->setStyleSheet(css("color: %1;", {palette::NOTE_INK}));
     description_->setAccessibleName(QStringLiteral("About these figures"));
-    description_->setAccessibleDescription(qt(DESCRIPTION));
+    description_->setAccessibleDescription(to_qstring(DESCRIPTION));
     root->addWidget(description_);
 
     status_ = new QLabel(this);
@@ -196,17 +179,17 @@ void ComparisonWindow::refresh_selector() {
 void ComparisonWindow::refresh() {
     base_->setAccessibleDescription(QString::fromStdString(session_.base));
     auto show_note = [](QLabel* label, const capacity::FieldNote& note, const QString& caption) {
-        label->setText(qt(note.text));
+        label->setText(to_qstring(note.text));
         label->setStyleSheet(note.problem ? css("color: %1;", {palette::PROBLEM_RED})
                                           : css("color: %1;", {palette::NOTE_INK}));
         label->setAccessibleName(
-            note.text.empty() ? caption : caption + QStringLiteral(", ") + qt(note.text));
+            note.text.empty() ? caption : caption + QStringLiteral(", ") + to_qstring(note.text));
         label->setAccessibleDescription(label->text());
     };
     show_note(days_hint_, capacity::days_note(session_.days_text), QStringLiteral("Days note"));
     show_note(demand_hint_, capacity::demand_note(session_.demand_text),
               QStringLiteral("Demand note"));
-    status_->setText(qt(session_.status));
+    status_->setText(to_qstring(session_.status));
     status_->setVisible(!session_.status.empty());
     status_->setAccessibleDescription(status_->text());
 
@@ -230,11 +213,11 @@ void ComparisonWindow::refresh() {
         QStringLiteral("%1 models, base %2, %3, demand %4")
             .arg(model_->rowCount())
             .arg(QString::fromStdString(session_.base.empty() ? "none" : session_.base),
-                 qt(horizon_text(session_)), qt(demand_text(session_))));
+                 to_qstring(horizon_text(session_)), to_qstring(demand_text(session_))));
 }
 
 void ComparisonWindow::show_message(const reports::Message& m) {
-    dialogs_.message(this, kind_of(m.kind), qt(m.title), qt(m.text));
+    show_report_message(dialogs_, this, m);
 }
 
 QString ComparisonWindow::save_path(const QString& title, const QString& suffix,

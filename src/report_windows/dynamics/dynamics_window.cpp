@@ -6,6 +6,7 @@
 #include "reports/output_target.h"
 #include "widgets/dialog_service.h"
 #include "widgets/qt_text.h"
+#include "widgets/report_view.h"
 #include "widgets/ui_scale.h"
 #include "widgets/workbook_controller.h"
 
@@ -38,51 +39,22 @@ namespace {
 // The headline has seven figures; the layout and the tests know them by place.
 constexpr int HEADLINE_FIGURES = 7;
 
-QString qt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-MessageKind kind_of(reports::Message::Kind k) {
-    switch (k) {
-    case reports::Message::Kind::warning:
-        return MessageKind::warning;
-    case reports::Message::Kind::error:
-        return MessageKind::error;
-    case reports::Message::Kind::info:
-        break;
-    }
-    return MessageKind::info;
-}
-
-QTableView* table_view(QAbstractItemModel* model, const QString& name, QWidget* parent) {
-    auto* v = new QTableView(parent);
-    v->setModel(model);
-    v->setAccessibleName(name);
-    v->setSelectionBehavior(QAbstractItemView::SelectRows);
-    v->setAlternatingRowColors(true);
-    v->verticalHeader()->setVisible(false);
-    v->verticalHeader()->setDefaultSectionSize(ui_px(22));
-    v->horizontalHeader()->setStretchLastSection(true);
-    v->setWordWrap(false);
-    return v;
-}
-
 void fill(QStandardItemModel* model, const TextTable& t, std::optional<std::size_t> bold_row) {
     model->clear();
     QStringList header;
     for (const auto& h : t.header) {
-        header << qt(h);
+        header << to_qstring(h);
     }
     model->setHorizontalHeaderLabels(header);
     for (std::size_t r = 0; r < t.rows.size(); ++r) {
         QList<QStandardItem*> items;
         for (std::size_t c = 0; c < t.rows[r].size(); ++c) {
-            auto* item = new QStandardItem(qt(t.rows[r][c]));
+            auto* item = new QStandardItem(to_qstring(t.rows[r][c]));
             item->setEditable(false);
             item->setTextAlignment(t.header[c] == "Operation" ? Qt::AlignLeft | Qt::AlignVCenter
                                                               : Qt::AlignRight | Qt::AlignVCenter);
             // Caption and value together, as a screen reader should say them.
-            item->setData(qt(t.header[c]) + QStringLiteral(", ") + item->text(),
+            item->setData(to_qstring(t.header[c]) + QStringLiteral(", ") + item->text(),
                           Qt::AccessibleTextRole);
             if (bold_row && *bold_row == r) {
                 QFont f = item->font();
@@ -115,7 +87,7 @@ QLabel* section_title(const QString& text, QWidget* parent) {
 
 DynamicsWindow::DynamicsWindow(DialogService& dialogs, const QString& db_path, QWidget* parent)
     : QWidget(parent, Qt::Window), dialogs_(dialogs), db_path_(db_path) {
-    setWindowTitle(qt(WINDOW_TITLE));
+    setWindowTitle(to_qstring(WINDOW_TITLE));
     setAttribute(Qt::WA_DeleteOnClose);
     progress_timer_.setInterval(PROGRESS_POLL_MS);
     connect(&progress_timer_, &QTimer::timeout, this,
@@ -178,13 +150,13 @@ void DynamicsWindow::build() {
 
     // Run options.
     auto* options = new QHBoxLayout();
-    days_ = line_field(qt(session_.run.days), 60);
+    days_ = line_field(to_qstring(session_.run.days), 60);
     labelled(options, QStringLiteral("&Days:"), days_);
-    warmup_ = line_field(qt(session_.run.warmup_days), 50);
+    warmup_ = line_field(to_qstring(session_.run.warmup_days), 50);
     labelled(options, QStringLiteral("&Warm-up days:"), warmup_);
-    replications_ = line_field(qt(session_.run.replications), 60);
+    replications_ = line_field(to_qstring(session_.run.replications), 60);
     labelled(options, QStringLiteral("Re&plications:"), replications_);
-    seed_ = line_field(qt(session_.run.seed), 90);
+    seed_ = line_field(to_qstring(session_.run.seed), 90);
     labelled(options, QStringLiteral("&Seed:"), seed_);
     options->addSpacing(ui_px(18));
     plan_box_ = new QCheckBox(QStringLiteral("&Buffer plan with"), this);
@@ -238,7 +210,7 @@ void DynamicsWindow::build() {
     parameters_note_->setWordWrap(true);
     left_layout->addWidget(parameters_note_);
     parameters_ = new ParameterTableModel(session_, this);
-    parameters_view_ = table_view(parameters_, QStringLiteral("Parameters"), left);
+    parameters_view_ = report_table_view(parameters_, QStringLiteral("Parameters"), left);
     parameters_view_->setEditTriggers(QAbstractItemView::AllEditTriggers);
     parameters_view_->setSelectionBehavior(QAbstractItemView::SelectItems);
     left_layout->addWidget(parameters_view_, 1);
@@ -278,7 +250,7 @@ void DynamicsWindow::build() {
     chart_ = new StatesChart(chart_box);
     chart_->setMinimumHeight(ui_px(220));
     chart_layout->addWidget(chart_, 1);
-    auto* note = new QLabel(qt(bottleneck_note()), chart_box);
+    auto* note = new QLabel(to_qstring(bottleneck_note()), chart_box);
     note->setWordWrap(true);
     note->setAccessibleName(QStringLiteral("Bottleneck criterion, ") + note->text());
     chart_layout->addWidget(note);
@@ -288,9 +260,9 @@ void DynamicsWindow::build() {
     states_ = new QStandardItemModel(this);
     buffers_ = new QStandardItemModel(this);
     plan_ = new QStandardItemModel(this);
-    states_view_ = table_view(states_, QStringLiteral("Operation states"), tables_box);
-    buffers_view_ = table_view(buffers_, QStringLiteral("Buffers"), tables_box);
-    plan_view_ = table_view(plan_, QStringLiteral("Buffer plan"), tables_box);
+    states_view_ = report_table_view(states_, QStringLiteral("Operation states"), tables_box);
+    buffers_view_ = report_table_view(buffers_, QStringLiteral("Buffers"), tables_box);
+    plan_view_ = report_table_view(plan_, QStringLiteral("Buffer plan"), tables_box);
     auto* tables = new QHBoxLayout(tables_box);
     tables->setContentsMargins(0, 0, 0, 0);
     auto* states_column = new QVBoxLayout();
@@ -416,13 +388,13 @@ void DynamicsWindow::refresh_parameters() {
         QStringLiteral("%1 operations").arg(session_.rows.size()));
     QString status;
     if (!session_.stored_problem.empty()) {
-        status = qt(session_.stored_problem);
+        status = to_qstring(session_.stored_problem);
     } else if (session_.names.empty()) {
         status = QStringLiteral("This workbook has no models.");
     } else if (has_pending_edits(session_)) {
         const auto t = read_table(session_);
         status = t.parameters ? QStringLiteral("The parameters have changes that are not saved.")
-                              : qt(t.problem);
+                              : to_qstring(t.problem);
     }
     say(status_, QStringLiteral("Status"), status);
 }
@@ -440,22 +412,22 @@ void DynamicsWindow::refresh_results() {
         }
     }
     for (std::size_t i = 0; i < headline_values_.size() && i < figures.size(); ++i) {
-        headline_captions_[i]->setText(qt(figures[i].caption) + QStringLiteral(":"));
-        headline_values_[i]->setText(qt(figures[i].value));
+        headline_captions_[i]->setText(to_qstring(figures[i].caption) + QStringLiteral(":"));
+        headline_values_[i]->setText(to_qstring(figures[i].value));
         // The name holds the caption and the figure, so a screen reader says both.
-        headline_values_[i]->setAccessibleName(qt(figures[i].caption) + QStringLiteral(", ") +
-                                               qt(figures[i].value));
+        headline_values_[i]->setAccessibleName(to_qstring(figures[i].caption) +
+                                               QStringLiteral(", ") + to_qstring(figures[i].value));
     }
     chart_->plot(r);
     if (r) {
         const QString summary =
             QStringLiteral("%1: %2").arg(QString::fromStdString(session_.result_model),
-                                         qt(run_summary(*r, session_.result_options)));
+                                         to_qstring(run_summary(*r, session_.result_options)));
         run_summary_->setText(summary);
         fill(states_, states_table(*r), r->bottleneck);
         fill(buffers_, buffers_table(*r), std::nullopt);
         fill(plan_, plan_table(*r), std::nullopt);
-        plan_summary_->setText(qt(plan_summary(*r, session_.result_options)));
+        plan_summary_->setText(to_qstring(plan_summary(*r, session_.result_options)));
     } else {
         run_summary_->setText(QStringLiteral("Run the simulation to see the line's states."));
         fill(states_, TextTable{}, std::nullopt);
@@ -565,7 +537,7 @@ bool DynamicsWindow::settle_pending_edits() {
         return true;
     }
     const bool keep = dialogs_.question(
-        this, qt(WINDOW_TITLE),
+        this, to_qstring(WINDOW_TITLE),
         QStringLiteral("The parameters of '%1' have changes that are not saved.\nSave them now?")
             .arg(QString::fromStdString(session_.selection)));
     if (!keep) {
@@ -603,7 +575,7 @@ void DynamicsWindow::closeEvent(QCloseEvent* event) {
 }
 
 void DynamicsWindow::show_message(const reports::Message& m) {
-    dialogs_.message(this, kind_of(m.kind), qt(m.title), qt(m.text));
+    show_report_message(dialogs_, this, m);
 }
 
 QString DynamicsWindow::suggested_file(const QString& suffix) const {

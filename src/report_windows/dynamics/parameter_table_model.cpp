@@ -1,5 +1,7 @@
 #include "report_windows/dynamics/parameter_table_model.h"
 
+#include "widgets/qt_text.h"
+
 #include "reports/palette.h"
 
 #include <QBrush>
@@ -12,10 +14,6 @@ namespace {
 
 const QColor INHERITED_COLOUR = QColor::fromString(QLatin1StringView(palette::INHERITED_INK));
 const QColor PROBLEM_BACKGROUND = QColor::fromString(QLatin1StringView(palette::PROBLEM_FACE));
-
-QString qt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 } // namespace
 
@@ -106,19 +104,19 @@ QVariant ParameterTableModel::data(const QModelIndex& index, int role) const {
         return problem.empty() ? QVariant() : QVariant(QBrush(PROBLEM_BACKGROUND));
     case Qt::ToolTipRole:
         if (!problem.empty()) {
-            return qt(problem);
+            return to_qstring(problem);
         }
         return inherited ? QStringLiteral("Line-wide value; type a value for this operation alone")
                          : QVariant();
     case Qt::AccessibleTextRole: {
         // The caption, the operation and the value, so a screen reader says all three.
-        QString t = qt(PARAMETER_HEADERS[column]) + QStringLiteral(", Num ") +
+        QString t = to_qstring(PARAMETER_HEADERS[column]) + QStringLiteral(", Num ") +
                     QString::number(r.op_num) + QStringLiteral(": ") + shown(row, column);
         if (inherited) {
             t += QStringLiteral(" (line-wide)");
         }
         if (!problem.empty()) {
-            t += QStringLiteral(", ") + qt(problem);
+            t += QStringLiteral(", ") + to_qstring(problem);
         }
         return t;
     }
@@ -156,7 +154,7 @@ QVariant ParameterTableModel::headerData(int section, Qt::Orientation orientatio
         return QAbstractTableModel::headerData(section, orientation, role);
     }
     if (role == Qt::DisplayRole) {
-        return qt(PARAMETER_HEADERS[section]);
+        return to_qstring(PARAMETER_HEADERS[section]);
     }
     if (role == Qt::ToolTipRole && section == COL_MTTR) {
         return QStringLiteral("Mean time to repair a breakdown, in minutes");

@@ -2,6 +2,7 @@
 
 #include "reports/dynamics/dynamics_session.h"
 #include "reports/palette.h"
+#include "widgets/qt_text.h"
 #include "widgets/ui_scale.h"
 
 #include <algorithm>
@@ -22,14 +23,10 @@ const QColor DOWN_COLOUR = QColor::fromString(QLatin1StringView(palette::STATE_D
 // Room between two operation labels down the axis, in pixels.
 constexpr int LABEL_GAP = 2;
 
-QString qt(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 QString label_of(const OperationDynamics& op) {
     QString t = QString::number(op.op_num);
     if (!op.op_name.empty()) {
-        t += QLatin1Char(' ') + qt(op.op_name);
+        t += QLatin1Char(' ') + to_qstring(op.op_name);
     }
     return t;
 }
@@ -103,9 +100,9 @@ void StatesChart::plot(const SimulationResult* r) {
         if (r->bottleneck && *r->bottleneck < r->operations.size()) {
             const auto& op = r->operations[*r->bottleneck];
             title = QStringLiteral("Dynamic bottleneck ▶ %1 (%2)")
-                        .arg(label_of(op), qt(std::string(BOTTLENECK_CRITERION)));
+                        .arg(label_of(op), to_qstring(BOTTLENECK_CRITERION));
             description += QStringLiteral("; dynamic bottleneck %1, marked ▶, the %2")
-                               .arg(label_of(op), qt(std::string(BOTTLENECK_CRITERION)));
+                               .arg(label_of(op), to_qstring(BOTTLENECK_CRITERION));
         }
     }
     working_->setData(keys, w, true);

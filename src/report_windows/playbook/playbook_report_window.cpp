@@ -6,6 +6,7 @@
 #include "widgets/pill_button.h"
 #include "widgets/process_drop_down.h"
 #include "widgets/qt_text.h"
+#include "widgets/report_view.h"
 #include "widgets/theme.h"
 #include "widgets/ui_scale.h"
 
@@ -611,10 +612,7 @@ void PlaybookReportWindow::tell(const std::optional<reports::Message>& m) {
     if (!m) {
         return;
     }
-    const auto kind = m->kind == reports::Message::Kind::error     ? MessageKind::error
-                      : m->kind == reports::Message::Kind::warning ? MessageKind::warning
-                                                                   : MessageKind::info;
-    dialogs_.message(this, kind, to_qstring(m->title), to_qstring(m->text));
+    show_report_message(dialogs_, this, *m);
 }
 
 void PlaybookReportWindow::_reload_models() {
